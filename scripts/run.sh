@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the client optimised and runs it against the demo service on loopback, with the
+# simulated dialer: nothing on the host is changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+BUILD=${VEMO_RUN_BUILD:-build-release}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMO_TESTS=OFF -DVEMO_BENCH=OFF
+cmake --build "$BUILD" -j"$(nproc)"
+CONFIG=config/service.ini
+STATE=$(mktemp -d /tmp/vemoipclient-demo.XXXXXX)
+DEMO_PID=""
+if [ -x "$BUILD/tools/demo-service/vemo-demo-service" ]; then
+  "$BUILD/tools/demo-service/vemo-demo-service" --service-config "$CONFIG" &
+  DEMO_PID=$!
+  trap '[ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null || true' EXIT
+  sleep 0.5
+fi
+"$BUILD/src/vemoipclient" --service-config "$CONFIG" \
+  --user-hive "$STATE/user.reg" --machine-hive "$STATE/machine.reg" --demo "$@"

@@ -1,0 +1,115 @@
+#pragma once
+// The one process-wide session state of the client. Every subsystem reads and writes it
+// directly on the UI thread; worker threads only read the fields their owners name.
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace vemo {
+
+namespace platform {
+class Clock;
+class Prompts;
+class Registry;
+}  // namespace platform
+
+struct ServiceSettings;
+class LineStore;
+struct ps;
+
+// Host facilities the client talks through. main() points them at the real layers; tests point
+// them at doubles or sandboxed instances. Subsystems append the facilities they add.
+struct Env {
+    platform::Registry* registry = nullptr;
+    platform::Clock* clock = nullptr;
+    platform::Prompts* prompts = nullptr;
+    const ServiceSettings* service = nullptr;
+    QString programDir;  // folder of the executable ("delroute.bat" and "route.bat" live here)
+    QString webDataDir;  // the client's own web data (cookies and cache of its banner views)
+};
+
+struct ClientState {
+    Env env;
+
+    // Session and account
+    int langid = 0;  // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
+    bool loginok = false;
+    QString username;
+    QString userpass;
+    QString mainhost;
+    QString backuphost;
+    QString userpeerip;
+    QString directip;
+    QString newversion;
+    QString updatemode;
+    QString ipshowhost;
+    QString downloadurl;
+    QString changeipflag;
+    QString downloadchosen;
+    int verhintcount = 0;
+    int datehintcount = 0;
+    QString accountexpired;
+    QString accountinfo;
+    QString usertoken;
+    QString passtoken;
+    QString viewstr;
+    QString sessiontoken;
+    QString sessiontoken2;
+    QString checkcode;
+    QString registerurl;
+    QString passwordurl;
+
+    // Line catalogue
+    std::shared_ptr<LineStore> lineini;
+    bool batchtesting = false;
+
+    // Connection
+    bool isconnected = false;
+    bool accountauth = true;
+    std::uint64_t connhandle = 0;
+    QDateTime conntime;
+    QString connid;
+    QString entryname;
+    QString vpnserver;
+    QString vpnuser;
+    QString vpnpass;
+    QString linekind;
+    ps* curlinenode = nullptr;
+    int redialcount = 0;
+    bool moderouteflag = false;
+    bool relayrouteflag = false;
+    bool defroutedelflag = false;
+    bool serverrouteflag = false;
+    bool dnsrouteflag = false;
+
+    // Preferences (texts: "2" on, "1" off, "" off)
+    QString aclflag;
+    QString aclinterval;
+    QString acldelflag;
+    QString hotkeyflag;
+    QString hotkeyname;
+    QString hotkeydelflag;
+    QString redialflag;
+    QString redialinterval;
+    QString taskminflag;
+    QString stoplocalflag;
+    int hotkeyid = 0;
+
+    // DNS state
+    QString localdns;
+    QString dnsstate;
+    QString localdnssource;
+    QString localdns1;
+    QString localdns2;
+    QString localadapterid;
+    QString seldnsindex;
+    QString seldnsvalue;
+};
+
+// The single instance. Tests call resetClientState() between cases.
+ClientState& cs();
+void resetClientState();
+
+}  // namespace vemo
