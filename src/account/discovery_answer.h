@@ -1,0 +1,31 @@
+#pragma once
+// The answer of netcheck: "userpeerip-directip|newversion-updatemode-x-x-ipshowhost|mainhost|
+// (downloadurl)|changeipflag". Nothing is validated; a piece holding "-" or "|" shifts the
+// pieces after it.
+
+#include <QString>
+
+namespace vemo {
+
+struct DiscoveryAnswer {
+    QString userpeerip;
+    QString directip;
+    QString newversion;
+    QString updatemode;
+    QString ipshowhost;
+    QString accountserver;  // F3, host:port
+    QString downloadurl;
+    QString changeipflag;
+};
+
+enum class DiscoverySource { None, DiscoveryServer, FallbackServer };
+
+DiscoveryAnswer parsediscoveryanswer(const QString& answer);
+
+// Stores the answer in cs(): the fields above, and mainhost/backuphost by who answered (the
+// discovery server: mainhost = F3, backuphost = the fallback server; the fallback server:
+// mainhost = the fallback server, backuphost = F3). With DiscoverySource::None nothing changes.
+void applydiscoveryanswer(const DiscoveryAnswer& answer, DiscoverySource source,
+                          const QString& fallbackserver);
+
+}  // namespace vemo

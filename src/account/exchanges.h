@@ -1,0 +1,128 @@
+#pragma once
+// Every exchange with the account service: request form, endpoint, read timeout, and the reply
+// sorted into its forms. Replies are compared whole, exactly, case-sensitively, untrimmed; a
+// reply that fits no listed form is the "any other text" form of its exchange.
+//
+// All but ipshow block the calling (UI) thread up to their read timeout; ipshow takes everything
+// it needs as arguments and is safe on a worker thread.
+
+#include <QString>
+#include <cstdint>
+
+#include "account/discovery_answer.h"
+
+namespace vemo {
+
+// Read timeouts, milliseconds.
+inline constexpr int kNetcheckTimeoutMs = 30000;
+inline constexpr int kUsercheckTimeoutMs = 2000;
+inline constexpr int kIpcheckTimeoutMs = 4000;
+inline constexpr int kStatuscheckTimeoutMs = 2000;
+inline constexpr int kDatecheckTimeoutMs = 2000;
+inline constexpr int kIpshowTimeoutMs = 2000;
+inline constexpr int kAccountDialogTimeoutMs = 2000;
+
+// "/sysadmin/useradmin/" + base + langsuffix + ".php" when localized, else without the suffix;
+// base is e.g. "usercheckvemoip81".
+QString scriptpath(const QString& base, bool localized);
+
+// ---- discovery ----
+// GET http://server/sysadmin/useradmin/netcheckvemoip81.php; "" when there is no answer.
+QString netcheck(const QString& server);
+struct Discovery {
+    DiscoverySource source = DiscoverySource::None;
+    QString answer;  // "" when neither server answered
+};
+// netcheck on the discovery server, then on the fallback account server when it gave "".
+Discovery discover();
+
+// ---- login ----
+enum class UsercheckReply { NoAnswer, WrongCredentials, UsedUp, Expired, Accepted };
+struct UsercheckResult {
+    UsercheckReply reply = UsercheckReply::NoAnswer;
+    QString text;  // the whole reply; for Accepted the account information
+};
+UsercheckReply classifyusercheck(const QString& reply);
+// UserID = user, Upassword = pass through postformfallback.
+UsercheckResult usercheck(const QString& user, const QString& pass);
+
+// ---- line lists (GET on cs().mainhost; "" means the download failed) ----
+QString vpnlist(const QString& viewstr, const QString& user);
+QString flushvpnlist(const QString& viewstr, const QString& user);
+
+// ---- dial credentials ----
+// serverip, username, Upassword, checkcode to cs().mainhost; "" on a failed request. Parse the
+// reply with parsedialcredentials (dial_credentials.h).
+QString ipcheck(const QString& serverip, const QString& username, const QString& userpass,
+                const QString& checkcode);
+
+// ---- periodic checks ----
+struct StatusReport {
+    QString serverip;
+    QString userpeerip;
+    QString clientip;
+    QString uniqueid;
+    QString username;
+    std::uint64_t xmitdata = 0;
+    std::uint64_t recvdata = 0;
+    std::int64_t onlinetime = 0;  // milliseconds
+};
+enum class StatuscheckReply { NoAnswer, LimitReached, Other };
+StatuscheckReply classifystatuscheck(const QString& reply);
+StatuscheckReply statuscheck(const StatusReport& report);
+
+enum class DatecheckReply { NoAnswer, Expired, UsedUp, Error, Other };
+struct DatecheckResult {
+    DatecheckReply reply = DatecheckReply::NoAnswer;
+    QString text;  // the whole reply; for Other parse with parsevalidityreply (account_replies.h)
+};
+DatecheckReply classifydatecheck(const QString& reply);
+// UserID = username, Upassword = userpass through postformfallback.
+DatecheckResult datecheck(const QString& username, const QString& userpass);
+
+enum class IpshowReply {
+    Failed,   // the request failed: leave the address label as it is
+    Unknown,  // "" or "error": the address is unknown, clear the label
+    Address,  // address holds piece 2 of the reply
+};
+struct IpshowResult {
+    IpshowReply reply = IpshowReply::Failed;
+    QString address;
+    QString secstr;  // the secstr that was sent
+};
+IpshowResult ipshow(const QString& ipshowhost, const QString& username);
+
+// ---- account dialogs ----
+struct Registration {
+    QString UserID;
+    QString Upassword;
+    QString Upassword2;
+    QString User_True;
+    QString User_Mobile;
+    QString Email_Address;
+    QString User_QQ;
+    QString User_Address;
+    QString usersid;
+    QString usermac;
+    QString userpcname;
+    QString userosname;
+};
+enum class RegistrationReply { NoAnswer, Closed, NameTaken, Registered, Other };
+RegistrationReply classifyregistration(const QString& reply);
+// cs().registerurl, or the registration server's script while it is empty.
+QString registrationurl();
+RegistrationReply user_self_new_save(const Registration& registration);
+
+struct PasswordChange {
+    QString UserID;
+    QString Upassword;
+    QString Upassword1;
+    QString Upassword2;
+};
+enum class PasswordChangeReply { NoAnswer, WrongCredentials, Changed, Other };
+PasswordChangeReply classifypasswordchange(const QString& reply);
+// cs().passwordurl, or the registration server's script while it is empty.
+QString passwordchangeurl();
+PasswordChangeReply mypass_save(const PasswordChange& change);
+
+}  // namespace vemo

@@ -1,0 +1,34 @@
+#pragma once
+// Form POST of the account exchanges, and the retry on the backup account server.
+
+#include <QByteArray>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace vemo {
+
+// Field names and values in the order they go on the wire.
+using FormFields = std::vector<std::pair<QString, QString>>;
+
+struct PostReply {
+    bool ok = false;  // false: no connection, read timeout, not 2xx, or body cut short
+    QString text;     // "" whenever ok is false
+};
+
+// One value as the service expects it: "*", "#", "%", "<", ">", space, "[", "]" and every
+// character below 33 or above 128 as %XX per UTF-8 byte (uppercase hex); everything else,
+// "&", "=" and "+" included, unchanged.
+QByteArray encodeformvalue(const QString& value);
+// name=value pairs joined by "&" in the given order; names unchanged.
+QByteArray formbody(const FormFields& fields);
+
+// Blocks the calling thread until the reply, a failure or readtimeoutms without a received
+// byte. Safe on any thread: every call has its own transfer.
+PostReply postform(const QString& url, const FormFields& fields, int readtimeoutms);
+
+// postform to http://cs().mainhost + path; on failure once to cs().backuphost, and when that
+// answers, cs().mainhost becomes cs().backuphost for the rest of the run. UI thread only.
+PostReply postformfallback(const QString& path, const FormFields& fields, int readtimeoutms);
+
+}  // namespace vemo
