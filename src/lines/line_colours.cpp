@@ -1,0 +1,29 @@
+#include "lines/line_colours.h"
+
+#include "lines/line_delay.h"
+#include "platform/chinese/chinese.h"
+
+namespace vemo {
+
+namespace {
+
+bool isTimeout(const QString& delay) {
+    static const QString simplified = QStringLiteral("超时");
+    return delay == simplified || delay == platform::simpToTrad(simplified);
+}
+
+}  // namespace
+
+std::optional<QColor> latencycolour(const QString& delay) {
+    if (isTimeout(delay)) return QColor(164, 162, 165);
+    if (delay == QLatin1String("NA")) return std::nullopt;
+    // "Unknown", "禁ping" and other words count as 0 ms.
+    const int v = delayinteger(delay).value_or(0);
+    if (v < 0) return std::nullopt;
+    if (v <= 200) return QColor(170, 255, 155);
+    if (v <= 250) return QColor(200, 255, 150);
+    if (v <= 300) return QColor(225, 255, 140);
+    return QColor(240, 255, 140);
+}
+
+}  // namespace vemo

@@ -1,0 +1,47 @@
+#include "lines/line_sort.h"
+
+#include "lines/line_delay.h"
+#include "lines/ps.h"
+
+namespace vemo {
+
+namespace {
+
+int threeWay(int a, int b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int compareTexts(const QString& a, const QString& b) {
+    // UTF-16 code units, case-sensitive.
+    return threeWay(QString::compare(a, b, Qt::CaseSensitive), 0);
+}
+
+int compareKeys(const ps& a, const ps& b, int column) {
+    switch (column) {
+        case 0:
+            return compareTexts(a.name, b.name);
+        case 1:
+            return threeWay(delaysortkey(a), delaysortkey(b));
+        case 2:
+            return compareTexts(a.onlinerate, b.onlinerate);
+        case 3:
+            return compareTexts(a.l2tpstatus, b.l2tpstatus);
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int delaysortkey(const ps& record) {
+    return delayinteger(record.delay).value_or(unmeasureddelaykey);
+}
+
+int vt1CompareNodes(const ps& record1, const ps& record2, int column, int sortColumn,
+                    Qt::SortOrder order) {
+    if (column != sortColumn) return 0;
+    const int result = compareKeys(record1, record2, column);
+    return order == Qt::AscendingOrder ? result : -result;
+}
+
+}  // namespace vemo

@@ -1,0 +1,180 @@
+#include "lines/line_tree_model.h"
+
+#include <QFont>
+#include <algorithm>
+#include <numeric>
+
+#include "lines/line_colours.h"
+#include "lines/line_sort.h"
+#include "lines/ps.h"
+
+namespace vemo {
+
+LineTreeModel::LineTreeModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      headers_{QStringLiteral("线路名称"), QStringLiteral("延时(ms)"), QStringLiteral("在线率"),
+               QStringLiteral("L2TP")} {}
+
+LineTreeModel::~LineTreeModel() = default;
+
+int LineTreeModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : size();
+}
+
+int LineTreeModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns;
+}
+
+QVariant LineTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= size() || index.column() >= columns) return {};
+    const ps& rec = *rows_[static_cast<size_t>(index.row())];
+    const bool focused = &rec == focused_;
+    switch (role) {
+        case Qt::DisplayRole:
+            return displayText(rec, index.column());
+        case Qt::BackgroundRole:
+            return background(rec);
+        case Qt::ForegroundRole:
+            return focused ? QVariant(focusedtextcolour()) : QVariant();
+        case Qt::FontRole: {
+            if (!focused) return {};
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        default:
+            return {};
+    }
+}
+
+QVariant LineTreeModel::displayText(const ps& rec, int column) const {
+    switch (column) {
+        case NameColumn:
+            return rec.name;
+        case DelayColumn:
+            return rec.delay;
+        case OnlineRateColumn:
+            return rec.onlinerate;
+        case L2tpColumn:
+            return rec.l2tpstatus;
+        default:
+            return {};
+    }
+}
+
+QVariant LineTreeModel::background(const ps& rec) const {
+    // The latency colour covers the focused fill; "NA" and negative values keep it.
+    if (const auto colour = latencycolour(rec.delay)) return *colour;
+    if (&rec == focused_) return focusedrowcolour();
+    return {};
+}
+
+QVariant LineTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section < 0 || section >= columns) return {};
+    return headers_.at(section);
+}
+
+bool LineTreeModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                  int role) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns) return false;
+    if (role != Qt::EditRole && role != Qt::DisplayRole) return false;
+    headers_[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void LineTreeModel::clear() {
+    setrecords({});
+}
+
+void LineTreeModel::setrecords(std::vector<std::shared_ptr<ps>> records) {
+    beginResetModel();
+    rows_ = std::move(records);
+    focused_ = nullptr;
+    rebuildRowIndex();
+    endResetModel();
+}
+
+void LineTreeModel::append(std::shared_ptr<ps> record) {
+    const int row = size();
+    beginInsertRows({}, row, row);
+    rowIndex_.insert(record.get(), row);
+    rows_.push_back(std::move(record));
+    endInsertRows();
+}
+
+std::shared_ptr<ps> LineTreeModel::record(int row) const {
+    if (row < 0 || row >= size()) return nullptr;
+    return rows_[static_cast<size_t>(row)];
+}
+
+int LineTreeModel::rowof(const ps* record) const {
+    return rowIndex_.value(record, -1);
+}
+
+bool LineTreeModel::updatelatency(const std::shared_ptr<ps>& record, const QString& delay,
+                                  int losttimes) {
+    if (!record) return false;
+    record->delay = delay;
+    record->losttimes = losttimes;
+    const int row = rowof(record.get());
+    if (row < 0) return false;
+    emitRowChanged(row);
+    return true;
+}
+
+void LineTreeModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columns) return;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> permutation(rows_.size());
+    std::iota(permutation.begin(), permutation.end(), 0);
+    std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
+        return vt1CompareNodes(*rows_[static_cast<size_t>(a)], *rows_[static_cast<size_t>(b)],
+                               column, column, order) < 0;
+    });
+    std::vector<std::shared_ptr<ps>> sorted;
+    sorted.reserve(rows_.size());
+    std::vector<int> newRowOf(rows_.size());
+    for (size_t i = 0; i < permutation.size(); ++i) {
+        sorted.push_back(rows_[static_cast<size_t>(permutation[i])]);
+        newRowOf[static_cast<size_t>(permutation[i])] = static_cast<int>(i);
+    }
+    rows_ = std::move(sorted);
+    rebuildRowIndex();
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex& index : persistent)
+        moved.append(createIndex(newRowOf[static_cast<size_t>(index.row())], index.column()));
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit sortChanged(column, order);
+}
+
+void LineTreeModel::resort() {
+    sort(sortColumn_, sortOrder_);
+}
+
+void LineTreeModel::setfocusedrecord(const ps* record) {
+    if (record == focused_) return;
+    const int before = rowof(focused_);
+    focused_ = rowof(record) >= 0 ? record : nullptr;
+    if (before >= 0) emitRowChanged(before);
+    if (focused_) emitRowChanged(rowof(focused_));
+}
+
+void LineTreeModel::emitRowChanged(int row) {
+    emit dataChanged(index(row, 0), index(row, columns - 1));
+}
+
+void LineTreeModel::rebuildRowIndex() {
+    rowIndex_.clear();
+    rowIndex_.reserve(size());
+    for (int row = 0; row < size(); ++row)
+        rowIndex_.insert(rows_[static_cast<size_t>(row)].get(), row);
+}
+
+}  // namespace vemo

@@ -1,0 +1,80 @@
+#pragma once
+// The rows of the line tree: one shared `ps` record per line of the shown area, four columns,
+// colours by latency and the focused row drawn bold and blue. Used on the UI thread only;
+// background work keeps a record alive through its shared pointer and hands new latency
+// values to updatelatency() on the UI thread.
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace vemo {
+
+struct ps;
+
+class LineTreeModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    enum Column { NameColumn = 0, DelayColumn = 1, OnlineRateColumn = 2, L2tpColumn = 3 };
+    static constexpr int columns = 4;
+
+    explicit LineTreeModel(QObject* parent = nullptr);
+    ~LineTreeModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // The header texts are relabelled by the language choice through this call.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+    // Sorts the rows and makes (column, order) the sort the tree keeps; rows with equal keys
+    // keep their present order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // Rows
+    void clear();
+    void setrecords(std::vector<std::shared_ptr<ps>> records);
+    void append(std::shared_ptr<ps> record);
+    int size() const { return static_cast<int>(rows_.size()); }
+    std::shared_ptr<ps> record(int row) const;
+    // The records in the order shown.
+    std::vector<std::shared_ptr<ps>> records() const { return rows_; }
+    // The row showing record, or -1.
+    int rowof(const ps* record) const;
+
+    // Stores a measured latency in record and repaints its row; false when the record is no
+    // longer shown (the fields are written all the same).
+    bool updatelatency(const std::shared_ptr<ps>& record, const QString& delay, int losttimes);
+
+    // The sort the tree keeps: column 1 ascending until changed.
+    int sortcolumn() const { return sortColumn_; }
+    Qt::SortOrder sortorder() const { return sortOrder_; }
+    // Sorts again by the kept sort column and direction.
+    void resort();
+
+    // The focused row is drawn bold and blue on its own background.
+    void setfocusedrecord(const ps* record);
+    const ps* focusedrecord() const { return focused_; }
+
+  signals:
+    void sortChanged(int column, Qt::SortOrder order);
+
+  private:
+    QVariant displayText(const ps& record, int column) const;
+    QVariant background(const ps& record) const;
+    void emitRowChanged(int row);
+    void rebuildRowIndex();
+
+    std::vector<std::shared_ptr<ps>> rows_;
+    QHash<const ps*, int> rowIndex_;
+    QStringList headers_;
+    int sortColumn_ = DelayColumn;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    const ps* focused_ = nullptr;
+};
+
+}  // namespace vemo
