@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -11,8 +12,12 @@ namespace vemo {
 
 namespace platform {
 class Clock;
+class Icmp;
+class Desktop;
 class Prompts;
 class Registry;
+class NetTables;
+class ResolverBackend;
 }  // namespace platform
 
 struct ServiceSettings;
@@ -25,9 +30,32 @@ struct Env {
     platform::Registry* registry = nullptr;
     platform::Clock* clock = nullptr;
     platform::Prompts* prompts = nullptr;
+    platform::Icmp* icmp = nullptr;  // ICMP echo of the latency tests
+    platform::Desktop* desktop = nullptr;  // opens web addresses in the user's browser
     const ServiceSettings* service = nullptr;
+    platform::NetTables* nettables = nullptr;       // host routes, addresses, neighbours, links
+    platform::ResolverBackend* resolver = nullptr;  // the system resolver's DNS servers
     QString programDir;  // folder of the executable ("delroute.bat" and "route.bat" live here)
     QString webDataDir;  // the client's own web data (cookies and cache of its banner views)
+};
+
+// A flag the UI thread writes while worker threads read it.
+class SharedFlag {
+public:
+    SharedFlag(bool on = false) : on_(on) {}
+    SharedFlag(const SharedFlag& other) : on_(other.on_.load()) {}
+    SharedFlag& operator=(const SharedFlag& other) {
+        on_.store(other.on_.load());
+        return *this;
+    }
+    SharedFlag& operator=(bool on) {
+        on_.store(on);
+        return *this;
+    }
+    operator bool() const { return on_.load(); }
+
+private:
+    std::atomic<bool> on_;
 };
 
 struct ClientState {
@@ -63,7 +91,7 @@ struct ClientState {
 
     // Line catalogue
     std::shared_ptr<LineStore> lineini;
-    bool batchtesting = false;
+    SharedFlag batchtesting;  // read by the batch latency threads
 
     // Connection
     bool isconnected = false;

@@ -1,0 +1,30 @@
+#pragma once
+// Command line and environment of the client: where the service settings and the two hives are,
+// and the demo switch. The command line wins over the environment.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vemo {
+
+struct CliOptions {
+    bool help = false;
+    bool version = false;
+    bool demo = false;
+    QString serviceConfig;  // empty: the installed default
+    QString userHive;       // empty: the registry's default location
+    QString machineHive;
+    QString error;  // set when the arguments could not be used
+};
+
+// args includes the program name first. env gives an environment variable ("" when unset).
+CliOptions parseCliOptions(const QStringList& args, const std::function<QString(const char*)>& env);
+
+QString usageText();
+QString versionText();
+
+// The installed service settings next to the executable, else the copy the build points at.
+QString defaultServiceConfig(const QString& applicationDir);
+
+}  // namespace vemo
