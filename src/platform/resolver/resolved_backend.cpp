@@ -1,0 +1,157 @@
+// systemd-resolved backend: per-link servers through org.freedesktop.resolve1.
+#include <arpa/inet.h>
+#include <net/if.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QHash>
+#include <atomic>
+#include <cstring>
+
+#include "platform/resolver/ipv4_text.h"
+#include "platform/resolver/resolved_types.h"
+#include "platform/resolver/resolver.h"
+
+namespace vemo::platform {
+
+void registerResolvedTypes() {
+    static const bool done = [] {
+        qDBusRegisterMetaType<ResolvedDnsAddress>();
+        qDBusRegisterMetaType<ResolvedDnsList>();
+        return true;
+    }();
+    (void)done;
+}
+
+namespace {
+
+constexpr int kCallTimeoutMs = 5000;
+
+QDBusConnection connectionFor(const QString& busAddress) {
+    if (busAddress.isEmpty()) return QDBusConnection::systemBus();
+    static std::atomic<int> serial{0};
+    return QDBusConnection::connectToBus(
+        busAddress, QStringLiteral("vemo-resolved-%1").arg(serial.fetch_add(1)));
+}
+
+QDBusMessage managerCall(const char* method) {
+    return QDBusMessage::createMethodCall(QLatin1String(kResolvedService),
+                                          QLatin1String(kResolvedPath),
+                                          QLatin1String(kResolvedManager), QLatin1String(method));
+}
+
+class ResolvedBackend : public ResolverBackend {
+  public:
+    explicit ResolvedBackend(const QString& busAddress) : bus_(connectionFor(busAddress)) {
+        registerResolvedTypes();
+    }
+
+    QString name() const override { return QStringLiteral("systemd-resolved"); }
+
+    QStringList activeServers(const QString& ifname) override {
+        int index = static_cast<int>(if_nametoindex(ifname.toUtf8().constData()));
+        if (index == 0) return {};
+        QDBusMessage get = managerCall("GetLink");
+        get << index;
+        QDBusMessage reply = bus_.call(get, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        QString path = reply.arguments().at(0).value<QDBusObjectPath>().path();
+        QDBusMessage prop = QDBusMessage::createMethodCall(
+            QLatin1String(kResolvedService), path,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        prop << QLatin1String(kResolvedLink) << QStringLiteral("DNS");
+        reply = bus_.call(prop, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        QVariant v = reply.arguments().at(0).value<QDBusVariant>().variant();
+        ResolvedDnsList list;
+        if (v.canConvert<QDBusArgument>())
+            v.value<QDBusArgument>() >> list;
+        else
+            list = v.value<ResolvedDnsList>();
+        QStringList out;
+        for (const auto& a : list) {
+            if (a.family != AF_INET || a.address.size() != 4) continue;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, a.address.constData(), text, sizeof text);
+            out << QString::fromLatin1(text);
+        }
+        return out;
+    }
+
+    QStringList clientServers(const QString& ifname) override {
+        return originals_.contains(ifname) ? activeServers(ifname) : QStringList();
+    }
+
+    QStringList automaticServers(const QString& ifname) override {
+        return originals_.contains(ifname) ? originals_.value(ifname) : activeServers(ifname);
+    }
+
+    bool setServers(const QString& ifname, const QStringList& servers) override {
+        if (servers.isEmpty()) return false;
+        ResolvedDnsList list;
+        for (const QString& s : servers) {
+            if (!isIpv4Text(s)) return false;
+            in_addr a{};
+            inet_pton(AF_INET, s.toLatin1().constData(), &a);
+            list << ResolvedDnsAddress{AF_INET, QByteArray(reinterpret_cast<const char*>(&a), 4)};
+        }
+        if (!originals_.contains(ifname)) originals_.insert(ifname, activeServers(ifname));
+        return setLinkDns(ifname, list);
+    }
+
+    bool revert(const QString& ifname, const QStringList& knownAutomatic) override {
+        QStringList fallback =
+            originals_.contains(ifname) ? originals_.take(ifname) : knownAutomatic;
+        int index = static_cast<int>(if_nametoindex(ifname.toUtf8().constData()));
+        if (index == 0) return false;
+        QDBusMessage call = managerCall("RevertLink");
+        call << index;
+        if (bus_.call(call, QDBus::Block, kCallTimeoutMs).type() != QDBusMessage::ReplyMessage)
+            return false;
+        // A link whose servers were pushed over the bus by its manager loses them on revert;
+        // the servers it had come back then.
+        if (!fallback.isEmpty() && activeServers(ifname).isEmpty()) {
+            ResolvedDnsList list;
+            for (const QString& s : fallback) {
+                in_addr a{};
+                if (inet_pton(AF_INET, s.toLatin1().constData(), &a) != 1) continue;
+                list << ResolvedDnsAddress{AF_INET,
+                                           QByteArray(reinterpret_cast<const char*>(&a), 4)};
+            }
+            return list.isEmpty() || setLinkDns(ifname, list);
+        }
+        return true;
+    }
+
+  private:
+    bool setLinkDns(const QString& ifname, const ResolvedDnsList& list) {
+        int index = static_cast<int>(if_nametoindex(ifname.toUtf8().constData()));
+        if (index == 0) return false;
+        QDBusMessage call = managerCall("SetLinkDNS");
+        call << index << QVariant::fromValue(list);
+        return bus_.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    }
+
+    QDBusConnection bus_;
+    QHash<QString, QStringList> originals_;
+};
+
+}  // namespace
+
+std::unique_ptr<ResolverBackend> makeResolvedBackend(const QString& busAddress) {
+    return std::make_unique<ResolvedBackend>(busAddress);
+}
+
+bool resolvedAnswers(const QString& busAddress) {
+    QDBusConnection bus = connectionFor(busAddress);
+    if (!bus.isConnected()) return false;
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        QLatin1String(kResolvedService), QLatin1String(kResolvedPath),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    return bus.call(ping, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace vemo::platform
