@@ -57,7 +57,8 @@ class DemoService {
     static QString demoDataPath();
 
   private:
-    bool admin(const QByteArray& pathAndQuery, const QByteArray& body, QByteArray* reply);
+    // POST postBody when given, else GET; reply receives the body.
+    bool admin(const QByteArray& pathAndQuery, const QByteArray* postBody, QByteArray* reply);
 
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;

@@ -1,0 +1,49 @@
+#include "account/exchanges.h"
+#include "account/postform.h"
+
+namespace vemo {
+
+RegistrationReply classifyregistration(const QString& reply) {
+    if (reply == QLatin1String("1")) return RegistrationReply::Closed;
+    if (reply == QLatin1String("2")) return RegistrationReply::NameTaken;
+    if (reply == QLatin1String("ok")) return RegistrationReply::Registered;
+    return RegistrationReply::Other;
+}
+
+RegistrationReply user_self_new_save(const Registration& r) {
+    const PostReply reply = postform(registrationurl(),
+                                     {{"UserID", r.UserID},
+                                      {"Upassword", r.Upassword},
+                                      {"Upassword2", r.Upassword2},
+                                      {"User_True", r.User_True},
+                                      {"User_Mobile", r.User_Mobile},
+                                      {"Email_Address", r.Email_Address},
+                                      {"User_QQ", r.User_QQ},
+                                      {"User_Address", r.User_Address},
+                                      {"usersid", r.usersid},
+                                      {"usermac", r.usermac},
+                                      {"userpcname", r.userpcname},
+                                      {"userosname", r.userosname}},
+                                     kAccountDialogTimeoutMs);
+    if (!reply.ok) return RegistrationReply::NoAnswer;
+    return classifyregistration(reply.text);
+}
+
+PasswordChangeReply classifypasswordchange(const QString& reply) {
+    if (reply == QLatin1String("1")) return PasswordChangeReply::WrongCredentials;
+    if (reply == QLatin1String("ok")) return PasswordChangeReply::Changed;
+    return PasswordChangeReply::Other;
+}
+
+PasswordChangeReply mypass_save(const PasswordChange& c) {
+    const PostReply reply = postform(passwordchangeurl(),
+                                     {{"UserID", c.UserID},
+                                      {"Upassword", c.Upassword},
+                                      {"Upassword1", c.Upassword1},
+                                      {"Upassword2", c.Upassword2}},
+                                     kAccountDialogTimeoutMs);
+    if (!reply.ok) return PasswordChangeReply::NoAnswer;
+    return classifypasswordchange(reply.text);
+}
+
+}  // namespace vemo

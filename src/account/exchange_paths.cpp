@@ -1,0 +1,32 @@
+#include "account/account_service.h"
+#include "account/exchanges.h"
+#include "account/service_settings.h"
+#include "app/client_state.h"
+#include "app/localization.h"
+
+namespace vemo {
+
+namespace {
+
+const QString kScriptFolder = QStringLiteral("/sysadmin/useradmin/");
+
+QString dialogurl(const QString& stored, const QString& base) {
+    if (!stored.isEmpty()) return stored;
+    return "http://" + servicesettings().registration + scriptpath(base, false);
+}
+
+}  // namespace
+
+QString scriptpath(const QString& base, bool localized) {
+    return kScriptFolder + base + (localized ? langsuffix() : QString()) + ".php";
+}
+
+QString registrationurl() {
+    return dialogurl(cs().registerurl, "user_self_new_savevemoip81");
+}
+
+QString passwordchangeurl() {
+    return dialogurl(cs().passwordurl, "mypass_savevemoip81");
+}
+
+}  // namespace vemo

@@ -1,0 +1,62 @@
+#include "account/account_service.h"
+#include "account/exchanges.h"
+#include "account/postform.h"
+#include "account/service_settings.h"
+#include "app/client_state.h"
+#include "app/strings.h"
+
+namespace vemo {
+
+namespace {
+
+QString get(const QString& url) {
+    return strings().httpget(url, false);
+}
+
+// The query keeps its two "&" as the service expects; the values are encoded like form values
+// so that a name with blanks or Chinese still makes a valid URL.
+QString linelisturl(const QString& base, const QString& viewstr, const QString& user) {
+    return "http://" + cs().mainhost + scriptpath(base, true) +
+           "?viewstr=" + QString::fromLatin1(encodeformvalue(viewstr)) +
+           "&&viewuser=" + QString::fromLatin1(encodeformvalue(user));
+}
+
+}  // namespace
+
+QString netcheck(const QString& server) {
+    return get("http://" + server + scriptpath("netcheckvemoip81", false));
+}
+
+Discovery discover() {
+    const ServiceSettings& service = servicesettings();
+    QString answer = netcheck(service.discovery);
+    if (!answer.isEmpty()) return {DiscoverySource::DiscoveryServer, answer};
+    answer = netcheck(service.fallback);
+    if (!answer.isEmpty()) return {DiscoverySource::FallbackServer, answer};
+    return {};
+}
+
+UsercheckReply classifyusercheck(const QString& reply) {
+    if (reply.isEmpty()) return UsercheckReply::NoAnswer;
+    if (reply == QLatin1String("error")) return UsercheckReply::WrongCredentials;
+    if (reply == QLatin1String("useup")) return UsercheckReply::UsedUp;
+    if (reply == QLatin1String("expire")) return UsercheckReply::Expired;
+    return UsercheckReply::Accepted;
+}
+
+UsercheckResult usercheck(const QString& user, const QString& pass) {
+    const PostReply reply =
+        postformfallback(scriptpath("usercheckvemoip81", true),
+                         {{"UserID", user}, {"Upassword", pass}}, kUsercheckTimeoutMs);
+    return {classifyusercheck(reply.text), reply.text};
+}
+
+QString vpnlist(const QString& viewstr, const QString& user) {
+    return get(linelisturl("vpnlistvemoip81", viewstr, user));
+}
+
+QString flushvpnlist(const QString& viewstr, const QString& user) {
+    return get(linelisturl("flushvpnlistvemoip81", viewstr, user));
+}
+
+}  // namespace vemo
