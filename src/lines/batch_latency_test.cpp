@@ -1,0 +1,187 @@
+#include "lines/batch_latency_test.h"
+
+#include <QMetaObject>
+#include <future>
+
+#include "app/client_state.h"
+#include "app/localization.h"
+#include "lines/ps.h"
+
+namespace vemo {
+
+namespace {
+
+QString runningCaption() {
+    return loc(QStringLiteral("Pause Speed"), QStringLiteral("暂停测速"));
+}
+QString idleCaption() {
+    return loc(QStringLiteral("Bat Speed"), QStringLiteral("批量测速"));
+}
+
+}  // namespace
+
+QString batchdelaytext(std::int64_t roundTripMs) {
+    return QString::number(roundTripMs * 9 / 10);
+}
+
+BatchLatencyTest::BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, QObject* parent)
+    : BatchLatencyTest(view, icmp, Settings{}, parent) {}
+
+BatchLatencyTest::BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, Settings settings,
+                                   QObject* parent)
+    : QObject(parent),
+      view_(view),
+      icmp_(icmp),
+      settings_(settings),
+      pool_(std::make_unique<LatencyPool>(settings.minThreads, settings.maxThreads)) {}
+
+BatchLatencyTest::~BatchLatencyTest() {
+    {
+        std::lock_guard lock(threadMutex_);
+        closing_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    // Tasks post their results to this object; none may run once it is gone.
+    pool_.reset();
+}
+
+void BatchLatencyTest::btn_speedClick() {
+    if (view_.lineText().trimmed().isEmpty()) {
+        view_.focusLineCombo();
+        return;
+    }
+    if (view_.speedCaption() != runningCaption()) {
+        view_.sortByLatency();
+        cs().batchtesting = true;
+        startBatchThread();
+        view_.setSpeedCaption(runningCaption());
+        view_.setSortTimerEnabled(true);
+        return;
+    }
+    stopbatchtest();
+    view_.sortTree();
+}
+
+void BatchLatencyTest::stopbatchtest() {
+    cs().batchtesting = false;
+    view_.setSpeedCaption(idleCaption());
+    wake_.notify_all();
+    // Tasks not started yet would only ping to write nothing.
+    pool_->dropPending();
+    view_.setSortTimerEnabled(false);
+}
+
+void BatchLatencyTest::Timer1Timer() {
+    view_.sortTree();
+    showpoolstatus();
+}
+
+void BatchLatencyTest::showpoolstatus() {
+    // Only ever called on the UI thread, so the calls are serialized already.
+    view_.setPoolStatus(
+        QStringLiteral("%1/%2").arg(pool_->pendingCount()).arg(pool_->threadCount()));
+}
+
+void BatchLatencyTest::startBatchThread() {
+    std::lock_guard lock(threadMutex_);
+    // A thread that has not yet seen the flag cleared sees it set again and carries on.
+    if (threadAlive_) return;
+    // One that decided to end is finishing without waiting for anything.
+    if (thread_.joinable()) thread_.join();
+    threadAlive_ = true;
+    thread_ = std::thread([this] { pingthreadExecute(); });
+}
+
+bool BatchLatencyTest::shouldEnd() {
+    std::lock_guard lock(threadMutex_);
+    if (closing_ || !cs().batchtesting) threadAlive_ = false;
+    return !threadAlive_;
+}
+
+void BatchLatencyTest::pace() {
+    std::unique_lock lock(threadMutex_);
+    wake_.wait_for(lock, settings_.pacing, [this] { return closing_ || !cs().batchtesting; });
+}
+
+void BatchLatencyTest::pingthreadExecute() {
+    ++liveThreads_;
+    bool sortFirst = false;
+    while (!shouldEnd()) {
+        const auto targets = askForPass(sortFirst);
+        if (!targets) continue;
+        if (targets->empty()) pace();
+        for (const Target& target : *targets) {
+            if (shouldEnd()) break;
+            pace();
+            if (!cs().batchtesting) break;
+            pool_->queue([this, target] { tp1ProcessRequest(target); });
+        }
+        sortFirst = true;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { view_.setPoolStatus(QStringLiteral("PNA/PNA")); }, Qt::QueuedConnection);
+    --liveThreads_;
+}
+
+std::optional<std::vector<BatchLatencyTest::Target>> BatchLatencyTest::askForPass(bool sortFirst) {
+    // The tree and its records belong to the UI thread: it sorts and lists the lines there.
+    auto promise = std::make_shared<std::promise<std::vector<Target>>>();
+    std::future<std::vector<Target>> answer = promise->get_future();
+    QMetaObject::invokeMethod(
+        this,
+        [this, promise, sortFirst] {
+            if (!cs().batchtesting) {
+                promise->set_value({});
+                return;
+            }
+            if (sortFirst) {
+                view_.sortTree();
+                showpoolstatus();
+            }
+            promise->set_value(passTargets());
+        },
+        Qt::QueuedConnection);
+    while (answer.wait_for(settings_.pacing) != std::future_status::ready) {
+        std::lock_guard lock(threadMutex_);
+        if (closing_ || !cs().batchtesting) return std::nullopt;
+    }
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return std::nullopt;  // the request was dropped with this object's events
+    }
+}
+
+std::vector<BatchLatencyTest::Target> BatchLatencyTest::passTargets() const {
+    std::vector<Target> targets;
+    for (const std::shared_ptr<ps>& record : view_.lines()) {
+        if (record) targets.push_back({record, record->ip});
+    }
+    return targets;
+}
+
+void BatchLatencyTest::tp1ProcessRequest(const Target& target) {
+    const platform::EchoResult result =
+        icmp_.echo({target.ip, settings_.payloadSize, settings_.timeoutMs, settings_.ttl});
+    QMetaObject::invokeMethod(
+        this, [this, line = target.record, result] { writeResult(line, result); },
+        Qt::QueuedConnection);
+}
+
+void BatchLatencyTest::writeResult(const std::weak_ptr<ps>& line,
+                                   const platform::EchoResult& result) {
+    if (!cs().batchtesting) return;
+    const std::shared_ptr<ps> record = line.lock();
+    if (!record) return;
+    // Without a socket nothing was measured at all: the line keeps what it shows.
+    if (result.status == platform::EchoStatus::NoSocket) return;
+    if (result.status == platform::EchoStatus::Reply) {
+        view_.writeLatency(record, batchdelaytext(result.elapsedMs()), record->losttimes);
+    } else {
+        view_.writeLatency(record, loc(QStringLiteral("Unknown"), QStringLiteral("禁ping")),
+                           record->losttimes + 1);
+    }
+}
+
+}  // namespace vemo

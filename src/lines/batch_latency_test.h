@@ -1,0 +1,87 @@
+#pragma once
+// The batch latency test: a background thread walks the line tree pass after pass and hands one
+// ping task per line to a pool of ping threads; each result is written to its line on the UI
+// thread, and the tree is re-sorted by latency while the test runs.
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "lines/batch_latency_view.h"
+#include "lines/latency_pool.h"
+#include "platform/icmp/icmp.h"
+
+namespace vemo {
+
+// The latency text of a round-trip time: 90 % of it, truncated (100 ms shows 90).
+QString batchdelaytext(std::int64_t roundTripMs);
+
+class BatchLatencyTest : public QObject {
+    Q_OBJECT
+  public:
+    struct Settings {
+        int minThreads = 10;
+        int maxThreads = 40;
+        std::chrono::milliseconds pacing{50};  // between two queued tasks
+        int timeoutMs = 4000;
+        int payloadSize = 56;
+        int ttl = 64;
+    };
+
+    BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, QObject* parent = nullptr);
+    BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, Settings settings,
+                     QObject* parent = nullptr);
+    // Ends the batch thread and waits for the pings in flight.
+    ~BatchLatencyTest() override;
+
+    // Button `btn_speed`: starts the test, or stops it when the caption says it runs.
+    void btn_speedClick();
+    // Ends a running test: flag, caption, batch thread, Timer1. No sort.
+    void stopbatchtest();
+    // Timer1 (2000 ms during a test): re-sort, pool status.
+    void Timer1Timer();
+    // lbl_info := waiting tasks "/" pool threads.
+    void showpoolstatus();
+
+    // Batch threads alive right now (0 or 1).
+    int batchThreadCount() const { return liveThreads_.load(); }
+    int pendingTasks() const { return pool_->pendingCount(); }
+    int runningTasks() const { return pool_->busyCount(); }
+
+  private:
+    struct Target {
+        std::weak_ptr<ps> record;
+        QString ip;
+    };
+
+    void startBatchThread();
+    void pingthreadExecute();
+    bool shouldEnd();
+    void pace();
+    std::optional<std::vector<Target>> askForPass(bool sortFirst);
+    std::vector<Target> passTargets() const;
+    void tp1ProcessRequest(const Target& target);
+    void writeResult(const std::weak_ptr<ps>& line, const platform::EchoResult& result);
+
+    BatchLatencyView& view_;
+    platform::Icmp& icmp_;
+    const Settings settings_;
+    std::unique_ptr<LatencyPool> pool_;
+
+    std::mutex threadMutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool threadAlive_ = false;  // the batch thread has not decided to end
+    bool closing_ = false;
+    std::atomic<int> liveThreads_{0};
+};
+
+}  // namespace vemo

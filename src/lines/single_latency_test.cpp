@@ -1,0 +1,127 @@
+#include "lines/single_latency_test.h"
+
+#include <QEventLoop>
+#include <QListWidget>
+#include <QMetaObject>
+#include <thread>
+
+#include "app/client_state.h"
+#include "app/comm.h"
+#include "app/localization.h"
+#include "app/strings.h"
+#include "platform/prompts/prompts.h"
+
+namespace vemo {
+
+namespace {
+
+bool isCountedAsListed(platform::EchoStatus status) {
+    // Replies, error replies and timeouts are listed with their time; a request that could not
+    // be made at all ends the series.
+    return status == platform::EchoStatus::Reply || status == platform::EchoStatus::ErrorReply ||
+           status == platform::EchoStatus::Timeout;
+}
+
+}  // namespace
+
+QString icmpreplyline(const QString& name, std::int64_t roundTripMs) {
+    if (roundTripMs >= SingleLatencyTest::receiveTimeoutMs) {
+        return QStringLiteral("Request timed out.");
+    }
+    const QString marker = roundTripMs == 0 ? QStringLiteral("<1") : QStringLiteral("=");
+    return QStringLiteral("%1:  time%2%3 ms").arg(name, marker).arg(roundTripMs);
+}
+
+SingleLatencyTest::SingleLatencyTest(SingleLatencyView& view, platform::Icmp& icmp, QObject* parent)
+    : QObject(parent), view_(view), icmp_(icmp) {}
+
+SingleLatencyTest::~SingleLatencyTest() {
+    delete dialog_;
+}
+
+void SingleLatencyTest::createDialog() {
+    if (dialog_) return;
+    dialog_ = new TForm1(view_.mainWindow());
+    connect(dialog_, &TForm1::retryRequested, this, &SingleLatencyTest::cesuClick);
+}
+
+void SingleLatencyTest::cesuClick() {
+    if (running_) {
+        restart_ = true;
+        return;
+    }
+    const QPointer<SingleLatencyTest> alive(this);
+    running_ = true;
+    do {
+        restart_ = false;
+        runSeries();
+    } while (alive && restart_);
+    if (!alive) return;
+    running_ = false;
+    emit seriesFinished();
+}
+
+void SingleLatencyTest::runSeries() {
+    const QString line = view_.lineText();
+    if (line.contains(QStringLiteral("选择服务器"), Qt::CaseInsensitive) ||
+        line.trimmed().isEmpty()) {
+        view_.focusLineCombo();
+        return;
+    }
+    const QString value = view_.lineValue(line);
+    if (value.isEmpty()) {
+        warn(loc(QStringLiteral("Error occurred, please close the program to run"),
+                 QStringLiteral("发生错误，请关闭程序再重新运行")));
+    }
+    const QString address = decodeaddr(split5(value, QStringLiteral(","))[0]);
+
+    createDialog();
+    dialog_->ListBox1->clear();
+    if (QWidget* main = view_.mainWindow()) dialog_->move(main->pos() + QPoint(300, 20));
+    dialog_->show();
+
+    const QPointer<SingleLatencyTest> alive(this);
+    view_.setCesuEnabled(false);
+    for (int i = 0; i < echoCount; ++i) {
+        const platform::EchoResult result =
+            echoWhileServing({address, packetSize - 8, receiveTimeoutMs, 64});
+        if (!alive) return;
+        if (restart_ || !isCountedAsListed(result.status)) break;
+        ICMPReply(result);
+    }
+    view_.setCesuEnabled(true);
+}
+
+void SingleLatencyTest::ICMPReply(const platform::EchoResult& result) {
+    const QString text = view_.lineText();
+    if (text.isEmpty()) {
+        warn(loc(QStringLiteral("The error occurred, please retry"),
+                 QStringLiteral("发生错误，请关闭程序再重新运行")));
+    }
+    const QString name = split5(text, QStringLiteral(","))[0];
+    createDialog();
+    dialog_->ListBox1->addItem(icmpreplyline(name, result.elapsedMs()));
+}
+
+platform::EchoResult SingleLatencyTest::echoWhileServing(const platform::EchoRequest& request) {
+    // The request waits on its own thread while this one goes on serving the window; nothing
+    // of this object is touched there, as it may be gone when the request ends.
+    platform::Icmp& icmp = icmp_;
+    platform::EchoResult result;
+    QEventLoop loop;
+    std::thread worker([&icmp, &request, &result, &loop] {
+        result = icmp.echo(request);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return result;
+}
+
+void SingleLatencyTest::warn(const QString& text) {
+    if (platform::Prompts* prompts = cs().env.prompts) {
+        prompts->message(view_.mainWindow(), platform::PromptIcon::Warning, apptitle(), text);
+    }
+}
+
+}  // namespace vemo
