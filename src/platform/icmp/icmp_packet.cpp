@@ -1,6 +1,7 @@
 #include "platform/icmp/icmp_packet.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vemo::platform::icmp {
 
@@ -13,9 +14,11 @@ std::uint16_t read16(std::span<const std::uint8_t> data, std::size_t at) {
     return static_cast<std::uint16_t>((data[at] << 8) | data[at + 1]);
 }
 
-std::uint32_t read32(std::span<const std::uint8_t> data, std::size_t at) {
-    return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-           (std::uint32_t{data[at + 2]} << 8) | std::uint32_t{data[at + 3]};
+// An address as it lies in the packet, comparable with an in_addr's s_addr.
+std::uint32_t readAddress(std::span<const std::uint8_t> data, std::size_t at) {
+    std::uint32_t address = 0;
+    std::memcpy(&address, data.data() + at, sizeof address);
+    return address;
 }
 
 void write16(std::vector<std::uint8_t>& data, std::size_t at, std::uint16_t value) {
@@ -52,7 +55,7 @@ std::size_t ipHeaderLength(std::span<const std::uint8_t> packet) {
 bool quotesRequest(std::span<const std::uint8_t> quoted, const EchoKey& key,
                    std::uint32_t destination) {
     const std::size_t ipLength = ipHeaderLength(quoted);
-    if (ipLength == 0 || quoted[9] != protocolIcmp || read32(quoted, 16) != destination)
+    if (ipLength == 0 || quoted[9] != protocolIcmp || readAddress(quoted, 16) != destination)
         return false;
     const auto request = quoted.subspan(ipLength);
     if (request.size() < headerSize || request[0] != typeEchoRequest) return false;

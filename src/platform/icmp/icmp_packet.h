@@ -40,7 +40,8 @@ struct Answer {
 Answer matchDatagram(std::span<const std::uint8_t> message, const EchoKey& key);
 
 // A whole IPv4 packet as a raw socket delivers it. Echo replies must carry our identifier,
-// sequence and cookie; error messages must quote our request to destination.
+// sequence and cookie; error messages must quote our request to destination (an in_addr
+// s_addr, network byte order).
 Answer matchRawPacket(std::span<const std::uint8_t> packet, const EchoKey& key,
                       std::uint32_t destination);
 
