@@ -228,6 +228,33 @@ rtnl_route* routeOfRow(const ForwardRow& row, int* error) {
     return r;
 }
 
+// Sends a change request (taking msg) and waits for the kernel's answer: 0 or its errno.
+int sendRequest(nl_msg* msg) {
+    Socket s;
+    if (s.error) {
+        nlmsg_free(msg);
+        return s.error;
+    }
+    int kernelError = 0;
+    nl_cb* cb = nl_cb_clone(nl_socket_get_cb(s.sk));
+    nl_cb_err(
+        cb, NL_CB_CUSTOM,
+        [](sockaddr_nl*, nlmsgerr* e, void* arg) {
+            *static_cast<int*>(arg) = -e->error;
+            return static_cast<int>(NL_STOP);
+        },
+        &kernelError);
+    nl_cb_set(
+        cb, NL_CB_ACK, NL_CB_CUSTOM, [](nl_msg*, void*) { return static_cast<int>(NL_STOP); },
+        nullptr);
+    int rc = nl_send_auto(s.sk, msg);
+    nlmsg_free(msg);
+    if (rc >= 0) rc = nl_recvmsgs(s.sk, cb);
+    nl_cb_put(cb);
+    if (kernelError != 0) return kernelError;
+    return rc < 0 ? errnoFromNl(rc) : 0;
+}
+
 class RtNetlinkTables : public NetTables {
   public:
     int readRoutes(std::vector<ForwardRow>& rows) override {
@@ -309,10 +336,11 @@ class RtNetlinkTables : public NetTables {
         rtnl_route_set_protocol(r, linuxProtocolFromRow(row.proto));
         rtnl_route_set_type(r, RTN_UNICAST);
         rtnl_route_set_scope(r, row.nexthop != 0 ? RT_SCOPE_UNIVERSE : RT_SCOPE_LINK);
-        Socket s;
-        int rc = s.error ? -1 : rtnl_route_add(s.sk, r, NLM_F_EXCL);
+        nl_msg* msg = nullptr;
+        int rc = rtnl_route_build_add_request(r, NLM_F_EXCL, &msg);
         rtnl_route_put(r);
-        return s.error ? s.error : errnoFromNl(rc);
+        if (rc < 0) return errnoFromNl(rc);
+        return sendRequest(msg);
     }
 
     int deleteRoute(const ForwardRow& row) override {
@@ -328,13 +356,7 @@ class RtNetlinkTables : public NetTables {
         rtnl_route_put(r);
         if (rc < 0) return errnoFromNl(rc);
         reinterpret_cast<rtmsg*>(nlmsg_data(nlmsg_hdr(msg)))->rtm_scope = RT_SCOPE_NOWHERE;
-        Socket s;
-        rc = s.error ? 0 : nl_send_sync(s.sk, msg);  // nl_send_sync frees msg
-        if (s.error) {
-            nlmsg_free(msg);
-            return s.error;
-        }
-        return errnoFromNl(rc);
+        return sendRequest(msg);
     }
 
     QString errorText(int code) const override { return QString::fromLocal8Bit(strerror(code)); }

@@ -1,0 +1,229 @@
+#include "net/host_journal.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <cerrno>
+
+#include "app/client_state.h"
+#include "net/dns_manager.h"
+#include "net/iphelper.h"
+#include "platform/registry/registry.h"
+
+namespace vemo {
+
+using platform::ForwardRow;
+using platform::RegRoot;
+using platform::RegValue;
+
+const QString HostJournal::kKey = QStringLiteral("SOFTWARE\\vemosoftclient\\Journal");
+
+namespace {
+
+const QString kAdded = QStringLiteral("route-added");
+const QString kDeleted = QStringLiteral("route-deleted");
+const QString kDns = QStringLiteral("dns");
+const QChar kSep = QLatin1Char('|');
+constexpr int kRowFields = 14;
+
+QString encodeRow(const ForwardRow& r) {
+    QStringList f;
+    for (quint32 v :
+         {r.dest, r.mask, r.policy, r.nexthop, r.ifindex, r.type, r.proto, r.age, r.nexthopas})
+        f << QString::number(v);
+    for (quint32 m : r.metric) f << QString::number(m);
+    return f.join(kSep);
+}
+
+std::optional<ForwardRow> decodeRow(const QStringList& f) {
+    if (f.size() != kRowFields) return std::nullopt;
+    std::array<quint32, kRowFields> v{};
+    for (int i = 0; i < kRowFields; ++i) {
+        bool ok = false;
+        v[i] = f[i].toUInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    ForwardRow r;
+    r.dest = v[0];
+    r.mask = v[1];
+    r.policy = v[2];
+    r.nexthop = v[3];
+    r.ifindex = v[4];
+    r.type = v[5];
+    r.proto = v[6];
+    r.age = v[7];
+    r.nexthopas = v[8];
+    std::copy(v.begin() + 9, v.end(), r.metric.begin());
+    return r;
+}
+
+QString encodeText(const QString& s) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(s));
+}
+QString decodeText(const QString& s) {
+    return QUrl::fromPercentEncoding(s.toLatin1());
+}
+
+// Whether the interface is still there (a route of a vanished interface cannot be undone).
+bool interfaceExists(quint32 ifindex) {
+    std::vector<platform::LinkRow> links;
+    auto* tables = cs().env.nettables;
+    if (!tables || tables->readLinks(links) != 0) return true;
+    return std::any_of(links.begin(), links.end(),
+                       [&](const platform::LinkRow& l) { return l.index == ifindex; });
+}
+
+bool sameRoute(const ForwardRow& a, const ForwardRow& b) {
+    return a.dest == b.dest && a.mask == b.mask && a.nexthop == b.nexthop && a.ifindex == b.ifindex;
+}
+
+}  // namespace
+
+struct HostJournal::Entry {
+    QString name;  // the registry value holding it
+    QString kind;
+    ForwardRow row;
+    QString adapter;
+    QString nameServer;
+    QString dhcpNameServer;
+
+    static std::optional<Entry> parse(const QString& name, const QString& text) {
+        QStringList f = text.split(kSep);
+        Entry e;
+        e.name = name;
+        e.kind = f.value(0);
+        if (e.kind == kAdded || e.kind == kDeleted) {
+            auto row = decodeRow(f.mid(1));
+            if (!row) return std::nullopt;
+            e.row = *row;
+            return e;
+        }
+        if (e.kind == kDns && f.size() == 4) {
+            e.adapter = decodeText(f[1]);
+            e.nameServer = decodeText(f[2]);
+            e.dhcpNameServer = decodeText(f[3]);
+            return e;
+        }
+        return std::nullopt;
+    }
+};
+
+HostJournal::HostJournal(platform::Registry* registry) : registry_(registry) {}
+
+namespace {
+
+// Entries in the order they were written (value names carry a zero-padded sequence number).
+template <typename Entry>
+std::vector<Entry> readEntries(platform::Registry* registry) {
+    std::vector<Entry> out;
+    if (!registry) return out;
+    QStringList names = registry->valueNames(RegRoot::LocalMachine, HostJournal::kKey);
+    std::sort(names.begin(), names.end());
+    for (const QString& name : names) {
+        auto v = registry->readValue(RegRoot::LocalMachine, HostJournal::kKey, name);
+        if (!v || v->type != RegValue::Type::String) continue;
+        if (auto e = Entry::parse(name, v->text)) out.push_back(*e);
+    }
+    return out;
+}
+
+}  // namespace
+
+QString HostJournal::append(const QString& text) {
+    if (!registry_ || !registry_->openKey(RegRoot::LocalMachine, kKey, true)) return {};
+    qulonglong next = 1;
+    for (const QString& name : registry_->valueNames(RegRoot::LocalMachine, kKey))
+        next = std::max(next, name.toULongLong() + 1);
+    QString name = QStringLiteral("%1").arg(next, 10, 10, QLatin1Char('0'));
+    registry_->writeValue(RegRoot::LocalMachine, kKey, name, RegValue::string(text));
+    return name;
+}
+
+QString HostJournal::recordAddedRoute(const ForwardRow& row) {
+    return append(kAdded + kSep + encodeRow(row));
+}
+
+QString HostJournal::recordDeletedRoute(const ForwardRow& row) {
+    return append(kDeleted + kSep + encodeRow(row));
+}
+
+void HostJournal::forget(const QString& entryName) {
+    if (registry_ && !entryName.isEmpty())
+        registry_->deleteValue(RegRoot::LocalMachine, kKey, entryName);
+}
+
+void HostJournal::forgetWhere(bool (*match)(const Entry&, const Entry&), const Entry& probe) {
+    for (const Entry& e : readEntries<Entry>(registry_))
+        if (match(e, probe)) registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name);
+}
+
+void HostJournal::forgetAddedRoute(const ForwardRow& row) {
+    forgetRoute(kAdded, row);
+}
+
+void HostJournal::forgetDeletedRoute(const ForwardRow& row) {
+    forgetRoute(kDeleted, row);
+}
+
+void HostJournal::forgetRoute(const QString& kind, const ForwardRow& row) {
+    Entry probe;
+    probe.kind = kind;
+    probe.row = row;
+    forgetWhere(
+        [](const Entry& e, const Entry& p) { return e.kind == p.kind && sameRoute(e.row, p.row); },
+        probe);
+}
+
+void HostJournal::recordDns(const QString& adapter, const QString& nameServer,
+                            const QString& dhcpNameServer) {
+    append(kDns + kSep + encodeText(adapter) + kSep + encodeText(nameServer) + kSep +
+           encodeText(dhcpNameServer));
+}
+
+std::optional<QString> HostJournal::recordedNameServer(const QString& adapter) {
+    for (const Entry& e : readEntries<Entry>(registry_))
+        if (e.kind == kDns && e.adapter == adapter) return e.nameServer;
+    return std::nullopt;
+}
+
+void HostJournal::forgetDns(const QString& adapter) {
+    Entry probe;
+    probe.kind = kDns;
+    probe.adapter = adapter;
+    forgetWhere(
+        [](const Entry& e, const Entry& p) { return e.kind == p.kind && e.adapter == p.adapter; },
+        probe);
+}
+
+bool HostJournal::isEmpty() {
+    return !registry_ || registry_->valueNames(RegRoot::LocalMachine, kKey).isEmpty();
+}
+
+bool HostJournal::undoEntry(const Entry& e) {
+    if (e.kind == kAdded) {
+        int rc = deleteipforwardentry(e.row);
+        // Gone already, or its interface is gone and took the route with it.
+        return rc == 0 || rc == ESRCH || !interfaceExists(e.row.ifindex);
+    }
+    if (e.kind == kDeleted) {
+        int rc = createipforwardentry(e.row);
+        // An interface that no longer exists cannot carry the route again.
+        return rc == 0 || rc == EEXIST || !interfaceExists(e.row.ifindex);
+    }
+    return restoreAdapterDns(e.adapter, e.nameServer, e.dhcpNameServer);
+}
+
+bool HostJournal::undo() {
+    if (!registry_) return true;
+    auto entries = readEntries<Entry>(registry_);
+    std::reverse(entries.begin(), entries.end());
+    for (const Entry& e : entries)
+        if (undoEntry(e)) registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name);
+    // Values that do not parse are left for a person to look at; they do not count as undone.
+    return isEmpty();
+}
+
+bool undoHostJournal() {
+    return HostJournal(cs().env.registry).undo();
+}
+
+}  // namespace vemo

@@ -1,0 +1,63 @@
+#pragma once
+// Journal of the host changes the client made and has not undone yet, kept in the machine hive
+// so that a client that died (or was killed) with the local network cut off can put the
+// machine back at its next start, or through `vemoipclient --restore-network`.
+// Every entry is written before (or as) its change is made and removed once it is undone.
+
+#include <QString>
+#include <optional>
+
+#include "platform/netlink/net_tables.h"
+
+namespace vemo {
+
+namespace platform {
+class Registry;
+}
+
+class HostJournal {
+  public:
+    // Below HKEY_LOCAL_MACHINE.
+    static const QString kKey;
+
+    // nullptr: nothing is recorded and there is nothing to undo.
+    explicit HostJournal(platform::Registry* registry);
+
+    // A route the client adds; undone by deleting it. Returns the entry's name.
+    QString recordAddedRoute(const platform::ForwardRow& row);
+    // A route the client deletes, with its whole row; undone by adding it back.
+    QString recordDeletedRoute(const platform::ForwardRow& row);
+    // Drops one entry (a change that the system refused).
+    void forget(const QString& entryName);
+    // Forget the entries of that kind for the route with this destination, mask, next hop and
+    // interface (the change was refused, or has been undone by the normal course).
+    void forgetAddedRoute(const platform::ForwardRow& row);
+    void forgetDeletedRoute(const platform::ForwardRow& row);
+
+    // The DNS servers of an adapter before the client's first write to it.
+    void recordDns(const QString& adapter, const QString& nameServer,
+                   const QString& dhcpNameServer);
+    // The "NameServer" value recorded for the adapter, when there is an entry.
+    std::optional<QString> recordedNameServer(const QString& adapter);
+    void forgetDns(const QString& adapter);
+
+    bool isEmpty();
+    // Undoes every entry, newest first; entries that cannot be undone now stay. True when the
+    // journal is empty afterwards. Running it again changes nothing.
+    bool undo();
+
+  private:
+    struct Entry;
+    QString append(const QString& text);
+    void forgetWhere(bool (*match)(const Entry&, const Entry&), const Entry& probe);
+    void forgetRoute(const QString& kind, const platform::ForwardRow& row);
+    bool undoEntry(const Entry& e);
+
+    platform::Registry* registry_;
+};
+
+// Undoes the journal in cs().env (registry, host tables, resolver view). Called at start-up
+// before anything else and by --restore-network.
+bool undoHostJournal();
+
+}  // namespace vemo

@@ -1,0 +1,96 @@
+#pragma once
+// Route manager: the six route lists around the tunnel, the local gateway discovery, the list
+// writes and deletes on the host forwarding table, and the four compound steps the connection
+// engine and the window's close call. Route flags and DNS state live in cs(); every change of
+// the host table is journalled (host_journal.h) until it is undone.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vemo {
+
+class DnsManager;
+
+struct Tmyrouter {
+    QString destionation;  // empty: the entry is free
+    QString mask;
+    QString gateway;
+};
+using Tmyrouters = std::vector<Tmyrouter>;
+
+inline constexpr int kRouteListSize = 20000;
+// Interface index when the gateway's interface is not known; the system refuses it.
+inline constexpr quint32 kUnknownIfIndex = 65540;
+// Interface index when the tunnel address is not among the host's addresses.
+inline constexpr quint32 kNoTunnelIfIndex = 65540000;
+
+class RouteManager {
+  public:
+    // What the manager reads from the main window and the connection component.
+    struct Inputs {
+        std::function<int()> modeIndex;          // routetype's selected index
+        std::function<QString()> modeText;       // routetype's text
+        std::function<QString()> tunnelAddress;  // client-side address of the connection
+    };
+
+    explicit RouteManager(DnsManager& dns, Inputs inputs = {});
+
+    Tmyrouters routerlist, routerlist2, routerlistdef, routerlistdef2, routerlistip, routerlistdns;
+    QString routergwdef;
+    quint32 ifindexdef = kUnknownIfIndex;
+    // Per-mode route store: the values of a section in order, nullopt for no such section.
+    // Unset: the store is absent and no mode routes exist.
+    std::function<std::optional<QStringList>(const QString& section)> routeini;
+
+    void setInputs(Inputs inputs) { inputs_ = std::move(inputs); }
+
+    // Gateway discovery and list building; false when the route table gives no line at all.
+    bool buildrouterlist2();
+    bool buildrouterlistdef();
+    void buildrouterlistdef2();
+    void buildrouterlistip(const QString& address);
+    void buildrouterlistdns();
+    void loadrouterlist(const QString& modename);
+
+    void addrouterlist();
+    void addrouterlist2();
+    void addrouterlistdef2();
+    void addrouterlistip();
+    void addrouterlistdns();
+    void delrouterlist();
+    void delrouterlist2();
+    void delrouterlistdef();
+    void delrouterlistip();
+    void delrouterlistdns();
+
+    void prepareroutes(const QString& lineaddress);
+    void connectedroutes();
+    void releaseroutes();
+    void exitroutes();
+
+    // Controls of the main window handled here.
+    void routetypeChange();
+    void com_gameClick(const QString& text);
+    void sButton1Click() { addrouterlist(); }
+    void sButton2Click() { delrouterlist(); }
+
+  private:
+    enum class IndexFrom { Addresses, Neighbours, Discovered };
+    enum class RowKind { Mode, Relay, Host, DefaultRestore };
+    bool discoverGateway();
+    void addList(const Tmyrouters& list, IndexFrom from, RowKind kind);
+    void deleteList(const Tmyrouters& list, bool journalDeletes);
+    int modeIndex() const { return inputs_.modeIndex ? inputs_.modeIndex() : 0; }
+    QString modeText() const { return inputs_.modeText ? inputs_.modeText() : QString(); }
+    QString tunnelAddress() const {
+        return inputs_.tunnelAddress ? inputs_.tunnelAddress() : QString();
+    }
+
+    DnsManager& dns_;
+    Inputs inputs_;
+};
+
+}  // namespace vemo
