@@ -1,0 +1,22 @@
+#pragma once
+// A blocking exchange without a frozen window: the work runs on a worker thread while the UI
+// thread keeps painting and serving timers; the user's input (keys, mouse, wheel, touch, a
+// window close) is dropped until the work has returned, as if the thread were busy.
+
+#include <functional>
+#include <optional>
+
+namespace vemo {
+
+// Called on the UI thread. Elsewhere, or without an application object, runs work directly.
+// An exception thrown by work is rethrown here.
+void runblocking(const std::function<void()>& work);
+
+template <typename Result>
+Result blockingcall(const std::function<Result()>& work) {
+    std::optional<Result> result;
+    runblocking([&] { result.emplace(work()); });
+    return std::move(*result);
+}
+
+}  // namespace vemo

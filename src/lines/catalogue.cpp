@@ -1,0 +1,217 @@
+#include "lines/catalogue.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "account/exchanges.h"
+#include "app/blocking_call.h"
+#include "app/client_state.h"
+#include "app/localization.h"
+#include "lines/line_fill.h"
+#include "lines/line_store.h"
+#include "lines/line_tree_model.h"
+#include "lines/line_tree_view.h"
+#include "lines/ps.h"
+#include "platform/prompts/prompts.h"
+#include "platform/registry/registry.h"
+
+namespace vemo {
+
+namespace {
+
+const QString kMachineKey = QStringLiteral("SOFTWARE\\vemosoftclient");
+
+// A saved combo index: 0 when missing or "-1"; nothing when it is not a decimal integer.
+std::optional<int> savedIndex(const QString& name) {
+    platform::Registry* registry = cs().env.registry;
+    if (!registry) return 0;
+    registry->openKey(platform::RegRoot::LocalMachine, kMachineKey, true);
+    const auto value = registry->readValue(platform::RegRoot::LocalMachine, kMachineKey, name);
+    if (!value) return 0;
+    if (value->type != platform::RegValue::Type::String) return std::nullopt;
+    if (value->text == QLatin1String("-1")) return 0;
+    bool isInteger = false;
+    const int index = value->text.toInt(&isInteger, 10);
+    return isInteger ? std::optional<int>(index) : std::nullopt;
+}
+
+bool selects(const QComboBox* combo, int index) {
+    return index >= 0 && index < combo->count();
+}
+
+}  // namespace
+
+Catalogue::Catalogue(const Controls& controls, LineTreeView* tree, QObject* parent)
+    : QObject(parent), c_(controls), tree_(tree), model_(tree->model()) {
+    connect(c_.AreaTxt2, &QComboBox::activated, this, &Catalogue::AreaTxt2Change);
+    if (c_.linenamesearch)
+        connect(c_.linenamesearch, &QPushButton::clicked, this, &Catalogue::linenamesearchClick);
+    if (c_.linenametxt) c_.linenametxt->installEventFilter(this);
+    if (c_.N14) connect(c_.N14, &QAction::triggered, this, &Catalogue::N14Click);
+}
+
+const LineStore& Catalogue::store() const {
+    static const LineStore empty;
+    return cs().lineini ? *cs().lineini : empty;
+}
+
+void Catalogue::showMessage(platform::PromptIcon icon, const QString& text) const {
+    if (cs().env.prompts) cs().env.prompts->message(c_.window, icon, apptitle(), text);
+}
+
+void Catalogue::setAreas() {
+    c_.AreaTxt2->clear();
+    c_.AreaTxt2->addItems(store().sectionNames());
+    c_.AreaTxt2->setCurrentIndex(-1);
+    c_.IPAddrTxt->clear();
+    const QStringList areas = store().sectionNames();
+    zz_ = areas.isEmpty() ? std::nullopt : std::optional<QString>(areas.first());
+}
+
+void Catalogue::setLines(const QString& area) {
+    c_.IPAddrTxt->clear();
+    c_.IPAddrTxt->addItems(store().keys(area));
+}
+
+bool Catalogue::restoreSavedChoice() {
+    const std::optional<int> area = savedIndex(QStringLiteral("AREACombobox2"));
+    if (!area) return false;
+    c_.AreaTxt2->setCurrentIndex(selects(c_.AreaTxt2, *area) ? *area : -1);
+    setLines(c_.AreaTxt2->currentText());
+    const std::optional<int> line = savedIndex(QStringLiteral("IPCombobox2"));
+    if (!line) return false;
+    c_.IPAddrTxt->setCurrentIndex(selects(c_.IPAddrTxt, *line) ? *line : -1);
+    if (!selects(c_.AreaTxt2, *area)) return false;
+    zz_ = c_.AreaTxt2->itemText(*area);
+    return true;
+}
+
+bool Catalogue::loadareas() {
+    setAreas();
+    return restoreSavedChoice();
+}
+
+bool Catalogue::reloadareas() {
+    setAreas();
+    const int index = searchareaindex_;
+    c_.AreaTxt2->setCurrentIndex(selects(c_.AreaTxt2, index) ? index : -1);
+    setLines(c_.AreaTxt2->currentText());
+    if (!selects(c_.AreaTxt2, index)) return false;
+    zz_ = c_.AreaTxt2->itemText(index);
+    return true;
+}
+
+void Catalogue::selectfirstarea() {
+    c_.AreaTxt2->setCurrentIndex(0);
+    AreaTxt2Change();
+}
+
+void Catalogue::openfirstnode() {
+    // The tree follows the restored area while the line combo keeps the restored line.
+    if (zz_) filllinetree(*zz_, QString(), true);
+    tree_->focusfirstnode();
+    tree_->showlinelabel();
+}
+
+void Catalogue::opencatalogue() {
+    if (!loadareas()) selectfirstarea();
+    openfirstnode();
+}
+
+Catalogue::Fill Catalogue::filllinetree(const QString& area, const QString& filter, bool quiet) {
+    if (cs().batchtesting) {
+        showMessage(platform::PromptIcon::Information,
+                    loc(QStringLiteral("please close bat speed"), QStringLiteral("请先关闭测速")));
+        return Fill::Refused;
+    }
+    model_->clear();
+    LineFill lines = collectlines(store(), area, filter);
+    if (!lines.hadentries()) return Fill::NoEntries;
+    model_->setrecords(std::move(lines.records));
+    if (!lines.broken()) return Fill::Filled;
+    if (!quiet)
+        showMessage(platform::PromptIcon::Warning,
+                    loc(QStringLiteral("The line \"%1\" in the server list is damaged (its L2TP "
+                                       "field is not a number); the lines after it are not shown"),
+                        QStringLiteral("服务器列表中的线路“%1”已损坏（L2TP 字段不是数字），"
+                                       "其后的线路未显示"))
+                        .arg(*lines.brokenline));
+    return Fill::Broken;
+}
+
+Catalogue::Fill Catalogue::changeArea(const QString& filter) {
+    const Fill fill = filllinetree(c_.AreaTxt2->currentText(), filter);
+    if (fill == Fill::NoEntries) c_.IPAddrTxt->clear();
+    if (fill == Fill::Filled) {
+        setLines(c_.AreaTxt2->currentText());
+        c_.IPAddrTxt->setCurrentIndex(0);
+    }
+    return fill;
+}
+
+void Catalogue::AreaTxt2Change() {
+    if (changeArea(QString()) == Fill::Filled && c_.linenametxt) c_.linenametxt->clear();
+}
+
+void Catalogue::AreaTxt2Change2() {
+    changeArea(c_.linenametxt ? c_.linenametxt->text() : QString());
+}
+
+void Catalogue::areabarclick(const QString& caption) {
+    zz_ = caption;
+    filllinetree(caption, QString());
+}
+
+void Catalogue::areabarclick2(const QString& caption) {
+    zz_ = caption;
+    filllinetree(caption, c_.linenametxt ? c_.linenametxt->text() : QString());
+}
+
+void Catalogue::N14Click() {
+    const QString viewstr = cs().viewstr;
+    const QString username = cs().username;
+    std::shared_ptr<LineStore> fresh;
+    const QString reply = blockingcall<QString>([&] {
+        QString text = flushvpnlist(viewstr, username);
+        // Parsed off the UI thread as well: a large list never stalls the window.
+        if (!text.isEmpty()) fresh = std::make_shared<LineStore>(text);
+        return text;
+    });
+    QCoreApplication::processEvents();
+    if (reply.isEmpty()) {
+        showMessage(platform::PromptIcon::None,
+                    loc(QStringLiteral("Unable to update the server list, please try again later"),
+                        QStringLiteral("无法更新服务器列表，请稍后再试")));
+        return;
+    }
+    cs().lineini = fresh;
+    // A saved choice that fits the new list no more falls back to the first area.
+    if (!loadareas()) c_.AreaTxt2->setCurrentIndex(0);
+    AreaTxt2Change();
+}
+
+void Catalogue::linenamesearchClick() {
+    searchareaindex_ = c_.AreaTxt2->currentIndex();
+    if (!reloadareas()) return;
+    const QString filter = c_.linenametxt ? c_.linenametxt->text() : QString();
+    // A damaged line ends the search; a fill refused during a batch test does not.
+    if (changeArea(filter) == Fill::Broken || model_->size() == 0) return;
+    c_.IPAddrTxt->setCurrentIndex(c_.IPAddrTxt->findText(model_->record(0)->name));
+}
+
+bool Catalogue::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == c_.linenametxt && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            linenamesearchClick();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vemo

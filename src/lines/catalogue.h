@@ -1,0 +1,80 @@
+#pragma once
+// The catalogue of the main window: the area combo, the line combo, the line-name search, the
+// tree fills, the restore of the last area and line, and the refresh of the line list.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "platform/prompts/prompts.h"
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace vemo {
+
+class LineStore;
+class LineTreeModel;
+class LineTreeView;
+
+class Catalogue : public QObject {
+    Q_OBJECT
+  public:
+    struct Controls {
+        QWidget* window = nullptr;  // owner of the message boxes
+        QComboBox* AreaTxt2 = nullptr;
+        QComboBox* IPAddrTxt = nullptr;
+        QLineEdit* linenametxt = nullptr;
+        QPushButton* linenamesearch = nullptr;
+        QAction* N14 = nullptr;  // "刷新线路"
+    };
+    enum class Fill { Refused, NoEntries, Filled, Broken };
+
+    Catalogue(const Controls& controls, LineTreeView* tree, QObject* parent = nullptr);
+
+    // First show: the lists and the tree, the last area and line restored.
+    void opencatalogue();
+    // Areas into the area combo, then the saved area and line; false when the saved indexes
+    // select nothing (the combos keep what was done up to that point).
+    bool loadareas();
+    // The fallback of a failed restore: the first area and its first line.
+    void selectfirstarea();
+    // Fills the tree with the restored area, focuses its first node and shows the line label.
+    void openfirstnode();
+    // The search's variant of loadareas: the area saved by the search, no registry.
+    bool reloadareas();
+
+    Fill filllinetree(const QString& area, const QString& filter, bool quiet = false);
+    void AreaTxt2Change();
+    void AreaTxt2Change2();
+    void areabarclick(const QString& caption);
+    void areabarclick2(const QString& caption);
+    void N14Click();
+    void linenamesearchClick();
+
+    int searchareaindex() const { return searchareaindex_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    const LineStore& store() const;
+    void setAreas();
+    void setLines(const QString& area);
+    bool restoreSavedChoice();
+    Fill changeArea(const QString& filter);
+    void showMessage(platform::PromptIcon icon, const QString& text) const;
+
+    Controls c_;
+    LineTreeView* tree_;
+    LineTreeModel* model_;
+    // The area of the bar item opened on first show (`_zz`); none before the first load.
+    std::optional<QString> zz_;
+    int searchareaindex_ = 0;
+};
+
+}  // namespace vemo

@@ -1,0 +1,47 @@
+#include "lines/line_fill.h"
+
+#include "app/comm.h"
+#include "app/localization.h"
+#include "app/strings.h"
+#include "lines/line_store.h"
+#include "lines/ps.h"
+
+namespace vemo {
+
+std::shared_ptr<ps> makelinerecord(const QString& name, const std::array<QString, 5>& fields) {
+    bool isInteger = false;
+    const int l2tp = fields[2].toInt(&isInteger, 10);
+    if (!isInteger) return nullptr;
+    auto record = std::make_shared<ps>();
+    record->name = name;
+    record->ip = decodeaddr(fields[0]);
+    record->delay = QStringLiteral("NA");
+    record->onlinerate = fields[1];
+    record->l2tpstatus = l2tp == 1 ? loc(QStringLiteral("yes"), QStringLiteral("支持"))
+                                   : loc(QStringLiteral("-"), QStringLiteral("不支持"));
+    record->marknum = fields[3];
+    return record;
+}
+
+LineFill collectlines(const LineStore& store, const QString& area, const QString& filter) {
+    LineFill fill;
+    const auto& entries = store.entries(area);
+    fill.keys.reserve(static_cast<qsizetype>(entries.size()));
+    for (const LineStore::Entry& entry : entries) fill.keys.append(entry.key);
+    for (const LineStore::Entry& entry : entries) {
+        // A repeated key reads the value of its first entry, as every lookup by key does.
+        const QString value = store.value(area, entry.key);
+        if (value.isEmpty()) continue;
+        const auto fields = split5(value, QStringLiteral(","));
+        if (!filter.isEmpty() && !entry.key.contains(filter, Qt::CaseSensitive)) continue;
+        auto record = makelinerecord(entry.key, fields);
+        if (!record) {
+            fill.brokenline = entry.key;
+            break;
+        }
+        fill.records.push_back(std::move(record));
+    }
+    return fill;
+}
+
+}  // namespace vemo

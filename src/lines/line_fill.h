@@ -1,0 +1,35 @@
+#pragma once
+// The records of one area's lines, built from the line store in document order: the common
+// step of every tree fill, kept free of widgets.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vemo {
+
+class LineStore;
+struct ps;
+
+struct LineFill {
+    std::vector<std::shared_ptr<ps>> records;  // the nodes, in document order
+    QStringList keys;                          // every key of the area (the line combo's items)
+    // The line whose L2TP field is not an integer; the records stop before it.
+    std::optional<QString> brokenline;
+
+    bool hadentries() const { return !keys.isEmpty(); }
+    bool broken() const { return brokenline.has_value(); }
+};
+
+// The node of one line from its name and its value's fields (split5 on ","); nothing when the
+// L2TP field is not an integer.
+std::shared_ptr<ps> makelinerecord(const QString& name, const std::array<QString, 5>& fields);
+
+// The lines of area whose name contains filter (case-sensitive; an empty filter takes all);
+// lines with an empty value are listed in keys but get no record.
+LineFill collectlines(const LineStore& store, const QString& area, const QString& filter);
+
+}  // namespace vemo

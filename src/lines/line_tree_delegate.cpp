@@ -1,0 +1,53 @@
+#include "lines/line_tree_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "lines/line_colours.h"
+
+namespace vemo {
+
+namespace {
+
+QColor blend(const QColor& under, const QColor& over) {
+    const double a = over.alphaF();
+    return QColor::fromRgbF(static_cast<float>(over.redF() * a + under.redF() * (1 - a)),
+                            static_cast<float>(over.greenF() * a + under.greenF() * (1 - a)),
+                            static_cast<float>(over.blueF() * a + under.blueF() * (1 - a)));
+}
+
+}  // namespace
+
+void LineTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    cell.state &= ~QStyle::State_HasFocus;
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    if (cell.state & QStyle::State_Selected) {
+        // The selection is a translucent layer: the row's latency colour shows through it.
+        const QVariant background = index.data(Qt::BackgroundRole);
+        const QColor under = background.canConvert<QColor>() ? background.value<QColor>()
+                                                             : option.palette.color(QPalette::Base);
+        cell.backgroundBrush = blend(under, selectionblendcolour());
+        cell.state &= ~QStyle::State_Selected;
+        if (!foreground.isValid())
+            cell.palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
+    }
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+}
+
+QSize LineTreeDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(rowheight);
+    return size;
+}
+
+}  // namespace vemo
