@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
 #include "app/client_state.h"
 #include "platform/netlink/net_tables.h"
+#include "platform/registry/hive_registry.h"
+#include "platform/resolver/resolver.h"
 #include "qt_print.h"
 #include "support/netns_fixture.h"
 
@@ -58,6 +62,55 @@ class NetnsTest : public ::testing::Test {
     std::optional<NetnsEntered> inside;
     std::unique_ptr<platform::NetTables> tables;
     Env saved;
+};
+
+// NetnsTest plus a machine hive, a resolv.conf and the TCP/IP interface view in a temporary
+// folder, all installed in cs().env.
+class HostNetTest : public NetnsTest {
+  protected:
+    void SetUp() override {
+        NetnsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(dir.isValid());
+        machineHive = dir.filePath("machine.reg");
+        resolvPath = dir.filePath("resolv.conf");
+        registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+        resolver = platform::makeResolvConfBackend(resolvPath);
+        platform::installTcpipInterfaceView(*registry, *resolver);
+        cs().env.registry = registry.get();
+        cs().env.resolver = resolver.get();
+    }
+
+    void writeResolvConf(const QByteArray& text) {
+        QFile f(resolvPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QByteArray resolvConf() const {
+        QFile f(resolvPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A second link "x11" (172.16.200.1/24, up) with a default route of metric 50.
+    void addSecondDefaultRoute() {
+        for (const QStringList& args :
+             {QStringList{"link", "add", "x11", "type", "veth", "peer", "name", "x12"},
+              QStringList{"addr", "add", "172.16.200.1/24", "dev", "x11"},
+              QStringList{"link", "set", "x12", "up"}, QStringList{"link", "set", "x11", "up"},
+              QStringList{"route", "add", "default", "via", "172.16.200.254", "dev", "x11",
+                          "metric", "50"}}) {
+            bool ok = false;
+            net->client.ip(args, &ok);
+            ASSERT_TRUE(ok) << args.join(' ').toStdString();
+        }
+    }
+
+    QTemporaryDir dir;
+    QString machineHive;
+    QString resolvPath;
+    std::unique_ptr<platform::HiveRegistry> registry;
+    std::unique_ptr<platform::ResolverBackend> resolver;
 };
 
 }  // namespace vemo::test
