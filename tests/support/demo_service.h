@@ -47,7 +47,7 @@ class DemoService {
     bool fixed(const QString& path, const QByteArray& text);
     bool fail(const QString& path, int status);
     bool redirect(const QString& path, const QString& location);
-    bool clear();  // overrides and recorded requests
+    bool clear();  // behaviours, recorded requests and status sessions
     std::vector<RecordedRequest> requests();
     // The recorded requests whose path (without query) is path.
     std::vector<RecordedRequest> requestsTo(const QString& path);

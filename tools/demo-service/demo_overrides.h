@@ -1,0 +1,45 @@
+#pragma once
+// Per-path test behaviours: stall before answering, answer a fixed text, fail with a status,
+// redirect. Set from the command line or the admin paths while running. Thread-safe.
+
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace vemo::demo {
+
+struct Override {
+    int stallMs = 0;
+    std::optional<QByteArray> fixed;
+    int failStatus = 0;
+    QByteArray redirect;
+};
+
+class Overrides {
+  public:
+    void setstall(const QByteArray& path, int ms);
+    void setfixed(const QByteArray& path, const QByteArray& text);
+    void setfail(const QByteArray& path, int status);
+    void setredirect(const QByteArray& path, const QByteArray& location);
+    // Also ends the stalls in progress.
+    void clear();
+    Override find(const QByteArray& path) const;
+
+    // Waits ms, or less when clear() is called meanwhile.
+    void stall(int ms);
+
+    // "PATH=VALUE" of the command line; false when there is no "=" or PATH does not start
+    // with "/". Fixed texts understand \n, \r, \t and \\.
+    bool setfromoption(const QString& kind, const QString& option);
+
+  private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    unsigned m_generation = 0;
+    std::map<QByteArray, Override> m_byPath;
+};
+
+}  // namespace vemo::demo
