@@ -90,7 +90,11 @@ void BatchLatencyTest::startBatchThread() {
     // One that decided to end is finishing without waiting for anything.
     if (thread_.joinable()) thread_.join();
     threadAlive_ = true;
-    thread_ = std::thread([this] { pingthreadExecute(); });
+    ++liveThreads_;
+    thread_ = std::thread([this] {
+        pingthreadExecute();
+        --liveThreads_;
+    });
 }
 
 bool BatchLatencyTest::shouldEnd() {
@@ -105,7 +109,6 @@ void BatchLatencyTest::pace() {
 }
 
 void BatchLatencyTest::pingthreadExecute() {
-    ++liveThreads_;
     bool sortFirst = false;
     while (!shouldEnd()) {
         const auto targets = askForPass(sortFirst);
@@ -121,7 +124,6 @@ void BatchLatencyTest::pingthreadExecute() {
     }
     QMetaObject::invokeMethod(
         this, [this] { view_.setPoolStatus(QStringLiteral("PNA/PNA")); }, Qt::QueuedConnection);
-    --liveThreads_;
 }
 
 std::optional<std::vector<BatchLatencyTest::Target>> BatchLatencyTest::askForPass(bool sortFirst) {
