@@ -18,6 +18,7 @@ class Prompts;
 class Registry;
 class NetTables;
 class ResolverBackend;
+class Secrets;
 }  // namespace platform
 
 struct ServiceSettings;
@@ -35,6 +36,7 @@ struct Env {
     const ServiceSettings* service = nullptr;
     platform::NetTables* nettables = nullptr;       // host routes, addresses, neighbours, links
     platform::ResolverBackend* resolver = nullptr;  // the system resolver's DNS servers
+    platform::Secrets* secrets = nullptr;  // per-user protection of the remembered password
     QString programDir;  // folder of the executable ("delroute.bat" and "route.bat" live here)
     QString webDataDir;  // the client's own web data (cookies and cache of its banner views)
 };
