@@ -101,13 +101,19 @@ bool DnsManager::writeAdapterDns(const QString& adapter, const QString& dnsipgro
     QString key = adapterkey(adapter);
     QString value = valueOf(dnsipgroup);
     HostJournal journal(cs().env.registry);
-    auto recorded = journal.recordedNameServer(adapter);
-    if (!recorded) {
+    bool recordedNow = false;
+    if (!journal.recordedNameServer(adapter)) {
         auto ns = readString(key, kNameServer);
         auto dhcp = readString(key, kDhcpNameServer);
-        if (ns && dhcp && *ns != value) journal.recordDns(adapter, *ns, *dhcp);
+        if (ns && dhcp && *ns != value) {
+            journal.recordDns(adapter, *ns, *dhcp);
+            recordedNow = true;
+        }
     }
-    if (!writeregstring(key, kNameServer, value)) return false;
+    if (!writeregstring(key, kNameServer, value)) {
+        if (recordedNow) journal.forgetDns(adapter);
+        return false;
+    }
     // Writing back what the adapter had before is the undo itself.
     if (auto before = journal.recordedNameServer(adapter); before && *before == value)
         journal.forgetDns(adapter);
