@@ -1,0 +1,38 @@
+#pragma once
+// The latency tests' view of the real main window and its line tree model.
+
+#include "lines/batch_latency_view.h"
+#include "lines/single_latency_view.h"
+
+namespace vemo {
+
+class LineTreeModel;
+class Tfrmmain;
+
+class MainWindowLatencyView : public BatchLatencyView, public SingleLatencyView {
+  public:
+    explicit MainWindowLatencyView(Tfrmmain& frm) : frm_(frm) {}
+
+    QString lineText() const override;
+    void focusLineCombo() override;
+    QString speedCaption() const override;
+    void setSpeedCaption(const QString& caption) override;
+    void setPoolStatus(const QString& text) override;
+    void setSortTimerEnabled(bool on) override;
+    void sortByLatency() override;
+    void sortTree() override;
+    std::vector<std::shared_ptr<ps>> lines() const override;
+    void writeLatency(const std::shared_ptr<ps>& record, const QString& delay,
+                      int losttimes) override;
+
+    QString lineValue(const QString& line) const override;
+    void setCesuEnabled(bool on) override;
+    QWidget* mainWindow() const override;
+
+  private:
+    LineTreeModel* model() const;
+
+    Tfrmmain& frm_;
+};
+
+}  // namespace vemo
