@@ -17,6 +17,8 @@ QString getosname();
 bool iswin64();
 QString getpcname();
 QString getusersid();
+// The same with the machine id read from machineIdPath instead of "/etc/machine-id".
+QString getusersid(const QString& machineIdPath);
 // SID as the identifier authority (6 bytes) and its sub-authorities. buffer/size behave as the
 // Windows call: size in bytes, set to the needed size when too small.
 struct Sid {
@@ -37,7 +39,10 @@ QString decodepass(const QString& text, const std::array<int, 4>& schedule, int 
 QString md5hex(const QString& text);
 QString delspace(const QString& text);
 
+// The client's web data folder: cs().env.webDataDir, or the default below $XDG_DATA_HOME.
+QString getwebdatadir();
 QString getcookiedir();
+// pattern must name files inside the web data folder; anything else is refused (false).
 bool deletefiles(const QString& pattern);
 void clearcookies();
 void clearurlcache();

@@ -23,14 +23,14 @@ struct RegValue {
 };
 
 class RegistryError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A mounted part of the tree whose keys and values live in the running system.
 // Paths given to a view are relative to its mount point.
 class RegistryView {
-public:
+  public:
     virtual ~RegistryView() = default;
     virtual bool hasKey(const QString& subkey) = 0;
     virtual std::optional<RegValue> read(const QString& subkey, const QString& name) = 0;
@@ -40,7 +40,7 @@ public:
 // Key paths are backslash-separated from the root without a leading backslash; key and value
 // names compare case-insensitively. An empty value name is the key's default value.
 class Registry {
-public:
+  public:
     virtual ~Registry() = default;
     // Whether the key exists afterwards (created when create is set).
     virtual bool openKey(RegRoot root, const QString& path, bool create) = 0;

@@ -1,0 +1,13 @@
+#include "platform/http/http_get.h"
+
+#include "platform/http/body_decoder.h"
+#include "platform/http/http_request.h"
+
+namespace vemo::platform {
+
+QString httpGet(const QString& url, int readTimeoutMs) {
+    const HttpResponse response = performHttpRequest(url, nullptr, readTimeoutMs);
+    return response.ok ? decodeResponseBody(response.body) : QString();
+}
+
+}  // namespace vemo::platform

@@ -1,0 +1,16 @@
+#pragma once
+// HTTP GET with libcurl: a fresh handle per request, no cookies or proxy, redirects followed.
+
+#include <QString>
+
+namespace vemo::platform {
+
+inline constexpr int kDefaultReadTimeoutMs = 30000;
+inline constexpr char kUserAgent[] = "iisuser_class";
+
+// The decoded body (see decodeResponseBody), or "" on any failure: name resolution, connection,
+// an HTTP status of 400 or more, or no byte received for readTimeoutMs (the connection phase
+// counts as waiting). Only http and https URLs are fetched, also on redirects.
+QString httpGet(const QString& url, int readTimeoutMs = kDefaultReadTimeoutMs);
+
+}  // namespace vemo::platform

@@ -1,0 +1,21 @@
+#pragma once
+// One HTTP exchange on a fresh libcurl handle with the client's common settings: User-Agent
+// "iisuser_class", redirects followed (at most 15), no proxy, no cookies kept, http and https
+// only, and a read timeout meaning no byte received for that long.
+
+#include <QByteArray>
+#include <QString>
+
+namespace vemo::platform {
+
+struct HttpResponse {
+    bool ok = false;  // transfer completed and the status is below 400
+    long status = 0;  // 0 when no response arrived
+    QByteArray body;
+};
+
+// GET when formBody is null, otherwise a POST of formBody as
+// application/x-www-form-urlencoded.
+HttpResponse performHttpRequest(const QString& url, const QByteArray* formBody, int readTimeoutMs);
+
+}  // namespace vemo::platform
