@@ -1,0 +1,103 @@
+// Responsiveness of the window during a batch latency test over 2,000 lines: the longest time
+// the UI thread went without serving its event loop, measured by a 1 ms heartbeat timer while
+// the test runs with the real line tree model shown in a tree view, its results arriving and
+// the tree re-sorted every 2 s. Lines are loopback addresses answered by the kernel.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/client_state.h"
+#include "lines/batch_latency_test.h"
+#include "lines/line_tree_model.h"
+#include "lines/ps.h"
+#include "platform/icmp/linux_icmp.h"
+
+namespace {
+
+class TreeView : public vemo::BatchLatencyView {
+  public:
+    explicit TreeView(vemo::LineTreeModel& model) : model_(model) {}
+    QString caption = QStringLiteral("Bat Speed");
+    int results = 0;
+
+    QString lineText() const override { return QStringLiteral("bench"); }
+    void focusLineCombo() override {}
+    QString speedCaption() const override { return caption; }
+    void setSpeedCaption(const QString& text) override { caption = text; }
+    void setPoolStatus(const QString&) override {}
+    void setSortTimerEnabled(bool) override {}
+    void sortByLatency() override { model_.sort(vemo::LineTreeModel::DelayColumn); }
+    void sortTree() override { model_.resort(); }
+    std::vector<std::shared_ptr<vemo::ps>> lines() const override { return model_.records(); }
+    void writeLatency(const std::shared_ptr<vemo::ps>& record, const QString& delay,
+                      int losttimes) override {
+        model_.updatelatency(record, delay, losttimes);
+        ++results;
+    }
+
+  private:
+    vemo::LineTreeModel& model_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    constexpr int lines = 2000;
+    constexpr int runMs = 12000;
+    vemo::cs().langid = 2;
+
+    vemo::LineTreeModel model;
+    std::vector<std::shared_ptr<vemo::ps>> records;
+    for (int i = 0; i < lines; ++i) {
+        auto record = std::make_shared<vemo::ps>();
+        record->name = QStringLiteral("line%1").arg(i, 4, 10, QLatin1Char('0'));
+        record->ip = QStringLiteral("127.0.%1.%2").arg(i / 250).arg(1 + i % 250);
+        record->delay = QStringLiteral("NA");
+        records.push_back(record);
+    }
+    model.setrecords(records);
+    QTreeView tree;
+    tree.setModel(&model);
+    tree.resize(400, 300);
+    tree.show();
+
+    TreeView view(model);
+    vemo::platform::LinuxIcmp icmp;
+    vemo::BatchLatencyTest test(view, icmp);
+
+    QTimer sortTimer;  // Timer1
+    QObject::connect(&sortTimer, &QTimer::timeout, [&] { test.Timer1Timer(); });
+    sortTimer.start(2000);
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QEventLoop loop;
+    QTimer::singleShot(runMs, &loop, &QEventLoop::quit);
+    clock.start();
+    heartbeat.start(1);
+    test.btn_speedClick();
+    loop.exec();
+    test.btn_speedClick();
+    heartbeat.stop();
+
+    std::printf(
+        "latency_responsiveness: lines=%d run_ms=%d results=%d longest_ui_gap_ms=%lld "
+        "(heartbeat 1 ms)\n",
+        lines, runMs, view.results, static_cast<long long>(longest));
+    return 0;
+}
