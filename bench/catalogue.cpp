@@ -1,0 +1,165 @@
+// The catalogue on a large line list: 200 areas x 100 lines. Prints the time of each UI step
+// beside a plain line-by-line scan of the same bytes (the floor).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTreeView>
+
+#include "account/service_settings.h"
+#include "app/client_state.h"
+#include "lines/catalogue.h"
+#include "lines/line_fill.h"
+#include "lines/line_store.h"
+#include "lines/line_tree_model.h"
+#include "lines/line_tree_view.h"
+#include "lines/ps.h"
+
+namespace {
+
+using namespace vemo;
+
+QString makeList(int areas, int lines) {
+    QString text;
+    text.reserve(areas * lines * 48);
+    for (int a = 0; a < areas; ++a) {
+        text += QStringLiteral("[Area %1]\r\n").arg(a);
+        for (int l = 0; l < lines; ++l)
+            text += QStringLiteral("line-%1-%2=bG9jYWxob3N0%3,%4%,%5,%6\r\n")
+                        .arg(a)
+                        .arg(l)
+                        .arg(l % 10)
+                        .arg(l % 100)
+                        .arg(l % 2)
+                        .arg(l % 7);
+    }
+    return text;
+}
+
+const QString& list() {
+    static const QString text = makeList(200, 100);
+    return text;
+}
+
+void BM_PlainScan(benchmark::State& state) {
+    for (auto _ : state) {
+        qsizetype lines = 0;
+        for (const QChar c : list())
+            if (c == u'\n') ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * list().size() * 2);
+}
+
+void BM_Parse(benchmark::State& state) {
+    for (auto _ : state) {
+        LineStore store(list());
+        benchmark::DoNotOptimize(store.sectionCount());
+    }
+    state.SetBytesProcessed(state.iterations() * list().size() * 2);
+}
+
+void BM_FillLargestArea(benchmark::State& state) {
+    const LineStore store(list());
+    LineTreeModel model;
+    for (auto _ : state) {
+        LineFill fill = collectlines(store, QStringLiteral("Area 199"), QString());
+        model.setrecords(std::move(fill.records));
+    }
+}
+
+std::vector<std::shared_ptr<ps>> measuredArea() {
+    const LineStore store(list());
+    auto records = collectlines(store, QStringLiteral("Area 0"), QString()).records;
+    QRandomGenerator rng(7);
+    for (auto& r : records)
+        r->delay = rng.bounded(10) == 0 ? QStringLiteral("NA") : QString::number(rng.bounded(900));
+    return records;
+}
+
+void BM_Sort(benchmark::State& state) {
+    const auto records = measuredArea();
+    LineTreeModel model;
+    const int column = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setrecords(records);
+        state.ResumeTiming();
+        model.sort(column, Qt::AscendingOrder);
+    }
+}
+
+// The UI thread's share of a refresh once the list has arrived, and of an area change, on the
+// real widgets.
+struct Window {
+    QWidget window;
+    QComboBox* area = new QComboBox(&window);
+    QComboBox* line = new QComboBox(&window);
+    QLineEdit* search = new QLineEdit(&window);
+    QTreeView* tree = new QTreeView(&window);
+    QLabel* label = new QLabel(&window);
+    LineTreeView* view =
+        new LineTreeView({tree, line, label, nullptr, nullptr, nullptr}, new LineTreeModel);
+    Catalogue catalogue{{&window, area, line, search, nullptr, nullptr}, view};
+};
+
+void BM_RefreshUiSteps(benchmark::State& state) {
+    Window w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_shared<LineStore>(list());
+        state.ResumeTiming();
+        cs().lineini = fresh;
+        if (!w.catalogue.loadareas()) w.area->setCurrentIndex(0);
+        w.catalogue.AreaTxt2Change();
+    }
+}
+
+void BM_AreaChange(benchmark::State& state) {
+    Window w;
+    cs().lineini = std::make_shared<LineStore>(list());
+    w.catalogue.loadareas();
+    int next = 0;
+    for (auto _ : state) {
+        w.area->setCurrentIndex(next);
+        next = (next + 37) % 200;
+        w.catalogue.AreaTxt2Change();
+    }
+}
+
+// A hostile list: a million lines in one area.
+void BM_MillionLinesParseAndFill(benchmark::State& state) {
+    QString text = QStringLiteral("[A]\n");
+    for (int i = 0; i < 1000000; ++i) text += QStringLiteral("l%1=e,1,1,1\n").arg(i);
+    LineTreeModel model;
+    for (auto _ : state) {
+        LineStore store(text);
+        model.setrecords(collectlines(store, QStringLiteral("A"), QString()).records);
+    }
+}
+
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillLargestArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Arg(1)->Arg(0)->ArgName("column")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshUiSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AreaChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionLinesParseAndFill)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString error;
+    const auto service = loadServiceSettings(QStringLiteral(VEMO_DEFAULT_SERVICE_CONFIG), &error);
+    if (service) vemo::cs().env.service = &*service;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

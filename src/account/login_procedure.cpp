@@ -1,0 +1,211 @@
+#include "account/login_procedure.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "account/account_service.h"
+#include "account/exchanges.h"
+#include "account/login_dialog.h"
+#include "account/login_store.h"
+#include "account/service_settings.h"
+#include "account/tokens.h"
+#include "account/update_prompt.h"
+#include "app/blocking_call.h"
+#include "app/client_state.h"
+#include "app/localization.h"
+#include "app/main_window.h"
+#include "lines/line_store.h"
+#include "platform/clock/clock.h"
+#include "platform/prompts/prompts.h"
+
+namespace vemo {
+
+namespace {
+
+QString poorNetwork() {
+    return loc(QStringLiteral("network quality is poor, please try connecting again or try again "
+                              "later"),
+               QStringLiteral("服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试"));
+}
+
+bool isEnter(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+LoginProcedure::LoginProcedure(Tfrmlogin& dialog)
+    : QObject(&dialog), dialog_(dialog), main_(dialog.mainForm()) {
+    connect(dialog_.btn_login, &QPushButton::clicked, this, &LoginProcedure::btn_loginClick);
+    dialog_.edt_user->installEventFilter(this);
+    dialog_.edt_pass->installEventFilter(this);
+}
+
+bool LoginProcedure::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == dialog_.edt_user || watched == dialog_.edt_pass) && isEnter(event)) {
+        // Handled here alone: the dialog's default button would start a second login.
+        btn_loginClick();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LoginProcedure::showMessage(const QString& text) {
+    if (cs().env.prompts)
+        cs().env.prompts->message(&dialog_, platform::PromptIcon::None, apptitle(), text);
+}
+
+void LoginProcedure::showStatus(const QString& text) {
+    dialog_.Label3->setText(text);
+    dialog_.Label3->setVisible(true);
+}
+
+bool LoginProcedure::checkFilled() {
+    const auto warn = [this](QLineEdit* edit, const QString& text) {
+        if (cs().env.prompts)
+            cs().env.prompts->message(&dialog_, platform::PromptIcon::Warning, apptitle(), text);
+        edit->setFocus();
+        return false;
+    };
+    if (dialog_.edt_user->text().isEmpty())
+        return warn(dialog_.edt_user, loc(QStringLiteral("The user name cannot be empty"),
+                                          QStringLiteral("账号不能为空")));
+    if (dialog_.edt_pass->text().isEmpty())
+        return warn(dialog_.edt_pass, loc(QStringLiteral("Password cannot be empty"),
+                                          QStringLiteral("密码必须输入")));
+    return true;
+}
+
+bool LoginProcedure::discoverServer() {
+    const Discovery found = blockingcall<Discovery>([] { return discover(); });
+    if (found.answer.isEmpty()) {
+        showMessage(poorNetwork());
+        QCoreApplication::processEvents();
+        dialog_.Label3->setVisible(false);
+        return false;
+    }
+    applydiscoveryanswer(parsediscoveryanswer(found.answer), found.source,
+                         servicesettings().fallback);
+    return true;
+}
+
+bool LoginProcedure::offerUpdate() {
+    if (cs().newversion != QLatin1String("8.2")) return true;
+    cs().verhintcount = 0;
+    if (main_ && main_->vercheck) main_->vercheck->setEnabled(true);
+    if (cs().updatemode == QLatin1String("3")) {
+        dialog_.reject();
+        opendownloadpage(cs().downloadurl);
+        return false;
+    }
+    showStatus(loc(QStringLiteral("There have been updated version, the old version may not be "
+                                  "available, we strongly recommend that you download the latest "
+                                  "version"),
+                   QStringLiteral("已经新版本，旧版本可能无法使用，建议您下载最新版本")));
+    {
+        TForm6 prompt(&dialog_);
+        prompt.exec();
+    }
+    if (cs().downloadchosen == QLatin1String("2")) {
+        dialog_.reject();
+        return false;
+    }
+    return true;
+}
+
+void LoginProcedure::btn_loginClick() {
+    if (!checkFilled()) return;
+    const QString user = dialog_.edt_user->text().trimmed();
+    const QString pass = dialog_.edt_pass->text().trimmed();
+    maketokens(user, pass);
+    showStatus(loc(QStringLiteral("Connecting to server, please wait......"),
+                   QStringLiteral("请稍候，正在向主节点获取连接信息......")));
+    QCoreApplication::processEvents();
+    if (!discoverServer() || !offerUpdate()) return;
+
+    const UsercheckResult checked =
+        blockingcall<UsercheckResult>([&] { return usercheck(user, pass); });
+    QString refusal;
+    switch (checked.reply) {
+        case UsercheckReply::NoAnswer:
+            showMessage(poorNetwork());
+            dialog_.Label3->setVisible(false);
+            dialog_.edt_user->setFocus();
+            return;
+        case UsercheckReply::WrongCredentials:
+            refusal = loc(QStringLiteral("The user name or password is incorrect"),
+                          QStringLiteral("用户名或密码错误"));
+            break;
+        case UsercheckReply::UsedUp:
+            refusal = loc(QStringLiteral("This account free test time has run out, please "
+                                         "register normal account"),
+                          QStringLiteral("此帐户免费测试时间已经用完，请注册正式帐户"));
+            break;
+        case UsercheckReply::Expired: {
+            const QString expired =
+                loc(QStringLiteral("This account has expired, please recharge in time to use"),
+                    QStringLiteral("此帐户已过期，请及时充值后才能使用此功能"));
+            showMessage(expired);
+            dialog_.Label3->setText(expired);
+            cs().accountexpired = QStringLiteral("2");
+            break;
+        }
+        case UsercheckReply::Accepted:
+            break;
+    }
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
+        dialog_.Label3->setText(refusal);
+        dialog_.edt_user->setFocus();
+        return;
+    }
+    succeed(user, pass, checked.text);
+}
+
+void LoginProcedure::succeed(const QString& user, const QString& pass, const QString& reply) {
+    cs().loginok = true;
+    cs().passwordurl = QStringLiteral("http://") + cs().mainhost +
+                       QStringLiteral("/sysadmin/useradmin/mypass_savevemoip81.php");
+    cs().registerurl = QStringLiteral("http://") + cs().mainhost +
+                       QStringLiteral("/sysadmin/useradmin/user_self_new_savevemoip81.php");
+    cs().username = user;
+    cs().userpass = pass;
+    cs().accountinfo = reply;
+    labelMainWindow(user, reply);
+    savelogin(dialog_);
+    downloadLineList(user);
+    if (main_ && main_->routetype) main_->routetype->setCurrentIndex(0);
+    dialog_.accept();
+}
+
+void LoginProcedure::labelMainWindow(const QString& user, const QString& reply) {
+    if (!main_) return;
+    if (main_->userlabel) {
+        // The reply is the server's text: shown as it came, never as markup.
+        main_->userlabel->setTextFormat(Qt::PlainText);
+        const QString text = reply == QLatin1String("expire")
+                                 ? QStringLiteral("用户名：") + user + QStringLiteral("  ") +
+                                       QStringLiteral("已过期")
+                                 : loc(QStringLiteral("UserName："), QStringLiteral("用户名：")) +
+                                       user + QStringLiteral("  ") + reply;
+        main_->userlabel->setText(text);
+    }
+    if (main_->statuslabel)
+        main_->statuslabel->setText(loc(QStringLiteral("Disconnected"), QStringLiteral("未连接")));
+}
+
+void LoginProcedure::downloadLineList(const QString& user) {
+    const QString viewstr = cs().viewstr;
+    // Fetched and parsed off the UI thread; an empty reply gives an empty store.
+    cs().lineini = blockingcall<std::shared_ptr<LineStore>>(
+        [&] { return std::make_shared<LineStore>(vpnlist(viewstr, user)); });
+}
+
+}  // namespace vemo

@@ -1,0 +1,40 @@
+#pragma once
+// The login procedure of `Tfrmlogin` (btn_loginClick): discovery with its fallback, the update
+// offer, the credential check and its replies, and on success the session, the remembered
+// choices and the line list. Each exchange runs off the UI thread while the dialog keeps
+// painting and takes no input.
+
+#include <QObject>
+
+namespace vemo {
+
+class Tfrmlogin;
+class Tfrmmain;
+
+class LoginProcedure : public QObject {
+    Q_OBJECT
+  public:
+    // Attaches to the dialog's login button and to Enter in its two edits.
+    explicit LoginProcedure(Tfrmlogin& dialog);
+
+    void btn_loginClick();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool checkFilled();
+    bool discoverServer();
+    // False when the login ends here (update chosen or mandatory).
+    bool offerUpdate();
+    void succeed(const QString& user, const QString& pass, const QString& reply);
+    void labelMainWindow(const QString& user, const QString& reply);
+    void downloadLineList(const QString& user);
+    void showStatus(const QString& text);
+    void showMessage(const QString& text);
+
+    Tfrmlogin& dialog_;
+    Tfrmmain* main_;
+};
+
+}  // namespace vemo

@@ -1,0 +1,10 @@
+#pragma once
+// Attaches the login procedure and the remembered choices to every login dialog of the window.
+
+namespace vemo {
+
+class Tfrmmain;
+
+void wireLogin(Tfrmmain& frm);
+
+}  // namespace vemo

@@ -1,0 +1,54 @@
+// GLib's headers name struct members "signals", which Qt defines as a macro: include first.
+#include <libsecret/secret.h>
+
+#include "platform/secrets/keyring_secrets.h"
+
+namespace vemo::platform {
+
+namespace {
+
+const SecretSchema* schema() {
+    static const SecretSchema s = {
+        "org.vemoipclient.Secret",
+        SECRET_SCHEMA_NONE,
+        {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
+    return &s;
+}
+
+}  // namespace
+
+std::optional<QString> KeyringSecrets::protect(const QString& name, const QString& secret) {
+    const QByteArray label = "vemoipclient " + name.toUtf8();
+    const QByteArray key = name.toUtf8();
+    const QByteArray value = secret.toUtf8();
+    GError* error = nullptr;
+    const gboolean stored = secret_password_store_sync(
+        schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr, &error,
+        "name", key.constData(), nullptr);
+    if (error) g_error_free(error);
+    if (!stored) return std::nullopt;
+    return prefix + name;
+}
+
+std::optional<QString> KeyringSecrets::unprotect(const QString& stored) {
+    if (!stored.startsWith(prefix)) return std::nullopt;
+    const QByteArray key = stored.mid(prefix.size()).toUtf8();
+    GError* error = nullptr;
+    gchar* secret =
+        secret_password_lookup_sync(schema(), nullptr, &error, "name", key.constData(), nullptr);
+    if (error) g_error_free(error);
+    if (!secret) return std::nullopt;
+    const QString result = QString::fromUtf8(secret);
+    secret_password_free(secret);
+    return result;
+}
+
+}  // namespace vemo::platform
