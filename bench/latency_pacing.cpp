@@ -10,28 +10,22 @@
 #include <functional>
 
 #include "app/client_state.h"
+#include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
 #include "lines/ps.h"
 #include "platform/icmp/linux_icmp.h"
 
 namespace {
 
-class PassView : public vemo::BatchLatencyView {
+class PassView : public vemo::bench::QuietBatchView {
   public:
     std::vector<std::shared_ptr<vemo::ps>> records;
     int sorts = 0;
     int results = 0;
     int measured = 0;  // lines with their first result
-    QString caption = QStringLiteral("Bat Speed");
     std::function<void()> onSort;
     std::function<void()> onAllMeasured;
 
-    QString lineText() const override { return QStringLiteral("bench"); }
-    void focusLineCombo() override {}
-    QString speedCaption() const override { return caption; }
-    void setSpeedCaption(const QString& text) override { caption = text; }
-    void setPoolStatus(const QString&) override {}
-    void setSortTimerEnabled(bool) override {}
     void sortByLatency() override {}
     void sortTree() override {
         ++sorts;

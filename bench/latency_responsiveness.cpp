@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/client_state.h"
+#include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
 #include "lines/line_tree_model.h"
 #include "lines/ps.h"
@@ -19,18 +20,11 @@
 
 namespace {
 
-class TreeView : public vemo::BatchLatencyView {
+class TreeView : public vemo::bench::QuietBatchView {
   public:
     explicit TreeView(vemo::LineTreeModel& model) : model_(model) {}
-    QString caption = QStringLiteral("Bat Speed");
     int results = 0;
 
-    QString lineText() const override { return QStringLiteral("bench"); }
-    void focusLineCombo() override {}
-    QString speedCaption() const override { return caption; }
-    void setSpeedCaption(const QString& text) override { caption = text; }
-    void setPoolStatus(const QString&) override {}
-    void setSortTimerEnabled(bool) override {}
     void sortByLatency() override { model_.sort(vemo::LineTreeModel::DelayColumn); }
     void sortTree() override { model_.resort(); }
     std::vector<std::shared_ptr<vemo::ps>> lines() const override { return model_.records(); }
