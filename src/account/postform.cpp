@@ -1,8 +1,7 @@
 #include "account/postform.h"
 
-#include <QStringDecoder>
-
 #include "app/client_state.h"
+#include "platform/http/body_decoder.h"
 #include "platform/http/form_post.h"
 
 namespace vemo {
@@ -37,14 +36,6 @@ void appendpercentencoded(QByteArray* out, char32_t c) {
     }
 }
 
-QString replytext(const QByteArray& body) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError()) return text;
-    QStringDecoder gb18030("GB18030");
-    return gb18030.decode(body);
-}
-
 }  // namespace
 
 QByteArray encodeformvalue(const QString& value) {
@@ -74,7 +65,7 @@ PostReply postform(const QString& url, const FormFields& fields, int readtimeout
     const platform::FormPostResponse response =
         platform::postFormBody(url.toUtf8(), formbody(fields), readtimeoutms);
     if (!response.ok) return {};
-    return {true, replytext(response.body)};
+    return {true, platform::decodeResponseBody(response.body)};
 }
 
 PostReply postformfallback(const QString& path, const FormFields& fields, int readtimeoutms) {
