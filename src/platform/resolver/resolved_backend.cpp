@@ -90,7 +90,7 @@ class ResolvedBackend : public ResolverBackend {
     }
 
     bool setServers(const QString& ifname, const QStringList& servers) override {
-        if (servers.isEmpty()) return false;
+        if (servers.isEmpty() || if_nametoindex(ifname.toUtf8().constData()) == 0) return false;
         ResolvedDnsList list;
         for (const QString& s : servers) {
             if (!isIpv4Text(s)) return false;
