@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QListWidget>
 #include <QMetaObject>
+#include <future>
 #include <thread>
 
 #include "app/client_state.h"
@@ -36,6 +37,9 @@ SingleLatencyTest::SingleLatencyTest(SingleLatencyView& view, platform::Icmp& ic
     : QObject(parent), view_(view), icmp_(icmp) {}
 
 SingleLatencyTest::~SingleLatencyTest() {
+    // Deleted from inside a series (the window closing while a request waits): the request
+    // must be done with the ICMP layer, which may go with us.
+    if (inFlight_.valid()) inFlight_.wait();
     delete dialog_;
 }
 
@@ -104,13 +108,16 @@ void SingleLatencyTest::ICMPReply(const platform::EchoResult& result) {
 }
 
 platform::EchoResult SingleLatencyTest::echoWhileServing(const platform::EchoRequest& request) {
-    // The request waits on its own thread while this one goes on serving the window; nothing
-    // of this object is touched there, as it may be gone when the request ends.
+    // The request waits on its own thread while this one goes on serving the window. Only
+    // the ICMP layer is used there: the destructor waits until it is done with it.
     platform::Icmp& icmp = icmp_;
     platform::EchoResult result;
     QEventLoop loop;
-    std::thread worker([&icmp, &request, &result, &loop] {
+    std::promise<void> finished;
+    inFlight_ = finished.get_future().share();
+    std::thread worker([&icmp, &request, &result, &loop, &finished] {
         result = icmp.echo(request);
+        finished.set_value();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();

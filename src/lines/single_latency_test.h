@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <future>
 
 #include "lines/single_latency_dialog.h"
 #include "lines/single_latency_view.h"
@@ -51,6 +52,7 @@ class SingleLatencyTest : public QObject {
     SingleLatencyView& view_;
     platform::Icmp& icmp_;
     QPointer<TForm1> dialog_;
+    std::shared_future<void> inFlight_;
     bool running_ = false;
     bool restart_ = false;
 };

@@ -6,9 +6,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "account/service_settings.h"
 #include "app/client_state.h"
@@ -204,6 +206,23 @@ TEST_F(SingleLatency, RetryDuringASeriesStartsItAfresh) {
     // Three listed, the fourth under way when the retry came, then seven afresh.
     EXPECT_EQ(icmp.requests(), 4 + 7);
     EXPECT_EQ(view_.cesuStates.last(), true);
+}
+
+TEST_F(SingleLatency, DeletedDuringASeriesWaitsForTheRequestInFlight) {
+    auto icmp = std::make_unique<ScriptedIcmp>();
+    icmp->hold();
+    chooseLine("line-a", "10.1.2.3");
+    auto* test = new SingleLatencyTest(view_, *icmp);
+    std::thread releaser;
+    // The window goes while the first request waits; the ICMP layer goes right after it.
+    QTimer::singleShot(0, test, [&] {
+        releaser = std::thread([&] { icmp->release(); });
+        delete test;
+        icmp.reset();
+    });
+    test->cesuClick();
+    releaser.join();
+    EXPECT_EQ(icmp, nullptr);
 }
 
 TEST_F(SingleLatency, DialogCaptionsFollowTheLanguage) {
