@@ -131,14 +131,27 @@ void BM_AreaChange(benchmark::State& state) {
     }
 }
 
-// A hostile list: a million lines in one area.
-void BM_MillionLinesParseAndFill(benchmark::State& state) {
+// A hostile list: a million lines in one area, refused by the parser (off the UI thread).
+void BM_MillionLinesRefused(benchmark::State& state) {
     QString text = QStringLiteral("[A]\n");
     for (int i = 0; i < 1000000; ++i) text += QStringLiteral("l%1=e,1,1,1\n").arg(i);
-    LineTreeModel model;
     for (auto _ : state) {
         LineStore store(text);
-        model.setrecords(collectlines(store, QStringLiteral("A"), QString()).records);
+        benchmark::DoNotOptimize(store.oversized());
+    }
+}
+
+// The largest list still shown: one area at the limit, filled into the tree and the line combo.
+void BM_LargestAcceptedAreaChange(benchmark::State& state) {
+    QString text = QStringLiteral("[A]\n");
+    for (int i = 0; i < LineStore::maxitems - 1; ++i)
+        text += QStringLiteral("l%1=e,1,1,1\n").arg(i);
+    Window w;
+    cs().lineini = std::make_shared<LineStore>(text);
+    w.catalogue.loadareas();
+    for (auto _ : state) {
+        w.area->setCurrentIndex(0);
+        w.catalogue.AreaTxt2Change();
     }
 }
 
@@ -148,7 +161,8 @@ BENCHMARK(BM_FillLargestArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Arg(1)->Arg(0)->ArgName("column")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshUiSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AreaChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MillionLinesParseAndFill)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionLinesRefused)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestAcceptedAreaChange)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -188,6 +188,15 @@ void Catalogue::N14Click() {
                         QStringLiteral("无法更新服务器列表，请稍后再试")));
         return;
     }
+    if (fresh->oversized()) {
+        showMessage(
+            platform::PromptIcon::Warning,
+            loc(QStringLiteral("The server list is too large to show (more than %1 areas "
+                               "and lines); the current list is kept"),
+                QStringLiteral("服务器列表过大（超过%1个地区和线路），无法显示，保留当前列表"))
+                .arg(LineStore::maxitems));
+        return;
+    }
     cs().lineini = fresh;
     // A saved choice that fits the new list no more falls back to the first area.
     if (!loadareas()) c_.AreaTxt2->setCurrentIndex(0);

@@ -23,30 +23,38 @@ LineStore::LineStore(const QString& text) {
     const qsizetype n = all.size();
     for (qsizetype i = 0; i <= n; ++i) {
         if (i < n && all[i] != u'\n' && all[i] != u'\r') continue;
-        addLine(all.mid(start, i - start).trimmed());
+        if (!addLine(all.mid(start, i - start).trimmed())) {
+            sections_.clear();
+            firstSection_.clear();
+            oversized_ = true;
+            return;
+        }
         // A CR LF pair ends one line, not two (an empty line between would be ignored anyway).
         if (i + 1 < n && all[i] == u'\r' && all[i + 1] == u'\n') ++i;
         start = i + 1;
     }
 }
 
-void LineStore::addLine(QStringView line) {
-    if (line.isEmpty() || line.front() == u';') return;
+bool LineStore::addLine(QStringView line) {
+    if (line.isEmpty() || line.front() == u';') return true;
     if (isSectionHeader(line)) {
+        if (++itemCount_ > maxitems) return false;
         const QString name = line.mid(1, line.size() - 2).trimmed().toString();
         if (!firstSection_.contains(name))
             firstSection_.insert(name, static_cast<int>(sections_.size()));
         sections_.push_back(Section{name, {}, {}});
-        return;
+        return true;
     }
-    if (sections_.empty()) return;
+    if (sections_.empty()) return true;
     const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0) return;  // kept by INI readers with an empty key; never a line of the list
+    if (eq < 0) return true;  // kept by INI readers with an empty key; never a line of the list
+    if (++itemCount_ > maxitems) return false;
     Section& section = sections_.back();
     Entry entry{line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString()};
     if (!section.firstEntry.contains(entry.key))
         section.firstEntry.insert(entry.key, static_cast<int>(section.entries.size()));
     section.entries.push_back(std::move(entry));
+    return true;
 }
 
 const LineStore::Section* LineStore::findSection(const QString& name) const {

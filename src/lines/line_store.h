@@ -18,11 +18,17 @@ class LineStore {
         QString value;
     };
 
+    // More areas and lines together than the window's combos can list: such a document is
+    // refused whole.
+    static constexpr int maxitems = 100000;
+
     LineStore() = default;
     // Parses any text, however broken; the work is linear in its length.
     explicit LineStore(const QString& text);
 
     bool isEmpty() const { return sections_.empty(); }
+    // The document held more than maxitems areas and lines; the store is then empty.
+    bool oversized() const { return oversized_; }
     // Every section name in document order, duplicates included.
     QStringList sectionNames() const;
     int sectionCount() const { return static_cast<int>(sections_.size()); }
@@ -41,11 +47,14 @@ class LineStore {
         QHash<QString, int> firstEntry;
     };
 
-    void addLine(QStringView line);
+    // False once the document turns out too large.
+    bool addLine(QStringView line);
     const Section* findSection(const QString& name) const;
 
     std::vector<Section> sections_;
     QHash<QString, int> firstSection_;
+    int itemCount_ = 0;
+    bool oversized_ = false;
 };
 
 // Replaces the session's store (cs().lineini) with one parsed from text.

@@ -150,6 +150,21 @@ TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
     EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
 }
 
+TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {
+    loadlinestore(QString::fromUtf8(kTwoAreas));
+    catalogue->opencatalogue();
+    const auto store = cs().lineini;
+    QByteArray huge = "[A]\n";
+    for (int i = 0; i <= LineStore::maxitems; ++i) huge += "k=\n";
+    ASSERT_TRUE(demo.fixed(path(), huge));
+    catalogue->N14Click();
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text,
+              QStringLiteral("服务器列表过大（超过100000个地区和线路），无法显示，保留当前列表"));
+    EXPECT_EQ(cs().lineini, store);
+    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
+}
+
 TEST_F(Refresh, DuringABatchTestTheListsChangeButTheTreeStays) {
     loadlinestore(QString::fromUtf8(kTwoAreas));
     catalogue->opencatalogue();

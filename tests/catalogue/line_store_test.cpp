@@ -91,21 +91,37 @@ TEST(LineStore, BinaryJunkParsesWithoutHarm) {
     }
 }
 
-TEST(LineStore, AMillionLinesInOneSectionStayListed) {
-    QString text = QStringLiteral("[A]\n");
-    text.reserve(16 * 1000000);
-    for (int i = 0; i < 1000000; ++i) text += QStringLiteral("l%1=e,1,1,1\n").arg(i);
-    const LineStore store(text);
-    ASSERT_EQ(store.sectionCount(), 1);
-    EXPECT_EQ(store.entries("A").size(), 1000000u);
-    EXPECT_EQ(store.value("A", "l999999"), "e,1,1,1");
+TEST(LineStore, ListsUpToTheLimitAndRefusesLargerDocumentsWhole) {
+    const auto document = [](int sections, int linesPerSection) {
+        QString text;
+        for (int s = 0; s < sections; ++s) {
+            text += QStringLiteral("[S%1]\n").arg(s);
+            for (int i = 0; i < linesPerSection; ++i)
+                text += QStringLiteral("l%1=e,1,1,1\n").arg(i);
+        }
+        return text;
+    };
+    const LineStore full(document(1, LineStore::maxitems - 1));
+    EXPECT_FALSE(full.oversized());
+    EXPECT_EQ(full.entries("S0").size(), size_t(LineStore::maxitems - 1));
+    struct Case {
+        int sections;
+        int lines;
+    };
+    for (const Case c :
+         {Case{1, 1000000}, Case{1, LineStore::maxitems}, Case{LineStore::maxitems + 1, 0}}) {
+        const LineStore store(document(c.sections, c.lines));
+        EXPECT_TRUE(store.oversized()) << c.sections << " x " << c.lines;
+        EXPECT_TRUE(store.isEmpty());
+        EXPECT_TRUE(store.keys("S0").isEmpty());
+    }
 }
 
 TEST(LineStore, ManySectionsWithOneNameLookUpTheFirst) {
     QString text;
-    for (int i = 0; i < 100000; ++i) text += QStringLiteral("[S]\nk=%1\n").arg(i);
+    for (int i = 0; i < 40000; ++i) text += QStringLiteral("[S]\nk=%1\n").arg(i);
     const LineStore store(text);
-    EXPECT_EQ(store.sectionCount(), 100000);
+    EXPECT_EQ(store.sectionCount(), 40000);
     EXPECT_EQ(store.value("S", "k"), "0");
 }
 
