@@ -46,6 +46,7 @@ class RouteManager {
     std::function<std::optional<QStringList>(const QString& section)> routeini;
 
     void setInputs(Inputs inputs) { inputs_ = std::move(inputs); }
+    const Inputs& inputs() const { return inputs_; }
 
     // Gateway discovery and list building; false when the route table gives no line at all.
     bool buildrouterlist2();
