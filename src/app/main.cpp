@@ -1,7 +1,5 @@
-// Placeholder entry point until the application shell lands.
-#include <QApplication>
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    return vemo::clientMain(argc, argv);
 }

@@ -1,0 +1,150 @@
+// Start-up cost of the client: time from process start to its first window on screen (the login
+// dialog) and resident memory at that moment, beside a minimal Qt program showing one empty
+// window. Run with QT_QPA_PLATFORM=offscreen.
+//
+//   bench_startup [runs]        measures both programs and prints the medians and their ratio
+//   bench_startup --child       one client start (used by the parent)
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "account/login_dialog.h"
+#include "app/cli_options.h"
+#include "app/client_state.h"
+#include "app/environment.h"
+#include "app/localization.h"
+#include "app/main_window.h"
+#include "app/wiring.h"
+
+namespace {
+
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    // /proc files report size 0: read them whole instead of testing for their end.
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+void reportShown(QWidget& window) {
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("ready rss_kb=%ld\n", residentKb());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The client's own start path up to the login dialog being on screen; the dialog is reported
+// instead of run, so nothing waits for a user.
+int clientChild(int argc, char** argv) {
+    using namespace vemo;
+    QApplication app(argc, argv);
+    setapptitle(QStringLiteral("塔沃加速器 v8.1"));
+    QTemporaryDir state;
+    CliOptions options;
+    options.userHive = state.filePath(QStringLiteral("user.reg"));
+    options.machineHive = state.filePath(QStringLiteral("machine.reg"));
+    RuntimeEnvironment runtime;
+    QString error;
+    if (!runtime.build(options, QCoreApplication::applicationDirPath(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    cs().env = runtime.env();
+    Tfrmmain frm;
+    wireSubsystems(frm);
+    frm.hooks.runLogin = [&frm] {
+        Tfrmlogin dialog(&frm);
+        if (frm.hooks.setupLoginDialog) frm.hooks.setupLoginDialog(dialog);
+        dialog.FormCreate();
+        dialog.show();
+        reportShown(dialog);
+    };
+    frm.FormCreate();
+    return 1;
+}
+
+struct Sample {
+    double ms = 0;
+    long rssKb = 0;
+};
+
+bool measure(const QString& program, const QStringList& args, Sample* sample) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, args);
+    QByteArray out;
+    while (!out.contains('\n') && process.waitForReadyRead(60000))
+        out += process.readAllStandardOutput();
+    sample->ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    process.waitForFinished(60000);
+    const int at = out.indexOf("rss_kb=");
+    if (at < 0) {
+        std::fprintf(stderr, "%s gave no figures: %s\n", qPrintable(program),
+                     process.readAllStandardError().constData());
+        return false;
+    }
+    sample->rssKb = out.mid(at + 7).trimmed().toLong();
+    return true;
+}
+
+Sample median(std::vector<Sample> samples) {
+    auto middle = samples.begin() + static_cast<long>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end(),
+                     [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
+    Sample result{middle->ms, 0};
+    std::vector<long> rss;
+    for (const Sample& s : samples) rss.push_back(s.rssKb);
+    std::nth_element(rss.begin(), rss.begin() + static_cast<long>(rss.size() / 2), rss.end());
+    result.rssKb = rss[rss.size() / 2];
+    return result;
+}
+
+int parent(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString minimal = QFileInfo(self).dir().filePath(QStringLiteral("bench_minimal_window"));
+    std::vector<Sample> client;
+    std::vector<Sample> baseline;
+    for (int i = 0; i < runs; ++i) {
+        Sample a;
+        Sample b;
+        if (!measure(self, {QStringLiteral("--child")}, &a) || !measure(minimal, {}, &b)) return 1;
+        client.push_back(a);
+        baseline.push_back(b);
+    }
+    const Sample c = median(client);
+    const Sample m = median(baseline);
+    std::printf("runs: %d (medians)\n", runs);
+    std::printf("client  first window: %8.1f ms   VmRSS %7ld kB\n", c.ms, c.rssKb);
+    std::printf("minimal first window: %8.1f ms   VmRSS %7ld kB\n", m.ms, m.rssKb);
+    std::printf("ratio client/minimal: time %.2f   memory %.2f\n", c.ms / m.ms,
+                static_cast<double>(c.rssKb) / static_cast<double>(m.rssKb));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]) == "--child") return clientChild(argc, argv);
+    return parent(argc, argv);
+}

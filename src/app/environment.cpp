@@ -1,0 +1,50 @@
+#include "app/environment.h"
+
+#include "platform/clock/real_clock.h"
+#include "platform/desktop/desktop.h"
+#include "platform/prompts/qt_prompts.h"
+#include "platform/registry/hive_registry.h"
+#include "platform/registry/system_views.h"
+
+namespace vemo {
+
+namespace {
+
+QString orDefault(const QString& value, const QString& fallback) {
+    return value.isEmpty() ? fallback : value;
+}
+
+}  // namespace
+
+RuntimeEnvironment::RuntimeEnvironment()
+    : clock_(std::make_unique<platform::RealClock>()),
+      prompts_(std::make_unique<platform::QtPrompts>()),
+      desktop_(std::make_unique<platform::SystemDesktop>()) {}
+
+RuntimeEnvironment::~RuntimeEnvironment() = default;
+
+bool RuntimeEnvironment::build(const CliOptions& options, const QString& applicationDir,
+                               QString* error) {
+    const QString configPath =
+        orDefault(options.serviceConfig, defaultServiceConfig(applicationDir));
+    std::optional<ServiceSettings> loaded = loadServiceSettings(configPath, error);
+    if (!loaded) return false;
+    service_ = *loaded;
+
+    registry_ = std::make_unique<platform::HiveRegistry>(
+        orDefault(options.userHive, platform::HiveRegistry::defaultUserHivePath()),
+        orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath()));
+    platform::installSystemViews(*registry_);
+
+    env_.registry = registry_.get();
+    env_.clock = clock_.get();
+    env_.prompts = prompts_.get();
+    env_.desktop = desktop_.get();
+    env_.service = &service_;
+    // The folder of the route scripts can be pointed elsewhere, so a sandboxed run never
+    // touches the installation.
+    env_.programDir = orDefault(qEnvironmentVariable("VEMO_PROGRAM_DIR"), applicationDir);
+    return true;
+}
+
+}  // namespace vemo

@@ -1,0 +1,83 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <cstdio>
+
+#include "app/cli_options.h"
+#include "app/client_state.h"
+#include "app/environment.h"
+#include "app/localization.h"
+#include "app/main_window.h"
+#include "app/wiring.h"
+#include "platform/prompts/qt_prompts.h"
+#include "platform/signals/termination.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+void printTo(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+QStringList argumentList(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
+int runMainWindow(QApplication& app, RuntimeEnvironment& runtime) {
+    platform::TerminationWatcher* watcher = platform::watchTermination(&app);
+    Tfrmmain frm;
+    wireSubsystems(frm);
+    runtime.prompts().setTray(frm.RzTrayIcon1);
+    // A request to terminate ends the client like its close handler, without the question.
+    if (watcher)
+        QObject::connect(watcher, &platform::TerminationWatcher::terminationRequested, &frm,
+                         [&frm] { frm.FormClose(); });
+    frm.FormCreate();
+    frm.createFurtherWindows();
+    frm.show();
+    return app.exec();
+}
+
+}  // namespace
+
+int clientMain(int argc, char** argv) {
+    const CliOptions options = parseCliOptions(
+        argumentList(argc, argv), [](const char* name) { return qEnvironmentVariable(name); });
+    if (!options.error.isEmpty()) {
+        printTo(
+            stderr,
+            QStringLiteral("vemoipclient: %1\nTry 'vemoipclient --help'.\n").arg(options.error));
+        return kUsageError;
+    }
+    if (options.help) {
+        printTo(stdout, usageText());
+        return 0;
+    }
+    if (options.version) {
+        printTo(stdout, versionText() + QLatin1Char('\n'));
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    setapptitle(QStringLiteral("塔沃加速器 v8.1"));
+    // Hiding the window to the tray is not an exit; the only way out is the exit path.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    RuntimeEnvironment runtime;
+    QString error;
+    if (!runtime.build(options, QCoreApplication::applicationDirPath(), &error)) {
+        printTo(stderr, QStringLiteral("vemoipclient: %1\n").arg(error));
+        return kUsageError;
+    }
+    cs().env = runtime.env();
+    return runMainWindow(app, runtime);
+}
+
+}  // namespace vemo
