@@ -129,5 +129,25 @@ TEST_F(RouteManagerNetns, TurningTheCutOffOffTakesEffectAtTheNextDial) {
     EXPECT_FALSE(cs().defroutedelflag || cs().dnsrouteflag || cs().serverrouteflag);
 }
 
+TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryListedRoute) {
+    ASSERT_TRUE(net->pingGateway());
+    routes_.buildrouterlistdef();  // discovery
+    routes_.buildrouterlistip("");
+    routes_.routerlistip[5] = Tmyrouter{"10.70.0.1", "255.255.255.255", gw};
+    const QSet<QString> before = routes();
+    routes_.addrouterlistip();
+    EXPECT_EQ(routes(), before);
+
+    // Deleting looks at every entry, and at the destination only.
+    bool ok = false;
+    net->client.ip({"route", "add", "10.70.0.1", "dev", "lan0"}, &ok);
+    ASSERT_TRUE(ok);
+    net->client.ip({"route", "add", "10.70.0.1", "via", gw, "metric", "5"}, &ok);
+    ASSERT_TRUE(ok);
+    routes_.delrouterlistip();
+    EXPECT_EQ(routes(), before);
+    EXPECT_TRUE(journalEmpty());
+}
+
 }  // namespace
 }  // namespace vemo
