@@ -72,6 +72,10 @@ struct AddrCase {
     std::array<int, 3> schedule;
 };
 
+void PrintTo(const AddrCase& c, std::ostream* os) {
+    *os << c.address.toStdString();
+}
+
 class DecodeAddrRoundTrip : public ::testing::TestWithParam<AddrCase> {};
 
 TEST_P(DecodeAddrRoundTrip, UndoesTheServiceEncoding) {
@@ -92,6 +96,10 @@ struct PassCase {
     std::array<int, 4> schedule;
     int drop;
 };
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << "drop " << c.drop;
+}
 
 class DecodePassRoundTrip : public ::testing::TestWithParam<PassCase> {};
 

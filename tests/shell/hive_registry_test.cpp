@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <csignal>
 
-#include "hive_sandbox.h"
+#include "support/hive_sandbox.h"
 #include "platform/registry/hive_document.h"
 
 namespace vemo::platform {

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "app/strings.h"
-#include "http_test_server.h"
+#include "support/http_test_server.h"
 #include "platform/http/body_decoder.h"
 #include "platform/http/http_get.h"
 #include "platform/http/http_request.h"

@@ -97,6 +97,10 @@ struct BadCase {
     const char* mention;  // part of the message
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << "line " << c.line << ": " << (c.text ? c.text : "(removed)");
+}
+
 class ServiceSettingsBadValue : public ServiceSettingsFile,
                                 public ::testing::WithParamInterface<BadCase> {};
 

@@ -13,6 +13,10 @@ struct SplitCase {
     std::array<QString, 5> expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << '"' << c.text.toStdString() << "\" on \"" << c.separator.toStdString() << '"';
+}
+
 class Split5 : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Split5, FillsSlotsSkippingEmptyPieces) {
@@ -59,6 +63,10 @@ struct ReplaceCase {
     bool ignoreCase;
     QString expected;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << '"' << c.held.toStdString() << '"';
+}
 
 class ReplaceText : public ::testing::TestWithParam<ReplaceCase> {};
 

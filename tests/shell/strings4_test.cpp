@@ -2,7 +2,7 @@
 
 #include "app/client_state.h"
 #include "app/strings.h"
-#include "hive_sandbox.h"
+#include "support/hive_sandbox.h"
 
 namespace vemo {
 namespace {

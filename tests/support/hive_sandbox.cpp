@@ -1,4 +1,4 @@
-#include "hive_sandbox.h"
+#include "support/hive_sandbox.h"
 
 #include "app/client_state.h"
 
