@@ -23,6 +23,9 @@ const QCommandLineOption kMachineHive(QStringLiteral("machine-hive"),
                                       QStringLiteral("FILE"));
 const QCommandLineOption kDemo(QStringLiteral("demo"),
                                QStringLiteral("Dial with the simulated dialer (no host change)."));
+const QCommandLineOption kRestoreNetwork(
+    QStringLiteral("restore-network"),
+    QStringLiteral("Undo the routes and DNS servers an earlier run left changed, then exit."));
 
 QString pick(const QCommandLineParser& parser, const QCommandLineOption& option,
              const QString& fromEnvironment) {
@@ -35,7 +38,8 @@ CliOptions parseCliOptions(const QStringList& args,
                            const std::function<QString(const char*)>& env) {
     CliOptions options;
     QCommandLineParser parser;
-    parser.addOptions({kHelp, kVersion, kServiceConfig, kUserHive, kMachineHive, kDemo});
+    parser.addOptions(
+        {kHelp, kVersion, kServiceConfig, kUserHive, kMachineHive, kDemo, kRestoreNetwork});
     if (!parser.parse(args)) {
         options.error = parser.errorText();
         return options;
@@ -48,6 +52,7 @@ CliOptions parseCliOptions(const QStringList& args,
     options.help = parser.isSet(kHelp);
     options.version = parser.isSet(kVersion);
     options.demo = parser.isSet(kDemo);
+    options.restoreNetwork = parser.isSet(kRestoreNetwork);
     options.serviceConfig = pick(parser, kServiceConfig, env("VEMO_SERVICE_CONFIG"));
     options.userHive = pick(parser, kUserHive, env("VEMO_USER_HIVE"));
     options.machineHive = pick(parser, kMachineHive, env("VEMO_MACHINE_HIVE"));
@@ -65,6 +70,8 @@ QString usageText() {
         "  --user-hive FILE         Per-user registry hive; also VEMO_USER_HIVE.\n"
         "  --machine-hive FILE      Machine registry hive; also VEMO_MACHINE_HIVE.\n"
         "  --demo                   Dial with the simulated dialer (no host change).\n"
+        "  --restore-network        Undo the routes and DNS servers an earlier run left\n"
+        "                           changed, then exit (resolver: VEMO_RESOLVER).\n"
         "\n"
         "The command line wins over the environment.\n");
 }

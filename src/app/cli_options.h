@@ -12,6 +12,7 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     bool demo = false;
+    bool restoreNetwork = false;  // undo what an earlier run left changed, then exit
     QString serviceConfig;  // empty: the installed default
     QString userHive;       // empty: the registry's default location
     QString machineHive;

@@ -10,7 +10,11 @@
 #include "app/localization.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
+#include "net/host_journal.h"
+#include "net/hostnet_wiring.h"
+#include "net/restore_network.h"
 #include "platform/prompts/qt_prompts.h"
+#include "platform/resolver/resolver.h"
 #include "platform/signals/termination.h"
 
 namespace vemo {
@@ -64,6 +68,13 @@ int clientMain(int argc, char** argv) {
         printTo(stdout, versionText() + QLatin1Char('\n'));
         return 0;
     }
+    if (options.restoreNetwork) {
+        QCoreApplication core(argc, argv);
+        QString message;
+        const int code = restoreNetwork(options.userHive, options.machineHive, &message);
+        printTo(code == 0 ? stdout : stderr, QStringLiteral("vemoipclient: %1\n").arg(message));
+        return code;
+    }
 
     QApplication app(argc, argv);
     setapptitle(QStringLiteral("塔沃加速器 v8.1"));
@@ -77,6 +88,13 @@ int clientMain(int argc, char** argv) {
         return kUsageError;
     }
     cs().env = runtime.env();
+    HostNetworkLayers hostNetwork;
+    if (!hostNetwork.install(cs().env, platform::resolverSettingFromEnvironment(), &error)) {
+        printTo(stderr, QStringLiteral("vemoipclient: %1\n").arg(error));
+        return kUsageError;
+    }
+    // Whatever a run that did not exit cleanly left changed is put back before anything else.
+    undoHostJournal();
     return runMainWindow(app, runtime);
 }
 

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "lines/catalogue_wiring.h"
 #include "lines/latency_wiring.h"
+#include "net/hostnet_wiring.h"
 
 namespace vemo {
 
@@ -13,6 +14,7 @@ void wireSubsystems(Tfrmmain& frm) {
     wireCatalogue(frm);
     wireLatencyTests(frm);
     wireLogin(frm);
+    wireHostNetwork(frm);
 }
 
 }  // namespace vemo

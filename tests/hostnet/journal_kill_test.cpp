@@ -1,6 +1,7 @@
 // A client killed with SIGKILL while the local network is cut off: the next start (the journal
 // undo) finds the machine's default route and resolver as they were before the first start.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -59,52 +60,89 @@ TEST(HostnetChild, DISABLED_ApplyCutOffAndWait) {
     std::getchar();  // blocks until the parent kills this process
 }
 
-class JournalKill : public HostNetTest {};
+class JournalKill : public HostNetTest {
+  protected:
+    // Starts the client side in the namespace, checks that the cut-off is in force and kills
+    // it with SIGKILL. `before` gets the routes as they were.
+    void applyCutOffAndKill(QStringList* before) {
+        ASSERT_TRUE(net->pingGateway());
+        writeResolvConf(kResolvConf);
+        *before = net->routes();
+        ASSERT_TRUE(before->contains(defaultRoute()));
 
-TEST_F(JournalKill, CutOffIsUndoneAfterTheClientWasKilled) {
-    ASSERT_TRUE(net->pingGateway());
-    writeResolvConf(kResolvConf);
-    const QStringList before = net->routes();
-    const QString defaultRoute = "default via " + net->gatewayAddress + " dev lan0";
-    ASSERT_TRUE(before.contains(defaultRoute));
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildHive, machineHive);
-    env.insert(kChildUserHive, dir.filePath("child-user.reg"));
-    env.insert(kChildResolv, resolvPath);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    child.start("ip", {"netns", "exec", net->client.name(), QCoreApplication::applicationFilePath(),
-                       "--gtest_also_run_disabled_tests",
-                       "--gtest_filter=HostnetChild.DISABLED_ApplyCutOffAndWait"});
-    ASSERT_TRUE(child.waitForStarted(60000));
-    QByteArray output;
-    while (!output.contains(kAppliedToken) && child.state() == QProcess::Running) {
-        if (!child.waitForReadyRead(120000)) break;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildHive, machineHive);
+        env.insert(kChildUserHive, dir.filePath("child-user.reg"));
+        env.insert(kChildResolv, resolvPath);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.start("ip",
+                    {"netns", "exec", net->client.name(), QCoreApplication::applicationFilePath(),
+                     "--gtest_also_run_disabled_tests",
+                     "--gtest_filter=HostnetChild.DISABLED_ApplyCutOffAndWait"});
+        ASSERT_TRUE(child.waitForStarted(60000));
+        QByteArray output;
+        while (!output.contains(kAppliedToken) && child.state() == QProcess::Running) {
+            if (!child.waitForReadyRead(120000)) break;
+            output += child.readAllStandardOutput();
+        }
         output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains(kAppliedToken)) << output.toStdString();
+
+        // The cut-off is in force when the client dies.
+        EXPECT_FALSE(net->routes().contains(defaultRoute()));
+        EXPECT_TRUE(resolvConf().contains("nameserver 8.8.8.8 # vemoipclient"));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_FALSE(HostJournal(registry.get()).isEmpty());
     }
-    output += child.readAllStandardOutput();
-    ASSERT_TRUE(output.contains(kAppliedToken)) << output.toStdString();
 
-    // The cut-off is in force when the client dies.
-    EXPECT_FALSE(net->routes().contains(defaultRoute));
-    EXPECT_TRUE(resolvConf().contains("nameserver 8.8.8.8 # vemoipclient"));
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    void expectAsBefore(const QStringList& before) {
+        QStringList after = net->routes();
+        EXPECT_EQ(QSet<QString>(after.begin(), after.end()),
+                  QSet<QString>(before.begin(), before.end()));
+        EXPECT_EQ(resolvConf(), kResolvConf);
+        EXPECT_TRUE(HostJournal(registry.get()).isEmpty());
+    }
 
+    QString defaultRoute() const { return "default via " + net->gatewayAddress + " dev lan0"; }
+};
+
+TEST_F(JournalKill, TheStartUpUndoPutsTheMachineBack) {
+    QStringList before;
+    applyCutOffAndKill(&before);
+    if (HasFatalFailure()) return;
     // Start again: a fresh registry over the same machine hive, the undo first.
     registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
     platform::installTcpipInterfaceView(*registry, *resolver);
     cs().env.registry = registry.get();
-    EXPECT_FALSE(HostJournal(registry.get()).isEmpty());
     EXPECT_TRUE(undoHostJournal());
-    QStringList after = net->routes();
-    EXPECT_EQ(QSet<QString>(after.begin(), after.end()),
-              QSet<QString>(before.begin(), before.end()));
-    EXPECT_EQ(resolvConf(), kResolvConf);
-    EXPECT_TRUE(HostJournal(registry.get()).isEmpty());
+    expectAsBefore(before);
+}
+
+TEST_F(JournalKill, TheClientsRestoreNetworkCommandPutsTheMachineBack) {
+    const QString client =
+        qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR)) +
+        "/src/vemoipclient";
+    if (!QFileInfo(client).isExecutable()) GTEST_SKIP() << "the client is not built";
+    QStringList before;
+    applyCutOffAndKill(&before);
+    if (HasFatalFailure()) return;
+
+    QProcess restore;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEMO_RESOLVER", "resolvconf:" + resolvPath);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    restore.setProcessEnvironment(env);
+    restore.start(
+        "ip", {"netns", "exec", net->client.name(), client, "--restore-network", "--machine-hive",
+               machineHive, "--user-hive", dir.filePath("restore-user.reg")});
+    ASSERT_TRUE(restore.waitForFinished(120000));
+    EXPECT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
+    registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+    expectAsBefore(before);
 }
 
 }  // namespace

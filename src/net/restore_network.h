@@ -1,0 +1,14 @@
+#pragma once
+// `vemoipclient --restore-network`: puts back what a client that did not exit cleanly left
+// changed (the host-change journal of the machine hive), without windows or service settings.
+
+#include <QString>
+
+namespace vemo {
+
+// Exit codes: 0 the machine is as it was, 1 some changes could not be undone (they stay in the
+// journal for the next try), 2 the resolver setting (VEMO_RESOLVER) is not understood.
+// Empty hive paths mean the registry's default locations.
+int restoreNetwork(const QString& userHive, const QString& machineHive, QString* message);
+
+}  // namespace vemo
