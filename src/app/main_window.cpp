@@ -72,7 +72,10 @@ W* place(W* widget, const char* name, int x, int y, int w, int h) {
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 60,
               int h = 16) {
-    return place(new QLabel(text, parent), name, x, y, w, h);
+    auto* created = place(new QLabel(text, parent), name, x, y, w, h);
+    // Labels carry server replies and line names: never interpret them as markup.
+    created->setTextFormat(Qt::PlainText);
+    return created;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
@@ -207,6 +210,7 @@ void Tfrmmain::buildHiddenControls() {
     for (int i = 0; i < 3; ++i) {
         StatusBar1Panels[i] = new QLabel(StatusBar1);
         StatusBar1Panels[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
+        StatusBar1Panels[i]->setTextFormat(Qt::PlainText);
         StatusBar1->addWidget(StatusBar1Panels[i], 1);
     }
     sb = place(new QToolBox(area), "sb", kOutsideX, nextRow(120), 150, 120);

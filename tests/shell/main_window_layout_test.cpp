@@ -185,6 +185,13 @@ TEST_F(MainWindowLayout, ControlsOutsideTheAreaAreNeverInSight) {
     EXPECT_EQ(frm.Lab_card->parentWidget(), frm.GroupBox1);
 }
 
+TEST_F(MainWindowLayout, LabelsNeverInterpretServerTextAsMarkup) {
+    const QList<QLabel*> labels = frm.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (QLabel* label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
 struct MenuItem {
     const char* name;
     const char* menu;
