@@ -8,10 +8,10 @@
 #include <mutex>
 
 #include "app/strings.h"
-#include "support/http_test_server.h"
 #include "platform/http/body_decoder.h"
 #include "platform/http/http_get.h"
 #include "platform/http/http_request.h"
+#include "support/http_test_server.h"
 
 namespace vemo::platform {
 namespace {
@@ -80,7 +80,7 @@ TEST_F(HttpGetTest, FollowsRedirects) {
 TEST_F(HttpGetTest, ErrorStatusesGiveEmptyText) {
     EXPECT_EQ(httpGet(server_.url("/missing")), "");
     EXPECT_EQ(httpGet(server_.url("/error")), "");
-    const HttpResponse response = performHttpRequest(server_.url("/missing"), nullptr, 5000);
+    const HttpResponse response = performHttpGet(server_.url("/missing"), 5000);
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.status, 404);
 }

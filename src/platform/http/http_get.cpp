@@ -6,7 +6,7 @@
 namespace vemo::platform {
 
 QString httpGet(const QString& url, int readTimeoutMs) {
-    const HttpResponse response = performHttpRequest(url, nullptr, readTimeoutMs);
+    const HttpResponse response = performHttpGet(url, readTimeoutMs);
     return response.ok ? decodeResponseBody(response.body) : QString();
 }
 

@@ -63,7 +63,7 @@ void applyCommonOptions(CURL* curl, const QByteArray& url, Transfer* transfer) {
 
 }  // namespace
 
-HttpResponse performHttpRequest(const QString& url, const QByteArray* formBody, int readTimeoutMs) {
+HttpResponse performHttpGet(const QString& url, int readTimeoutMs) {
     initCurlOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     HttpResponse response;
@@ -73,11 +73,6 @@ HttpResponse performHttpRequest(const QString& url, const QByteArray* formBody, 
     transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs);
     const QByteArray urlBytes = url.toUtf8();
     applyCommonOptions(curl.get(), urlBytes, &transfer);
-    if (formBody) {
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, formBody->constData());
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(formBody->size()));
-    }
     const CURLcode rc = curl_easy_perform(curl.get());
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
     response.ok = rc == CURLE_OK && response.status > 0 && response.status < 400;

@@ -14,8 +14,7 @@ struct HttpResponse {
     QByteArray body;
 };
 
-// GET when formBody is null, otherwise a POST of formBody as
-// application/x-www-form-urlencoded.
-HttpResponse performHttpRequest(const QString& url, const QByteArray* formBody, int readTimeoutMs);
+// A GET of url; the body is kept only when ok.
+HttpResponse performHttpGet(const QString& url, int readTimeoutMs);
 
 }  // namespace vemo::platform
