@@ -75,7 +75,7 @@ TAdaptorInfo adapterOf(const platform::LinkRow& link,
 
 int getadapters(int& count, std::vector<TAdaptorInfo>& records) {
     count = 0;
-    if (!loadiphlpapi()) return kAdaptersUnavailable;
+    if (!loadiphlpapi()) return kIpHelperUnavailable;
     records.clear();
     auto* tables = cs().env.nettables;
     std::vector<platform::LinkRow> links;

@@ -60,8 +60,8 @@ struct TAdaptorInfo {
     TIF_OPER_STATUS OperStatus = TIF_OPER_STATUS::IF_OPER_STATUS_NONE;
 };
 
-// Result codes of getadapters besides 0 and the layer's errno values.
-constexpr int kAdaptersUnavailable = 50;
+// Answer of getadapters and the route writes when no table layer is installed.
+constexpr int kIpHelperUnavailable = 50;
 
 // Whether the host tables are reachable (a table layer is installed).
 bool loadiphlpapi();
@@ -79,7 +79,7 @@ QString iftypename(quint32 type);
 // The IPv4 forwarding table sorted by destination (then mask, metric, interface, next hop),
 // so a default route comes first; nullopt when it cannot be read.
 std::optional<std::vector<ForwardRow>> getforwardrows();
-// Route writes; 0 or the layer's error code (no layer: kAdaptersUnavailable).
+// Route writes; 0 or the layer's error code (no layer: kIpHelperUnavailable).
 int createipforwardentry(const ForwardRow& row);
 int deleteipforwardentry(const ForwardRow& row);
 

@@ -42,11 +42,11 @@ std::optional<std::vector<ForwardRow>> getforwardrows() {
 }
 
 int createipforwardentry(const ForwardRow& row) {
-    return loadiphlpapi() ? tables()->createRoute(row) : kAdaptersUnavailable;
+    return loadiphlpapi() ? tables()->createRoute(row) : kIpHelperUnavailable;
 }
 
 int deleteipforwardentry(const ForwardRow& row) {
-    return loadiphlpapi() ? tables()->deleteRoute(row) : kAdaptersUnavailable;
+    return loadiphlpapi() ? tables()->deleteRoute(row) : kIpHelperUnavailable;
 }
 
 void getroutelines(QStringList* list) {
