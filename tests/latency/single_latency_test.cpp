@@ -8,9 +8,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "account/service_settings.h"
 #include "app/client_state.h"
@@ -208,21 +209,55 @@ TEST_F(SingleLatency, RetryDuringASeriesStartsItAfresh) {
     EXPECT_EQ(view_.cesuStates.last(), true);
 }
 
+// A request that waits out its timeout, and notes whether the layer was destroyed meanwhile.
+class TimingOutIcmp : public platform::Icmp {
+  public:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0;
+        bool gone = false;
+        bool destroyedInUse = false;
+    };
+    explicit TimingOutIcmp(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    ~TimingOutIcmp() override {
+        std::lock_guard lock(state_->mutex);
+        state_->destroyedInUse = state_->inside > 0;
+        state_->gone = true;
+        state_->changed.notify_all();
+    }
+    platform::EchoResult echo(const platform::EchoRequest& request) override {
+        const std::shared_ptr<State> state = state_;
+        std::unique_lock lock(state->mutex);
+        ++state->inside;
+        state->changed.notify_all();
+        const auto timeout = std::chrono::milliseconds(request.timeoutMs);
+        state->changed.wait_for(lock, timeout, [&] { return state->gone; });
+        --state->inside;
+        return echoResult(EchoStatus::Timeout, request.timeoutMs);
+    }
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
 TEST_F(SingleLatency, DeletedDuringASeriesWaitsForTheRequestInFlight) {
-    auto icmp = std::make_unique<ScriptedIcmp>();
-    icmp->hold();
+    auto state = std::make_shared<TimingOutIcmp::State>();
+    auto icmp = std::make_unique<TimingOutIcmp>(state);
     chooseLine("line-a", "10.1.2.3");
     auto* test = new SingleLatencyTest(view_, *icmp);
-    std::thread releaser;
     // The window goes while the first request waits; the ICMP layer goes right after it.
     QTimer::singleShot(0, test, [&] {
-        releaser = std::thread([&] { icmp->release(); });
+        {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->inside == 1; });
+        }
         delete test;
         icmp.reset();
     });
     test->cesuClick();
-    releaser.join();
     EXPECT_EQ(icmp, nullptr);
+    EXPECT_FALSE(state->destroyedInUse);
 }
 
 TEST_F(SingleLatency, DialogCaptionsFollowTheLanguage) {
