@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "main_window_fixture.h"
 #include "platform/chinese/chinese.h"
+#include "platform/tray/tray.h"
 
 namespace vemo {
 namespace {
@@ -159,6 +160,11 @@ TEST_F(MainWindowCommands, ShowMainWindowRestoresFromMinimised) {
     frm.showMinimized();
     frm.N9->trigger();
     EXPECT_FALSE(frm.isMinimized());
+    EXPECT_TRUE(frm.isVisible());
+
+    // Hidden in the tray: a left click on the icon brings the window back.
+    frm.hide();
+    emit frm.RzTrayIcon1->leftClicked();
     EXPECT_TRUE(frm.isVisible());
 }
 
