@@ -42,14 +42,18 @@ bool isEnter(const QEvent* event) {
 }  // namespace
 
 LoginProcedure::LoginProcedure(Tfrmlogin& dialog)
-    : QObject(&dialog), dialog_(dialog), main_(dialog.mainForm()) {
+    : QObject(&dialog),
+      dialog_(dialog),
+      main_(dialog.mainForm()),
+      userEdit_(dialog.edt_user),
+      passEdit_(dialog.edt_pass) {
     connect(dialog_.btn_login, &QPushButton::clicked, this, &LoginProcedure::btn_loginClick);
     dialog_.edt_user->installEventFilter(this);
     dialog_.edt_pass->installEventFilter(this);
 }
 
 bool LoginProcedure::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == dialog_.edt_user || watched == dialog_.edt_pass) && isEnter(event)) {
+    if ((watched == userEdit_ || watched == passEdit_) && isEnter(event)) {
         // Handled here alone: the dialog's default button would start a second login.
         btn_loginClick();
         return true;

@@ -35,6 +35,9 @@ class LoginProcedure : public QObject {
 
     Tfrmlogin& dialog_;
     Tfrmmain* main_;
+    // Compared by address only: events reach the filter while the dialog is being destroyed.
+    const QObject* userEdit_;
+    const QObject* passEdit_;
 };
 
 }  // namespace vemo

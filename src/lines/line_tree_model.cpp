@@ -96,14 +96,6 @@ void LineTreeModel::setrecords(std::vector<std::shared_ptr<ps>> records) {
     endResetModel();
 }
 
-void LineTreeModel::append(std::shared_ptr<ps> record) {
-    const int row = size();
-    beginInsertRows({}, row, row);
-    rowIndex_.insert(record.get(), row);
-    rows_.push_back(std::move(record));
-    endInsertRows();
-}
-
 std::shared_ptr<ps> LineTreeModel::record(int row) const {
     if (row < 0 || row >= size()) return nullptr;
     return rows_[static_cast<size_t>(row)];

@@ -38,7 +38,6 @@ class LineTreeModel : public QAbstractTableModel {
     // Rows
     void clear();
     void setrecords(std::vector<std::shared_ptr<ps>> records);
-    void append(std::shared_ptr<ps> record);
     int size() const { return static_cast<int>(rows_.size()); }
     std::shared_ptr<ps> record(int row) const;
     // The records in the order shown.

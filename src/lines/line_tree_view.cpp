@@ -60,6 +60,7 @@ void LineTreeView::setUpView() {
     header->resizeSection(LineTreeModel::OnlineRateColumn, 70);
     vt1->installEventFilter(this);
     vt1->viewport()->installEventFilter(this);
+    viewport_ = vt1->viewport();
     // Line names come from the server: never interpreted as markup.
     if (c_.linelabel) c_.linelabel->setTextFormat(Qt::PlainText);
 }
@@ -136,7 +137,7 @@ bool LineTreeView::eventFilter(QObject* watched, QEvent* event) {
             return true;  // connect once, not again through the window's own Enter
         }
     }
-    if (watched == c_.vt1->viewport() &&
+    if (watched == viewport_ &&
         (event->type() == QEvent::MouseButtonPress ||
          event->type() == QEvent::MouseButtonDblClick) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {

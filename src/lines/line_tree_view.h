@@ -61,6 +61,8 @@ class LineTreeView : public QObject {
 
     Controls c_;
     LineTreeModel* model_;
+    // Compared by address only: events reach the filter while vt1 is being destroyed.
+    const QObject* viewport_ = nullptr;
 };
 
 }  // namespace vemo
