@@ -6,33 +6,13 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/http/curl_transfer.h"
+
 namespace vemo::platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Transfer {
-    QByteArray body;
-    Clock::time_point lastByte = Clock::now();
-};
-
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.append(data, static_cast<qsizetype>(size * count));
-    transfer->lastByte = Clock::now();
-    return size * count;
-}
-
-size_t onHeader(char*, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->lastByte = Clock::now();
-    return size * count;
-}
-
-bool curlReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
 
 struct EasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -65,7 +45,7 @@ HeaderList requestHeaders() {
 }
 
 void configure(CURL* h, const QByteArray& url, const QByteArray& body, curl_slist* headers,
-               Transfer* transfer) {
+               CurlTransfer* transfer) {
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -76,21 +56,18 @@ void configure(CURL* h, const QByteArray& url, const QByteArray& body, curl_slis
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, transfer);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, transfer);
+    attachTransfer(h, transfer);
 }
 
 // Drives the transfer until it ends or nothing arrived for readTimeoutMs. Returns the transfer's
 // result, or CURLE_OPERATION_TIMEDOUT.
-CURLcode run(CURLM* multi, CURL* easy, Transfer* transfer, int readTimeoutMs) {
+CURLcode run(CURLM* multi, CURL* easy, CurlTransfer* transfer, int readTimeoutMs) {
     const auto idleLimit = std::chrono::milliseconds(std::max(readTimeoutMs, 1));
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
         if (running == 0) break;
-        const auto idle = Clock::now() - transfer->lastByte;
+        const auto idle = Clock::now() - transfer->lastActivity;
         if (idle >= idleLimit) return CURLE_OPERATION_TIMEDOUT;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit - idle);
         const int waitMs = static_cast<int>(std::clamp<long long>(left.count(), 1, 100));
@@ -109,13 +86,13 @@ CURLcode run(CURLM* multi, CURL* easy, Transfer* transfer, int readTimeoutMs) {
 
 FormPostResponse postFormBody(const QByteArray& url, const QByteArray& body, int readTimeoutMs) {
     FormPostResponse response;
-    if (!curlReady()) return response;
+    if (!curlGlobalReady()) return response;
     Easy easy{curl_easy_init()};
     Multi multi{curl_multi_init()};
     HeaderList headers = requestHeaders();
     if (!easy || !multi || !headers) return response;
 
-    Transfer transfer;
+    CurlTransfer transfer;
     configure(easy.get(), url, body, headers.get(), &transfer);
     if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return response;
     const CURLcode result = run(multi.get(), easy.get(), &transfer, readTimeoutMs);

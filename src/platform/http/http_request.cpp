@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/http/curl_transfer.h"
 #include "platform/http/http_get.h"
 
 namespace vemo::platform {
@@ -13,28 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Transfer {
-    QByteArray body;
-    Clock::time_point lastActivity = Clock::now();
+struct Transfer : CurlTransfer {
     std::chrono::milliseconds readTimeout{kDefaultReadTimeoutMs};
 };
-
-void initCurlOnce() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-}
-
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    t->body.append(data, static_cast<qsizetype>(size * count));
-    t->lastActivity = Clock::now();
-    return size * count;
-}
-
-size_t onHeader(char*, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->lastActivity = Clock::now();
-    return size * count;
-}
 
 // libcurl calls this at least once a second while it waits, which bounds how late an idle
 // connection is given up.
@@ -52,10 +34,7 @@ void applyCommonOptions(CURL* curl, const QByteArray& url, Transfer* transfer) {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer);
+    attachTransfer(curl, transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);
@@ -64,7 +43,7 @@ void applyCommonOptions(CURL* curl, const QByteArray& url, Transfer* transfer) {
 }  // namespace
 
 HttpResponse performHttpGet(const QString& url, int readTimeoutMs) {
-    initCurlOnce();
+    curlGlobalReady();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     HttpResponse response;
     if (!curl) return response;
