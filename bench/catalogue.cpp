@@ -10,8 +10,8 @@
 #include <QRandomGenerator>
 #include <QTreeView>
 
-#include "account/service_settings.h"
-#include "app/client_state.h"
+#include "core/service_settings.h"
+#include "core/client_state.h"
 #include "lines/catalogue.h"
 #include "lines/line_fill.h"
 #include "lines/line_store.h"

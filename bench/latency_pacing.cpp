@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/client_state.h"
+#include "core/client_state.h"
 #include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
 #include "lines/ps.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/client_state.h"
+#include "core/client_state.h"
 #include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
 #include "lines/line_tree_model.h"

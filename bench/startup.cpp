@@ -21,9 +21,9 @@
 
 #include "account/login_dialog.h"
 #include "app/cli_options.h"
-#include "app/client_state.h"
+#include "core/client_state.h"
 #include "app/environment.h"
-#include "app/localization.h"
+#include "core/localization.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 

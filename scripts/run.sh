@@ -4,8 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# ccache, when present, only speeds up rebuilds.
+LAUNCHER=$(command -v ccache || true)
 BUILD=${VEMO_RUN_BUILD:-build-release}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMO_TESTS=OFF -DVEMO_BENCH=OFF
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMO_TESTS=OFF -DVEMO_BENCH=OFF \
+  ${LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$LAUNCHER}
 cmake --build "$BUILD" -j"$(nproc)"
 CONFIG=config/service.ini
 STATE=$(mktemp -d /tmp/vemoipclient-demo.XXXXXX)

@@ -1,6 +1,6 @@
 #include "account/account_replies.h"
 
-#include "app/strings.h"
+#include "core/strings.h"
 
 namespace vemo {
 

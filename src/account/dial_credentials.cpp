@@ -1,8 +1,8 @@
 #include "account/dial_credentials.h"
 
-#include "account/service_settings.h"
-#include "app/comm.h"
-#include "app/strings.h"
+#include "core/service_settings.h"
+#include "core/comm.h"
+#include "core/strings.h"
 
 namespace vemo {
 

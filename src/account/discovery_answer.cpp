@@ -1,7 +1,7 @@
 #include "account/discovery_answer.h"
 
-#include "app/client_state.h"
-#include "app/strings.h"
+#include "core/client_state.h"
+#include "core/strings.h"
 
 namespace vemo {
 

@@ -2,9 +2,9 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
 #include "account/postform.h"
-#include "account/service_settings.h"
+#include "core/service_settings.h"
 #include "account/tokens.h"
-#include "app/client_state.h"
+#include "core/client_state.h"
 
 namespace vemo {
 

@@ -1,8 +1,8 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
-#include "account/service_settings.h"
-#include "app/client_state.h"
-#include "app/localization.h"
+#include "core/service_settings.h"
+#include "core/client_state.h"
+#include "core/localization.h"
 
 namespace vemo {
 

@@ -1,9 +1,9 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
 #include "account/postform.h"
-#include "account/service_settings.h"
-#include "app/client_state.h"
-#include "app/strings.h"
+#include "core/service_settings.h"
+#include "core/client_state.h"
+#include "core/strings.h"
 
 namespace vemo {
 

@@ -11,12 +11,12 @@
 #include <QShowEvent>
 #include <stdexcept>
 
-#include "account/service_settings.h"
-#include "app/banner_view.h"
-#include "app/client_state.h"
-#include "app/localization.h"
-#include "app/main_window.h"
-#include "app/strings.h"
+#include "core/service_settings.h"
+#include "core/banner_view.h"
+#include "core/client_state.h"
+#include "core/localization.h"
+#include "account/login_host.h"
+#include "core/strings.h"
 #include "platform/chinese/chinese.h"
 #include "platform/desktop/desktop.h"
 #include "platform/prompts/prompts.h"
@@ -44,7 +44,7 @@ void showPlain(QWidget* parent, const QString& text) {
 
 }  // namespace
 
-Tfrmlogin::Tfrmlogin(Tfrmmain* mainForm, QWidget* parent) : QDialog(parent), mainForm_(mainForm) {
+Tfrmlogin::Tfrmlogin(LoginHost* mainForm, QWidget* parent) : QDialog(parent), mainForm_(mainForm) {
     setObjectName(QStringLiteral("frmlogin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -105,7 +105,7 @@ void Tfrmlogin::buildButtons() {
     connect(sButton2, &QPushButton::clicked, this, &Tfrmlogin::sButton2Click);
     connect(Button1, &QPushButton::clicked, this, &Tfrmlogin::Button1Click);
     connect(sButton1, &QPushButton::clicked, this, [this] {
-        if (mainForm_ && mainForm_->hooks.showRegisterDialog) mainForm_->hooks.showRegisterDialog();
+        if (mainForm_) mainForm_->showRegisterDialog();
     });
 }
 

@@ -15,13 +15,13 @@ class QPushButton;
 namespace vemo {
 
 class BannerView;
-class Tfrmmain;
+class LoginHost;
 
 class Tfrmlogin : public QDialog {
     Q_OBJECT
   public:
     // mainForm is relabelled together with the dialog when the language changes (may be null).
-    explicit Tfrmlogin(Tfrmmain* mainForm, QWidget* parent = nullptr);
+    explicit Tfrmlogin(LoginHost* mainForm, QWidget* parent = nullptr);
     ~Tfrmlogin() override;
 
     // Runs before the saved language is restored, inside the same guard (stored user name and
@@ -39,7 +39,7 @@ class Tfrmlogin : public QDialog {
     void btn_exitClick();
     void sButton2Click();  // recharge web site
 
-    Tfrmmain* mainForm() const { return mainForm_; }
+    LoginHost* mainForm() const { return mainForm_; }
 
     QLabel* sLabel1 = nullptr;
     QLabel* sLabel2 = nullptr;
@@ -68,7 +68,7 @@ class Tfrmlogin : public QDialog {
     void buildControls();
     void buildButtons();
 
-    Tfrmmain* mainForm_;
+    LoginHost* mainForm_;
 };
 
 }  // namespace vemo

@@ -11,15 +11,14 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
 #include "account/login_dialog.h"
+#include "account/login_host.h"
 #include "account/login_store.h"
-#include "account/service_settings.h"
+#include "core/service_settings.h"
 #include "account/tokens.h"
 #include "account/update_prompt.h"
-#include "app/blocking_call.h"
-#include "app/client_state.h"
-#include "app/localization.h"
-#include "app/main_window.h"
-#include "lines/line_store.h"
+#include "core/blocking_call.h"
+#include "core/client_state.h"
+#include "core/localization.h"
 #include "platform/clock/clock.h"
 #include "platform/prompts/prompts.h"
 
@@ -103,7 +102,7 @@ bool LoginProcedure::discoverServer() {
 bool LoginProcedure::offerUpdate() {
     if (cs().newversion != QLatin1String("8.2")) return true;
     cs().verhintcount = 0;
-    if (main_ && main_->vercheck) main_->vercheck->setEnabled(true);
+    if (main_) main_->enableVersionCheck();
     if (cs().updatemode == QLatin1String("3")) {
         dialog_.reject();
         opendownloadpage(cs().downloadurl);
@@ -185,31 +184,22 @@ void LoginProcedure::succeed(const QString& user, const QString& pass, const QSt
     labelMainWindow(user, reply);
     savelogin(dialog_);
     downloadLineList(user);
-    if (main_ && main_->routetype) main_->routetype->setCurrentIndex(0);
+    if (main_) main_->resetRouteMode();
     dialog_.accept();
 }
 
 void LoginProcedure::labelMainWindow(const QString& user, const QString& reply) {
     if (!main_) return;
-    if (main_->userlabel) {
-        // The reply is the server's text: shown as it came, never as markup.
-        main_->userlabel->setTextFormat(Qt::PlainText);
-        const QString text = reply == QLatin1String("expire")
-                                 ? QStringLiteral("用户名：") + user + QStringLiteral("  ") +
-                                       QStringLiteral("已过期")
-                                 : loc(QStringLiteral("UserName："), QStringLiteral("用户名：")) +
-                                       user + QStringLiteral("  ") + reply;
-        main_->userlabel->setText(text);
-    }
-    if (main_->statuslabel)
-        main_->statuslabel->setText(loc(QStringLiteral("Disconnected"), QStringLiteral("未连接")));
+    const QString text = reply == QLatin1String("expire")
+                             ? QStringLiteral("用户名：") + user + QStringLiteral("  ") +
+                                   QStringLiteral("已过期")
+                             : loc(QStringLiteral("UserName："), QStringLiteral("用户名：")) + user +
+                                   QStringLiteral("  ") + reply;
+    main_->showSignedIn(text, loc(QStringLiteral("Disconnected"), QStringLiteral("未连接")));
 }
 
 void LoginProcedure::downloadLineList(const QString& user) {
-    const QString viewstr = cs().viewstr;
-    // Fetched and parsed off the UI thread; an empty reply gives an empty store.
-    cs().lineini = blockingcall<std::shared_ptr<LineStore>>(
-        [&] { return std::make_shared<LineStore>(vpnlist(viewstr, user)); });
+    if (main_) main_->loadLineList(user);
 }
 
 }  // namespace vemo

@@ -9,7 +9,7 @@
 namespace vemo {
 
 class Tfrmlogin;
-class Tfrmmain;
+class LoginHost;
 
 class LoginProcedure : public QObject {
     Q_OBJECT
@@ -34,7 +34,7 @@ class LoginProcedure : public QObject {
     void showMessage(const QString& text);
 
     Tfrmlogin& dialog_;
-    Tfrmmain* main_;
+    LoginHost* main_;
     // Compared by address only: events reach the filter while the dialog is being destroyed.
     const QObject* userEdit_;
     const QObject* passEdit_;

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 
 #include "account/login_dialog.h"
-#include "app/client_state.h"
-#include "app/strings.h"
+#include "core/client_state.h"
+#include "core/strings.h"
 #include "platform/secrets/secrets.h"
 
 namespace vemo {

@@ -1,6 +1,6 @@
 #include "account/postform.h"
 
-#include "app/client_state.h"
+#include "core/client_state.h"
 #include "platform/http/body_decoder.h"
 #include "platform/http/form_post.h"
 

@@ -5,8 +5,8 @@
 #include <QShowEvent>
 #include <QUrl>
 
-#include "app/client_state.h"
-#include "app/localization.h"
+#include "core/client_state.h"
+#include "core/localization.h"
 #include "platform/desktop/desktop.h"
 
 namespace vemo {

@@ -5,9 +5,9 @@
 #include <QString>
 #include <memory>
 
-#include "account/service_settings.h"
+#include "core/service_settings.h"
 #include "app/cli_options.h"
-#include "app/client_state.h"
+#include "core/client_state.h"
 
 namespace vemo {
 

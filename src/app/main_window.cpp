@@ -25,12 +25,14 @@
 #include <cstdlib>
 
 #include "account/login_dialog.h"
-#include "account/service_settings.h"
-#include "app/banner_view.h"
-#include "app/client_state.h"
+#include "core/service_settings.h"
+#include "core/banner_view.h"
+#include "core/client_state.h"
 #include "app/hint_timing.h"
-#include "app/localization.h"
-#include "app/strings.h"
+#include "core/localization.h"
+#include "core/strings.h"
+#include "lines/line_list_download.h"
+#include "lines/line_store.h"
 #include "platform/clock/clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/prompts/prompts.h"
@@ -588,6 +590,30 @@ void Tfrmmain::terminateProcess(int code) {
     // Ends at once, like the exit of the window's close handler: nothing else runs afterwards.
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+void Tfrmmain::showRegisterDialog() {
+    if (hooks.showRegisterDialog) hooks.showRegisterDialog();
+}
+
+void Tfrmmain::enableVersionCheck() {
+    if (vercheck) vercheck->setEnabled(true);
+}
+
+void Tfrmmain::showSignedIn(const QString& userText, const QString& statusText) {
+    // The user text carries the server's reply: shown as it came, never as markup.
+    userlabel->setTextFormat(Qt::PlainText);
+    userlabel->setText(userText);
+    statuslabel->setText(statusText);
+}
+
+void Tfrmmain::resetRouteMode() {
+    routetype->setCurrentIndex(0);
+}
+
+void Tfrmmain::loadLineList(const QString& user) {
+    // An empty reply gives an empty list.
+    cs().lineini = downloadLineList(LineListRequest::Login, cs().viewstr, user).store;
 }
 
 }  // namespace vemo

@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 
+#include "account/login_host.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -32,7 +34,7 @@ class Tray;
 class BannerView;
 class Tfrmlogin;
 
-class Tfrmmain : public QMainWindow {
+class Tfrmmain : public QMainWindow, public LoginHost {
     Q_OBJECT
   public:
     // Operations of other subsystems the window calls. An empty member does nothing.
@@ -80,7 +82,14 @@ class Tfrmmain : public QMainWindow {
     void showLoginDialog();
     // Relabels every control of this window in the current language (langid 0 keeps the
     // designed captions).
-    void applyLanguage();
+    void applyLanguage() override;
+
+    // What the login asks of the window.
+    void showRegisterDialog() override;
+    void enableVersionCheck() override;
+    void showSignedIn(const QString& userText, const QString& statusText) override;
+    void resetRouteMode() override;
+    void loadLineList(const QString& user) override;
 
     // Close request as the user makes it (asks while connected) and the exit path itself.
     void requestClose();

@@ -5,14 +5,14 @@
 #include <cstdio>
 
 #include "app/cli_options.h"
-#include "app/client_state.h"
+#include "core/client_state.h"
 #include "app/environment.h"
-#include "app/localization.h"
+#include "core/localization.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "net/host_journal.h"
-#include "net/hostnet_wiring.h"
-#include "net/restore_network.h"
+#include "app/hostnet_wiring.h"
+#include "app/restore_network.h"
 #include "platform/prompts/qt_prompts.h"
 #include "platform/resolver/resolver.h"
 #include "platform/signals/termination.h"

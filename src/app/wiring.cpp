@@ -1,10 +1,10 @@
 #include "app/wiring.h"
 
-#include "account/login_wiring.h"
+#include "app/login_wiring.h"
 #include "app/main_window.h"
-#include "lines/catalogue_wiring.h"
-#include "lines/latency_wiring.h"
-#include "net/hostnet_wiring.h"
+#include "app/catalogue_wiring.h"
+#include "app/latency_wiring.h"
+#include "app/hostnet_wiring.h"
 
 namespace vemo {
 

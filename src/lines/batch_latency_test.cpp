@@ -3,8 +3,8 @@
 #include <QMetaObject>
 #include <future>
 
-#include "app/client_state.h"
-#include "app/localization.h"
+#include "core/client_state.h"
+#include "core/localization.h"
 #include "lines/ps.h"
 
 namespace vemo {

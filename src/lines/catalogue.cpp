@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "account/exchanges.h"
-#include "app/blocking_call.h"
-#include "app/client_state.h"
-#include "app/localization.h"
+#include "core/blocking_call.h"
+#include "core/client_state.h"
+#include "core/localization.h"
 #include "lines/line_fill.h"
+#include "lines/line_list_download.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
@@ -172,15 +172,10 @@ void Catalogue::areabarclick2(const QString& caption) {
 }
 
 void Catalogue::N14Click() {
-    const QString viewstr = cs().viewstr;
-    const QString username = cs().username;
-    std::shared_ptr<LineStore> fresh;
-    const QString reply = blockingcall<QString>([&] {
-        QString text = flushvpnlist(viewstr, username);
-        // Parsed off the UI thread as well: a large list never stalls the window.
-        if (!text.isEmpty()) fresh = std::make_shared<LineStore>(text);
-        return text;
-    });
+    const DownloadedLineList downloaded =
+        downloadLineList(LineListRequest::Refresh, cs().viewstr, cs().username);
+    const QString& reply = downloaded.reply;
+    const std::shared_ptr<LineStore>& fresh = downloaded.store;
     QCoreApplication::processEvents();
     if (reply.isEmpty()) {
         showMessage(platform::PromptIcon::None,

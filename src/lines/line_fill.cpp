@@ -1,8 +1,8 @@
 #include "lines/line_fill.h"
 
-#include "app/comm.h"
-#include "app/localization.h"
-#include "app/strings.h"
+#include "core/comm.h"
+#include "core/localization.h"
+#include "core/strings.h"
 #include "lines/line_store.h"
 #include "lines/ps.h"
 

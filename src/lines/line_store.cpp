@@ -1,6 +1,6 @@
 #include "lines/line_store.h"
 
-#include "app/client_state.h"
+#include "core/client_state.h"
 
 namespace vemo {
 

@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QTreeView>
 
-#include "app/localization.h"
+#include "core/localization.h"
 #include "lines/line_tree_delegate.h"
 #include "lines/line_tree_model.h"
 #include "lines/ps.h"

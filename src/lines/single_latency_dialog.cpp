@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/localization.h"
+#include "core/localization.h"
 
 namespace vemo {
 

@@ -6,10 +6,10 @@
 #include <future>
 #include <thread>
 
-#include "app/client_state.h"
-#include "app/comm.h"
-#include "app/localization.h"
-#include "app/strings.h"
+#include "core/client_state.h"
+#include "core/comm.h"
+#include "core/localization.h"
+#include "core/strings.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {

@@ -2,7 +2,7 @@
 // routes and the resolver's servers for it.
 #include <cerrno>
 
-#include "app/client_state.h"
+#include "core/client_state.h"
 #include "net/iphelper.h"
 #include "platform/resolver/resolver.h"
 

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "app/client_state.h"
-#include "app/comm.h"
-#include "app/strings.h"
+#include "core/client_state.h"
+#include "core/comm.h"
+#include "core/strings.h"
 #include "net/host_journal.h"
 #include "net/iphelper.h"
 #include "platform/registry/registry.h"

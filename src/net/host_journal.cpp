@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/client_state.h"
+#include "core/client_state.h"
 #include "net/dns_manager.h"
 #include "net/iphelper.h"
 #include "platform/registry/registry.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "app/client_state.h"
+#include "core/client_state.h"
 #include "net/iphelper.h"
 
 namespace vemo {

@@ -1,6 +1,6 @@
 #include "support/hive_sandbox.h"
 
-#include "app/client_state.h"
+#include "core/client_state.h"
 
 namespace vemo::test {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "account/service_settings.h"
+#include "core/service_settings.h"
 #include "demo_accounts.h"
 #include "demo_data.h"
 #include "demo_overrides.h"

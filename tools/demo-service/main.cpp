@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "account/service_settings.h"
+#include "core/service_settings.h"
 #include "demo_data.h"
 #include "demo_options.h"
 #include "demo_server.h"

@@ -1,0 +1,86 @@
+// Text codecs shared with the account service: Base64, block swap, the address and password
+// decoders, MD5 and space removal.
+#include "core/service_settings.h"
+#include "core/client_state.h"
+#include "core/comm.h"
+#include "platform/crypto/md5.h"
+
+namespace vemo {
+
+namespace {
+
+const QLatin1String kAlphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+
+// The decoder does not validate: a character outside the alphabet counts as 0.
+int sextet(QChar c) {
+    const qsizetype at = kAlphabet.indexOf(c);
+    return at < 0 ? 0 : static_cast<int>(at);
+}
+
+QString decodeRounds(QString text, std::initializer_list<int> blockLengths) {
+    for (int k : blockLengths) text = decodebase64(blockswap(text, k));
+    return text;
+}
+
+}  // namespace
+
+QString decodebase64(const QString& text) {
+    qsizetype usable = text.size();
+    for (int pad = 0; pad < 2 && usable > 0 && text[usable - 1] == u'='; ++pad) --usable;
+    QString out;
+    out.reserve(usable * 3 / 4);
+    for (qsizetype i = 0; i + 1 < usable; i += 4) {
+        const qsizetype left = usable - i;
+        const int c1 = sextet(text[i]);
+        const int c2 = sextet(text[i + 1]);
+        out += QChar(((c1 << 2) | (c2 >> 4)) & 0xff);
+        if (left < 3) break;
+        const int c3 = sextet(text[i + 2]);
+        out += QChar((((c2 & 0x0f) << 4) | (c3 >> 2)) & 0xff);
+        if (left < 4) break;
+        const int c4 = sextet(text[i + 3]);
+        out += QChar((((c3 & 0x03) << 6) | c4) & 0xff);
+    }
+    return out;
+}
+
+QString blockswap(const QString& text, int k) {
+    if (k <= 0) return text;
+    return text.mid(k, k) + text.left(k) + text.mid(2 * qsizetype(k));
+}
+
+QString decodeaddr(const QString& text, const std::array<int, 3>& schedule) {
+    return decodeRounds(text, {schedule[0], schedule[1], schedule[2]});
+}
+
+QString decodepass(const QString& text, const std::array<int, 4>& schedule, int drop) {
+    QString t = text;
+    for (int i = 0; i < 4; ++i) t = decodebase64(t);
+    t = decodeRounds(t, {schedule[0], schedule[1]});
+    t = t.mid(std::max(drop, 0));
+    return decodeRounds(t, {schedule[2], schedule[3]});
+}
+
+// Without loaded service settings there is no schedule to decode with; the result is then ""
+// rather than text decoded under a made-up schedule.
+QString decodeaddr(const QString& text) {
+    const ServiceSettings* service = cs().env.service;
+    return service ? decodeaddr(text, service->addressSchedule) : QString();
+}
+
+QString decodepass(const QString& text) {
+    const ServiceSettings* service = cs().env.service;
+    return service ? decodepass(text, service->passwordSchedule, service->passwordDrop) : QString();
+}
+
+QString md5hex(const QString& text) {
+    return QString::fromLatin1(platform::md5Digest(text.toUtf8()).toHex());
+}
+
+QString delspace(const QString& text) {
+    QString out = text;
+    out.remove(u' ');
+    return out;
+}
+
+}  // namespace vemo

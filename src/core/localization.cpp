@@ -1,0 +1,208 @@
+#include "core/localization.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QVariant>
+
+#include "core/client_state.h"
+#include "platform/chinese/chinese.h"
+
+namespace vemo {
+
+namespace {
+
+const char kColumnCaptions[] = "vemoColumnCaptions";
+
+const QString kEnglishTitle = QStringLiteral("Vemo IP Client v8.1");
+const QString kChineseTitle = QStringLiteral("塔沃加速器 v8.1");
+
+constexpr CaptionRow kLoginCaptions[] = {
+    {"sLabel1", -1, u"UserName:", u"用户名:", nullptr},
+    {"sLabel2", -1, u"Password:", u"密  码:", nullptr},
+    {"sLabel3", -1, u"Language:", u"语  言:", nullptr},
+    {"chkpass", -1, u"save pass", u"记住密码", nullptr},
+    {"sButton1", -1, u"Register", u"帐户注册", nullptr},
+    {"sButton2", -1, u"Top Up", u"帐户充值", nullptr},
+    {"sButton3", -1, u"Service QQ", u"客服QQ", nullptr},
+    {"sButton4", -1, u"Service Ali", u"连接旺旺", nullptr},
+    {"btn_login", -1, u"Login", u"登  录", nullptr},
+    {"btn_exit", -1, u"Cancel", u"关  闭", nullptr},
+    {"Label3", -1, u"Welcome to use Vemo IP Client v8.1", u"欢迎使用塔沃加速器 v8.1",
+     u"塔沃加速器 v8.1"},
+    {"sGroupBox1", -1, u"Login", u"登录", nullptr},
+};
+
+constexpr CaptionRow kMainCaptions[] = {
+    {"sLabel2", -1, u"Area:", u"地区:", nullptr},
+    {"sLabel3", -1, u"Line:", u"线路:", nullptr},
+    {"sLabel4", -1, u"Protocol:", u"协议:", nullptr},
+    {"sCheckBox1", -1, u"128bit Encryption", u"增强加密", nullptr},
+    {"sLabel5", -1, u"Mode:", u"模式:", nullptr},
+    {"routetype", -1, u"global", u"全局加速", nullptr},
+    {"btn_speed", -1, u"Bat Speed", u"批量测速", nullptr},
+    {"cesu", -1, u"Speed test", u"单个测速", nullptr},
+    {"statuslabel", -1, u"Disconnected", u"未连接", nullptr},
+    {"protocollabel", -1, u"protocol: PPTP", u"协议: PPTP", nullptr},
+    {"vt1", 0, u"Line name", u"线路名称", nullptr},
+    {"vt1", 1, u"Delay(ms)", u"延时(ms)", nullptr},
+    {"vt1", 2, u"Online rate", u"在线率", nullptr},
+    {"vt1", 3, u"L2TP", u"L2TP", nullptr},
+    {"N2", -1, u"User Management", u"用户管理", nullptr},
+    {"N11", -1, u"Register", u"用户注册", nullptr},
+    {"N3", -1, u"Top Up", u"用户充值", nullptr},
+    {"N4", -1, u"Update Password", u"修改密码", nullptr},
+    {"H1", -1, u"FAQ", u"常见问题", nullptr},
+    {"V1", -1, u"Tutorial", u"使用教程", nullptr},
+    {"A1", -1, u"FAQ", u"常见问题", nullptr},
+    {"N12", -1, u"Readme", u"用户须知", nullptr},
+    {"N13", -1, u"News", u"新闻公告", nullptr},
+    {"N1", -1, u"About", u"关于", nullptr},
+    {"O1", -1, u"Refresh line", u"刷新线路", nullptr},
+    {"N14", -1, u"Refresh line", u"刷新线路", nullptr},
+    {"N15", -1, u"Advanced settings", u"高级设置", nullptr},
+    {"N16", -1, u"Advanced settings", u"高级设置", nullptr},
+    {"N17", -1, u"Speed test", u"单个测速", nullptr},
+    {"N18", -1, u"Connect", u"启动连接", nullptr},
+    {"N19", -1, u"copy line name", u"复制线路名称", nullptr},
+    {"N9", -1, u"Show Main Window", u"显示主界面", nullptr},
+    {"N7", -1, u"Exit", u"退出", nullptr},
+    {"N8", -1, u"About", u"关于", nullptr},
+    {"btn_conn", -1, u"Connect", u"连 接", u"启 动"},
+    {"btn_disconn", -1, u"Disconnect", u"断 开", nullptr},
+    {"linenamesearch", -1, u"Search", u"搜索", nullptr},
+};
+
+// Searches the window's own objects: other windows parented to it (dialogs) have controls of
+// the same names and are skipped; popup menus belong to the window.
+QObject* findControl(QObject* root, const QString& name) {
+    for (QObject* child : root->children()) {
+        if (child->objectName() == name) return child;
+    }
+    for (QObject* child : root->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && widget->isWindow() && !qobject_cast<QMenu*>(widget)) continue;
+        if (QObject* found = findControl(child, name)) return found;
+    }
+    return nullptr;
+}
+
+void setColumnCaption(QAbstractItemView* view, int column, const QString& text) {
+    QStringList captions = view->property(kColumnCaptions).toStringList();
+    while (captions.size() <= column) captions.append(QString());
+    captions[column] = text;
+    view->setProperty(kColumnCaptions, captions);
+    if (view->model()) view->model()->setHeaderData(column, Qt::Horizontal, text);
+}
+
+void setComboText(QComboBox* combo, const QString& text) {
+    if (combo->count() == 0) {
+        combo->addItem(text);
+        return;
+    }
+    combo->setItemText(std::max(combo->currentIndex(), 0), text);
+}
+
+}  // namespace
+
+QString loc(const QString& en, const QString& zh) {
+    switch (cs().langid) {
+        case 2:
+            return en;
+        case 3:
+            return platform::simpToTrad(zh);
+        default:
+            return zh;
+    }
+}
+
+QString langsuffix() {
+    switch (cs().langid) {
+        case 2:
+            return QStringLiteral("_en");
+        case 3:
+            return QStringLiteral("_tw");
+        default:
+            return {};
+    }
+}
+
+QString apptitle() {
+    return QGuiApplication::applicationDisplayName();
+}
+
+void setapptitle(const QString& title) {
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+QString titleForLanguage(int langid) {
+    switch (langid) {
+        case 2:
+            return kEnglishTitle;
+        case 3:
+            return platform::simpToTrad(kChineseTitle);
+        default:
+            return kChineseTitle;
+    }
+}
+
+std::span<const CaptionRow> loginCaptions() {
+    return kLoginCaptions;
+}
+std::span<const CaptionRow> mainCaptions() {
+    return kMainCaptions;
+}
+
+QString captionFor(const CaptionRow& row, int langid) {
+    switch (langid) {
+        case 2:
+            return QString::fromUtf16(row.en);
+        case 3:
+            return platform::simpToTrad(QString::fromUtf16(row.trad ? row.trad : row.zh));
+        default:
+            return QString::fromUtf16(row.zh);
+    }
+}
+
+void applyCaptions(QObject* root, std::span<const CaptionRow> table, int langid) {
+    if (langid == 0) return;
+    for (const CaptionRow& row : table) {
+        if (QObject* control = findControl(root, QString::fromLatin1(row.control)))
+            setCaption(control, row.column, captionFor(row, langid));
+    }
+}
+
+void setCaption(QObject* control, int column, const QString& text) {
+    if (column >= 0) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(control))
+            setColumnCaption(view, column, text);
+        return;
+    }
+    if (auto* menu = qobject_cast<QMenu*>(control)) {
+        menu->setTitle(text);
+    } else if (auto* action = qobject_cast<QAction*>(control)) {
+        action->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        group->setTitle(text);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        setComboText(combo, text);
+    }
+}
+
+void applyColumnCaptions(QAbstractItemView* view) {
+    if (!view->model()) return;
+    const QStringList captions = view->property(kColumnCaptions).toStringList();
+    for (int column = 0; column < captions.size(); ++column)
+        view->model()->setHeaderData(column, Qt::Horizontal, captions[column]);
+}
+
+}  // namespace vemo

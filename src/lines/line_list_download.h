@@ -1,0 +1,26 @@
+#pragma once
+// The one way the line list is fetched, at login and on a refresh: the exchange and the parse
+// both run off the UI thread while the window keeps painting.
+
+#include <QString>
+#include <memory>
+
+namespace vemo {
+
+class LineStore;
+
+enum class LineListRequest {
+    Login,    // vpnlist: the list of a fresh session
+    Refresh,  // flushvpnlist: the list as the server has it now
+};
+
+struct DownloadedLineList {
+    QString reply;                     // the reply text as it came ("" on any failure)
+    std::shared_ptr<LineStore> store;  // parsed from reply; an empty store for an empty reply
+};
+
+// Called on the UI thread; blocks it without freezing it.
+DownloadedLineList downloadLineList(LineListRequest request, const QString& viewstr,
+                                    const QString& user);
+
+}  // namespace vemo

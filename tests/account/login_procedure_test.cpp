@@ -1,0 +1,303 @@
+// The login procedure against the demo service: every reply form, the discovery fallback, the
+// update offer and the remembered choices.
+#include <QKeyEvent>
+#include "support/login_fixture.h"
+
+#include "core/localization.h"
+#include "lines/line_store.h"
+#include "platform/chinese/chinese.h"
+
+namespace vemo::test {
+namespace {
+
+class Login : public LoginTest {
+  protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        if (HasFatalFailure()) return;
+    }
+
+    // Opens the dialog and records how it ends.
+    void open() {
+        openDialog();
+        QObject::connect(dialog.get(), &QDialog::finished, [this](int r) { finished = r; });
+    }
+
+    std::optional<int> finished;
+};
+
+struct ReplyCase {
+    const char* what;
+    const char* user;
+    const char* pass;
+    int langid;
+    bool loginok;
+    const char* message;    // Simplified text, converted for language 3; "" for none
+    const char* userlabel;  // prefix and reply as the window shows them
+};
+
+class Replies : public Login, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
+    ASSERT_TRUE(startDemo());
+    cs().langid = GetParam().langid;
+    open();
+    login(QString::fromUtf8(GetParam().user), QString::fromUtf8(GetParam().pass));
+    const ReplyCase& c = GetParam();
+    EXPECT_EQ(cs().loginok, c.loginok) << c.what;
+    const QString message = QString::fromUtf8(c.message);
+    if (message.isEmpty()) {
+        EXPECT_TRUE(prompts.shown().isEmpty()) << prompts.texts().join("|").toStdString();
+    } else {
+        ASSERT_EQ(prompts.shown().size(), 1) << c.what;
+        EXPECT_EQ(prompts.shown()[0].text, message) << c.what;
+        EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::None);
+        EXPECT_EQ(dialog->Label3->text(), message) << c.what;
+    }
+    EXPECT_EQ(finished.has_value(), c.loginok) << "only a successful login closes the dialog";
+    if (!c.loginok) {
+        EXPECT_TRUE(cs().username.isEmpty());
+        EXPECT_FALSE(stored("savelang")) << "nothing is remembered";
+        return;
+    }
+    EXPECT_EQ(finished, QDialog::Accepted);
+    EXPECT_EQ(frm->userlabel->text(), QString::fromUtf8(c.userlabel)) << c.what;
+    EXPECT_EQ(frm->userlabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(cs().username, QString::fromUtf8(c.user));
+    EXPECT_EQ(cs().userpass, QString::fromUtf8(c.pass));
+    EXPECT_EQ(cs().registerurl,
+              "http://" + demo.hostport() + "/sysadmin/useradmin/user_self_new_savevemoip81.php");
+    EXPECT_EQ(cs().passwordurl,
+              "http://" + demo.hostport() + "/sysadmin/useradmin/mypass_savevemoip81.php");
+    ASSERT_TRUE(cs().lineini);
+    EXPECT_FALSE(cs().lineini->isEmpty()) << "the line list was downloaded";
+    EXPECT_EQ(frm->routetype->currentIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, Replies,
+    ::testing::Values(
+        ReplyCase{"accepted", "demo", "demo123", 1, true, "",
+                  "用户名：demo  包月用户 到期日期2031-01-01"},
+        ReplyCase{"accepted in English", "demo", "demo123", 2, true, "",
+                  "UserName：demo  monthly user, valid until 2031-01-01"},
+        ReplyCase{"accepted in Traditional", "demo", "demo123", 3, true, "",
+                  "用戶名：demo  包月用戶 到期日期2031-01-01"},
+        ReplyCase{"accepted before any language choice", "demo", "demo123", 0, true, "",
+                  "用户名：demo  包月用户 到期日期2031-01-01"},
+        ReplyCase{"wrong password", "demo", "nope", 1, false, "用户名或密码错误", ""},
+        ReplyCase{"wrong password in English", "demo", "nope", 2, false,
+                  "The user name or password is incorrect", ""},
+        ReplyCase{"blank user name reaches the server", "   ", "demo123", 1, false,
+                  "用户名或密码错误", ""},
+        ReplyCase{"trial used up", "useup", "useup123", 1, false,
+                  "此帐户免费测试时间已经用完，请注册正式帐户", ""},
+        ReplyCase{"trial used up in English", "useup", "useup123", 2, false,
+                  "This account free test time has run out, please register normal account", ""},
+        ReplyCase{"expired logs in with its message", "expire", "expire123", 1, true,
+                  "此帐户已过期，请及时充值后才能使用此功能", "用户名：expire  已过期"},
+        ReplyCase{"expired label stays Chinese in English", "expire", "expire123", 2, true,
+                  "This account has expired, please recharge in time to use",
+                  "用户名：expire  已过期"},
+        ReplyCase{"password with + and &", "plus", "p+ss&w0rd", 1, true, "",
+                  "用户名：plus  包月用户"}));
+
+TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {
+    ASSERT_TRUE(startDemo());
+    cs().langid = 3;
+    open();
+    login("expire", "expire123");
+    EXPECT_EQ(cs().accountexpired, "2");
+    EXPECT_EQ(cs().accountinfo, "expire");
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text,
+              platform::simpToTrad(QStringLiteral("此帐户已过期，请及时充值后才能使用此功能")));
+    EXPECT_EQ(frm->statuslabel->text(), platform::simpToTrad(QStringLiteral("未连接")));
+}
+
+TEST_F(Login, ReplyThatIsNotExactlyAKeywordIsAccountInformation) {
+    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(demo.fixed(usercheckPath(), "error\n"));
+    open();
+    login("demo", "whatever");
+    EXPECT_TRUE(cs().loginok);
+    EXPECT_EQ(cs().accountinfo, "error\n");
+    EXPECT_TRUE(prompts.shown().isEmpty());
+}
+
+struct EmptyCase {
+    const char* user;
+    const char* pass;
+    const char* warning;
+};
+
+class EmptyFields : public Login, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(EmptyFields, AreRefusedBeforeAnyExchange) {
+    ASSERT_TRUE(startDemo());
+    open();
+    login(QString::fromUtf8(GetParam().user), QString::fromUtf8(GetParam().pass));
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text, QString::fromUtf8(GetParam().warning));
+    EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::Warning);
+    EXPECT_EQ(prompts.shown()[0].caption, apptitle());
+    EXPECT_TRUE(demo.requests().empty());
+    EXPECT_FALSE(finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, EmptyFields,
+                         ::testing::Values(EmptyCase{"", "demo123", "账号不能为空"},
+                                           EmptyCase{"", "", "账号不能为空"},
+                                           EmptyCase{"demo", "", "密码必须输入"}));
+
+TEST_F(Login, EnterInThePasswordBoxLogsInOnce) {
+    ASSERT_TRUE(startDemo());
+    open();
+    dialog->edt_user->setText("demo");
+    dialog->edt_pass->setText("nope");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(dialog->edt_pass, &enter);
+    EXPECT_EQ(demo.requestsTo(usercheckPath()).size(), 1u);
+}
+
+TEST_F(Login, DiscoveryFallsBackToTheFallbackServer) {
+    ASSERT_TRUE(startDemo());
+    service.discovery = closedLoopbackPort();
+    open();
+    login("demo", "demo123");
+    EXPECT_TRUE(cs().loginok);
+    EXPECT_EQ(cs().mainhost, demo.hostport());
+    EXPECT_EQ(cs().backuphost, demo.hostport()) << "F3 of the answer";
+    EXPECT_EQ(demo.requestsTo(netcheckPath()).size(), 1u);
+}
+
+TEST_F(Login, NoDiscoveryAnswerEndsTheAttempt) {
+    service.discovery = closedLoopbackPort();
+    service.fallback = closedLoopbackPort();
+    open();
+    login("demo", "demo123");
+    EXPECT_FALSE(cs().loginok);
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text,
+              QStringLiteral("服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试"));
+    EXPECT_TRUE(dialog->Label3->isHidden());
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(cs().mainhost.isEmpty());
+}
+
+TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
+    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(demo.fail(usercheckPath("_en"), 500));
+    cs().langid = 2;
+    open();
+    login("demo", "demo123");
+    EXPECT_FALSE(cs().loginok);
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text,
+              "network quality is poor, please try connecting again or try again later");
+    EXPECT_TRUE(dialog->Label3->isHidden());
+    EXPECT_EQ(demo.requestsTo(usercheckPath("_en")).size(), 2u) << "main host, then backup";
+}
+
+TEST_F(Login, EveryAttemptStartsWithDiscovery) {
+    ASSERT_TRUE(startDemo());
+    open();
+    login("demo", "nope");
+    login("demo", "demo123");
+    EXPECT_TRUE(cs().loginok);
+    EXPECT_EQ(demo.requestsTo(netcheckPath()).size(), 2u);
+}
+
+// ---- the update offer ----
+
+TEST_F(Login, UpdateOfferedAndPostponedContinuesTheLogin) {
+    ASSERT_TRUE(startDemo({"--announce-version", "8.2"}));
+    cs().verhintcount = 5;
+    open();
+    answerUpdatePrompt(false);
+    login("demo", "demo123");
+    EXPECT_EQ(promptTexts, (QStringList{"软件更新", "已经有新版，请立即下载更新，否则可能无法使用",
+                                        "立即下载", "下次再说"}));
+    EXPECT_TRUE(cs().loginok);
+    EXPECT_EQ(cs().verhintcount, 0);
+    EXPECT_TRUE(frm->vercheck->enabled());
+    EXPECT_EQ(dialog->Label3->text(),
+              QStringLiteral("已经新版本，旧版本可能无法使用，建议您下载最新版本"));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+TEST_F(Login, UpdatePromptSpeaksEnglish) {
+    ASSERT_TRUE(startDemo({"--announce-version", "8.2"}));
+    cs().langid = 2;
+    open();
+    answerUpdatePrompt(false);
+    login("demo", "demo123");
+    EXPECT_EQ(promptTexts,
+              (QStringList{"Update",
+                           "There have been updated version, the old version may not be "
+                           "available, we strongly recommend that you download the latest version",
+                           "Download", "Cancel"}));
+}
+
+TEST_F(Login, UpdateDownloadChosenEndsTheLogin) {
+    ASSERT_TRUE(startDemo({"--announce-version", "8.2"}));
+    open();
+    answerUpdatePrompt(true);
+    login("demo", "demo123");
+    EXPECT_FALSE(cs().loginok);
+    EXPECT_EQ(cs().downloadchosen, "2");
+    EXPECT_EQ(finished, QDialog::Rejected);
+    EXPECT_EQ(desktop.opened, (QStringList{cs().downloadurl}));
+    EXPECT_TRUE(cs().downloadurl.startsWith("http://" + demo.hostport()));
+    EXPECT_TRUE(demo.requestsTo(usercheckPath()).empty());
+}
+
+TEST_F(Login, MandatoryUpdateEndsBeforeTheCredentialCheck) {
+    ASSERT_TRUE(startDemo({"--announce-version", "8.2", "--update-mode", "3"}));
+    open();
+    login("demo", "demo123");
+    EXPECT_FALSE(cs().loginok);
+    EXPECT_EQ(finished, QDialog::Rejected);
+    EXPECT_EQ(desktop.opened, (QStringList{cs().downloadurl}));
+    EXPECT_TRUE(demo.requestsTo(usercheckPath()).empty());
+    EXPECT_TRUE(frm->vercheck->enabled());
+}
+
+class NoOffer : public Login, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoOffer, OnlyExactly82OffersAnUpdate) {
+    ASSERT_TRUE(startDemo());
+    const QString answer = QStringLiteral("1.2.3.4-127.0.0.1|%1-3-0-0-%2|%2|(http://%2/d.htm)|1")
+                               .arg(QString::fromUtf8(GetParam()), demo.hostport());
+    ASSERT_TRUE(demo.fixed(netcheckPath(), answer.toUtf8()));
+    open();
+    login("demo", "demo123");
+    EXPECT_TRUE(cs().loginok) << "updatemode 3 matters only with 8.2";
+    EXPECT_FALSE(frm->vercheck->enabled());
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, NoOffer, ::testing::Values("8.21", " 8.2", "8.2 ", "8.1", ""));
+
+struct UrlCase {
+    const char* url;
+    bool opened;
+};
+
+class DownloadPage : public LoginTest, public ::testing::WithParamInterface<UrlCase> {};
+
+TEST_P(DownloadPage, OpensOnlyWebAddresses) {
+    EXPECT_EQ(opendownloadpage(QString::fromUtf8(GetParam().url)), GetParam().opened);
+    EXPECT_EQ(desktop.opened.size(), GetParam().opened ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, DownloadPage,
+    ::testing::Values(UrlCase{"http://example.test/new.exe", true},
+                      UrlCase{"https://example.test/", true}, UrlCase{"HTTP://EXAMPLE.TEST/", true},
+                      UrlCase{"file:///etc/passwd", false}, UrlCase{"javascript:alert(1)", false},
+                      UrlCase{"ftp://example.test/", false}, UrlCase{"/usr/bin/xterm", false},
+                      UrlCase{"http:/example.test", false}, UrlCase{"", false}));
+
+}  // namespace
+}  // namespace vemo::test

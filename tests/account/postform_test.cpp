@@ -1,0 +1,162 @@
+// The form POST transport and the backup-server switch: status handling, redirects, read
+// timeouts against a stalling service, concurrent use, and which server gets what.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "account/exchanges.h"
+#include "account/postform.h"
+#include "support/protocol_fixture.h"
+
+namespace vemo::test {
+namespace {
+
+class PostForm : public ProtocolTest {};
+
+TEST_F(PostForm, OnlyTwoHundredsWithTheirBodyAreSuccess) {
+    const QString path = "/probe";
+    struct Case {
+        int status;
+        bool ok;
+    } const cases[] = {{200, true},  {201, true},  {204, true},  {301, false},
+                       {304, false}, {404, false}, {500, false}, {503, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(demo().fail(path, c.status));
+        const PostReply reply = postform(demo().url(path), {{"a", "b"}}, 5000);
+        EXPECT_EQ(reply.ok, c.ok) << c.status;
+        if (!reply.ok) {
+            EXPECT_TRUE(reply.text.isEmpty()) << c.status;
+        }
+    }
+}
+
+TEST_F(PostForm, RedirectIsNotFollowed) {
+    ASSERT_TRUE(demo().redirect("/moved", demo().url(kScripts + "usercheckvemoip81.php")));
+    const PostReply reply =
+        postform(demo().url("/moved"), {{"UserID", "demo"}, {"Upassword", "demo123"}}, 5000);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.text.isEmpty());
+    EXPECT_EQ(onlyRequest().target, "/moved");
+}
+
+TEST_F(PostForm, LargeBodyGoesWithoutExpectContinue) {
+    const QString value(5000, QLatin1Char('x'));
+    ASSERT_TRUE(demo().fixed("/large", "fine"));
+    const PostReply reply = postform(demo().url("/large"), {{"v", value}}, 5000);
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.text, "fine");
+    const RecordedRequest r = onlyRequest();
+    EXPECT_TRUE(r.header("Expect").isEmpty());
+    EXPECT_EQ(r.body.size(), 5002);
+}
+
+TEST_F(PostForm, NoServerMeansFailure) {
+    const PostReply reply = postform("http://127.0.0.1:1/x", {{"a", "b"}}, 2000);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_FALSE(postform("not a url", {}, 2000).ok);
+}
+
+TEST_F(PostForm, ReadTimeoutEndsAStalledExchange) {
+    // The service stalls 20 s; each exchange must give up after about its own timeout. Upper
+    // bounds are generous for a loaded machine, lower bounds show the timeout was waited for.
+    struct Case {
+        const char* script;
+        int timeoutMs;
+        int attempts;  // usercheck retries once on backuphost (the same service here)
+    } const cases[] = {{"usercheckvemoip81.php", kUsercheckTimeoutMs, 2},
+                       {"ipcheckvemoip81.php", kIpcheckTimeoutMs, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(demo().stall(kScripts + c.script, 20000));
+        QElapsedTimer timer;
+        timer.start();
+        const bool answered = QString(c.script).startsWith("usercheck")
+                                  ? usercheck("demo", "demo123").reply != UsercheckReply::NoAnswer
+                                  : !ipcheck("127.0.0.3", "demo", "demo123", "x").isEmpty();
+        const qint64 elapsed = timer.elapsed();
+        EXPECT_FALSE(answered);
+        EXPECT_GE(elapsed, c.attempts * c.timeoutMs - 100);
+        EXPECT_LT(elapsed, c.attempts * c.timeoutMs + 6000);
+        ASSERT_TRUE(demo().clear());  // also ends the stalls still waiting
+    }
+}
+
+TEST_F(PostForm, ConcurrentCallsOnSeveralThreads) {
+    ASSERT_TRUE(demo().fixed("/echo", "answer"));
+    const QString url = demo().url("/echo");
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                const PostReply reply = postform(url, {{"t", QString::number(t)}}, 10000);
+                if (reply.ok && reply.text == "answer") ++ok;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(ok.load(), 40);
+}
+
+class Fallback : public ProtocolTest {
+  protected:
+    void SetUp() override {
+        ProtocolTest::SetUp();
+        QString error;
+        ASSERT_TRUE(m_backup.start({}, &error)) << error.toStdString();
+        cs().mainhost = demo().hostport();
+        cs().backuphost = m_backup.hostport();
+    }
+    DemoService m_backup;
+};
+
+TEST_F(Fallback, MainhostThatAnswersKeepsTheBackupUntouched) {
+    EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(cs().mainhost, demo().hostport());
+    EXPECT_TRUE(m_backup.requests().empty());
+}
+
+TEST_F(Fallback, FailingMainhostSwitchesToTheBackupForTheRestOfTheRun) {
+    ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
+    EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(cs().mainhost, m_backup.hostport());
+    EXPECT_EQ(demo().requests().size(), 1u);
+    EXPECT_EQ(m_backup.requestsTo(kScripts + "usercheckvemoip81.php").size(), 1u);
+
+    // Later exchanges go to the former backup host only.
+    ASSERT_TRUE(demo().clear());
+    EXPECT_EQ(datecheck("demo", "demo123").reply, DatecheckReply::Other);
+    EXPECT_FALSE(ipcheck("127.0.0.7", "demo", "demo123", "x").isEmpty());
+    EXPECT_TRUE(demo().requests().empty());
+    EXPECT_EQ(m_backup.requestsTo(kScripts + "datecheckvemoip81.php").size(), 1u);
+    EXPECT_EQ(m_backup.requestsTo(kScripts + "ipcheckvemoip81.php").size(), 1u);
+}
+
+TEST_F(Fallback, DatecheckFallsBackToo) {
+    cs().mainhost = "127.0.0.1:1";
+    EXPECT_EQ(datecheck("demo", "demo123").reply, DatecheckReply::Other);
+    EXPECT_EQ(cs().mainhost, m_backup.hostport());
+}
+
+TEST_F(Fallback, BothFailingLeavesMainhostAndGivesNoAnswer) {
+    ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
+    ASSERT_TRUE(m_backup.fail(kScripts + "usercheckvemoip81.php", 500));
+    EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::NoAnswer);
+    EXPECT_EQ(cs().mainhost, demo().hostport());
+}
+
+TEST_F(Fallback, OtherExchangesNeverRetry) {
+    for (const char* script : {"ipcheckvemoip81.php", "statuscheckvemoip81.php"}) {
+        ASSERT_TRUE(demo().fail(kScripts + script, 500));
+    }
+    EXPECT_TRUE(ipcheck("127.0.0.7", "demo", "demo123", "x").isEmpty());
+    EXPECT_EQ(statuscheck({"s", "p", "c", "u", "demo", 1, 2, 3}), StatuscheckReply::NoAnswer);
+    EXPECT_TRUE(m_backup.requests().empty());
+    EXPECT_EQ(cs().mainhost, demo().hostport());
+}
+
+}  // namespace
+}  // namespace vemo::test

@@ -1,0 +1,105 @@
+// The host network part attached to the main window, and the layers installed into Env.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTemporaryDir>
+
+#include "core/service_settings.h"
+#include "app/main_window.h"
+#include "support/fake_tables.h"
+#include "app/hostnet_wiring.h"
+#include "net/iphelper.h"
+#include "platform/registry/hive_registry.h"
+#include "support/qt_print.h"
+#include "support/fake_clock.h"
+#include "support/scripted_prompts.h"
+
+namespace vemo {
+namespace {
+
+class HostNetWiring : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetClientState();
+        ASSERT_TRUE(dir.isValid());
+        registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"),
+                                                            dir.filePath("machine.reg"));
+        service.banner = QStringLiteral("127.0.0.1:9");
+        cs().env.registry = registry.get();
+        cs().env.clock = &clock;
+        cs().env.prompts = &prompts;
+        cs().env.service = &service;
+        cs().env.programDir = dir.path();
+    }
+    void TearDown() override { cs().env = saved; }
+
+    Env saved = cs().env;
+    QTemporaryDir dir;
+    std::unique_ptr<platform::HiveRegistry> registry;
+    ServiceSettings service;
+    test::FakeClock clock;
+    test::ScriptedPrompts prompts;
+};
+
+TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
+    test::FakeTables tables;
+    cs().env.nettables = &tables;
+    platform::ForwardRow def;
+    def.nexthop = strtoipaddr("10.1.2.1");
+    def.ifindex = 2;
+    tables.routes = {def};
+
+    Tfrmmain frm;
+    EXPECT_EQ(hostNetwork(frm), nullptr);
+    wireHostNetwork(frm);
+    HostNetHandlers* hn = hostNetwork(frm);
+    ASSERT_NE(hn, nullptr);
+    ASSERT_TRUE(frm.hooks.getlocaldns && frm.hooks.exitroutes && frm.hooks.loadiphlpapi);
+
+    EXPECT_TRUE(frm.hooks.getlocaldns());
+    EXPECT_EQ(hn->dns.gwipdef, "10.1.2.1");
+
+    hn->setTunnelAddressSource([] { return QStringLiteral("10.8.0.5"); });
+    hn->routes.routeini = [](const QString& section) -> std::optional<QStringList> {
+        if (section != "game") return std::nullopt;
+        return QStringList{"1.2.3.0|255.255.255.0", "", "4.5.6.7|255.255.255.255"};
+    };
+    ASSERT_NE(frm.routetype, nullptr);
+    frm.routetype->addItem("game");
+    frm.routetype->setCurrentIndex(frm.routetype->count() - 1);
+    const auto& list = hn->routes.routerlist;
+    EXPECT_EQ(list[0].destionation, "1.2.3.0");
+    EXPECT_EQ(list[0].gateway, "10.8.0.5");
+    EXPECT_TRUE(list[1].destionation.isEmpty());
+    EXPECT_EQ(list[2].destionation, "4.5.6.7");
+    EXPECT_EQ(list[2].mask, "255.255.255.255");
+
+    // Back on the all-traffic entry only the direct-address list is built.
+    cs().directip = "10.50.0.9";
+    frm.routetype->setCurrentIndex(0);
+    EXPECT_EQ(hn->routes.routerlist2[0].destionation, "10.50.0.9");
+    EXPECT_EQ(hn->routes.routerlist2[0].gateway, "10.1.2.1");
+}
+
+TEST_F(HostNetWiring, LayersInstallIntoEnvOrRefuseABadSetting) {
+    HostNetworkLayers layers;
+    QString error;
+    Env env;
+    env.registry = registry.get();
+    EXPECT_FALSE(layers.install(env, "nonsense", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(env.nettables, nullptr);
+    EXPECT_EQ(env.resolver, nullptr);
+
+    ASSERT_TRUE(layers.install(env, "resolvconf:" + dir.filePath("resolv.conf"), &error));
+    EXPECT_NE(env.nettables, nullptr);
+    ASSERT_NE(env.resolver, nullptr);
+    EXPECT_EQ(env.resolver->name(), "resolvconf:" + dir.filePath("resolv.conf"));
+    // The interface keys are mounted: the loopback interface has a key, made-up ones do not.
+    EXPECT_TRUE(registry->openKey(platform::RegRoot::LocalMachine, adapterkey("lo"), false));
+    EXPECT_FALSE(
+        registry->openKey(platform::RegRoot::LocalMachine, adapterkey("no-such-link0"), false));
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,134 @@
+#include "app/latency_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <optional>
+
+#include "core/service_settings.h"
+#include "core/client_state.h"
+#include "app/main_window.h"
+#include "demo_encoders.h"
+#include "lines/batch_latency_test.h"
+#include "lines/line_store.h"
+#include "lines/line_tree_model.h"
+#include "lines/ps.h"
+#include "lines/single_latency_test.h"
+#include "platform/clock/clock.h"
+#include "support/echo_scripted_icmp.h"
+#include "support/echo_wait.h"
+#include "support/fake_clock.h"
+#include "support/scripted_prompts.h"
+
+namespace vemo {
+namespace {
+
+using test::waitUntil;
+
+std::shared_ptr<ps> makeLine(const QString& name, const QString& ip) {
+    auto record = std::make_shared<ps>();
+    record->name = name;
+    record->ip = ip;
+    record->delay = QStringLiteral("NA");
+    return record;
+}
+
+// The latency tests on the real main window, with the ICMP seam scripted.
+class LatencyWiringTest : public ::testing::Test {
+  protected:
+    LatencyWiringTest() {
+        resetClientState();
+        QString error;
+        settings_ =
+            loadServiceSettings(QStringLiteral(VEMO_SOURCE_DIR "/config/service.ini"), &error);
+        cs().env.clock = &clock_;
+        cs().env.prompts = &prompts_;
+        cs().env.icmp = &icmp_;
+        cs().env.service = settings_ ? &*settings_ : nullptr;
+        cs().langid = 2;
+        frm_ = std::make_unique<Tfrmmain>();
+        model_ = new LineTreeModel(frm_->vt1);
+        frm_->vt1->setModel(model_);
+        model_->setrecords({makeLine("b-slow", "10.0.0.2"), makeLine("a-fast", "10.0.0.1")});
+        model_->sort(LineTreeModel::NameColumn, Qt::AscendingOrder);
+        icmp_.script("10.0.0.1", test::echoResult(platform::EchoStatus::Reply, 20));
+        icmp_.script("10.0.0.2", test::echoResult(platform::EchoStatus::Reply, 200));
+        frm_->IPAddrTxt->addItem(QStringLiteral("a-fast"));
+        wireLatencyTests(*frm_);
+    }
+    ~LatencyWiringTest() override {
+        frm_.reset();
+        cs().env = Env{};
+        resetClientState();
+    }
+
+    QString delayOf(int row) const { return model_->record(row)->delay; }
+
+    test::FakeClock clock_;
+    test::ScriptedPrompts prompts_;
+    test::ScriptedIcmp icmp_;
+    std::optional<ServiceSettings> settings_;
+    std::unique_ptr<Tfrmmain> frm_;
+    LineTreeModel* model_ = nullptr;
+};
+
+TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
+    frm_->btn_speed->click();
+    EXPECT_TRUE(cs().batchtesting);
+    EXPECT_EQ(frm_->btn_speed->text(), "Pause Speed");
+    EXPECT_TRUE(frm_->Timer1->enabled());
+    EXPECT_EQ(model_->sortcolumn(), LineTreeModel::DelayColumn);
+    EXPECT_EQ(model_->sortorder(), Qt::AscendingOrder);
+
+    ASSERT_TRUE(waitUntil([&] { return delayOf(0) != "NA" && delayOf(1) != "NA"; }));
+    emit frm_->Timer1->timeout();
+    EXPECT_EQ(model_->record(0)->name, "a-fast");
+    EXPECT_EQ(delayOf(0), "18");
+    EXPECT_EQ(delayOf(1), "180");
+    EXPECT_TRUE(QRegularExpression("^\\d+/\\d+$").match(frm_->lbl_info->text()).hasMatch())
+        << frm_->lbl_info->text().toStdString();
+
+    frm_->btn_speed->click();
+    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_EQ(frm_->btn_speed->text(), "Bat Speed");
+    EXPECT_FALSE(frm_->Timer1->enabled());
+    ASSERT_TRUE(waitUntil([&] { return frm_->lbl_info->text() == "PNA/PNA"; }));
+}
+
+TEST_F(LatencyWiringTest, ConnectionMonitorStopsTheBatch) {
+    frm_->btn_speed->click();
+    ASSERT_TRUE(cs().batchtesting);
+    stopbatchtest(*frm_);
+    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_EQ(frm_->btn_speed->text(), "Bat Speed");
+    EXPECT_FALSE(frm_->Timer1->enabled());
+}
+
+TEST_F(LatencyWiringTest, SpeedTestButtonListsSevenEchoesOfTheChosenLine) {
+    ASSERT_TRUE(settings_);
+    const QString value =
+        demo::encodeaddr(demo::bytesastext("10.0.0.1"), settings_->addressSchedule) + ",98%,1,0";
+    cs().lineini = std::make_shared<LineStore>("[Area1]\na-fast=" + value + "\n");
+    frm_->AreaTxt2->addItem(QStringLiteral("Area1"));
+    frm_->hooks.createSpeedTestDialog();
+    auto* wiring = frm_->findChild<LatencyWiring*>();
+    ASSERT_NE(wiring, nullptr);
+    ASSERT_NE(wiring->single().dialog(), nullptr);
+
+    frm_->cesu->click();
+    ASSERT_TRUE(waitUntil([&] { return !wiring->single().seriesRunning(); }));
+    QListWidget* list = wiring->single().dialog()->ListBox1;
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_EQ(list->item(6)->text(), "a-fast:  time=20 ms");
+    EXPECT_EQ(icmp_.lastRequest().host, "10.0.0.1");
+    EXPECT_TRUE(frm_->cesu->isEnabled());
+    EXPECT_TRUE(prompts_.shown().isEmpty());
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QToolBox>
+#include <QTreeView>
+
+#include "core/banner_view.h"
+#include "app/main_window.h"
+#include "support/main_window_fixture.h"
+#include "platform/clock/clock.h"
+
+namespace vemo {
+namespace {
+
+using test::ShellSandbox;
+
+enum class Kind { Label, Button, Radio, Check, Combo, Edit, Group, Tree, Banner, Frame, Status };
+
+bool isKind(QObject* object, Kind kind) {
+    switch (kind) {
+        case Kind::Label:
+            return qobject_cast<QLabel*>(object);
+        case Kind::Button:
+            return qobject_cast<QPushButton*>(object);
+        case Kind::Radio:
+            return qobject_cast<QRadioButton*>(object);
+        case Kind::Check:
+            return qobject_cast<QCheckBox*>(object);
+        case Kind::Combo:
+            return qobject_cast<QComboBox*>(object);
+        case Kind::Edit:
+            return qobject_cast<QLineEdit*>(object);
+        case Kind::Group:
+            return qobject_cast<QGroupBox*>(object);
+        case Kind::Tree:
+            return qobject_cast<QTreeView*>(object);
+        case Kind::Banner:
+            return qobject_cast<BannerView*>(object);
+        case Kind::Frame:
+            return qobject_cast<QFrame*>(object);
+        case Kind::Status:
+            return qobject_cast<QStatusBar*>(object);
+    }
+    return false;
+}
+
+QString textOf(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+    return {};
+}
+
+struct Control {
+    const char* name;
+    Kind kind;
+    const char* parent;
+    QRect place;  // empty size: only the position is designed
+    bool visible;
+    const char* caption;  // nullptr: not checked
+};
+
+// Positions are relative to the parent; "clientarea" is the window's client area.
+const Control kControls[] = {
+    {"web1", Kind::Banner, "clientarea", {3, 1, 687, 75}, true, nullptr},
+    {"GroupBox2", Kind::Group, "clientarea", {3, 77, 308, 84}, true, nullptr},
+    {"sLabel2", Kind::Label, "GroupBox2", {}, true, "地区："},
+    {"sLabel3", Kind::Label, "GroupBox2", {}, true, "线路："},
+    {"sLabel4", Kind::Label, "GroupBox2", {}, true, "协议："},
+    {"AreaTxt2", Kind::Combo, "GroupBox2", {48, 9, 175, 20}, true, nullptr},
+    {"IPAddrTxt", Kind::Combo, "GroupBox2", {48, 34, 175, 20}, true, nullptr},
+    {"btn_speed", Kind::Button, "GroupBox2", {229, 8, 72, 21}, true, "批量测速"},
+    {"cesu", Kind::Button, "GroupBox2", {229, 33, 72, 21}, true, "单个测速"},
+    {"rb_pptp", Kind::Radio, "GroupBox2", {45, 61, 0, 0}, true, "PPTP"},
+    {"rb_lp2p", Kind::Radio, "GroupBox2", {99, 61, 0, 0}, true, "L2TP"},
+    {"sCheckBox1", Kind::Check, "GroupBox2", {157, 61, 0, 0}, true, "增加加密"},
+    {"routetype", Kind::Combo, "GroupBox2", {}, false, "全局加速"},
+    {"sLabel5", Kind::Label, "GroupBox2", {}, false, "模式："},
+    {"btn_conn", Kind::Button, "clientarea", {24, 175, 120, 35}, true, "连 接"},
+    {"btn_disconn", Kind::Button, "clientarea", {172, 175, 120, 35}, true, "断 开"},
+    {"web2", Kind::Banner, "clientarea", {3, 224, 307, 228}, true, nullptr},
+    {"linenametxt", Kind::Edit, "clientarea", {316, 84, 308, 20}, true, nullptr},
+    {"linenamesearch", Kind::Button, "clientarea", {636, 82, 50, 22}, true, "搜索"},
+    {"vt1", Kind::Tree, "clientarea", {316, 109, 375, 342}, true, nullptr},
+    {"Panel1", Kind::Frame, "clientarea", {3, 452, 688, 38}, true, nullptr},
+    {"statuslabel", Kind::Label, "Panel1", {6, 5, 0, 0}, true, "未连接"},
+    {"protocollabel", Kind::Label, "Panel1", {6, 23, 0, 0}, true, "连接方式：PPTP"},
+    {"linelabel", Kind::Label, "Panel1", {223, 5, 0, 0}, true, nullptr},
+    {"localiplabel", Kind::Label, "Panel1", {223, 23, 0, 0}, true, nullptr},
+    {"datalabel", Kind::Label, "Panel1", {430, 4, 0, 0}, true, nullptr},
+    {"userlabel", Kind::Label, "Panel1", {430, 23, 0, 0}, true, nullptr},
+    {"btn_conn2", Kind::Button, "clientarea", {}, false, "l2tp"},
+    {"sButton1", Kind::Button, "clientarea", {}, false, "加载路由表"},
+    {"sButton2", Kind::Button, "clientarea", {}, false, "删除路由表"},
+};
+
+const char* const kOutside[] = {"StatusBar1",    "sb",       "AreaTxt",    "com_game",
+                                "pan_button",    "btn_zz",   "LabelSpeed", "LabelDataXmit",
+                                "LabelDataRecv", "connname", "clientip",   "serverip",
+                                "sLabel1",       "Label1",   "Label2",     "GroupBox1",
+                                "sb001",         "Button1"};
+
+class MainWindowLayout : public ::testing::Test {
+  protected:
+    ShellSandbox sandbox;
+    Tfrmmain frm;
+};
+
+TEST_F(MainWindowLayout, ClientAreaIsFixedAndTheWindowOnlyMinimises) {
+    frm.show();
+    EXPECT_EQ(frm.centralWidget()->size(), QSize(693, 488));
+    EXPECT_EQ(frm.minimumSize(), frm.maximumSize());
+    const Qt::WindowFlags flags = frm.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("塔沃加速器 v8.1"));
+    EXPECT_EQ(frm.menuBar()->objectName(), QStringLiteral("mm1"));
+}
+
+TEST_F(MainWindowLayout, EveryControlHasItsKindPlaceCaptionAndVisibility) {
+    frm.show();
+    for (const Control& c : kControls) {
+        SCOPED_TRACE(c.name);
+        auto* widget = frm.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(isKind(widget, c.kind));
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(c.parent));
+        if (!c.place.isNull() || c.place.topLeft() != QPoint()) {
+            EXPECT_EQ(widget->pos(), c.place.topLeft());
+            if (c.place.width() > 0) {
+                EXPECT_EQ(widget->size(), c.place.size());
+            }
+        }
+        EXPECT_EQ(widget->isVisible(), c.visible);
+        if (c.caption) {
+            EXPECT_EQ(textOf(widget), QString::fromUtf8(c.caption));
+        }
+    }
+}
+
+TEST_F(MainWindowLayout, DesignedStatesOfTheConnectionControls) {
+    EXPECT_TRUE(frm.rb_lp2p->isChecked());
+    EXPECT_FALSE(frm.rb_pptp->isChecked());
+    EXPECT_FALSE(frm.sCheckBox1->isChecked());
+    EXPECT_FALSE(frm.btn_disconn->isEnabled());
+    EXPECT_TRUE(frm.btn_conn->isEnabled());
+    EXPECT_TRUE(frm.btn_conn->font().bold());
+    EXPECT_TRUE(frm.btn_disconn->font().bold());
+    EXPECT_FALSE(frm.rb_pptp->toolTip().isEmpty());
+    EXPECT_EQ(frm.rb_pptp->toolTip(), frm.rb_lp2p->toolTip());
+    EXPECT_FALSE(frm.sCheckBox1->toolTip().isEmpty());
+    EXPECT_EQ(frm.routetype->count(), 1);
+    EXPECT_EQ(frm.vt1->model()->columnCount(), 4);
+    EXPECT_EQ(frm.vt1->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(frm.StatusBar1Panels.size(), 3u);
+    EXPECT_EQ(frm.btn_zz->text(), QStringLiteral("启用中转(&Z)"));
+    EXPECT_EQ(frm.GroupBox1->title(), QStringLiteral("帐户信息"));
+    EXPECT_EQ(frm.Lab_card->text(), QStringLiteral("有效时间:"));
+    EXPECT_EQ(frm.sLabel1->text(), QStringLiteral("加速方式："));
+}
+
+TEST_F(MainWindowLayout, ControlsOutsideTheAreaAreNeverInSight) {
+    frm.show();
+    for (const char* name : kOutside) {
+        SCOPED_TRACE(name);
+        auto* widget = frm.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr);
+        const QPoint inArea = widget->mapTo(frm.centralWidget(), QPoint(0, 0));
+        EXPECT_GE(inArea.x(), 787);
+        EXPECT_FALSE(frm.centralWidget()->rect().intersects(QRect(inArea, widget->size())));
+    }
+    EXPECT_EQ(frm.lbl_info->parentWidget(), frm.pan_button);
+    EXPECT_EQ(frm.Lab_card->parentWidget(), frm.GroupBox1);
+}
+
+TEST_F(MainWindowLayout, LabelsNeverInterpretServerTextAsMarkup) {
+    const QList<QLabel*> labels = frm.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (QLabel* label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
+struct MenuItem {
+    const char* name;
+    const char* menu;
+    const char* caption;
+    bool visible;
+};
+
+const MenuItem kMenuItems[] = {
+    {"N11", "N2", "帐户注册", true},
+    {"N3", "N2", "帐户充值", true},
+    {"N4", "N2", "修改密码", true},
+    {"N10", "N2", "登录查询", false},
+    {"V1", "H1", "使用教程", true},
+    {"A1", "H1", "常见问题", true},
+    {"N12", "H1", "用户须知", true},
+    {"N13", "H1", "新闻公告", true},
+    {"N1", "H1", "关于", true},
+    {"N14", "O1", "刷新线路", true},
+    {"L2TPQ1", "O1", "L2TP强制生效", false},
+    {"N15", "mm1", "高级设置", true},
+    {"onechangeline", "mm1", "一键换IP", false},
+    {"N9", "taskmenu1", "显示主界面", true},
+    {"N7", "taskmenu1", "退出", true},
+    {"N5", "taskmenu1", "连接", false},
+    {"N6", "taskmenu1", "断开", false},
+    {"N16", "taskmenu1", "高级设置", true},
+    {"N8", "taskmenu1", "关于", true},
+    {"N17", "linemenu", "单个测速", true},
+    {"N18", "linemenu", "启动连接", true},
+    {"N19", "linemenu", "复制线路名称", true},
+};
+
+TEST_F(MainWindowLayout, MenusHoldTheirItemsInOrderWithDesignedVisibility) {
+    for (const MenuItem& item : kMenuItems) {
+        SCOPED_TRACE(item.name);
+        auto* action = frm.findChild<QAction*>(QString::fromLatin1(item.name));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(item.caption));
+        EXPECT_EQ(action->isVisible(), item.visible);
+        auto* container = frm.findChild<QWidget*>(QString::fromLatin1(item.menu));
+        ASSERT_NE(container, nullptr);
+        EXPECT_TRUE(container->actions().contains(action));
+    }
+    const QList<QAction*> tray = frm.taskmenu1->actions();
+    ASSERT_EQ(tray.size(), 6);
+    EXPECT_EQ(tray[0], frm.N9);
+    EXPECT_EQ(tray[1], frm.N7);
+    EXPECT_EQ(tray[5], frm.N8);
+    EXPECT_EQ(frm.N2->title(), QStringLiteral("帐户管理"));
+    EXPECT_EQ(frm.O1->title(), QStringLiteral("刷新线路"));
+    EXPECT_FALSE(frm.H1->menuAction()->isVisible());
+    EXPECT_TRUE(frm.N2->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowLayout, TimersHaveTheirIntervalsAndAreAllDisabled) {
+    const struct {
+        platform::Timer* timer;
+        const char* name;
+        int interval;
+    } timers[] = {
+        {frm.mainshow, "mainshow", 1000},
+        {frm.rast12, "rast12", 4000},
+        {frm.Timer1, "Timer1", 2000},
+        {frm.Timer2, "Timer2", 1000},
+        {frm.statuscheck, "statuscheck", 218000},
+        {frm.datecheck, "datecheck", 900000},
+        {frm.vercheck, "vercheck", 15000},
+        {frm.dialupcheck, "dialupcheck", 14000},
+        {frm.dialupstatus, "dialupstatus", 1000},
+        {frm.autodialstatus, "autodialstatus", 20000},
+        {frm.autochangeline, "autochangeline", 30000},
+        {frm.onechangetime, "onechangetime", 15000},
+        {frm.statuscheck1, "statuscheck1", 4000},
+        {frm.statuscheck2, "statuscheck2", 16000},
+        {frm.zombiecheck, "zombiecheck", 2000},
+        {frm.zombiecheck2, "zombiecheck2", 15000},
+    };
+    for (const auto& t : timers) {
+        SCOPED_TRACE(t.name);
+        ASSERT_NE(t.timer, nullptr);
+        EXPECT_EQ(t.timer->objectName(), QString::fromLatin1(t.name));
+        EXPECT_EQ(t.timer->interval(), t.interval);
+        EXPECT_FALSE(t.timer->enabled());
+        EXPECT_EQ(t.timer->parent(), &frm);
+    }
+    // Nothing fires on its own before the window is shown.
+    sandbox.clock.advance(1000000);
+    EXPECT_TRUE(sandbox.clock.fired().isEmpty());
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "support/main_window_fixture.h"
+
+namespace vemo {
+namespace {
+
+QString clientBinary() {
+    const QString dir = qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR));
+    return dir + QStringLiteral("/src/vemoipclient");
+}
+
+struct ClientRun {
+    int exitCode = -1;
+    bool crashed = false;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment sandboxEnvironment(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("VEMO_USER_HIVE", dir.filePath("user.reg"));
+    env.insert("VEMO_MACHINE_HIVE", dir.filePath("machine.reg"));
+    env.insert("VEMO_PROGRAM_DIR", dir.path());
+    env.remove("VEMO_SERVICE_CONFIG");
+    QDir(dir.path()).mkdir("runtime");
+    QFile::setPermissions(dir.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    return env;
+}
+
+ClientRun runClient(const QStringList& args, const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(clientBinary(), args);
+    ClientRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("<timed out>");
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// The repository's service settings with every server on a closed loopback port.
+QString writeServiceConfig(const QTemporaryDir& dir, const QString& name) {
+    QFile source(QStringLiteral(VEMO_SOURCE_DIR "/config/service.ini"));
+    source.open(QIODevice::ReadOnly);
+    QByteArray text = source.readAll();
+    text.replace("127.0.0.1:18080", "127.0.0.1:9");
+    const QString path = dir.filePath(name);
+    QFile target(path);
+    target.open(QIODevice::WriteOnly);
+    target.write(text);
+    return path;
+}
+
+QString writeBrokenConfig(const QTemporaryDir& dir, const QString& name) {
+    const QString path = writeServiceConfig(dir, name);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray text = file.readAll();
+    file.close();
+    text.replace("user_salt = vm4s", "user_salt = toolongsalt");
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+    return path;
+}
+
+int lineOf(const QString& path, const QByteArray& needle) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    int line = 0;
+    while (!file.atEnd()) {
+        ++line;
+        if (file.readLine().contains(needle)) return line;
+    }
+    return -1;
+}
+
+class ClientBinary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!QFile::exists(clientBinary()))
+            GTEST_SKIP() << "client not built: " << clientBinary().toStdString();
+        ASSERT_TRUE(dir.isValid());
+        env = sandboxEnvironment(dir);
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+};
+
+TEST_F(ClientBinary, VersionAndHelp) {
+    const ClientRun version = runClient({"--version"}, env);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("Vemo IP Client v8.1\n"));
+
+    const ClientRun help = runClient({"--help"}, env);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option :
+         {"--service-config", "--user-hive", "--machine-hive", "--demo", "--version"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+}
+
+TEST_F(ClientBinary, UnknownOptionIsAUsageError) {
+    const ClientRun run = runClient({"--no-such-option"}, env);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("no-such-option")) << run.err.toStdString();
+}
+
+TEST_F(ClientBinary, BadServiceSettingsNameFileAndLine) {
+    const QString broken = writeBrokenConfig(dir, "broken.ini");
+    const QString lineMark = QStringLiteral(":%1:").arg(lineOf(broken, "user_salt"));
+    const struct {
+        QStringList args;
+        bool viaEnvironment;
+    } cases[] = {{{"--service-config", broken}, false}, {{}, true}};
+    for (const auto& c : cases) {
+        QProcessEnvironment runEnv = env;
+        if (c.viaEnvironment) runEnv.insert("VEMO_SERVICE_CONFIG", broken);
+        const ClientRun run = runClient(c.args, runEnv);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains("broken.ini")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(lineMark)) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    }
+}
+
+TEST_F(ClientBinary, MissingServiceSettingsNameTheFile) {
+    const ClientRun run = runClient({"--service-config", dir.filePath("absent.ini")}, env);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("absent.ini")) << run.err.toStdString();
+}
+
+bool catchesSigterm(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    // /proc files report size 0: read them whole instead of testing for their end.
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        const quint64 mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        return mask & (1ull << (SIGTERM - 1));
+    }
+    return false;
+}
+
+// The login dialog is up; SIGTERM must end the client through its exit path (which removes
+// the route scripts from the program folder) with exit code 0. The command line wins over a
+// broken setting in the environment.
+TEST_F(ClientBinary, TerminationRunsTheExitPathWithCodeZero) {
+    QFile(dir.filePath("delroute.bat")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("route.bat")).open(QIODevice::WriteOnly);
+    env.insert("VEMO_SERVICE_CONFIG", writeBrokenConfig(dir, "broken.ini"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(clientBinary(), {"--service-config", writeServiceConfig(dir, "service.ini")});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return process.state() != QProcess::Running || catchesSigterm(process.processId()); },
+        60000));
+    ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("delroute.bat")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("route.bat")));
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "account/login_dialog.h"
+#include "app/main_window.h"
+#include "support/main_window_fixture.h"
+#include "platform/tray/tray.h"
+
+namespace vemo {
+namespace {
+
+using test::ShellSandbox;
+
+// Records the order in which the window calls the other subsystems.
+class RecordingHooks {
+  public:
+    explicit RecordingHooks(Tfrmmain& frm) {
+        auto record = [this](const char* name) {
+            return [this, name] { calls.append(QString::fromLatin1(name)); };
+        };
+        frm.hooks.loadiphlpapi = record("loadiphlpapi");
+        frm.hooks.createRasComponents = record("createRasComponents");
+        frm.hooks.sizeRouteLists = record("sizeRouteLists");
+        frm.hooks.createSpeedTestDialog = record("createSpeedTestDialog");
+        frm.hooks.createSettingsDialog = record("createSettingsDialog");
+        frm.hooks.releaseHotkey = [this] {
+            calls.append(QStringLiteral("releaseHotkey"));
+            batchtestingAtRelease = cs().batchtesting;
+        };
+        frm.hooks.exitroutes = [this] {
+            calls.append(QStringLiteral("exitroutes"));
+            batchtestingAtExitroutes = cs().batchtesting;
+        };
+        frm.hooks.hangupvpn = record("hangupvpn");
+        frm.hooks.releaseRasComponents = record("releaseRasComponents");
+        frm.hooks.terminate = [this, &frm](int code) {
+            calls.append(QStringLiteral("terminate %1").arg(code));
+            trayEnabledAtTerminate = frm.RzTrayIcon1->enabled();
+        };
+    }
+
+    QStringList calls;
+    bool batchtestingAtRelease = true;
+    bool batchtestingAtExitroutes = true;
+    bool trayEnabledAtTerminate = true;
+};
+
+TEST(StartUp, SuccessfulLoginPreparesTheWindowInOrder) {
+    ShellSandbox sandbox;
+    Tfrmmain frm;
+    RecordingHooks rec(frm);
+    frm.hooks.runLogin = [&] {
+        rec.calls.append(QStringLiteral("runLogin"));
+        cs().loginok = true;
+    };
+    frm.FormCreate();
+    EXPECT_EQ(rec.calls,
+              (QStringList{"loadiphlpapi", "runLogin", "createRasComponents", "sizeRouteLists"}));
+    EXPECT_TRUE(frm.RzTrayIcon1->enabled());
+    EXPECT_EQ(frm.RzTrayIcon1->hint(), frm.windowTitle());
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("塔沃加速器 v8.1"));
+    EXPECT_FALSE(frm.isVisible());
+
+    rec.calls.clear();
+    frm.createFurtherWindows();
+    EXPECT_EQ(rec.calls, (QStringList{"createSpeedTestDialog", "createSettingsDialog"}));
+}
+
+TEST(StartUp, FailingStepsAreSkippedSilently) {
+    ShellSandbox sandbox;
+    Tfrmmain frm;
+    RecordingHooks rec(frm);
+    frm.hooks.loadiphlpapi = [] { throw std::runtime_error("no netlink"); };
+    frm.hooks.runLogin = [&] {
+        cs().loginok = true;
+        throw std::runtime_error("late failure after the login");
+    };
+    frm.hooks.createRasComponents = [] { throw std::runtime_error("no dialer"); };
+    frm.FormCreate();
+    EXPECT_EQ(rec.calls, QStringList{"sizeRouteLists"});
+    EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
+}
+
+TEST(StartUp, EnglishChosenAtLoginNamesTheTrayHint) {
+    ShellSandbox sandbox;
+    Tfrmmain frm;
+    RecordingHooks rec(frm);
+    frm.hooks.runLogin = [&] {
+        Tfrmlogin dialog(&frm);
+        dialog.lang->setCurrentIndex(1);
+        dialog.langChange();
+        cs().loginok = true;
+    };
+    frm.FormCreate();
+    EXPECT_EQ(frm.RzTrayIcon1->hint(), QStringLiteral("Vemo IP Client v8.1"));
+}
+
+TEST(StartUp, FailedLoginEndsWithCodeZeroAndWritesNothing) {
+    ShellSandbox sandbox;
+    sandbox.touch(QStringLiteral("delroute.bat"));
+    sandbox.touch(QStringLiteral("route.bat"));
+    Tfrmmain frm;
+    frm.AreaTxt2->addItems({"A", "B"});
+    frm.AreaTxt2->setCurrentIndex(1);
+    RecordingHooks rec(frm);
+    frm.hooks.runLogin = [&] { rec.calls.append(QStringLiteral("runLogin")); };
+    frm.FormCreate();
+    EXPECT_EQ(rec.calls,
+              (QStringList{"loadiphlpapi", "runLogin", "createRasComponents", "releaseHotkey",
+                           "exitroutes", "hangupvpn", "releaseRasComponents", "terminate 0"}));
+    EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
+    EXPECT_EQ(sandbox.readMachine(QStringLiteral("AREACombobox2")), QStringLiteral("<missing>"));
+    EXPECT_TRUE(sandbox.registry
+                    ->valueNames(platform::RegRoot::LocalMachine,
+                                 QStringLiteral("SOFTWARE\\vemosoftclient"))
+                    .isEmpty());
+    EXPECT_FALSE(sandbox.exists(QStringLiteral("delroute.bat")));
+    EXPECT_FALSE(sandbox.exists(QStringLiteral("route.bat")));
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_FALSE(frm.RzTrayIcon1->enabled());
+}
+
+TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
+    ShellSandbox sandbox;
+    sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
+    Tfrmmain frm;
+    RecordingHooks rec(frm);
+    QStringList seen;
+    frm.hooks.setupLoginDialog = [&](Tfrmlogin& dialog) {
+        seen.append(QStringLiteral("setup, langid %1").arg(cs().langid));
+        dialog.restoreStoredLogin = [&](Tfrmlogin&) { seen.append(QStringLiteral("restore")); };
+    };
+    // Polled, because the dialog's creation serves pending events before it is shown.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &frm, [&] {
+        auto* modal = qobject_cast<Tfrmlogin*>(QApplication::activeModalWidget());
+        if (!modal) return;
+        poll.stop();
+        seen.append(QStringLiteral("modal, current %1").arg(frm._frmlogin == modal));
+        seen.append(modal->windowTitle());
+        modal->btn_exit->click();
+    });
+    poll.start(5);
+    frm.FormCreate();
+    EXPECT_EQ(seen, (QStringList{"setup, langid 0", "restore", "modal, current 1",
+                                 "Vemo IP Client v8.1"}));
+    EXPECT_EQ(frm._frmlogin, nullptr);
+    EXPECT_TRUE(rec.calls.contains(QStringLiteral("terminate 0")));
+}
+
+TEST(StartUp, SecondLoginDialogAppliesTheStoredLanguageAgain) {
+    ShellSandbox sandbox;
+    Tfrmmain frm;
+    frm.hooks.terminate = [](int) {};
+    frm.hooks.runLogin = [] { cs().loginok = true; };
+    frm.FormCreate();
+    sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
+    frm.createFurtherWindows();
+    EXPECT_EQ(cs().langid, 2);
+    EXPECT_EQ(frm.btn_disconn->text(), QStringLiteral("Disconnect"));
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Vemo IP Client v8.1"));
+}
+
+// ---- exit path -------------------------------------------------------------------------------
+
+TEST(ExitPath, LoggedInExitSavesTheLineChoiceThenTearsDownInOrder) {
+    ShellSandbox sandbox;
+    sandbox.touch(QStringLiteral("route.bat"));
+    sandbox.touch(QStringLiteral("keep.txt"));
+    Tfrmmain frm;
+    RecordingHooks rec(frm);
+    frm.hooks.runLogin = [] { cs().loginok = true; };
+    frm.FormCreate();
+    frm.AreaTxt2->addItems({"A", "B", "C"});
+    frm.AreaTxt2->setCurrentIndex(2);
+    frm.IPAddrTxt->addItems({"x", "y"});
+    frm.IPAddrTxt->setCurrentIndex(1);
+    cs().batchtesting = true;
+    rec.calls.clear();
+
+    frm.requestClose();
+
+    EXPECT_EQ(rec.calls, (QStringList{"releaseHotkey", "exitroutes", "hangupvpn",
+                                      "releaseRasComponents", "terminate 0"}));
+    EXPECT_TRUE(rec.batchtestingAtRelease);
+    EXPECT_FALSE(rec.batchtestingAtExitroutes);
+    EXPECT_FALSE(rec.trayEnabledAtTerminate);
+    EXPECT_EQ(sandbox.readMachine(QStringLiteral("AREACombobox2")), QStringLiteral("2"));
+    EXPECT_EQ(sandbox.readMachine(QStringLiteral("IPCombobox2")), QStringLiteral("1"));
+    EXPECT_FALSE(sandbox.exists(QStringLiteral("route.bat")));
+    EXPECT_TRUE(sandbox.exists(QStringLiteral("keep.txt")));
+    EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
+}
+
+TEST(ExitPath, EmptyListsAreSavedAsMinusOne) {
+    ShellSandbox sandbox;
+    Tfrmmain frm;
+    frm.hooks.terminate = [](int) {};
+    cs().loginok = true;
+    frm.FormClose();
+    EXPECT_EQ(sandbox.readMachine(QStringLiteral("AREACombobox2")), QStringLiteral("-1"));
+    EXPECT_EQ(sandbox.readMachine(QStringLiteral("IPCombobox2")), QStringLiteral("-1"));
+}
+
+TEST(ExitPath, FailingStepsDoNotStopTheExit) {
+    ShellSandbox sandbox;
+    sandbox.touch(QStringLiteral("delroute.bat"));
+    Tfrmmain frm;
+    RecordingHooks rec(frm);
+    cs().loginok = true;
+    // A machine hive that cannot be written: its folder is a file.
+    platform::HiveRegistry broken(sandbox.dir.filePath("user.reg"),
+                                  sandbox.dir.filePath("delroute.bat/machine.reg"));
+    cs().env.registry = &broken;
+    frm.hooks.releaseHotkey = [] { throw std::runtime_error("no atom"); };
+    frm.hooks.exitroutes = [&] {
+        rec.calls.append(QStringLiteral("exitroutes"));
+        throw std::runtime_error("netlink refused");
+    };
+    frm.FormClose();
+    EXPECT_EQ(rec.calls,
+              (QStringList{"exitroutes", "hangupvpn", "releaseRasComponents", "terminate 0"}));
+    EXPECT_FALSE(sandbox.exists(QStringLiteral("delroute.bat")));
+}
+
+TEST(ExitPath, RunsOnceEvenWhenAskedTwice) {
+    ShellSandbox sandbox;
+    Tfrmmain frm;
+    RecordingHooks rec(frm);
+    frm.FormClose();
+    frm.FormClose();
+    EXPECT_EQ(rec.calls.count(QStringLiteral("terminate 0")), 1);
+}
+
+}  // namespace
+}  // namespace vemo

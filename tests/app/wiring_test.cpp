@@ -1,0 +1,69 @@
+// The catalogue and the login wired into the real main window: log in against the demo
+// service, then the first show fills the lists and the tree and restores the last choice.
+#include <QKeyEvent>
+#include <QTreeView>
+
+#include "app/wiring.h"
+#include "support/login_fixture.h"
+#include "lines/line_store.h"
+#include "lines/line_tree_model.h"
+#include "lines/ps.h"
+
+namespace vemo::test {
+namespace {
+
+class Wired : public LoginTest {
+  protected:
+    // Logs in through the dialog the window's hook sets up.
+    void loginThroughWindow(const char* user, const char* pass) {
+        frm = std::make_unique<Tfrmmain>();
+        wireSubsystems(*frm);
+        ASSERT_TRUE(frm->hooks.setupLoginDialog);
+        dialog = std::make_unique<Tfrmlogin>(frm.get());
+        frm->hooks.setupLoginDialog(*dialog);
+        dialog->FormCreate();
+        login(QString::fromUtf8(user), QString::fromUtf8(pass));
+    }
+
+    LineTreeModel* model() const { return qobject_cast<LineTreeModel*>(frm->vt1->model()); }
+};
+
+TEST_F(Wired, LoginThenFirstShowRestoresTheLastAreaAndLine) {
+    ASSERT_TRUE(startDemo());
+    registry->openKey(platform::RegRoot::LocalMachine, "SOFTWARE\\vemosoftclient", true);
+    registry->writeValue(platform::RegRoot::LocalMachine, "SOFTWARE\\vemosoftclient",
+                         "AREACombobox2", platform::RegValue::string("1"));
+    registry->writeValue(platform::RegRoot::LocalMachine, "SOFTWARE\\vemosoftclient", "IPCombobox2",
+                         platform::RegValue::string("1"));
+    loginThroughWindow("demo", "demo123");
+    ASSERT_TRUE(cs().loginok);
+    ASSERT_TRUE(model()) << "the line tree shows the catalogue's model";
+    frm->firstShowWork();
+    const QStringList areas = cs().lineini->sectionNames();
+    ASSERT_GE(areas.size(), 2) << "the demo list has several areas";
+    EXPECT_EQ(frm->AreaTxt2->count(), areas.size());
+    EXPECT_EQ(frm->AreaTxt2->currentIndex(), 1);
+    const QStringList lines = cs().lineini->keys(areas[1]);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(frm->IPAddrTxt->currentText(), lines[1]);
+    ASSERT_GT(model()->size(), 0);
+    EXPECT_EQ(model()->record(0)->name, lines[0]);
+    EXPECT_EQ(model()->focusedrecord(), model()->record(0).get());
+    EXPECT_EQ(frm->linelabel->text(), QStringLiteral("当前节点：") + lines[1]);
+}
+
+TEST_F(Wired, EnterOnTheTreeRunsTheConnectHook) {
+    ASSERT_TRUE(startDemo());
+    loginThroughWindow("demo", "demo123");
+    int connects = 0;
+    frm->hooks.btn_connClick = [&] { ++connects; };
+    frm->firstShowWork();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(frm->vt1, &enter);
+    EXPECT_EQ(connects, 1);
+    frm->N18->trigger();
+    EXPECT_EQ(connects, 2);
+}
+
+}  // namespace
+}  // namespace vemo::test

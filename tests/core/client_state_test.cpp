@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "core/client_state.h"
+
+namespace vemo {
+namespace {
+
+TEST(ClientState, ResetRestoresInitialValuesButKeepsEnvironment) {
+    platform::Registry* fakeRegistry = reinterpret_cast<platform::Registry*>(0x1);
+    cs().env.registry = fakeRegistry;
+    cs().langid = 2;
+    cs().accountauth = false;
+    cs().mainhost = "127.0.0.1:1";
+    resetClientState();
+    EXPECT_EQ(cs().langid, 0);
+    EXPECT_TRUE(cs().accountauth);
+    EXPECT_TRUE(cs().mainhost.isEmpty());
+    EXPECT_EQ(cs().env.registry, fakeRegistry);
+    cs().env.registry = nullptr;
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,402 @@
+#include "lines/batch_latency_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/client_state.h"
+#include "lines/line_tree_model.h"
+#include "lines/ps.h"
+#include "platform/chinese/chinese.h"
+#include "platform/icmp/linux_icmp.h"
+#include "support/echo_fixture.h"
+#include "support/echo_scripted_icmp.h"
+#include "support/echo_wait.h"
+
+namespace vemo {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::EchoStatus;
+using test::echoResult;
+using test::ScriptedIcmp;
+using test::waitUntil;
+
+std::shared_ptr<ps> makeLine(const QString& name, const QString& ip) {
+    auto record = std::make_shared<ps>();
+    record->name = name;
+    record->ip = ip;
+    record->delay = QStringLiteral("NA");
+    return record;
+}
+
+// The window and tree as the batch test sees them; with a model, the tree is the real one.
+class TestBatchView : public BatchLatencyView {
+  public:
+    explicit TestBatchView(LineTreeModel* model = nullptr) : model_(model) {}
+
+    struct Write {
+        QString name;
+        QString delay;
+        int losttimes;
+    };
+
+    QString line = QStringLiteral("line-a");
+    QString caption = QStringLiteral("Bat Speed");
+    QString poolStatus = QStringLiteral("PNA/PNA");
+    bool timerOn = false;
+    int focusCalls = 0;
+    int latencySorts = 0;
+    int sorts = 0;
+    std::vector<std::shared_ptr<ps>> records;
+    std::vector<Write> writes;
+
+    std::vector<Write> writesOf(const QString& name) const {
+        std::vector<Write> found;
+        std::copy_if(writes.begin(), writes.end(), std::back_inserter(found),
+                     [&](const Write& write) { return write.name == name; });
+        return found;
+    }
+
+    QString lineText() const override { return line; }
+    void focusLineCombo() override { ++focusCalls; }
+    QString speedCaption() const override { return caption; }
+    void setSpeedCaption(const QString& text) override { caption = text; }
+    void setPoolStatus(const QString& text) override { poolStatus = text; }
+    void setSortTimerEnabled(bool on) override { timerOn = on; }
+    void sortByLatency() override {
+        ++latencySorts;
+        if (model_) model_->sort(LineTreeModel::DelayColumn, Qt::AscendingOrder);
+    }
+    void sortTree() override {
+        ++sorts;
+        if (model_) model_->resort();
+    }
+    std::vector<std::shared_ptr<ps>> lines() const override {
+        return model_ ? model_->records() : records;
+    }
+    void writeLatency(const std::shared_ptr<ps>& record, const QString& delay,
+                      int losttimes) override {
+        writes.push_back({record->name, delay, losttimes});
+        if (model_) {
+            model_->updatelatency(record, delay, losttimes);
+        } else {
+            record->delay = delay;
+            record->losttimes = losttimes;
+        }
+    }
+
+  private:
+    LineTreeModel* model_;
+};
+
+void serveEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+TEST(BatchDelayText, NinetyPercentOfTheRoundTripTruncated) {
+    const std::vector<std::pair<int, QString>> cases{{0, "0"},      {1, "0"},      {10, "9"},
+                                                     {99, "89"},    {100, "90"},   {111, "99"},
+                                                     {1000, "900"}, {3999, "3599"}};
+    for (const auto& [ms, text] : cases) EXPECT_EQ(batchdelaytext(ms), text) << ms << " ms";
+}
+
+class BatchLatency : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetClientState();
+        cs().langid = 2;
+        view_.records = {makeLine("a", "10.0.0.1"), makeLine("b", "10.0.0.2")};
+    }
+    void TearDown() override { resetClientState(); }
+
+    TestBatchView view_;
+    ScriptedIcmp icmp_;
+};
+
+TEST_F(BatchLatency, WithoutAChosenLineOnlyFocusesTheLineCombo) {
+    for (const char* text : {"", "   "}) {
+        view_.line = text;
+        BatchLatencyTest test(view_, icmp_);
+        test.btn_speedClick();
+        EXPECT_EQ(view_.focusCalls, 1);
+        view_.focusCalls = 0;
+        EXPECT_FALSE(cs().batchtesting);
+        EXPECT_EQ(test.batchThreadCount(), 0);
+        EXPECT_EQ(view_.caption, "Bat Speed");
+        EXPECT_FALSE(view_.timerOn);
+        EXPECT_EQ(view_.latencySorts, 0);
+    }
+}
+
+TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
+    BatchLatencyTest test(view_, icmp_);
+    test.btn_speedClick();
+    EXPECT_TRUE(cs().batchtesting);
+    EXPECT_EQ(view_.caption, "Pause Speed");
+    EXPECT_TRUE(view_.timerOn);
+    EXPECT_EQ(view_.latencySorts, 1);
+    EXPECT_EQ(test.batchThreadCount(), 1);
+    // Passes go on: both lines measured twice means a second pass ran.
+    ASSERT_TRUE(waitUntil([&] { return view_.writes.size() >= 4; }));
+    EXPECT_EQ(view_.records[0]->delay, "9");
+    EXPECT_GE(view_.sorts, 1) << "each pass ends with a sort";
+    EXPECT_TRUE(QRegularExpression("^\\d+/\\d+$").match(view_.poolStatus).hasMatch())
+        << view_.poolStatus.toStdString();
+
+    const int sortsBefore = view_.sorts;
+    test.btn_speedClick();
+    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_EQ(view_.caption, "Bat Speed");
+    EXPECT_FALSE(view_.timerOn);
+    EXPECT_EQ(view_.sorts, sortsBefore + 1) << "a stop by the button sorts once more";
+    ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return view_.poolStatus == "PNA/PNA"; }));
+}
+
+TEST_F(BatchLatency, CaptionsFollowTheLanguage) {
+    cs().langid = 1;
+    view_.caption = QStringLiteral("批量测速");
+    BatchLatencyTest test(view_, icmp_);
+    test.btn_speedClick();
+    EXPECT_EQ(view_.caption, QStringLiteral("暂停测速"));
+    test.btn_speedClick();
+    EXPECT_EQ(view_.caption, QStringLiteral("批量测速"));
+    EXPECT_FALSE(cs().batchtesting);
+}
+
+TEST_F(BatchLatency, StopbatchtestEndsTheTestWithoutAFinalSort) {
+    BatchLatencyTest test(view_, icmp_);
+    test.btn_speedClick();
+    ASSERT_TRUE(waitUntil([&] { return !view_.writes.empty(); }));
+    const int sortsBefore = view_.sorts;
+    test.stopbatchtest();
+    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_EQ(view_.caption, "Bat Speed");
+    EXPECT_FALSE(view_.timerOn);
+    ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
+    serveEvents();
+    EXPECT_EQ(view_.sorts, sortsBefore);
+    EXPECT_EQ(view_.poolStatus, "PNA/PNA");
+}
+
+TEST_F(BatchLatency, ClearedFlagAloneEndsTheBatchThread) {
+    // The main window's close clears only the flag.
+    BatchLatencyTest test(view_, icmp_);
+    test.btn_speedClick();
+    cs().batchtesting = false;
+    ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
+}
+
+TEST_F(BatchLatency, QuickStopAndStartNeverMakesASecondBatchThread) {
+    BatchLatencyTest test(view_, icmp_);
+    int most = 0;
+    for (int i = 0; i < 40; ++i) {
+        test.btn_speedClick();  // start
+        most = std::max(most, test.batchThreadCount());
+        test.btn_speedClick();  // stop
+        most = std::max(most, test.batchThreadCount());
+        if (i % 4 == 0) serveEvents();
+    }
+    test.btn_speedClick();
+    for (int i = 0; i < 50; ++i) {
+        most = std::max(most, test.batchThreadCount());
+        serveEvents();
+    }
+    EXPECT_LE(most, 1);
+    EXPECT_EQ(test.batchThreadCount(), 1);
+    EXPECT_TRUE(cs().batchtesting);
+    // The one thread that runs still measures.
+    const std::size_t before = view_.writes.size();
+    ASSERT_TRUE(waitUntil([&] { return view_.writes.size() >= before + 2; }));
+}
+
+TEST_F(BatchLatency, TimerResortsAndShowsPoolStatus) {
+    BatchLatencyTest test(view_, icmp_);
+    test.Timer1Timer();
+    EXPECT_EQ(view_.sorts, 1);
+    EXPECT_EQ(view_.poolStatus, "0/10") << "nothing waiting, the ten threads kept when idle";
+}
+
+struct ResultCase {
+    const char* what;
+    platform::EchoResult result;
+    int langid;
+    QString delay;  // "" when nothing may be written
+    int lost;
+};
+
+TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
+    const QString unknownTraditional = platform::simpToTrad(QStringLiteral("禁ping"));
+    const std::vector<ResultCase> cases{
+        {"reply", echoResult(EchoStatus::Reply, 100), 2, "90", 0},
+        {"reply under a millisecond", echoResult(EchoStatus::Reply, 0), 2, "0", 0},
+        {"timeout, English", echoResult(EchoStatus::Timeout, 4000), 2, "Unknown", 1},
+        {"timeout, Simplified", echoResult(EchoStatus::Timeout, 4000), 1, "禁ping", 1},
+        {"timeout, before any choice", echoResult(EchoStatus::Timeout, 4000), 0, "禁ping", 1},
+        {"timeout, Traditional", echoResult(EchoStatus::Timeout, 4000), 3, unknownTraditional, 1},
+        {"unreachable", echoResult(EchoStatus::ErrorReply, 3), 2, "Unknown", 1},
+        {"name not resolved", echoResult(EchoStatus::Unresolved, 0), 2, "Unknown", 1},
+        {"not sent", echoResult(EchoStatus::SendFailed, 0), 2, "Unknown", 1},
+        {"no socket at all", echoResult(EchoStatus::NoSocket, 0), 2, "", 0},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetClientState();
+        cs().langid = c.langid;
+        TestBatchView view;
+        auto line = makeLine("x", "10.0.0.9");
+        line->losttimes = 3;
+        view.records = {line};
+        ScriptedIcmp icmp;
+        icmp.script("10.0.0.9", c.result);
+        BatchLatencyTest test(view, icmp);
+        test.btn_speedClick();
+        ASSERT_TRUE(waitUntil([&] { return icmp.requests() >= 2; }));
+        test.stopbatchtest();
+        ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
+        serveEvents();
+        if (c.delay.isEmpty()) {
+            EXPECT_TRUE(view.writes.empty());
+            EXPECT_EQ(line->delay, "NA");
+            EXPECT_EQ(line->losttimes, 3);
+            continue;
+        }
+        ASSERT_FALSE(view.writes.empty());
+        EXPECT_EQ(line->delay, c.delay);
+        EXPECT_EQ(line->losttimes, 3 + c.lost * static_cast<int>(view.writes.size()));
+        EXPECT_EQ(icmp.lastRequest().payloadSize, 56);
+        EXPECT_EQ(icmp.lastRequest().timeoutMs, 4000);
+        EXPECT_EQ(icmp.lastRequest().ttl, 64);
+    }
+}
+
+TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
+    BatchLatencyTest::Settings oneThread;
+    oneThread.minThreads = 1;
+    oneThread.maxThreads = 1;
+    icmp_.hold();
+    BatchLatencyTest test(view_, icmp_, oneThread);
+    test.btn_speedClick();
+    ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 1 && test.pendingTasks() >= 1; }));
+    test.stopbatchtest();
+    EXPECT_EQ(test.pendingTasks(), 0);
+    icmp_.release();
+    ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
+    serveEvents();
+    EXPECT_TRUE(view_.writes.empty());
+    EXPECT_EQ(icmp_.requests(), 1);
+    EXPECT_EQ(view_.records[0]->delay, "NA");
+}
+
+TEST_F(BatchLatency, RecordFreedWhileItsPingRunsIsNeverTouched) {
+    icmp_.hold();
+    BatchLatencyTest test(view_, icmp_);
+    test.btn_speedClick();
+    ASSERT_TRUE(waitUntil([&] { return test.runningTasks() >= 1; }));
+    // The tree lets go of its nodes; nothing else holds them.
+    std::weak_ptr<ps> first = view_.records[0];
+    view_.records.clear();
+    EXPECT_TRUE(first.expired());
+    icmp_.release();
+    ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
+    serveEvents();
+    EXPECT_TRUE(view_.writes.empty());
+    test.stopbatchtest();
+}
+
+TEST_F(BatchLatency, EmptyTreeStillEndsWhenStopped) {
+    view_.records.clear();
+    BatchLatencyTest test(view_, icmp_);
+    test.btn_speedClick();
+    ASSERT_TRUE(waitUntil([&] { return view_.sorts >= 2; })) << "empty passes go on";
+    test.btn_speedClick();
+    ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
+    EXPECT_EQ(icmp_.requests(), 0);
+}
+
+// Against real ICMP: lines answered by the echo responder in a namespace of the test's own,
+// shown by the real line tree model.
+class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
+  protected:
+    void prepare() override {
+        resetClientState();
+        cs().langid = 2;
+        startResponder({"127.0.0.2=100", "127.0.0.3=250", "127.0.0.4=never"});
+        model_.setrecords({makeLine("silent", "127.0.0.4"), makeLine("slow", "127.0.0.3"),
+                           makeLine("nowhere", "no-such-line.invalid"),
+                           makeLine("fast", "127.0.0.2")});
+        model_.sort(LineTreeModel::NameColumn, Qt::DescendingOrder);
+    }
+    void TearDown() override { resetClientState(); }
+
+    QString delayOf(const QString& name) const {
+        for (const auto& record : model_.records()) {
+            if (record->name == name) return record->delay;
+        }
+        return {};
+    }
+    QStringList namesInOrder() const {
+        QStringList names;
+        for (const auto& record : model_.records()) names << record->name;
+        return names;
+    }
+
+    LineTreeModel model_;
+    TestBatchView view_{&model_};
+};
+
+TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
+    platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});
+    BatchLatencyTest test(view_, icmp);
+    test.btn_speedClick();
+    EXPECT_EQ(model_.sortcolumn(), LineTreeModel::DelayColumn);
+    EXPECT_EQ(model_.sortorder(), Qt::AscendingOrder);
+
+    ASSERT_TRUE(waitUntil(
+        [&] { return !view_.writesOf("fast").empty() && !view_.writesOf("slow").empty(); }));
+    // "silent" cannot have an answer before its 4 s timeout: it is still unmeasured.
+    EXPECT_EQ(delayOf("silent"), "NA");
+    test.Timer1Timer();
+    const QStringList order = namesInOrder();
+    EXPECT_EQ(order.mid(0, 2), (QStringList{"fast", "slow"})) << order.join(",").toStdString();
+
+    // A 100 ms path shows 90: every result at least 90, and with the scaling below 100.
+    int fastest = 1000000;
+    for (const auto& write : view_.writesOf("fast")) {
+        const int value = write.delay.toInt();
+        EXPECT_GE(value, 90);
+        fastest = std::min(fastest, value);
+    }
+    ASSERT_TRUE(waitUntil([&] { return view_.writesOf("fast").size() >= 3; }));
+    for (const auto& write : view_.writesOf("fast"))
+        fastest = std::min(fastest, write.delay.toInt());
+    EXPECT_LT(fastest, 100);
+    for (const auto& write : view_.writesOf("slow")) EXPECT_GE(write.delay.toInt(), 225);
+
+    ASSERT_TRUE(waitUntil([&] { return !view_.writesOf("silent").empty(); }));
+    EXPECT_EQ(delayOf("silent"), "Unknown");
+    EXPECT_EQ(delayOf("nowhere"), "Unknown");
+    const auto lostWrites = view_.writesOf("silent");
+    EXPECT_EQ(lostWrites.back().losttimes, static_cast<int>(lostWrites.size()));
+
+    cs().langid = 1;
+    const std::size_t before = view_.writesOf("silent").size();
+    ASSERT_TRUE(waitUntil([&] { return view_.writesOf("silent").size() > before; }));
+    EXPECT_EQ(delayOf("silent"), QStringLiteral("禁ping"));
+    test.Timer1Timer();
+    EXPECT_EQ(namesInOrder().mid(0, 2), (QStringList{"fast", "slow"}));
+
+    view_.caption = QStringLiteral("暂停测速");
+    test.btn_speedClick();
+    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_EQ(view_.caption, QStringLiteral("批量测速"));
+    ASSERT_TRUE(waitUntil([&] { return view_.poolStatus == "PNA/PNA"; }));
+}
+
+}  // namespace
+}  // namespace vemo

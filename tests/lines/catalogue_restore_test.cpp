@@ -1,0 +1,204 @@
+// The first show's restore of the last area and line, and the refresh of the line list.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "support/catalogue_fixture.h"
+#include "support/demo_service.h"
+
+namespace vemo::test {
+namespace {
+
+const char* const kTwoAreas =
+    "[A]\na1=e,1,1,1\na2=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1\nb3=e,1,1,1";
+
+struct RestoreCase {
+    const char* what;
+    const char* savedArea;  // nullptr: value missing
+    const char* savedLine;
+    int area;
+    int line;
+    QStringList tree;
+};
+
+class Restore : public CatalogueTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(Restore, OpensTheSavedAreaAndLineOrFallsBackToTheFirst) {
+    loadlinestore(QString::fromUtf8(kTwoAreas));
+    saveChoice(GetParam().savedArea, GetParam().savedLine);
+    catalogue->opencatalogue();
+    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
+    EXPECT_EQ(AreaTxt2->currentIndex(), GetParam().area) << GetParam().what;
+    EXPECT_EQ(IPAddrTxt->currentIndex(), GetParam().line) << GetParam().what;
+    EXPECT_EQ(treeNames(), GetParam().tree) << GetParam().what;
+    ASSERT_GT(tree->model()->size(), 0);
+    EXPECT_EQ(tree->model()->focusedrecord(), tree->model()->record(0).get())
+        << "the tree moves to its first node";
+    EXPECT_EQ(linelabel->text(), QStringLiteral("当前节点：") + IPAddrTxt->currentText());
+    EXPECT_TRUE(prompts.shown().isEmpty());
+}
+
+const QStringList kA{"a1", "a2"};
+const QStringList kB{"b1", "b2", "b3"};
+
+INSTANTIATE_TEST_SUITE_P(Saved, Restore,
+                         ::testing::Values(RestoreCase{"nothing saved", nullptr, nullptr, 0, 0, kA},
+                                           RestoreCase{"saved area and line", "1", "2", 1, 2, kB},
+                                           RestoreCase{"no selection saved", "-1", "-1", 0, 0, kA},
+                                           RestoreCase{"area not a number", "abc", "1", 0, 0, kA},
+                                           RestoreCase{"area empty text", "", "", 0, 0, kA},
+                                           RestoreCase{"area beyond the areas", "5", "0", 0, 0, kA},
+                                           RestoreCase{"negative area", "-3", "0", 0, 0, kA},
+                                           RestoreCase{"line beyond the lines", "1", "7", 1, -1,
+                                                       kB},
+                                           RestoreCase{"line not a number", "1", "x", 0, 0, kA}));
+
+TEST_F(CatalogueTest, EmptyStoreLeavesEverythingEmpty) {
+    saveChoice("1", "1");
+    catalogue->opencatalogue();
+    EXPECT_EQ(AreaTxt2->count(), 0);
+    EXPECT_EQ(IPAddrTxt->count(), 0);
+    EXPECT_EQ(tree->model()->size(), 0);
+    EXPECT_EQ(linelabel->text(), QStringLiteral("当前节点："));
+    EXPECT_TRUE(prompts.shown().isEmpty());
+}
+
+TEST_F(CatalogueTest, BrokenLineOnFirstShowIsSilent) {
+    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\na2=e,1,?,1"));
+    catalogue->opencatalogue();
+    EXPECT_EQ(treeNames(), (QStringList{"a1"}));
+    EXPECT_EQ(items(IPAddrTxt), (QStringList{"a1", "a2"}));
+    EXPECT_TRUE(prompts.shown().isEmpty());
+}
+
+TEST_F(CatalogueTest, RegistryValueOfTheWrongTypeFallsBack) {
+    loadlinestore(QString::fromUtf8(kTwoAreas));
+    const QString key = QStringLiteral("SOFTWARE\\vemosoftclient");
+    cs().env.registry->openKey(platform::RegRoot::LocalMachine, key, true);
+    cs().env.registry->writeValue(platform::RegRoot::LocalMachine, key, "AREACombobox2",
+                                  platform::RegValue::number(1));
+    EXPECT_FALSE(catalogue->loadareas());
+    catalogue->selectfirstarea();
+    EXPECT_EQ(AreaTxt2->currentIndex(), 0);
+    EXPECT_EQ(treeNames(), kA);
+}
+
+class Refresh : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        QString error;
+        if (!demo.start({}, &error))
+            GTEST_SKIP() << "demo service unavailable: " << error.toStdString();
+        cs().mainhost = demo.hostport();
+        cs().username = QStringLiteral("demo");
+        cs().viewstr = QStringLiteral("1234abcd");
+    }
+
+    QString path(const char* suffix = "") const {
+        return QStringLiteral("/sysadmin/useradmin/flushvpnlistvemoip81%1.php")
+            .arg(QString::fromLatin1(suffix));
+    }
+
+    DemoService demo;
+};
+
+TEST_F(Refresh, NewListReturnsToTheSavedAreaAndItsFirstLine) {
+    loadlinestore(QStringLiteral("[Old]\no1=e,1,1,1"));
+    saveChoice("1", "2");
+    catalogue->opencatalogue();
+    ASSERT_TRUE(demo.fixed(path(), "[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1\n"));
+    N14->trigger();
+    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
+    EXPECT_EQ(AreaTxt2->currentText(), "B");
+    EXPECT_EQ(IPAddrTxt->currentIndex(), 0);
+    EXPECT_EQ(treeNames(), (QStringList{"b1", "b2"}));
+    EXPECT_EQ(cs().lineini->value("A", "a1"), "e,1,1,1");
+    const auto sent = demo.requestsTo(path());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].target.endsWith("?viewstr=1234abcd&&viewuser=demo"))
+        << sent[0].target.toStdString();
+    EXPECT_TRUE(prompts.shown().isEmpty());
+}
+
+TEST_F(Refresh, SavedChoiceBeyondTheNewListFallsBackToTheFirstArea) {
+    saveChoice("4", "0");
+    ASSERT_TRUE(demo.fixed(path(), "[A]\na1=e,1,1,1\n"));
+    catalogue->N14Click();
+    EXPECT_EQ(AreaTxt2->currentText(), "A");
+    EXPECT_EQ(treeNames(), (QStringList{"a1"}));
+}
+
+TEST_F(Refresh, LanguageChoosesTheScript) {
+    cs().langid = 2;
+    ASSERT_TRUE(demo.fixed(path("_en"), "[Area]\nl=e,1,1,1\n"));
+    catalogue->N14Click();
+    EXPECT_EQ(items(AreaTxt2), (QStringList{"Area"}));
+}
+
+TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
+    loadlinestore(QString::fromUtf8(kTwoAreas));
+    catalogue->opencatalogue();
+    const auto store = cs().lineini;
+    const auto nodes = tree->model()->records();
+    ASSERT_TRUE(demo.fail(path(), 500));
+    catalogue->N14Click();
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("无法更新服务器列表，请稍后再试"));
+    EXPECT_EQ(cs().lineini, store);
+    EXPECT_EQ(tree->model()->records(), nodes);
+    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
+}
+
+TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {
+    loadlinestore(QString::fromUtf8(kTwoAreas));
+    catalogue->opencatalogue();
+    const auto store = cs().lineini;
+    QByteArray huge = "[A]\n";
+    for (int i = 0; i <= LineStore::maxitems; ++i) huge += "k=\n";
+    ASSERT_TRUE(demo.fixed(path(), huge));
+    catalogue->N14Click();
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text,
+              QStringLiteral("服务器列表过大（超过100000个地区和线路），无法显示，保留当前列表"));
+    EXPECT_EQ(cs().lineini, store);
+    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
+}
+
+TEST_F(Refresh, DuringABatchTestTheListsChangeButTheTreeStays) {
+    loadlinestore(QString::fromUtf8(kTwoAreas));
+    catalogue->opencatalogue();
+    const auto nodes = tree->model()->records();
+    cs().batchtesting = true;
+    ASSERT_TRUE(demo.fixed(path(), "[N]\nn1=e,1,1,1\n"));
+    catalogue->N14Click();
+    EXPECT_EQ(items(AreaTxt2), (QStringList{"N"}));
+    EXPECT_EQ(tree->model()->records(), nodes);
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("请先关闭测速"));
+}
+
+TEST_F(Refresh, WindowServesTimersButDropsInputWhileWaiting) {
+    ASSERT_TRUE(demo.stall(path(), 1500));
+    ASSERT_TRUE(demo.fixed(path(), "[A]\na1=e,1,1,1\n"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 1) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(linenametxt, &key);
+        }
+    });
+    ticker.start(50);
+    catalogue->N14Click();
+    ticker.stop();
+    EXPECT_GT(ticks, 0) << "the event loop kept running during the exchange";
+    EXPECT_EQ(linenametxt->text(), "") << "typing during the exchange is dropped";
+    EXPECT_EQ(treeNames(), (QStringList{"a1"}));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    QCoreApplication::sendEvent(linenametxt, &key);
+    EXPECT_EQ(linenametxt->text(), "y") << "input is taken again afterwards";
+}
+
+}  // namespace
+}  // namespace vemo::test

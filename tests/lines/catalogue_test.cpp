@@ -1,0 +1,203 @@
+// The catalogue: tree fills, the restore of the last area and line, the search, the batch-test
+// refusal and the edge cases of broken line lists.
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "core/comm.h"
+#include "support/catalogue_fixture.h"
+#include "platform/chinese/chinese.h"
+
+namespace vemo::test {
+namespace {
+
+using CatalogueFill = CatalogueTest;
+
+struct FillCase {
+    const char* what;
+    const char* document;
+    QStringList tree;
+    QStringList combo;
+    int messages;
+};
+
+class FillCases : public CatalogueTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(FillCases, AreaChangeFillsTreeAndLineCombo) {
+    loadlinestore(QString::fromUtf8(GetParam().document));
+    catalogue->loadareas();
+    IPAddrTxt->clear();
+    IPAddrTxt->addItem(QStringLiteral("before"));
+    AreaTxt2->setCurrentIndex(0);
+    catalogue->AreaTxt2Change();
+    EXPECT_EQ(treeNames(), GetParam().tree) << GetParam().what;
+    EXPECT_EQ(items(IPAddrTxt), GetParam().combo) << GetParam().what;
+    EXPECT_EQ(prompts.shown().size(), GetParam().messages) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, FillCases,
+    ::testing::Values(
+        FillCase{"an empty value is listed but gets no node",
+                 "[A]\nx=e1,50%,1,1\ny=",
+                 {"x"},
+                 {"x", "y"},
+                 0},
+        FillCase{
+            "an area without entries empties the line combo", "[A]\n[B]\nx=e,1,1,1", {}, {}, 0},
+        FillCase{"a repeated key reads its first value twice",
+                 "[A]\nx=e,1,1,1\nx=",
+                 {"x", "x"},
+                 {"x", "x"},
+                 0},
+        FillCase{"a broken L2TP field stops the fill and keeps the line combo",
+                 "[A]\na=e,1,1,1\nb=e,1,x,1\nc=e,1,1,1",
+                 {"a"},
+                 {"before"},
+                 1},
+        FillCase{"too few fields leave no L2TP number", "[A]\na=e,1", {}, {"before"}, 1},
+        FillCase{"markup in names stays text",
+                 "[<i>A</i>]\n<b>x</b>=e,1,1,1",
+                 {"<b>x</b>"},
+                 {"<b>x</b>"},
+                 0}));
+
+TEST_F(CatalogueFill, EmptyFieldMovesTheLaterFieldsForward) {
+    loadlinestore(QStringLiteral("[A]\nx=e1,,1,1\ny=e2,80%,0,3,extra,more"));
+    catalogue->filllinetree(QStringLiteral("A"), QString());
+    ASSERT_EQ(tree->model()->size(), 2);
+    const ps& x = *tree->model()->record(0);
+    EXPECT_EQ(x.ip, decodeaddr(QStringLiteral("e1")));
+    EXPECT_EQ(x.onlinerate, "1");
+    EXPECT_EQ(x.l2tpstatus, QStringLiteral("支持"));
+    EXPECT_EQ(x.marknum, "");
+    EXPECT_EQ(x.delay, "NA");
+    EXPECT_EQ(x.lostpacket, "");
+    EXPECT_EQ(x.sendtimes, "");
+    EXPECT_EQ(x.losttimes, 0);
+    const ps& y = *tree->model()->record(1);
+    EXPECT_EQ(y.ip, decodeaddr(QStringLiteral("e2")));
+    EXPECT_EQ(y.onlinerate, "80%");
+    EXPECT_EQ(y.l2tpstatus, QStringLiteral("不支持"));
+    EXPECT_EQ(y.marknum, "3");
+}
+
+struct L2tpCase {
+    const char* field;
+    int langid;
+    const char* shown;
+};
+
+class L2tpText : public CatalogueTest, public ::testing::WithParamInterface<L2tpCase> {};
+
+TEST_P(L2tpText, FollowsTheFieldAndTheLanguage) {
+    cs().langid = GetParam().langid;
+    loadlinestore(QStringLiteral("[A]\nx=e,1,%1,1").arg(QString::fromUtf8(GetParam().field)));
+    catalogue->filllinetree(QStringLiteral("A"), QString());
+    ASSERT_EQ(tree->model()->size(), 1);
+    const QString expected = GetParam().langid == 3
+                                 ? platform::simpToTrad(QString::fromUtf8(GetParam().shown))
+                                 : QString::fromUtf8(GetParam().shown);
+    EXPECT_EQ(tree->model()->record(0)->l2tpstatus, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, L2tpText,
+                         ::testing::Values(L2tpCase{"1", 0, "支持"}, L2tpCase{"1", 1, "支持"},
+                                           L2tpCase{"1", 2, "yes"}, L2tpCase{"1", 3, "支持"},
+                                           L2tpCase{"0", 1, "不支持"}, L2tpCase{"0", 2, "-"},
+                                           L2tpCase{"2", 2, "-"}, L2tpCase{"-1", 3, "不支持"},
+                                           L2tpCase{"+1", 2, "yes"}));
+
+TEST_F(CatalogueFill, SectionsOfOneNameAllShowTheFirst) {
+    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\n[A]\nz=e,1,1,1"));
+    catalogue->loadareas();
+    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B", "A"}));
+    AreaTxt2->setCurrentIndex(2);
+    catalogue->AreaTxt2Change();
+    EXPECT_EQ(treeNames(), (QStringList{"a1"}));
+    EXPECT_EQ(items(IPAddrTxt), (QStringList{"a1"}));
+}
+
+TEST_F(CatalogueFill, AreaChangeClearsTheSearchBoxAndSelectsTheFirstLine) {
+    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1"));
+    catalogue->loadareas();
+    linenametxt->setText(QStringLiteral("b"));
+    AreaTxt2->setCurrentIndex(1);
+    emit AreaTxt2->activated(1);  // the user's pick
+    EXPECT_EQ(treeNames(), (QStringList{"b1", "b2"}));
+    EXPECT_EQ(IPAddrTxt->currentText(), "b1");
+    EXPECT_EQ(linenametxt->text(), "");
+}
+
+TEST_F(CatalogueFill, BatchTestRefusesEveryFill) {
+    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
+    catalogue->loadareas();
+    AreaTxt2->setCurrentIndex(0);
+    catalogue->AreaTxt2Change();
+    const auto shown = tree->model()->records();
+    cs().batchtesting = true;
+    AreaTxt2->setCurrentIndex(1);
+    catalogue->AreaTxt2Change();
+    catalogue->areabarclick(QStringLiteral("B"));
+    linenametxt->setText(QStringLiteral("b"));
+    catalogue->linenamesearchClick();
+    EXPECT_EQ(tree->model()->records(), shown) << "the running test keeps its nodes";
+    ASSERT_EQ(prompts.shown().size(), 3);
+    for (const ShownPrompt& p : prompts.shown()) {
+        EXPECT_EQ(p.text, QStringLiteral("请先关闭测速"));
+        EXPECT_EQ(p.icon, platform::PromptIcon::Information);
+    }
+    cs().langid = 2;
+    catalogue->AreaTxt2Change();
+    EXPECT_EQ(prompts.shown().last().text, "please close bat speed");
+}
+
+struct SearchCase {
+    const char* text;
+    QStringList tree;
+    const char* selected;
+};
+
+class Search : public CatalogueTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(Search, ShowsTheMatchingLinesAndSelectsTheFirst) {
+    loadlinestore(QStringLiteral(
+        "[X]\nx1=e,1,1,1\n[Asia]\nHK1=e,1,1,1\nhk2=e,1,1,1\nJP=e,1,1,1\nxHK=e,1,1,1"));
+    catalogue->loadareas();
+    AreaTxt2->setCurrentIndex(1);
+    catalogue->AreaTxt2Change();
+    linenametxt->setText(QString::fromUtf8(GetParam().text));
+    catalogue->linenamesearchClick();
+    EXPECT_EQ(treeNames(), GetParam().tree);
+    EXPECT_EQ(IPAddrTxt->currentText(), QString::fromUtf8(GetParam().selected));
+    EXPECT_EQ(items(IPAddrTxt), (QStringList{"HK1", "hk2", "JP", "xHK"}));
+    EXPECT_EQ(AreaTxt2->currentIndex(), 1);
+    EXPECT_EQ(catalogue->searchareaindex(), 1);
+    EXPECT_EQ(linenametxt->text(), QString::fromUtf8(GetParam().text)) << "the search box stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Search,
+                         ::testing::Values(SearchCase{"HK", {"HK1", "xHK"}, "HK1"},
+                                           SearchCase{"hk", {"hk2"}, "hk2"},
+                                           SearchCase{"", {"HK1", "hk2", "JP", "xHK"}, "HK1"},
+                                           SearchCase{"none", {}, "HK1"}));
+
+TEST_F(CatalogueFill, EnterInTheSearchBoxSearches) {
+    loadlinestore(QStringLiteral("[A]\nHK1=e,1,1,1\nJP=e,1,1,1"));
+    catalogue->loadareas();
+    linenametxt->setText(QStringLiteral("JP"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(linenametxt, &enter);
+    EXPECT_EQ(treeNames(), (QStringList{"JP"}));
+    EXPECT_EQ(IPAddrTxt->currentText(), "JP");
+}
+
+TEST_F(CatalogueFill, SearchWithoutAreasDoesNothing) {
+    catalogue->opencatalogue();
+    linenametxt->setText(QStringLiteral("x"));
+    catalogue->linenamesearchClick();
+    EXPECT_EQ(tree->model()->size(), 0);
+    EXPECT_TRUE(prompts.shown().isEmpty());
+}
+
+}  // namespace
+}  // namespace vemo::test

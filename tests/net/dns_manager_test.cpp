@@ -1,0 +1,166 @@
+// The DNS manager in a network namespace: the local adapter found by the default gateway, the
+// servers written through the TCP/IP interface keys into a resolv.conf, restored as they were.
+#include "support/hostnet_netns.h"
+#include "net/dns_manager.h"
+#include "net/host_journal.h"
+#include "net/route_manager.h"
+
+namespace vemo {
+namespace {
+
+using test::HostNetTest;
+
+// Records which interface each write was for, then passes it on.
+struct RecordingResolver : platform::ResolverBackend {
+    explicit RecordingResolver(platform::ResolverBackend& inner) : inner(inner) {}
+    QString name() const override { return inner.name(); }
+    QStringList activeServers(const QString& i) override { return inner.activeServers(i); }
+    QStringList clientServers(const QString& i) override { return inner.clientServers(i); }
+    QStringList automaticServers(const QString& i) override { return inner.automaticServers(i); }
+    bool setServers(const QString& i, const QStringList& s) override {
+        writes << i + "=" + s.join(',');
+        return inner.setServers(i, s);
+    }
+    bool revert(const QString& i, const QStringList& k) override {
+        writes << i + "=";
+        return inner.revert(i, k);
+    }
+    platform::ResolverBackend& inner;
+    QStringList writes;
+};
+
+const QByteArray kAutomatic =
+    "# written by the network manager\n"
+    "search example.test\n"
+    "nameserver 10.53.0.1\n"
+    "nameserver 10.53.0.2\n"
+    "options edns0\n";
+
+class DnsManagerNetns : public HostNetTest {
+  protected:
+    void SetUp() override {
+        HostNetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        recording = std::make_unique<RecordingResolver>(*resolver);
+        // The view reads and writes through the recording resolver.
+        registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+        platform::installTcpipInterfaceView(*registry, *recording);
+        cs().env.registry = registry.get();
+        cs().env.resolver = recording.get();
+        ASSERT_TRUE(net->addTunnel("10.8.0.5"));
+    }
+
+    bool journalEmpty() { return HostJournal(registry.get()).isEmpty(); }
+
+    std::unique_ptr<RecordingResolver> recording;
+    QString tunnelAddress = "10.8.0.5";
+    DnsManager dns{[this] { return tunnelAddress; }};
+};
+
+TEST_F(DnsManagerNetns, AutomaticServersAreRecordedSetAndRestored) {
+    writeResolvConf(kAutomatic);
+    ASSERT_TRUE(dns.getlocaldns());
+    auto& s = cs();
+    EXPECT_EQ(dns.gwipdef, net->gatewayAddress);
+    EXPECT_EQ(s.localadapterid, "lan0");
+    EXPECT_EQ(s.localdns, "10.53.0.1,10.53.0.2");
+    EXPECT_EQ(s.localdnssource, "3");
+
+    ASSERT_TRUE(dns.setlocaldns("8.8.8.8,8.8.4.4"));
+    EXPECT_EQ(s.dnsstate, "2");
+    EXPECT_EQ(resolvConf(),
+              "# written by the network manager\n"
+              "search example.test\n"
+              "nameserver 8.8.8.8 # vemoipclient\n"
+              "nameserver 8.8.4.4 # vemoipclient\n"
+              "#vemoipclient-kept# nameserver 10.53.0.1\n"
+              "#vemoipclient-kept# nameserver 10.53.0.2\n"
+              "options edns0\n");
+    EXPECT_FALSE(journalEmpty());
+
+    ASSERT_TRUE(dns.restorelocaldns());
+    EXPECT_EQ(resolvConf(), kAutomatic);
+    EXPECT_TRUE(journalEmpty());
+    EXPECT_EQ(recording->writes, (QStringList{"lan0=8.8.8.8,8.8.4.4", "lan0="}));
+}
+
+TEST_F(DnsManagerNetns, HandSetServersComeBackAsTheyWere) {
+    const QByteArray handSet =
+        "search example.test\n"
+        "nameserver 1.1.1.1 # vemoipclient\n"
+        "#vemoipclient-kept# nameserver 10.53.0.1\n";
+    writeResolvConf(handSet);
+    ASSERT_TRUE(dns.getlocaldns());
+    EXPECT_EQ(cs().localdns, "1.1.1.1");
+    EXPECT_EQ(cs().localdnssource, "2");
+
+    ASSERT_TRUE(dns.setlocaldns("9.9.9.9"));
+    EXPECT_TRUE(resolvConf().contains("nameserver 9.9.9.9 # vemoipclient\n"));
+    EXPECT_FALSE(resolvConf().contains("1.1.1.1"));
+    ASSERT_TRUE(dns.restorelocaldns());
+    EXPECT_EQ(resolvConf(), handSet);
+    EXPECT_TRUE(journalEmpty());
+}
+
+TEST_F(DnsManagerNetns, SpecialListsAndRefusedInput) {
+    writeResolvConf(kAutomatic);
+    ASSERT_TRUE(dns.getlocaldns());
+    auto& s = cs();
+    s.dnsstate = "1";
+
+    EXPECT_TRUE(dns.setlocaldns(""));
+    EXPECT_EQ(s.dnsstate, "1") << "an empty list changes nothing at all";
+    EXPECT_TRUE(recording->writes.isEmpty());
+
+    EXPECT_TRUE(dns.setlocaldns("aa"));
+    EXPECT_EQ(s.dnsstate, "2");
+    EXPECT_EQ(recording->writes, QStringList{"lan0="});
+    EXPECT_EQ(resolvConf(), kAutomatic);
+
+    // A list that is not addresses never reaches the resolver file.
+    s.dnsstate = "1";
+    recording->writes.clear();
+    EXPECT_FALSE(dns.setlocaldns("8.8.8.8\noptions rotate"));
+    EXPECT_FALSE(dns.setlocaldns("8.8.8.8,dns.example"));
+    EXPECT_EQ(s.dnsstate, "1");
+    EXPECT_TRUE(recording->writes.isEmpty());
+    EXPECT_EQ(resolvConf(), kAutomatic);
+    EXPECT_TRUE(journalEmpty());
+}
+
+TEST_F(DnsManagerNetns, VpnServersGoToTheAdapterHoldingTheTunnelAddress) {
+    writeResolvConf(kAutomatic);
+    ASSERT_TRUE(dns.getlocaldns());
+    ASSERT_TRUE(dns.setvpndns("8.8.8.8"));
+    EXPECT_EQ(recording->writes, QStringList{"tun7=8.8.8.8"});
+    EXPECT_EQ(cs().dnsstate, "2");
+
+    // Without a tunnel address nothing is written, yet the state says servers were set.
+    recording->writes.clear();
+    cs().dnsstate = "1";
+    tunnelAddress.clear();
+    EXPECT_TRUE(dns.setvpndns("8.8.4.4"));
+    EXPECT_TRUE(recording->writes.isEmpty());
+    EXPECT_EQ(cs().dnsstate, "2");
+}
+
+TEST_F(DnsManagerNetns, ConnectedThenReleasedThroughTheRouteManager) {
+    writeResolvConf(kAutomatic);
+    RouteManager routes(dns);
+    ASSERT_TRUE(dns.getlocaldns());
+    auto& s = cs();
+    s.dnsstate = "1";
+    s.seldnsvalue = "8.8.8.8";
+    routes.connectedroutes();
+    EXPECT_EQ(recording->writes, (QStringList{"lan0=8.8.8.8", "tun7=8.8.8.8"}));
+    EXPECT_EQ(s.dnsstate, "2");
+    routes.connectedroutes();
+    EXPECT_EQ(recording->writes.size(), 2) << "not applied again while the state is 2";
+
+    routes.releaseroutes();
+    EXPECT_EQ(s.dnsstate, "1");
+    EXPECT_EQ(resolvConf(), kAutomatic);
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,153 @@
+// The route manager's compound steps on the routing table of a network namespace, checked with
+// `ip -4 route show` run inside it.
+#include <QSet>
+
+#include "support/hostnet_netns.h"
+#include "net/dns_manager.h"
+#include "net/host_journal.h"
+#include "net/route_manager.h"
+
+namespace vemo {
+namespace {
+
+using test::HostNetTest;
+
+QSet<QString> asSet(const QStringList& l) {
+    return QSet<QString>(l.begin(), l.end());
+}
+
+class RouteManagerNetns : public HostNetTest {
+  protected:
+    void SetUp() override {
+        HostNetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        auto& s = cs();
+        s.directip = "10.50.0.9";
+        s.localdns = "10.53.0.1,10.53.0.2";
+        s.dnsstate = "1";
+        gw = net->gatewayAddress;
+        connected = QStringLiteral("10.%1.0.0/24 dev lan0 proto kernel scope link src %2")
+                        .arg(net->subnet)
+                        .arg(net->clientAddress);
+        defaultRoute = "default via " + gw + " dev lan0";
+    }
+
+    QString via(const QString& dest) const { return dest + " via " + gw + " dev lan0"; }
+    QSet<QString> routes() const { return asSet(net->routes()); }
+    bool journalEmpty() { return HostJournal(registry.get()).isEmpty(); }
+
+    DnsManager dns;
+    RouteManager routes_{dns};
+    QString gw, connected, defaultRoute;
+};
+
+TEST_F(RouteManagerNetns, DirectAddressGetsOneHostRouteViaTheLocalGateway) {
+    ASSERT_TRUE(net->pingGateway());
+    cs().stoplocalflag = "1";
+    routes_.prepareroutes("10.60.0.1");
+    EXPECT_TRUE(cs().relayrouteflag);
+    EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
+    EXPECT_EQ(routes_.routergwdef, gw);
+    EXPECT_EQ(routes_.ifindexdef, ifindex("lan0"));
+
+    // Once per run: a second dial adds nothing, even for a new address.
+    cs().directip = "10.50.0.10";
+    routes_.prepareroutes("10.60.0.1");
+    EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
+
+    routes_.exitroutes();
+    EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected}));
+    EXPECT_TRUE(journalEmpty());
+}
+
+TEST_F(RouteManagerNetns, CutOffReleaseAndExit) {
+    addSecondDefaultRoute();
+    ASSERT_TRUE(net->pingGateway());
+    const QSet<QString> before = routes();
+    const QString second = "default via 172.16.200.254 dev x11 metric 50";
+    const QString secondNet = "172.16.200.0/24 dev x11 proto kernel scope link src 172.16.200.1";
+    ASSERT_TRUE(before.contains(second));
+    auto& s = cs();
+    s.stoplocalflag = "2";
+
+    routes_.prepareroutes("10.60.0.1");
+    // every default route is gone; DNS and server host routes lead to the local gateway
+    EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9"), via("10.53.0.1"),
+                                       via("10.53.0.2"), via("10.60.0.1")}));
+    EXPECT_TRUE(s.relayrouteflag && s.defroutedelflag && s.dnsrouteflag && s.serverrouteflag);
+    EXPECT_EQ(s.localdns1, "10.53.0.1");
+    EXPECT_EQ(s.localdns2, "10.53.0.2");
+    EXPECT_FALSE(journalEmpty());
+
+    // A hang-up takes back the DNS and server host routes, and only those.
+    routes_.releaseroutes();
+    EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9")}));
+    EXPECT_FALSE(s.dnsrouteflag || s.serverrouteflag);
+    EXPECT_TRUE(s.defroutedelflag) << "the cut-off stays while disconnected";
+
+    // The next dial puts the host routes back.
+    routes_.prepareroutes("10.60.0.1");
+    EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9"), via("10.53.0.1"),
+                                       via("10.53.0.2"), via("10.60.0.1")}));
+
+    routes_.exitroutes();
+    EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, secondNet}));
+    EXPECT_FALSE(s.defroutedelflag);
+
+    // The exit restores the local default route only; the journal still holds the other one.
+    EXPECT_FALSE(journalEmpty());
+    EXPECT_TRUE(undoHostJournal());
+    EXPECT_EQ(routes(), before);
+    EXPECT_TRUE(journalEmpty());
+    EXPECT_TRUE(undoHostJournal()) << "a second undo finds nothing to do";
+    EXPECT_EQ(routes(), before);
+}
+
+TEST_F(RouteManagerNetns, ExitBringsTheDefaultRouteBackWithoutANeighbourEntry) {
+    ASSERT_TRUE(net->flushNeighbours());
+    cs().stoplocalflag = "2";
+    routes_.prepareroutes("10.60.0.1");
+    EXPECT_FALSE(routes().contains(defaultRoute));
+    EXPECT_EQ(routes_.ifindexdef, ifindex("lan0")) << "taken from the default route's own row";
+    EXPECT_TRUE(routes().contains(via("10.53.0.1")));
+
+    routes_.exitroutes();
+    EXPECT_TRUE(routes().contains(defaultRoute));
+    EXPECT_TRUE(journalEmpty());
+}
+
+TEST_F(RouteManagerNetns, TurningTheCutOffOffTakesEffectAtTheNextDial) {
+    ASSERT_TRUE(net->pingGateway());
+    cs().stoplocalflag = "2";
+    routes_.prepareroutes("10.60.0.1");
+    ASSERT_FALSE(routes().contains(defaultRoute));
+
+    cs().stoplocalflag = "1";
+    EXPECT_FALSE(routes().contains(defaultRoute)) << "saving the setting changes nothing";
+    routes_.prepareroutes("10.60.0.1");
+    EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
+    EXPECT_FALSE(cs().defroutedelflag || cs().dnsrouteflag || cs().serverrouteflag);
+}
+
+TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryListedRoute) {
+    ASSERT_TRUE(net->pingGateway());
+    routes_.buildrouterlistdef();  // discovery
+    routes_.buildrouterlistip("");
+    routes_.routerlistip[5] = Tmyrouter{"10.70.0.1", "255.255.255.255", gw};
+    const QSet<QString> before = routes();
+    routes_.addrouterlistip();
+    EXPECT_EQ(routes(), before);
+
+    // Deleting looks at every entry, and at the destination only.
+    bool ok = false;
+    net->client.ip({"route", "add", "10.70.0.1", "dev", "lan0"}, &ok);
+    ASSERT_TRUE(ok);
+    net->client.ip({"route", "add", "10.70.0.1", "via", gw, "metric", "5"}, &ok);
+    ASSERT_TRUE(ok);
+    routes_.delrouterlistip();
+    EXPECT_EQ(routes(), before);
+    EXPECT_TRUE(journalEmpty());
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,118 @@
+// The catalogue's widgets as the main window holds them, over a sandboxed machine hive, scripted
+// prompts and the shipped service settings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <memory>
+#include <optional>
+
+#include "core/service_settings.h"
+#include "core/client_state.h"
+#include "lines/catalogue.h"
+#include "lines/line_store.h"
+#include "lines/line_tree_model.h"
+#include "lines/line_tree_view.h"
+#include "lines/ps.h"
+#include "platform/registry/hive_registry.h"
+#include "support/scripted_prompts.h"
+
+namespace vemo::test {
+
+class CatalogueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedEnv_ = cs().env;
+        resetClientState();
+        ASSERT_TRUE(dir_.isValid());
+        registry_ = std::make_unique<platform::HiveRegistry>(dir_.filePath("user.reg"),
+                                                             dir_.filePath("machine.reg"));
+        QString error;
+        service_ =
+            loadServiceSettings(QStringLiteral(VEMO_SOURCE_DIR "/config/service.ini"), &error);
+        ASSERT_TRUE(service_) << error.toStdString();
+        cs().env.registry = registry_.get();
+        cs().env.prompts = &prompts;
+        cs().env.service = &*service_;
+
+        window = std::make_unique<QWidget>();
+        AreaTxt2 = new QComboBox(window.get());
+        IPAddrTxt = new QComboBox(window.get());
+        linenametxt = new QLineEdit(window.get());
+        linenamesearch = new QPushButton(window.get());
+        vt1 = new QTreeView(window.get());
+        linelabel = new QLabel(window.get());
+        N14 = new QAction(window.get());
+        N17 = new QAction(window.get());
+        N18 = new QAction(window.get());
+        N19 = new QAction(window.get());
+        vt1->resize(375, 342);
+        tree = new LineTreeView({vt1, IPAddrTxt, linelabel, N17, N18, N19}, new LineTreeModel);
+        tree->commands.connect = [this] { ++connects; };
+        tree->commands.singletest = [this] { ++singletests; };
+        catalogue =
+            new Catalogue({window.get(), AreaTxt2, IPAddrTxt, linenametxt, linenamesearch, N14},
+                          tree, window.get());
+    }
+
+    void TearDown() override {
+        window.reset();
+        resetClientState();
+        cs().env = savedEnv_;
+    }
+
+    void saveChoice(const char* area, const char* line) {
+        const QString key = QStringLiteral("SOFTWARE\\vemosoftclient");
+        registry_->openKey(platform::RegRoot::LocalMachine, key, true);
+        if (area)
+            registry_->writeValue(platform::RegRoot::LocalMachine, key, "AREACombobox2",
+                                  platform::RegValue::string(QString::fromUtf8(area)));
+        if (line)
+            registry_->writeValue(platform::RegRoot::LocalMachine, key, "IPCombobox2",
+                                  platform::RegValue::string(QString::fromUtf8(line)));
+    }
+
+    static QStringList items(const QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        return out;
+    }
+
+    QStringList treeNames() const {
+        QStringList out;
+        for (const auto& record : tree->model()->records()) out << record->name;
+        return out;
+    }
+
+    ScriptedPrompts prompts;
+    std::unique_ptr<QWidget> window;
+    QComboBox* AreaTxt2 = nullptr;
+    QComboBox* IPAddrTxt = nullptr;
+    QLineEdit* linenametxt = nullptr;
+    QPushButton* linenamesearch = nullptr;
+    QTreeView* vt1 = nullptr;
+    QLabel* linelabel = nullptr;
+    QAction* N14 = nullptr;
+    QAction* N17 = nullptr;
+    QAction* N18 = nullptr;
+    QAction* N19 = nullptr;
+    LineTreeView* tree = nullptr;
+    Catalogue* catalogue = nullptr;
+    int connects = 0;
+    int singletests = 0;
+
+  private:
+    Env savedEnv_;
+    QTemporaryDir dir_;
+    std::unique_ptr<platform::HiveRegistry> registry_;
+    std::optional<ServiceSettings> service_;
+};
+
+}  // namespace vemo::test

@@ -1,0 +1,153 @@
+// The login dialog over a running demo service, a sandboxed user hive, scripted prompts, a
+// recording desktop and a key-file secret layer; the main window it labels is a real one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "account/login_dialog.h"
+#include "account/login_procedure.h"
+#include "account/login_store.h"
+#include "core/service_settings.h"
+#include "account/update_prompt.h"
+#include "core/client_state.h"
+#include "app/main_window.h"
+#include "platform/registry/hive_registry.h"
+#include "platform/secrets/secrets.h"
+#include "support/demo_service.h"
+#include "support/fake_clock.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_prompts.h"
+
+namespace vemo::test {
+
+inline QString closedLoopbackPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+class LoginTest : public ::testing::Test {
+  protected:
+    static constexpr platform::RegRoot kUser = platform::RegRoot::CurrentUser;
+    static inline const QString kKey = QStringLiteral("Software\\vemosoftclient");
+
+    void SetUp() override {
+        savedEnv_ = cs().env;
+        resetClientState();
+        ASSERT_TRUE(dir_.isValid());
+        registry = std::make_unique<platform::HiveRegistry>(dir_.filePath("user.reg"),
+                                                            dir_.filePath("machine.reg"));
+        secrets = platform::makeSecrets(dir_.filePath("secret.key"), false);
+        QString error;
+        auto loaded = loadServiceSettings(DemoService::serviceConfigPath(), &error);
+        ASSERT_TRUE(loaded) << error.toStdString();
+        service = *loaded;
+        cs().env.registry = registry.get();
+        cs().env.prompts = &prompts;
+        cs().env.desktop = &desktop;
+        cs().env.clock = &clock;
+        cs().env.secrets = secrets.get();
+        cs().env.service = &service;
+    }
+
+    void TearDown() override {
+        dialog.reset();
+        frm.reset();
+        resetClientState();
+        cs().env = savedEnv_;
+    }
+
+    // Starts the demo service and points the discovery and fallback servers at it.
+    bool startDemo(const QStringList& args = {}) {
+        QString error;
+        if (!demo.start(args, &error)) {
+            ADD_FAILURE() << "demo service: " << error.toStdString();
+            return false;
+        }
+        service.discovery = demo.hostport();
+        service.fallback = demo.hostport();
+        return true;
+    }
+
+    // The dialog as the main window creates it: procedure attached, stored choices restored.
+    void openDialog() {
+        frm = std::make_unique<Tfrmmain>();
+        dialog = std::make_unique<Tfrmlogin>(frm.get());
+        new LoginProcedure(*dialog);
+        dialog->restoreStoredLogin = restorestoredlogin;
+        dialog->FormCreate();
+    }
+
+    void login(const QString& user, const QString& pass, bool remember = false) {
+        dialog->edt_user->setText(user);
+        dialog->edt_pass->setText(pass);
+        dialog->chkpass->setChecked(remember);
+        dialog->btn_login->click();
+    }
+
+    // Answers the update prompt once it is shown.
+    void answerUpdatePrompt(bool download) {
+        auto* poll = new QTimer(dialog.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, download] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* prompt = qobject_cast<TForm6*>(w);
+                if (!prompt || !prompt->isVisible()) continue;
+                promptTexts = {prompt->windowTitle(), prompt->sLabel1->text(),
+                               prompt->sButton1->text(), prompt->sButton2->text()};
+                (download ? prompt->sButton1 : prompt->sButton2)->click();
+                poll->deleteLater();
+                return;
+            }
+        });
+        poll->start(20);
+    }
+
+    std::optional<platform::RegValue> stored(const char* name) {
+        return registry->readValue(kUser, kKey, QString::fromLatin1(name));
+    }
+
+    void store(const char* name, const platform::RegValue& value) {
+        registry->openKey(kUser, kKey, true);
+        registry->writeValue(kUser, kKey, QString::fromLatin1(name), value);
+    }
+
+    static QString usercheckPath(const char* suffix = "") {
+        return QStringLiteral("/sysadmin/useradmin/usercheckvemoip81%1.php")
+            .arg(QString::fromLatin1(suffix));
+    }
+    static QString netcheckPath() {
+        return QStringLiteral("/sysadmin/useradmin/netcheckvemoip81.php");
+    }
+
+    ScriptedPrompts prompts;
+    RecordingDesktop desktop;
+    FakeClock clock;
+    ServiceSettings service;
+    DemoService demo;
+    std::unique_ptr<platform::HiveRegistry> registry;
+    std::unique_ptr<platform::Secrets> secrets;
+    std::unique_ptr<Tfrmmain> frm;
+    std::unique_ptr<Tfrmlogin> dialog;
+    QStringList promptTexts;
+
+  private:
+    Env savedEnv_;
+    QTemporaryDir dir_;
+};
+
+}  // namespace vemo::test

@@ -1,0 +1,66 @@
+#pragma once
+// One demo service for a whole test suite; each test starts with a clean session state that
+// points every server at it, and with its behaviours and recorded requests cleared.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <memory>
+#include <optional>
+
+#include "core/service_settings.h"
+#include "core/client_state.h"
+#include "support/demo_service.h"
+
+namespace vemo::test {
+
+inline const QString kScripts = QStringLiteral("/sysadmin/useradmin/");
+
+class ProtocolTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_demo = std::make_unique<DemoService>();
+        QString error;
+        if (!s_demo->start({}, &error)) s_startError = error;
+    }
+    static void TearDownTestSuite() { s_demo.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
+        QString error;
+        m_settings = loadServiceSettings(DemoService::serviceConfigPath(), &error);
+        ASSERT_TRUE(m_settings) << error.toStdString();
+        const QString demo = s_demo->hostport();
+        m_settings->discovery = demo;
+        m_settings->fallback = demo;
+        m_settings->registration = demo;
+        m_settings->banner = demo;
+        resetClientState();
+        cs().env.service = &*m_settings;
+        cs().mainhost = demo;
+        cs().backuphost = demo;
+        cs().ipshowhost = demo;
+        ASSERT_TRUE(s_demo->clear());
+    }
+    void TearDown() override {
+        cs().env.service = nullptr;
+        resetClientState();
+    }
+
+    DemoService& demo() { return *s_demo; }
+    const ServiceSettings& settings() const { return *m_settings; }
+    // The only request the demo received, or a failure.
+    RecordedRequest onlyRequest() {
+        const auto all = demo().requests();
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? RecordedRequest{} : all.front();
+    }
+
+    std::optional<ServiceSettings> m_settings;
+
+  private:
+    inline static std::unique_ptr<DemoService> s_demo;
+    inline static QString s_startError;
+};
+
+}  // namespace vemo::test
