@@ -17,7 +17,7 @@
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void BM_FillLargestArea(benchmark::State& state) {
     }
 }
 
-std::vector<std::shared_ptr<ps>> measuredArea() {
+std::vector<std::shared_ptr<LineRecord>> measuredArea() {
     const LineStore store(list());
     auto records = collectlines(store, QStringLiteral("Area 0"), QString()).records;
     QRandomGenerator rng(7);
@@ -115,7 +115,7 @@ void BM_RefreshUiSteps(benchmark::State& state) {
         state.ResumeTiming();
         cs().lineini = fresh;
         if (!w.catalogue.loadareas()) w.area->setCurrentIndex(0);
-        w.catalogue.AreaTxt2Change();
+        w.catalogue.areaChanged();
     }
 }
 
@@ -127,7 +127,7 @@ void BM_AreaChange(benchmark::State& state) {
     for (auto _ : state) {
         w.area->setCurrentIndex(next);
         next = (next + 37) % 200;
-        w.catalogue.AreaTxt2Change();
+        w.catalogue.areaChanged();
     }
 }
 
@@ -151,7 +151,7 @@ void BM_LargestAcceptedAreaChange(benchmark::State& state) {
     w.catalogue.loadareas();
     for (auto _ : state) {
         w.area->setCurrentIndex(0);
-        w.catalogue.AreaTxt2Change();
+        w.catalogue.areaChanged();
     }
 }
 

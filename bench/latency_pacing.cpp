@@ -12,14 +12,14 @@
 #include "core/client_state.h"
 #include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 #include "platform/icmp/linux_icmp.h"
 
 namespace {
 
 class PassView : public vemo::bench::QuietBatchView {
   public:
-    std::vector<std::shared_ptr<vemo::ps>> records;
+    std::vector<std::shared_ptr<vemo::LineRecord>> records;
     int sorts = 0;
     int results = 0;
     int measured = 0;  // lines with their first result
@@ -31,8 +31,8 @@ class PassView : public vemo::bench::QuietBatchView {
         ++sorts;
         if (onSort) onSort();
     }
-    std::vector<std::shared_ptr<vemo::ps>> lines() const override { return records; }
-    void writeLatency(const std::shared_ptr<vemo::ps>& record, const QString& delay,
+    std::vector<std::shared_ptr<vemo::LineRecord>> lines() const override { return records; }
+    void writeLatency(const std::shared_ptr<vemo::LineRecord>& record, const QString& delay,
                       int losttimes) override {
         if (record->delay == QStringLiteral("NA")) ++measured;
         record->delay = delay;
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     vemo::cs().langid = 2;
     PassView view;
     for (int i = 0; i < lines; ++i) {
-        auto record = std::make_shared<vemo::ps>();
+        auto record = std::make_shared<vemo::LineRecord>();
         record->name = QStringLiteral("line%1").arg(i);
         record->ip = QStringLiteral("127.0.%1.%2").arg(i / 250).arg(1 + i % 250);
         record->delay = QStringLiteral("NA");
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     };
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     clock.start();
-    test.btn_speedClick();
+    test.toggleBatchTest();
     loop.exec();
     test.stopbatchtest();
 

@@ -15,7 +15,7 @@
 #include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
 #include "lines/line_tree_model.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 #include "platform/icmp/linux_icmp.h"
 
 namespace {
@@ -27,8 +27,8 @@ class TreeView : public vemo::bench::QuietBatchView {
 
     void sortByLatency() override { model_.sort(vemo::LineTreeModel::DelayColumn); }
     void sortTree() override { model_.resort(); }
-    std::vector<std::shared_ptr<vemo::ps>> lines() const override { return model_.records(); }
-    void writeLatency(const std::shared_ptr<vemo::ps>& record, const QString& delay,
+    std::vector<std::shared_ptr<vemo::LineRecord>> lines() const override { return model_.records(); }
+    void writeLatency(const std::shared_ptr<vemo::LineRecord>& record, const QString& delay,
                       int losttimes) override {
         model_.updatelatency(record, delay, losttimes);
         ++results;
@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
     vemo::cs().langid = 2;
 
     vemo::LineTreeModel model;
-    std::vector<std::shared_ptr<vemo::ps>> records;
+    std::vector<std::shared_ptr<vemo::LineRecord>> records;
     for (int i = 0; i < lines; ++i) {
-        auto record = std::make_shared<vemo::ps>();
+        auto record = std::make_shared<vemo::LineRecord>();
         record->name = QStringLiteral("line%1").arg(i, 4, 10, QLatin1Char('0'));
         record->ip = QStringLiteral("127.0.%1.%2").arg(i / 250).arg(1 + i % 250);
         record->delay = QStringLiteral("NA");
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     vemo::platform::LinuxIcmp icmp;
     vemo::BatchLatencyTest test(view, icmp);
 
-    QTimer sortTimer;  // Timer1
-    QObject::connect(&sortTimer, &QTimer::timeout, [&] { test.Timer1Timer(); });
+    QTimer sortTimer;  // resortTimer
+    QObject::connect(&sortTimer, &QTimer::timeout, [&] { test.resortDuringTest(); });
     sortTimer.start(2000);
 
     QElapsedTimer clock;
@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(runMs, &loop, &QEventLoop::quit);
     clock.start();
     heartbeat.start(1);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     loop.exec();
-    test.btn_speedClick();
+    test.toggleBatchTest();
     heartbeat.stop();
 
     std::printf(

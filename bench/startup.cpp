@@ -64,16 +64,16 @@ int clientChild(int argc, char** argv) {
         return 2;
     }
     cs().env = runtime.env();
-    Tfrmmain frm;
+    MainWindow frm;
     wireSubsystems(frm);
     frm.hooks.runLogin = [&frm] {
-        Tfrmlogin dialog(&frm);
+        LoginDialog dialog(&frm);
         if (frm.hooks.setupLoginDialog) frm.hooks.setupLoginDialog(dialog);
-        dialog.FormCreate();
+        dialog.restoreChoices();
         dialog.show();
         reportShown(dialog);
     };
-    frm.FormCreate();
+    frm.initialize();
     return 1;
 }
 

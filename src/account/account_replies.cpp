@@ -1,6 +1,6 @@
 #include "account/account_replies.h"
 
-#include "core/strings.h"
+#include "core/held_text.h"
 
 namespace vemo {
 

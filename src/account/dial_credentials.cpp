@@ -2,7 +2,7 @@
 
 #include "core/service_settings.h"
 #include "core/comm.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 
 namespace vemo {
 

@@ -1,7 +1,7 @@
 #include "account/discovery_answer.h"
 
 #include "core/client_state.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 
 namespace vemo {
 

@@ -3,14 +3,14 @@
 #include "account/postform.h"
 #include "core/service_settings.h"
 #include "core/client_state.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 
 namespace vemo {
 
 namespace {
 
 QString get(const QString& url) {
-    return strings().httpget(url, false);
+    return HeldText().httpget(url, false);
 }
 
 // The query keeps its two "&" as the service expects; the values are encoded like form values

@@ -1,6 +1,6 @@
 #pragma once
-// The login dialog `Tfrmlogin`: its controls, the language choice and the restore of the saved
-// language. The login procedure itself attaches to btn_login from its own files.
+// The login dialog `LoginDialog`: its controls, the language choice and the restore of the saved
+// language. The login procedure itself attaches to loginButton from its own files.
 
 #include <QDialog>
 #include <functional>
@@ -17,48 +17,48 @@ namespace vemo {
 class BannerView;
 class LoginHost;
 
-class Tfrmlogin : public QDialog {
+class LoginDialog : public QDialog {
     Q_OBJECT
   public:
     // mainForm is relabelled together with the dialog when the language changes (may be null).
-    explicit Tfrmlogin(LoginHost* mainForm, QWidget* parent = nullptr);
-    ~Tfrmlogin() override;
+    explicit LoginDialog(LoginHost* mainForm, QWidget* parent = nullptr);
+    ~LoginDialog() override;
 
     // Runs before the saved language is restored, inside the same guard (stored user name and
     // password). An exception it raises skips the rest of the restore.
-    std::function<void(Tfrmlogin&)> restoreStoredLogin;
+    std::function<void(LoginDialog&)> restoreStoredLogin;
 
     // Creation handler: caption, stored login, saved language. Failures end it silently.
-    void FormCreate();
+    void restoreChoices();
     // Reads savelang; raises on a value that is not an integer.
     void restoreSavedLanguage();
 
-    void langChange();
-    void langDblClick();
-    void Button1Click();
-    void btn_exitClick();
-    void sButton2Click();  // recharge web site
+    void languageChanged();
+    void toggleLanguage();
+    void runLanguageSelfTest();
+    void closeDialog();
+    void openRechargeSite();  // recharge web site
 
     LoginHost* mainForm() const { return mainForm_; }
 
-    QLabel* sLabel1 = nullptr;
-    QLabel* sLabel2 = nullptr;
-    QLabel* sLabel3 = nullptr;
-    QLineEdit* edt_user = nullptr;
-    QLineEdit* edt_pass = nullptr;
-    QCheckBox* chkpass = nullptr;
-    QCheckBox* chkstatus = nullptr;
-    QComboBox* lang = nullptr;
-    QPushButton* btn_login = nullptr;
-    QPushButton* btn_exit = nullptr;
-    QPushButton* sButton1 = nullptr;
-    QPushButton* sButton2 = nullptr;
-    QPushButton* sButton3 = nullptr;
-    QPushButton* sButton4 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QGroupBox* sGroupBox1 = nullptr;
-    BannerView* wb1 = nullptr;
+    QLabel* userCaption = nullptr;
+    QLabel* passwordCaption = nullptr;
+    QLabel* languageCaption = nullptr;
+    QLineEdit* userEdit = nullptr;
+    QLineEdit* passwordEdit = nullptr;
+    QCheckBox* rememberPasswordCheck = nullptr;
+    QCheckBox* autoDialCheck = nullptr;
+    QComboBox* languageCombo = nullptr;
+    QPushButton* loginButton = nullptr;
+    QPushButton* closeButton = nullptr;
+    QPushButton* registerButton = nullptr;
+    QPushButton* rechargeButton = nullptr;
+    QPushButton* supportQqButton = nullptr;
+    QPushButton* supportChatButton = nullptr;
+    QPushButton* languageTestButton = nullptr;
+    QLabel* welcomeLabel = nullptr;
+    QGroupBox* loginGroup = nullptr;
+    BannerView* loginBanner = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

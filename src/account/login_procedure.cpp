@@ -40,21 +40,21 @@ bool isEnter(const QEvent* event) {
 
 }  // namespace
 
-LoginProcedure::LoginProcedure(Tfrmlogin& dialog)
+LoginProcedure::LoginProcedure(LoginDialog& dialog)
     : QObject(&dialog),
       dialog_(dialog),
       main_(dialog.mainForm()),
-      userEdit_(dialog.edt_user),
-      passEdit_(dialog.edt_pass) {
-    connect(dialog_.btn_login, &QPushButton::clicked, this, &LoginProcedure::btn_loginClick);
-    dialog_.edt_user->installEventFilter(this);
-    dialog_.edt_pass->installEventFilter(this);
+      userEdit_(dialog.userEdit),
+      passEdit_(dialog.passwordEdit) {
+    connect(dialog_.loginButton, &QPushButton::clicked, this, &LoginProcedure::logIn);
+    dialog_.userEdit->installEventFilter(this);
+    dialog_.passwordEdit->installEventFilter(this);
 }
 
 bool LoginProcedure::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == userEdit_ || watched == passEdit_) && isEnter(event)) {
         // Handled here alone: the dialog's default button would start a second login.
-        btn_loginClick();
+        logIn();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -66,8 +66,8 @@ void LoginProcedure::showMessage(const QString& text) {
 }
 
 void LoginProcedure::showStatus(const QString& text) {
-    dialog_.Label3->setText(text);
-    dialog_.Label3->setVisible(true);
+    dialog_.welcomeLabel->setText(text);
+    dialog_.welcomeLabel->setVisible(true);
 }
 
 bool LoginProcedure::checkFilled() {
@@ -77,11 +77,11 @@ bool LoginProcedure::checkFilled() {
         edit->setFocus();
         return false;
     };
-    if (dialog_.edt_user->text().isEmpty())
-        return warn(dialog_.edt_user, loc(QStringLiteral("The user name cannot be empty"),
+    if (dialog_.userEdit->text().isEmpty())
+        return warn(dialog_.userEdit, loc(QStringLiteral("The user name cannot be empty"),
                                           QStringLiteral("账号不能为空")));
-    if (dialog_.edt_pass->text().isEmpty())
-        return warn(dialog_.edt_pass, loc(QStringLiteral("Password cannot be empty"),
+    if (dialog_.passwordEdit->text().isEmpty())
+        return warn(dialog_.passwordEdit, loc(QStringLiteral("Password cannot be empty"),
                                           QStringLiteral("密码必须输入")));
     return true;
 }
@@ -91,7 +91,7 @@ bool LoginProcedure::discoverServer() {
     if (found.answer.isEmpty()) {
         showMessage(poorNetwork());
         QCoreApplication::processEvents();
-        dialog_.Label3->setVisible(false);
+        dialog_.welcomeLabel->setVisible(false);
         return false;
     }
     applydiscoveryanswer(parsediscoveryanswer(found.answer), found.source,
@@ -113,7 +113,7 @@ bool LoginProcedure::offerUpdate() {
                                   "version"),
                    QStringLiteral("已经新版本，旧版本可能无法使用，建议您下载最新版本")));
     {
-        TForm6 prompt(&dialog_);
+        UpdatePrompt prompt(&dialog_);
         prompt.exec();
     }
     if (cs().downloadchosen == QLatin1String("2")) {
@@ -123,10 +123,10 @@ bool LoginProcedure::offerUpdate() {
     return true;
 }
 
-void LoginProcedure::btn_loginClick() {
+void LoginProcedure::logIn() {
     if (!checkFilled()) return;
-    const QString user = dialog_.edt_user->text().trimmed();
-    const QString pass = dialog_.edt_pass->text().trimmed();
+    const QString user = dialog_.userEdit->text().trimmed();
+    const QString pass = dialog_.passwordEdit->text().trimmed();
     maketokens(user, pass);
     showStatus(loc(QStringLiteral("Connecting to server, please wait......"),
                    QStringLiteral("请稍候，正在向主节点获取连接信息......")));
@@ -139,8 +139,8 @@ void LoginProcedure::btn_loginClick() {
     switch (checked.reply) {
         case UsercheckReply::NoAnswer:
             showMessage(poorNetwork());
-            dialog_.Label3->setVisible(false);
-            dialog_.edt_user->setFocus();
+            dialog_.welcomeLabel->setVisible(false);
+            dialog_.userEdit->setFocus();
             return;
         case UsercheckReply::WrongCredentials:
             refusal = loc(QStringLiteral("The user name or password is incorrect"),
@@ -156,7 +156,7 @@ void LoginProcedure::btn_loginClick() {
                 loc(QStringLiteral("This account has expired, please recharge in time to use"),
                     QStringLiteral("此帐户已过期，请及时充值后才能使用此功能"));
             showMessage(expired);
-            dialog_.Label3->setText(expired);
+            dialog_.welcomeLabel->setText(expired);
             cs().accountexpired = QStringLiteral("2");
             break;
         }
@@ -165,8 +165,8 @@ void LoginProcedure::btn_loginClick() {
     }
     if (!refusal.isEmpty()) {
         showMessage(refusal);
-        dialog_.Label3->setText(refusal);
-        dialog_.edt_user->setFocus();
+        dialog_.welcomeLabel->setText(refusal);
+        dialog_.userEdit->setFocus();
         return;
     }
     succeed(user, pass, checked.text);

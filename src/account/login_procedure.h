@@ -1,5 +1,5 @@
 #pragma once
-// The login procedure of `Tfrmlogin` (btn_loginClick): discovery with its fallback, the update
+// The login procedure of `LoginDialog` (logIn): discovery with its fallback, the update
 // offer, the credential check and its replies, and on success the session, the remembered
 // choices and the line list. Each exchange runs off the UI thread while the dialog keeps
 // painting and takes no input.
@@ -8,16 +8,16 @@
 
 namespace vemo {
 
-class Tfrmlogin;
+class LoginDialog;
 class LoginHost;
 
 class LoginProcedure : public QObject {
     Q_OBJECT
   public:
     // Attaches to the dialog's login button and to Enter in its two edits.
-    explicit LoginProcedure(Tfrmlogin& dialog);
+    explicit LoginProcedure(LoginDialog& dialog);
 
-    void btn_loginClick();
+    void logIn();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,7 +33,7 @@ class LoginProcedure : public QObject {
     void showStatus(const QString& text);
     void showMessage(const QString& text);
 
-    Tfrmlogin& dialog_;
+    LoginDialog& dialog_;
     LoginHost* main_;
     // Compared by address only: events reach the filter while the dialog is being destroyed.
     const QObject* userEdit_;

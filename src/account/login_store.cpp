@@ -6,7 +6,7 @@
 
 #include "account/login_dialog.h"
 #include "core/client_state.h"
-#include "core/strings.h"
+#include "core/registry_cursor.h"
 #include "platform/secrets/secrets.h"
 
 namespace vemo {
@@ -17,8 +17,8 @@ constexpr quint32 kCurrentUser = 0x80000001u;
 const QString kUserKey = QStringLiteral("Software\\vemosoftclient");
 const QString kPasswordName = QStringLiteral("password");
 
-strings4 userKey() {
-    strings4 reg;
+RegistryCursor userKey() {
+    RegistryCursor reg;
     reg.setroot(kCurrentUser);
     reg.openkey(kUserKey, true);
     return reg;
@@ -47,21 +47,21 @@ QString unprotectpassword(const QString& stored) {
     return stored;
 }
 
-void restorestoredlogin(Tfrmlogin& dialog) {
-    strings4 reg = userKey();
+void restorestoredlogin(LoginDialog& dialog) {
+    RegistryCursor reg = userKey();
     reg.setname(QStringLiteral("savepassword"));
     const bool remembered = reg.readbool();
-    dialog.chkpass->setChecked(remembered);
+    dialog.rememberPasswordCheck->setChecked(remembered);
     if (!remembered) return;
     reg.setname(QStringLiteral("username"));
-    dialog.edt_user->setText(reg.readstring());
+    dialog.userEdit->setText(reg.readstring());
     reg.setname(kPasswordName);
-    dialog.edt_pass->setText(unprotectpassword(reg.readstring()));
+    dialog.passwordEdit->setText(unprotectpassword(reg.readstring()));
 }
 
-void savelogin(const Tfrmlogin& dialog) {
-    strings4 reg = userKey();
-    const bool remember = dialog.chkpass->isChecked();
+void savelogin(const LoginDialog& dialog) {
+    RegistryCursor reg = userKey();
+    const bool remember = dialog.rememberPasswordCheck->isChecked();
     ignoringFailure([&] {
         reg.setname(QStringLiteral("savepassword"));
         reg.writebool(remember);
@@ -69,20 +69,20 @@ void savelogin(const Tfrmlogin& dialog) {
     if (remember) {
         ignoringFailure([&] {
             reg.setname(QStringLiteral("username"));
-            reg.writestring(dialog.edt_user->text());
+            reg.writestring(dialog.userEdit->text());
         });
         ignoringFailure([&] {
             reg.setname(kPasswordName);
-            reg.writestring(protectpassword(dialog.edt_pass->text()));
+            reg.writestring(protectpassword(dialog.passwordEdit->text()));
         });
     }
     ignoringFailure([&] {
         reg.setname(QStringLiteral("saveautodial"));
-        reg.writebool(dialog.chkstatus->isChecked());
+        reg.writebool(dialog.autoDialCheck->isChecked());
     });
     ignoringFailure([&] {
         reg.setname(QStringLiteral("savelang"));
-        reg.writestring(QString::number(dialog.lang->currentIndex()));
+        reg.writestring(QString::number(dialog.languageCombo->currentIndex()));
     });
 }
 

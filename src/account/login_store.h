@@ -6,16 +6,16 @@
 
 namespace vemo {
 
-class Tfrmlogin;
+class LoginDialog;
 
-// The dialog's creation: chkpass from savepassword and, when set, the stored user name and
+// The dialog's creation: rememberPasswordCheck from savepassword and, when set, the stored user name and
 // password. Raises platform::RegistryError on a value of the wrong type (the dialog then skips
 // the rest of its restore).
-void restorestoredlogin(Tfrmlogin& dialog);
+void restorestoredlogin(LoginDialog& dialog);
 
 // A successful login: savepassword, saveautodial and savelang always; username and password
-// only while chkpass is checked. Failures are ignored.
-void savelogin(const Tfrmlogin& dialog);
+// only while rememberPasswordCheck is checked. Failures are ignored.
+void savelogin(const LoginDialog& dialog);
 
 // The text kept for a password: protected when the secret layer manages it, else as typed.
 QString protectpassword(const QString& password);

@@ -18,51 +18,51 @@ bool opendownloadpage(const QString& url) {
     return cs().env.desktop->openUrl(url);
 }
 
-TForm6::TForm6(QWidget* parent) : QDialog(parent) {
+UpdatePrompt::UpdatePrompt(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form6"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(360, 150);
-    sLabel1 = new QLabel(this);
-    sLabel1->setObjectName(QStringLiteral("sLabel1"));
-    sLabel1->setGeometry(16, 12, 328, 80);
-    sLabel1->setWordWrap(true);
-    sLabel1->setTextFormat(Qt::PlainText);
-    QPalette red = sLabel1->palette();
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName(QStringLiteral("sLabel1"));
+    messageLabel->setGeometry(16, 12, 328, 80);
+    messageLabel->setWordWrap(true);
+    messageLabel->setTextFormat(Qt::PlainText);
+    QPalette red = messageLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    sLabel1->setPalette(red);
-    sButton1 = new QPushButton(this);
-    sButton1->setObjectName(QStringLiteral("sButton1"));
-    sButton1->setGeometry(80, 105, 90, 28);
-    sButton2 = new QPushButton(this);
-    sButton2->setObjectName(QStringLiteral("sButton2"));
-    sButton2->setGeometry(190, 105, 90, 28);
-    connect(sButton1, &QPushButton::clicked, this, &TForm6::sButton1Click);
-    connect(sButton2, &QPushButton::clicked, this, &TForm6::sButton2Click);
+    messageLabel->setPalette(red);
+    downloadButton = new QPushButton(this);
+    downloadButton->setObjectName(QStringLiteral("sButton1"));
+    downloadButton->setGeometry(80, 105, 90, 28);
+    laterButton = new QPushButton(this);
+    laterButton->setObjectName(QStringLiteral("sButton2"));
+    laterButton->setGeometry(190, 105, 90, 28);
+    connect(downloadButton, &QPushButton::clicked, this, &UpdatePrompt::download);
+    connect(laterButton, &QPushButton::clicked, this, &UpdatePrompt::later);
 }
 
-void TForm6::showEvent(QShowEvent* event) {
+void UpdatePrompt::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) relabel();
 }
 
-void TForm6::FormShow() {
+void UpdatePrompt::relabel() {
     setWindowTitle(loc(QStringLiteral("Update"), QStringLiteral("软件更新")));
-    sLabel1->setText(loc(QStringLiteral("There have been updated version, the old version may not "
+    messageLabel->setText(loc(QStringLiteral("There have been updated version, the old version may not "
                                         "be available, we strongly recommend that you download "
                                         "the latest version"),
                          QStringLiteral("已经有新版，请立即下载更新，否则可能无法使用")));
-    sButton1->setText(loc(QStringLiteral("Download"), QStringLiteral("立即下载")));
-    sButton2->setText(loc(QStringLiteral("Cancel"), QStringLiteral("下次再说")));
+    downloadButton->setText(loc(QStringLiteral("Download"), QStringLiteral("立即下载")));
+    laterButton->setText(loc(QStringLiteral("Cancel"), QStringLiteral("下次再说")));
 }
 
-void TForm6::sButton1Click() {
+void UpdatePrompt::download() {
     opendownloadpage(cs().downloadurl);
     cs().downloadchosen = QStringLiteral("2");
     accept();
 }
 
-void TForm6::sButton2Click() {
+void UpdatePrompt::later() {
     reject();
 }
 

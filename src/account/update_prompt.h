@@ -1,5 +1,5 @@
 #pragma once
-// The update prompt `TForm6`: offers the download of a new client version.
+// The update prompt `UpdatePrompt`: offers the download of a new client version.
 
 #include <QDialog>
 
@@ -12,18 +12,18 @@ namespace vemo {
 // "https://"): the address comes from the discovery answer. False when nothing was opened.
 bool opendownloadpage(const QString& url);
 
-class TForm6 : public QDialog {
+class UpdatePrompt : public QDialog {
     Q_OBJECT
   public:
-    explicit TForm6(QWidget* parent = nullptr);
+    explicit UpdatePrompt(QWidget* parent = nullptr);
 
-    void FormShow();
-    void sButton1Click();  // download
-    void sButton2Click();  // later
+    void relabel();
+    void download();  // download
+    void later();  // later
 
-    QLabel* sLabel1 = nullptr;
-    QPushButton* sButton1 = nullptr;
-    QPushButton* sButton2 = nullptr;
+    QLabel* messageLabel = nullptr;
+    QPushButton* downloadButton = nullptr;
+    QPushButton* laterButton = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

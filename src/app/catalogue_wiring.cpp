@@ -9,16 +9,16 @@
 
 namespace vemo {
 
-void wireCatalogue(Tfrmmain& frm) {
+void wireCatalogue(MainWindow& frm) {
     auto* tree = new LineTreeView(
-        {frm.vt1, frm.IPAddrTxt, frm.linelabel, frm.N17, frm.N18, frm.N19}, new LineTreeModel);
+        {frm.lineTree, frm.lineCombo, frm.lineLabel, frm.lineSpeedTestAction, frm.lineConnectAction, frm.copyLineNameAction}, new LineTreeModel);
     tree->commands.connect = [&frm] {
-        if (frm.hooks.btn_connClick) frm.hooks.btn_connClick();
+        if (frm.hooks.connectLine) frm.hooks.connectLine();
     };
     // The single test belongs to the speed-test button; the menu asks it like a click.
-    tree->commands.singletest = [&frm] { frm.cesu->click(); };
+    tree->commands.singletest = [&frm] { frm.singleTestButton->click(); };
     auto* catalogue = new Catalogue(
-        {&frm, frm.AreaTxt2, frm.IPAddrTxt, frm.linenametxt, frm.linenamesearch, frm.N14}, tree,
+        {&frm, frm.areaCombo, frm.lineCombo, frm.lineNameEdit, frm.lineSearchButton, frm.refreshLinesAction}, tree,
         &frm);
     frm.hooks.fillCatalogue = [catalogue] { return catalogue->loadareas(); };
     frm.hooks.selectFirstArea = [catalogue] { catalogue->selectfirstarea(); };

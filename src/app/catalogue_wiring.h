@@ -1,11 +1,11 @@
 #pragma once
 // Builds the line tree and the catalogue on the main window's controls and sets their hooks.
-// Afterwards vt1's model is the LineTreeModel and vt1 holds the LineTreeView as a child.
+// Afterwards lineTree's model is the LineTreeModel and lineTree holds the LineTreeView as a child.
 
 namespace vemo {
 
-class Tfrmmain;
+class MainWindow;
 
-void wireCatalogue(Tfrmmain& frm);
+void wireCatalogue(MainWindow& frm);
 
 }  // namespace vemo

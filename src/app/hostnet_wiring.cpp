@@ -15,11 +15,11 @@ namespace {
 const char* const kHandlersName = "hostNetwork";
 }
 
-HostNetHandlers::HostNetHandlers(Tfrmmain& frm) : QObject(&frm), routes(dns) {
+HostNetHandlers::HostNetHandlers(MainWindow& frm) : QObject(&frm), routes(dns) {
     setObjectName(QLatin1String(kHandlersName));
-    QComboBox* routetype = frm.routetype;
-    routes.setInputs({[routetype] { return routetype ? routetype->currentIndex() : 0; },
-                      [routetype] { return routetype ? routetype->currentText() : QString(); },
+    QComboBox* routeModeCombo = frm.routeModeCombo;
+    routes.setInputs({[routeModeCombo] { return routeModeCombo ? routeModeCombo->currentIndex() : 0; },
+                      [routeModeCombo] { return routeModeCombo ? routeModeCombo->currentText() : QString(); },
                       {}});
 }
 
@@ -30,17 +30,17 @@ void HostNetHandlers::setTunnelAddressSource(std::function<QString()> tunnelAddr
     routes.setInputs(std::move(inputs));
 }
 
-void wireHostNetwork(Tfrmmain& frm) {
+void wireHostNetwork(MainWindow& frm) {
     auto* handlers = new HostNetHandlers(frm);
     frm.hooks.loadiphlpapi = [] { loadiphlpapi(); };
     frm.hooks.getlocaldns = [handlers] { return handlers->dns.getlocaldns(); };
     frm.hooks.exitroutes = [handlers] { handlers->routes.exitroutes(); };
-    if (frm.routetype)
-        QObject::connect(frm.routetype, &QComboBox::currentIndexChanged, handlers,
-                         [handlers] { handlers->routes.routetypeChange(); });
+    if (frm.routeModeCombo)
+        QObject::connect(frm.routeModeCombo, &QComboBox::currentIndexChanged, handlers,
+                         [handlers] { handlers->routes.routeModeChanged(); });
 }
 
-HostNetHandlers* hostNetwork(Tfrmmain& frm) {
+HostNetHandlers* hostNetwork(MainWindow& frm) {
     return frm.findChild<HostNetHandlers*>(QLatin1String(kHandlersName),
                                            Qt::FindDirectChildrenOnly);
 }

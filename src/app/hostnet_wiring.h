@@ -13,7 +13,7 @@
 
 namespace vemo {
 
-class Tfrmmain;
+class MainWindow;
 struct Env;
 
 namespace platform {
@@ -24,7 +24,7 @@ class ResolverBackend;
 class HostNetHandlers : public QObject {
     Q_OBJECT
   public:
-    explicit HostNetHandlers(Tfrmmain& frm);
+    explicit HostNetHandlers(MainWindow& frm);
 
     DnsManager dns;
     RouteManager routes;
@@ -33,9 +33,9 @@ class HostNetHandlers : public QObject {
     void setTunnelAddressSource(std::function<QString()> tunnelAddress);
 };
 
-void wireHostNetwork(Tfrmmain& frm);
+void wireHostNetwork(MainWindow& frm);
 // The handlers wireHostNetwork attached to the window; nullptr before.
-HostNetHandlers* hostNetwork(Tfrmmain& frm);
+HostNetHandlers* hostNetwork(MainWindow& frm);
 
 // The real host tables and the system resolver for the client's Env. Lives as long as Env.
 class HostNetworkLayers {

@@ -24,7 +24,7 @@ platform::Icmp& icmpOf(std::unique_ptr<platform::Icmp>& own) {
 
 }  // namespace
 
-LatencyWiring::LatencyWiring(Tfrmmain& frm)
+LatencyWiring::LatencyWiring(MainWindow& frm)
     : QObject(&frm), view_(std::make_unique<MainWindowLatencyView>(frm)) {
     setObjectName(QStringLiteral("latencyWiring"));
     platform::Icmp& icmp = icmpOf(ownIcmp_);
@@ -33,12 +33,12 @@ LatencyWiring::LatencyWiring(Tfrmmain& frm)
 
     BatchLatencyTest* batch = batch_.get();
     SingleLatencyTest* single = single_.get();
-    connect(frm.btn_speed, &QPushButton::clicked, batch, [batch] { batch->btn_speedClick(); });
-    connect(frm.cesu, &QPushButton::clicked, single, [single] { single->cesuClick(); });
-    if (frm.Timer1) {
-        connect(frm.Timer1, &platform::Timer::timeout, batch, [batch] { batch->Timer1Timer(); });
+    connect(frm.batchTestButton, &QPushButton::clicked, batch, [batch] { batch->toggleBatchTest(); });
+    connect(frm.singleTestButton, &QPushButton::clicked, single, [single] { single->startSingleTest(); });
+    if (frm.resortTimer) {
+        connect(frm.resortTimer, &platform::Timer::timeout, batch, [batch] { batch->resortDuringTest(); });
     }
-    if (auto* tree = frm.vt1->findChild<LineTreeView*>()) {
+    if (auto* tree = frm.lineTree->findChild<LineTreeView*>()) {
         tree->commands.showpoolstatus = [batch] { batch->showpoolstatus(); };
     }
     frm.hooks.createSpeedTestDialog = [single] { single->createDialog(); };
@@ -46,11 +46,11 @@ LatencyWiring::LatencyWiring(Tfrmmain& frm)
 
 LatencyWiring::~LatencyWiring() = default;
 
-void wireLatencyTests(Tfrmmain& frm) {
+void wireLatencyTests(MainWindow& frm) {
     new LatencyWiring(frm);
 }
 
-void stopbatchtest(Tfrmmain& frm) {
+void stopbatchtest(MainWindow& frm) {
     if (auto* wiring = frm.findChild<LatencyWiring*>(QString(), Qt::FindDirectChildrenOnly)) {
         wiring->batch().stopbatchtest();
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Attaches the batch and single latency tests to the main window: `btn_speed`, `cesu`,
-// `Timer1`, `lbl_info`, the line tree's model and header, and the speed-test dialog.
+// Attaches the batch and single latency tests to the main window: `batchTestButton`, `singleTestButton`,
+// `resortTimer`, `poolStatusLabel`, the line tree's model and header, and the speed-test dialog.
 
 #include <QObject>
 #include <memory>
@@ -13,14 +13,14 @@ class Icmp;
 
 class BatchLatencyTest;
 class SingleLatencyTest;
-class Tfrmmain;
+class MainWindow;
 class MainWindowLatencyView;
 
 class LatencyWiring : public QObject {
     Q_OBJECT
   public:
     // Uses cs().env.icmp when set, otherwise an ICMP layer of its own.
-    explicit LatencyWiring(Tfrmmain& frm);
+    explicit LatencyWiring(MainWindow& frm);
     ~LatencyWiring() override;
 
     BatchLatencyTest& batch() { return *batch_; }
@@ -34,8 +34,8 @@ class LatencyWiring : public QObject {
 };
 
 // Constructs the wiring as a child of frm (after the catalogue: it needs the tree's model).
-void wireLatencyTests(Tfrmmain& frm);
+void wireLatencyTests(MainWindow& frm);
 // For the connection monitor: ends a running batch test without a final sort.
-void stopbatchtest(Tfrmmain& frm);
+void stopbatchtest(MainWindow& frm);
 
 }  // namespace vemo

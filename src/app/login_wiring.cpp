@@ -28,13 +28,13 @@ class SecretsOwner : public QObject {
 
 }  // namespace
 
-void wireLogin(Tfrmmain& frm) {
+void wireLogin(MainWindow& frm) {
     if (!cs().env.secrets) {
         auto secrets = platform::makeSecrets(platform::defaultSecretKeyPath(), true);
         cs().env.secrets = secrets.get();
         new SecretsOwner(&frm, std::move(secrets));
     }
-    frm.hooks.setupLoginDialog = [](Tfrmlogin& dialog) {
+    frm.hooks.setupLoginDialog = [](LoginDialog& dialog) {
         new LoginProcedure(dialog);
         dialog.restoreStoredLogin = restorestoredlogin;
     };

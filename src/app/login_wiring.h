@@ -3,8 +3,8 @@
 
 namespace vemo {
 
-class Tfrmmain;
+class MainWindow;
 
-void wireLogin(Tfrmmain& frm);
+void wireLogin(MainWindow& frm);
 
 }  // namespace vemo

@@ -30,7 +30,7 @@
 #include "core/client_state.h"
 #include "app/hint_timing.h"
 #include "core/localization.h"
-#include "core/strings.h"
+#include "core/registry_cursor.h"
 #include "lines/line_list_download.h"
 #include "lines/line_store.h"
 #include "platform/clock/clock.h"
@@ -100,7 +100,7 @@ void makeBold(QWidget* widget) {
 
 }  // namespace
 
-Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmmain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -111,94 +111,94 @@ Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent) {
     buildTrayMenu();
     buildLineMenu();
     buildTimers();
-    RzTrayIcon1 = platform::createSystemTray(this);
-    RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
-    RzTrayIcon1->setMenu(taskmenu1);
+    trayIcon = platform::createSystemTray(this);
+    trayIcon->setObjectName(QStringLiteral("RzTrayIcon1"));
+    trayIcon->setMenu(trayMenu);
     connectCommands();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // A language chosen before the window existed still applies to it.
     if (cs().langid != 0) applyLanguage();
 }
 
-Tfrmmain::~Tfrmmain() = default;
+MainWindow::~MainWindow() = default;
 
-void Tfrmmain::buildClientArea() {
+void MainWindow::buildClientArea() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("clientarea"));
     central->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(central);
 
-    web1 = place(new BannerView(central), "web1", 3, 1, 687, 75);
-    buildGroupBox2();
-    btn_conn = button(central, "btn_conn", QStringLiteral("连 接"), 24, 175, 120, 35);
-    makeBold(btn_conn);
-    btn_disconn = button(central, "btn_disconn", QStringLiteral("断 开"), 172, 175, 120, 35);
-    makeBold(btn_disconn);
-    btn_disconn->setEnabled(false);
-    web2 = place(new BannerView(central), "web2", 3, 224, 307, 228);
-    linenametxt = place(new QLineEdit(central), "linenametxt", 316, 84, 308, 20);
-    linenamesearch = button(central, "linenamesearch", QStringLiteral("搜索"), 636, 82, 50, 22);
+    topBanner = place(new BannerView(central), "web1", 3, 1, 687, 75);
+    buildLineChoiceGroup();
+    connectButton = button(central, "btn_conn", QStringLiteral("连 接"), 24, 175, 120, 35);
+    makeBold(connectButton);
+    disconnectButton = button(central, "btn_disconn", QStringLiteral("断 开"), 172, 175, 120, 35);
+    makeBold(disconnectButton);
+    disconnectButton->setEnabled(false);
+    sideBanner = place(new BannerView(central), "web2", 3, 224, 307, 228);
+    lineNameEdit = place(new QLineEdit(central), "linenametxt", 316, 84, 308, 20);
+    lineSearchButton = button(central, "linenamesearch", QStringLiteral("搜索"), 636, 82, 50, 22);
 
-    vt1 = place(new QTreeView(central), "vt1", 316, 109, 375, 342);
-    vt1->setRootIsDecorated(false);
-    vt1->setModel(new QStandardItemModel(0, 4, vt1));
+    lineTree = place(new QTreeView(central), "vt1", 316, 109, 375, 342);
+    lineTree->setRootIsDecorated(false);
+    lineTree->setModel(new QStandardItemModel(0, 4, lineTree));
     const QString designedColumns[] = {QStringLiteral("线路名称"), QStringLiteral("延时(ms)"),
                                        QStringLiteral("在线率"), QStringLiteral("L2TP")};
-    for (int column = 0; column < 4; ++column) setCaption(vt1, column, designedColumns[column]);
-    vt1->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int column = 0; column < 4; ++column) setCaption(lineTree, column, designedColumns[column]);
+    lineTree->setContextMenuPolicy(Qt::CustomContextMenu);
 
     buildStatusPanel();
-    btn_conn2 = button(central, "btn_conn2", QStringLiteral("l2tp"), 229, 180, 60, 25);
-    btn_conn2->setVisible(false);
-    sButton1 = button(central, "sButton1", QStringLiteral("加载路由表"), 24, 140, 100, 25);
-    sButton1->setVisible(false);
-    sButton2 = button(central, "sButton2", QStringLiteral("删除路由表"), 172, 140, 100, 25);
-    sButton2->setVisible(false);
+    twinConnectButton = button(central, "btn_conn2", QStringLiteral("l2tp"), 229, 180, 60, 25);
+    twinConnectButton->setVisible(false);
+    loadRoutesButton = button(central, "sButton1", QStringLiteral("加载路由表"), 24, 140, 100, 25);
+    loadRoutesButton->setVisible(false);
+    deleteRoutesButton = button(central, "sButton2", QStringLiteral("删除路由表"), 172, 140, 100, 25);
+    deleteRoutesButton->setVisible(false);
     buildHiddenControls();
 }
 
-void Tfrmmain::buildGroupBox2() {
-    GroupBox2 = place(new QGroupBox(centralWidget()), "GroupBox2", 3, 77, 308, 84);
-    sLabel2 = label(GroupBox2, "sLabel2", QStringLiteral("地区："), 6, 12, 40);
-    sLabel3 = label(GroupBox2, "sLabel3", QStringLiteral("线路："), 6, 37, 40);
-    sLabel4 = label(GroupBox2, "sLabel4", QStringLiteral("协议："), 6, 62, 40);
-    AreaTxt2 = place(new QComboBox(GroupBox2), "AreaTxt2", 48, 9, 175, 20);
-    IPAddrTxt = place(new QComboBox(GroupBox2), "IPAddrTxt", 48, 34, 175, 20);
-    btn_speed = button(GroupBox2, "btn_speed", QStringLiteral("批量测速"), 229, 8, 72, 21);
-    cesu = button(GroupBox2, "cesu", QStringLiteral("单个测速"), 229, 33, 72, 21);
+void MainWindow::buildLineChoiceGroup() {
+    lineChoiceGroup = place(new QGroupBox(centralWidget()), "GroupBox2", 3, 77, 308, 84);
+    areaCaption = label(lineChoiceGroup, "sLabel2", QStringLiteral("地区："), 6, 12, 40);
+    lineCaption = label(lineChoiceGroup, "sLabel3", QStringLiteral("线路："), 6, 37, 40);
+    protocolCaption = label(lineChoiceGroup, "sLabel4", QStringLiteral("协议："), 6, 62, 40);
+    areaCombo = place(new QComboBox(lineChoiceGroup), "AreaTxt2", 48, 9, 175, 20);
+    lineCombo = place(new QComboBox(lineChoiceGroup), "IPAddrTxt", 48, 34, 175, 20);
+    batchTestButton = button(lineChoiceGroup, "btn_speed", QStringLiteral("批量测速"), 229, 8, 72, 21);
+    singleTestButton = button(lineChoiceGroup, "cesu", QStringLiteral("单个测速"), 229, 33, 72, 21);
 
     const QString protocolHint =
         QStringLiteral("PPTP和L2TP两种连接协议，若一种协议连接不上，请换另一种协议连接");
-    rb_pptp = place(new QRadioButton(QStringLiteral("PPTP"), GroupBox2), "rb_pptp", 45, 61, 52, 17);
-    rb_pptp->setToolTip(protocolHint);
-    rb_lp2p = place(new QRadioButton(QStringLiteral("L2TP"), GroupBox2), "rb_lp2p", 99, 61, 52, 17);
-    rb_lp2p->setToolTip(protocolHint);
-    rb_lp2p->setChecked(true);
-    sCheckBox1 =
-        place(new QCheckBox(QStringLiteral("增加加密"), GroupBox2), "sCheckBox1", 157, 61, 80, 17);
-    sCheckBox1->setToolTip(QStringLiteral("对连接数据进行128位加密，若连接不上请取消此项"));
+    pptpRadio = place(new QRadioButton(QStringLiteral("PPTP"), lineChoiceGroup), "rb_pptp", 45, 61, 52, 17);
+    pptpRadio->setToolTip(protocolHint);
+    l2tpRadio = place(new QRadioButton(QStringLiteral("L2TP"), lineChoiceGroup), "rb_lp2p", 99, 61, 52, 17);
+    l2tpRadio->setToolTip(protocolHint);
+    l2tpRadio->setChecked(true);
+    encryptionCheck =
+        place(new QCheckBox(QStringLiteral("增加加密"), lineChoiceGroup), "sCheckBox1", 157, 61, 80, 17);
+    encryptionCheck->setToolTip(QStringLiteral("对连接数据进行128位加密，若连接不上请取消此项"));
 
-    routetype = place(new QComboBox(GroupBox2), "routetype", 48, 58, 175, 20);
-    routetype->addItem(QStringLiteral("全局加速"));
-    routetype->setVisible(false);
-    sLabel5 = label(GroupBox2, "sLabel5", QStringLiteral("模式："), 6, 62, 40);
-    sLabel5->setVisible(false);
+    routeModeCombo = place(new QComboBox(lineChoiceGroup), "routetype", 48, 58, 175, 20);
+    routeModeCombo->addItem(QStringLiteral("全局加速"));
+    routeModeCombo->setVisible(false);
+    modeCaption = label(lineChoiceGroup, "sLabel5", QStringLiteral("模式："), 6, 62, 40);
+    modeCaption->setVisible(false);
 }
 
-void Tfrmmain::buildStatusPanel() {
-    Panel1 = place(new QFrame(centralWidget()), "Panel1", 3, 452, 688, 38);
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    statuslabel = label(Panel1, "statuslabel", QStringLiteral("未连接"), 6, 5, 210);
-    protocollabel = label(Panel1, "protocollabel", QStringLiteral("连接方式：PPTP"), 6, 23, 210);
-    linelabel = label(Panel1, "linelabel", QString(), 223, 5, 200);
-    localiplabel = label(Panel1, "localiplabel", QString(), 223, 23, 200);
-    datalabel = label(Panel1, "datalabel", QString(), 430, 4, 252);
-    datalabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    userlabel = label(Panel1, "userlabel", QString(), 430, 23, 252);
-    userlabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+void MainWindow::buildStatusPanel() {
+    statusPanel = place(new QFrame(centralWidget()), "Panel1", 3, 452, 688, 38);
+    statusPanel->setFrameShape(QFrame::StyledPanel);
+    statusLabel = label(statusPanel, "statuslabel", QStringLiteral("未连接"), 6, 5, 210);
+    protocolLabel = label(statusPanel, "protocollabel", QStringLiteral("连接方式：PPTP"), 6, 23, 210);
+    lineLabel = label(statusPanel, "linelabel", QString(), 223, 5, 200);
+    localAddressLabel = label(statusPanel, "localiplabel", QString(), 223, 23, 200);
+    trafficLabel = label(statusPanel, "datalabel", QString(), 430, 4, 252);
+    trafficLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    userLabel = label(statusPanel, "userlabel", QString(), 430, 23, 252);
+    userLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void Tfrmmain::buildHiddenControls() {
+void MainWindow::buildHiddenControls() {
     QWidget* area = centralWidget();
     int y = 0;
     auto nextRow = [&y](int height) {
@@ -207,132 +207,132 @@ void Tfrmmain::buildHiddenControls() {
         return top;
     };
 
-    StatusBar1 = place(new QStatusBar(area), "StatusBar1", kOutsideX, nextRow(20), 400, 20);
-    StatusBar1->setSizeGripEnabled(false);
+    hiddenStatusBar = place(new QStatusBar(area), "StatusBar1", kOutsideX, nextRow(20), 400, 20);
+    hiddenStatusBar->setSizeGripEnabled(false);
     for (int i = 0; i < 3; ++i) {
-        StatusBar1Panels[i] = new QLabel(StatusBar1);
-        StatusBar1Panels[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
-        StatusBar1Panels[i]->setTextFormat(Qt::PlainText);
-        StatusBar1->addWidget(StatusBar1Panels[i], 1);
+        hiddenStatusPanels[i] = new QLabel(hiddenStatusBar);
+        hiddenStatusPanels[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
+        hiddenStatusPanels[i]->setTextFormat(Qt::PlainText);
+        hiddenStatusBar->addWidget(hiddenStatusPanels[i], 1);
     }
-    sb = place(new QToolBox(area), "sb", kOutsideX, nextRow(120), 150, 120);
-    AreaTxt = place(new QComboBox(area), "AreaTxt", kOutsideX, nextRow(20), 150, 20);
-    com_game = place(new QComboBox(area), "com_game", kOutsideX, nextRow(20), 150, 20);
-    pan_button = place(new QFrame(area), "pan_button", kOutsideX, nextRow(40), 200, 40);
-    lbl_info = label(pan_button, "lbl_info", QString(), 4, 4, 190);
-    btn_zz =
+    areaBar = place(new QToolBox(area), "sb", kOutsideX, nextRow(120), 150, 120);
+    hiddenAreaCombo = place(new QComboBox(area), "AreaTxt", kOutsideX, nextRow(20), 150, 20);
+    gameCombo = place(new QComboBox(area), "com_game", kOutsideX, nextRow(20), 150, 20);
+    poolPanel = place(new QFrame(area), "pan_button", kOutsideX, nextRow(40), 200, 40);
+    poolStatusLabel = label(poolPanel, "lbl_info", QString(), 4, 4, 190);
+    relayButton =
         button(area, "btn_zz", QStringLiteral("启用中转(&Z)"), kOutsideX, nextRow(25), 100, 25);
-    LabelSpeed = label(area, "LabelSpeed", QString(), kOutsideX, nextRow(16), 150);
-    LabelDataXmit = label(area, "LabelDataXmit", QString(), kOutsideX, nextRow(16), 150);
-    LabelDataRecv = label(area, "LabelDataRecv", QString(), kOutsideX, nextRow(16), 150);
-    connname = label(area, "connname", QString(), kOutsideX, nextRow(16), 150);
-    clientip = label(area, "clientip", QString(), kOutsideX, nextRow(16), 150);
-    serverip = label(area, "serverip", QString(), kOutsideX, nextRow(16), 150);
-    sLabel1 = label(area, "sLabel1", QStringLiteral("加速方式："), kOutsideX, nextRow(16), 150);
-    Label1 = label(area, "Label1", QString(), kOutsideX, nextRow(16), 150);
-    Label2 = label(area, "Label2", QString(), kOutsideX, nextRow(16), 150);
-    GroupBox1 = place(new QGroupBox(QStringLiteral("帐户信息"), area), "GroupBox1", kOutsideX,
+    speedLabel = label(area, "LabelSpeed", QString(), kOutsideX, nextRow(16), 150);
+    sentLabel = label(area, "LabelDataXmit", QString(), kOutsideX, nextRow(16), 150);
+    receivedLabel = label(area, "LabelDataRecv", QString(), kOutsideX, nextRow(16), 150);
+    connectionNameLabel = label(area, "connname", QString(), kOutsideX, nextRow(16), 150);
+    clientAddressLabel = label(area, "clientip", QString(), kOutsideX, nextRow(16), 150);
+    serverAddressLabel = label(area, "serverip", QString(), kOutsideX, nextRow(16), 150);
+    accelerationCaption = label(area, "sLabel1", QStringLiteral("加速方式："), kOutsideX, nextRow(16), 150);
+    spareLabelA = label(area, "Label1", QString(), kOutsideX, nextRow(16), 150);
+    spareLabelB = label(area, "Label2", QString(), kOutsideX, nextRow(16), 150);
+    accountGroup = place(new QGroupBox(QStringLiteral("帐户信息"), area), "GroupBox1", kOutsideX,
                       nextRow(50), 200, 50);
-    Lab_card = label(GroupBox1, "Lab_card", QStringLiteral("有效时间:"), 8, 20, 180);
-    sb001 = place(new QStatusBar(area), "sb001", kOutsideX, nextRow(20), 200, 20);
-    sb001->setSizeGripEnabled(false);
-    Button1 = button(area, "Button1", QString(), kOutsideX, nextRow(25), 75, 25);
+    validityLabel = label(accountGroup, "Lab_card", QStringLiteral("有效时间:"), 8, 20, 180);
+    accountStatusBar = place(new QStatusBar(area), "sb001", kOutsideX, nextRow(20), 200, 20);
+    accountStatusBar->setSizeGripEnabled(false);
+    spareButton = button(area, "Button1", QString(), kOutsideX, nextRow(25), 75, 25);
 }
 
-void Tfrmmain::buildMenus() {
-    QMenuBar* mm1 = menuBar();
-    mm1->setObjectName(QStringLiteral("mm1"));
+void MainWindow::buildMenus() {
+    QMenuBar* mainMenu = menuBar();
+    mainMenu->setObjectName(QStringLiteral("mm1"));
 
-    N2 = mm1->addMenu(QStringLiteral("帐户管理"));
-    N2->setObjectName(QStringLiteral("N2"));
-    N11 = action(N2, "N11", QStringLiteral("帐户注册"));
-    N3 = action(N2, "N3", QStringLiteral("帐户充值"));
-    N4 = action(N2, "N4", QStringLiteral("修改密码"));
-    N10 = action(N2, "N10", QStringLiteral("登录查询"), false);
+    accountMenu = mainMenu->addMenu(QStringLiteral("帐户管理"));
+    accountMenu->setObjectName(QStringLiteral("N2"));
+    registerAction = action(accountMenu, "N11", QStringLiteral("帐户注册"));
+    rechargeAction = action(accountMenu, "N3", QStringLiteral("帐户充值"));
+    changePasswordAction = action(accountMenu, "N4", QStringLiteral("修改密码"));
+    loginQueryAction = action(accountMenu, "N10", QStringLiteral("登录查询"), false);
 
-    H1 = mm1->addMenu(QStringLiteral("常见问题"));
-    H1->setObjectName(QStringLiteral("H1"));
-    H1->menuAction()->setVisible(false);
-    V1 = action(H1, "V1", QStringLiteral("使用教程"));
-    A1 = action(H1, "A1", QStringLiteral("常见问题"));
-    N12 = action(H1, "N12", QStringLiteral("用户须知"));
-    N13 = action(H1, "N13", QStringLiteral("新闻公告"));
-    N1 = action(H1, "N1", QStringLiteral("关于"));
+    helpMenu = mainMenu->addMenu(QStringLiteral("常见问题"));
+    helpMenu->setObjectName(QStringLiteral("H1"));
+    helpMenu->menuAction()->setVisible(false);
+    tutorialAction = action(helpMenu, "V1", QStringLiteral("使用教程"));
+    faqAction = action(helpMenu, "A1", QStringLiteral("常见问题"));
+    noticeAction = action(helpMenu, "N12", QStringLiteral("用户须知"));
+    newsAction = action(helpMenu, "N13", QStringLiteral("新闻公告"));
+    aboutAction = action(helpMenu, "N1", QStringLiteral("关于"));
 
-    O1 = mm1->addMenu(QStringLiteral("刷新线路"));
-    O1->setObjectName(QStringLiteral("O1"));
-    N14 = action(O1, "N14", QStringLiteral("刷新线路"));
-    L2TPQ1 = action(O1, "L2TPQ1", QStringLiteral("L2TP强制生效"), false);
+    refreshMenu = mainMenu->addMenu(QStringLiteral("刷新线路"));
+    refreshMenu->setObjectName(QStringLiteral("O1"));
+    refreshLinesAction = action(refreshMenu, "N14", QStringLiteral("刷新线路"));
+    forceL2tpAction = action(refreshMenu, "L2TPQ1", QStringLiteral("L2TP强制生效"), false);
 
-    N15 = mm1->addAction(QStringLiteral("高级设置"));
-    N15->setObjectName(QStringLiteral("N15"));
-    onechangeline = mm1->addAction(QStringLiteral("一键换IP"));
-    onechangeline->setObjectName(QStringLiteral("onechangeline"));
-    onechangeline->setVisible(false);
+    settingsAction = mainMenu->addAction(QStringLiteral("高级设置"));
+    settingsAction->setObjectName(QStringLiteral("N15"));
+    oneKeyChangeAction = mainMenu->addAction(QStringLiteral("一键换IP"));
+    oneKeyChangeAction->setObjectName(QStringLiteral("onechangeline"));
+    oneKeyChangeAction->setVisible(false);
 }
 
-void Tfrmmain::buildTrayMenu() {
-    taskmenu1 = new QMenu(this);
-    taskmenu1->setObjectName(QStringLiteral("taskmenu1"));
-    N9 = action(taskmenu1, "N9", QStringLiteral("显示主界面"));
-    N7 = action(taskmenu1, "N7", QStringLiteral("退出"));
-    N5 = action(taskmenu1, "N5", QStringLiteral("连接"), false);
-    N6 = action(taskmenu1, "N6", QStringLiteral("断开"), false);
-    N16 = action(taskmenu1, "N16", QStringLiteral("高级设置"));
-    N8 = action(taskmenu1, "N8", QStringLiteral("关于"));
+void MainWindow::buildTrayMenu() {
+    trayMenu = new QMenu(this);
+    trayMenu->setObjectName(QStringLiteral("taskmenu1"));
+    trayShowAction = action(trayMenu, "N9", QStringLiteral("显示主界面"));
+    trayExitAction = action(trayMenu, "N7", QStringLiteral("退出"));
+    trayConnectAction = action(trayMenu, "N5", QStringLiteral("连接"), false);
+    trayDisconnectAction = action(trayMenu, "N6", QStringLiteral("断开"), false);
+    traySettingsAction = action(trayMenu, "N16", QStringLiteral("高级设置"));
+    trayAboutAction = action(trayMenu, "N8", QStringLiteral("关于"));
 }
 
-void Tfrmmain::buildLineMenu() {
-    linemenu = new QMenu(this);
-    linemenu->setObjectName(QStringLiteral("linemenu"));
-    N17 = action(linemenu, "N17", QStringLiteral("单个测速"));
-    N18 = action(linemenu, "N18", QStringLiteral("启动连接"));
-    N19 = action(linemenu, "N19", QStringLiteral("复制线路名称"));
+void MainWindow::buildLineMenu() {
+    lineMenu = new QMenu(this);
+    lineMenu->setObjectName(QStringLiteral("linemenu"));
+    lineSpeedTestAction = action(lineMenu, "N17", QStringLiteral("单个测速"));
+    lineConnectAction = action(lineMenu, "N18", QStringLiteral("启动连接"));
+    copyLineNameAction = action(lineMenu, "N19", QStringLiteral("复制线路名称"));
 }
 
-void Tfrmmain::buildTimers() {
+void MainWindow::buildTimers() {
     platform::Clock* clock = cs().env.clock;
     auto timer = [this, clock](const char* name, int intervalMs) {
         return clock->createTimer(this, QString::fromLatin1(name), intervalMs);
     };
-    mainshow = timer("mainshow", 1000);
-    rast12 = timer("rast12", 4000);
-    Timer1 = timer("Timer1", 2000);
-    Timer2 = timer("Timer2", 1000);
-    statuscheck = timer("statuscheck", 218000);
-    datecheck = timer("datecheck", 900000);
-    vercheck = timer("vercheck", 15000);
-    dialupcheck = timer("dialupcheck", 14000);
-    dialupstatus = timer("dialupstatus", 1000);
-    autodialstatus = timer("autodialstatus", 20000);
-    autochangeline = timer("autochangeline", 30000);
-    onechangetime = timer("onechangetime", 15000);
-    statuscheck1 = timer("statuscheck1", 4000);
-    statuscheck2 = timer("statuscheck2", 16000);
-    zombiecheck = timer("zombiecheck", 2000);
-    zombiecheck2 = timer("zombiecheck2", 15000);
+    firstShowTimer = timer("mainshow", 1000);
+    trafficTimer = timer("rast12", 4000);
+    resortTimer = timer("Timer1", 2000);
+    connectedNoticeTimer = timer("Timer2", 1000);
+    statusCheckTimer = timer("statuscheck", 218000);
+    dateCheckTimer = timer("datecheck", 900000);
+    versionCheckTimer = timer("vercheck", 15000);
+    dialDeadlineTimer = timer("dialupcheck", 14000);
+    dialStatusTimer = timer("dialupstatus", 1000);
+    dropCheckTimer = timer("autodialstatus", 20000);
+    lineChangeTimer = timer("autochangeline", 30000);
+    lineChangeThrottleTimer = timer("onechangetime", 15000);
+    spareStatusTimerA = timer("statuscheck1", 4000);
+    spareStatusTimerB = timer("statuscheck2", 16000);
+    spareZombieTimerA = timer("zombiecheck", 2000);
+    spareZombieTimerB = timer("zombiecheck2", 15000);
 }
 
-void Tfrmmain::connectCommands() {
+void MainWindow::connectCommands() {
     auto hookCall = [this](std::function<void()> Hooks::*member) {
         return [this, member] { runHook(hooks.*member); };
     };
-    connect(mainshow, &platform::Timer::timeout, this, &Tfrmmain::mainshowTimer);
-    connect(N11, &QAction::triggered, this, hookCall(&Hooks::showRegisterDialog));
-    connect(N3, &QAction::triggered, this, &Tfrmmain::N3Click);
-    connect(N4, &QAction::triggered, this, hookCall(&Hooks::showPasswordDialog));
-    connect(N15, &QAction::triggered, this, hookCall(&Hooks::showSettingsDialog));
-    connect(N16, &QAction::triggered, this, hookCall(&Hooks::showSettingsDialog));
-    connect(N1, &QAction::triggered, this, &Tfrmmain::N1Click);
-    connect(N8, &QAction::triggered, this, &Tfrmmain::N1Click);
-    connect(N9, &QAction::triggered, this, &Tfrmmain::N9Click);
-    connect(N7, &QAction::triggered, this, &Tfrmmain::N7Click);
-    connect(vt1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { linemenu->popup(vt1->viewport()->mapToGlobal(pos)); });
-    connect(RzTrayIcon1, &platform::Tray::leftClicked, this, &Tfrmmain::restoreFromTray);
+    connect(firstShowTimer, &platform::Timer::timeout, this, &MainWindow::firstShowTick);
+    connect(registerAction, &QAction::triggered, this, hookCall(&Hooks::showRegisterDialog));
+    connect(rechargeAction, &QAction::triggered, this, &MainWindow::openRechargeSite);
+    connect(changePasswordAction, &QAction::triggered, this, hookCall(&Hooks::showPasswordDialog));
+    connect(settingsAction, &QAction::triggered, this, hookCall(&Hooks::showSettingsDialog));
+    connect(traySettingsAction, &QAction::triggered, this, hookCall(&Hooks::showSettingsDialog));
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(trayAboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(trayShowAction, &QAction::triggered, this, &MainWindow::showFromTray);
+    connect(trayExitAction, &QAction::triggered, this, &MainWindow::exitFromTray);
+    connect(lineTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { lineMenu->popup(lineTree->viewport()->mapToGlobal(pos)); });
+    connect(trayIcon, &platform::Tray::leftClicked, this, &MainWindow::restoreFromTray);
 }
 
-void Tfrmmain::applyLanguage() {
+void MainWindow::applyLanguage() {
     if (cs().langid == 0) return;
     setWindowTitle(titleForLanguage(cs().langid));
     applyCaptions(this, mainCaptions(), cs().langid);
@@ -340,7 +340,7 @@ void Tfrmmain::applyLanguage() {
 
 // ---- start-up --------------------------------------------------------------------------------
 
-void Tfrmmain::FormCreate() {
+void MainWindow::initialize() {
     runHook(hooks.loadiphlpapi);
     setWindowTitle(apptitle());
     guarded([this] {
@@ -355,40 +355,40 @@ void Tfrmmain::FormCreate() {
         return;
     }
     guarded([this] {
-        RzTrayIcon1->setEnabled(true);
-        RzTrayIcon1->setHint(windowTitle());
+        trayIcon->setEnabled(true);
+        trayIcon->setHint(windowTitle());
     });
     runHook(hooks.sizeRouteLists);
     guarded([this] { applyHintTiming(); });
 }
 
-void Tfrmmain::showLoginDialog() {
-    Tfrmlogin dialog(this);
+void MainWindow::showLoginDialog() {
+    LoginDialog dialog(this);
     if (hooks.setupLoginDialog) hooks.setupLoginDialog(dialog);
-    dialog.FormCreate();
+    dialog.restoreChoices();
     _frmlogin = &dialog;
     dialog.exec();
     _frmlogin = nullptr;
 }
 
-void Tfrmmain::createFurtherWindows() {
+void MainWindow::createFurtherWindows() {
     guarded([this] {
-        Tfrmlogin second(this);
+        LoginDialog second(this);
         if (hooks.setupLoginDialog) hooks.setupLoginDialog(second);
-        second.FormCreate();
+        second.restoreChoices();
     });
     runHook(hooks.createSpeedTestDialog);
     runHook(hooks.createSettingsDialog);
 }
 
-void Tfrmmain::applyHintTiming() {
+void MainWindow::applyHintTiming() {
     installHintTiming();
-    for (QWidget* widget : {static_cast<QWidget*>(rb_pptp), static_cast<QWidget*>(rb_lp2p),
-                            static_cast<QWidget*>(sCheckBox1)})
+    for (QWidget* widget : {static_cast<QWidget*>(pptpRadio), static_cast<QWidget*>(l2tpRadio),
+                            static_cast<QWidget*>(encryptionCheck)})
         widget->setToolTipDuration(kHintHideMs);
 }
 
-void Tfrmmain::centreOnScreen() {
+void MainWindow::centreOnScreen() {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     QRect frame = frameGeometry();
@@ -398,24 +398,24 @@ void Tfrmmain::centreOnScreen() {
 
 // ---- show and first-show work ------------------------------------------------------------------
 
-void Tfrmmain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;
     if (firstshow.isEmpty()) centreOnScreen();
     firstshow = QStringLiteral("2");
-    mainshow->setEnabled(true);
+    firstShowTimer->setEnabled(true);
 }
 
-void Tfrmmain::mainshowTimer() {
+void MainWindow::firstShowTick() {
     // Settled before the work runs: the work waits with the event loop serving, and a second
     // tick meanwhile must not start it again.
     const bool due = firstshow == QStringLiteral("2");
     firstshow = QStringLiteral("1");
-    mainshow->setEnabled(false);
+    firstShowTimer->setEnabled(false);
     if (due) firstShowWork();
 }
 
-void Tfrmmain::firstShowWork() {
+void MainWindow::firstShowWork() {
     if (hooks.fillCatalogue) {
         bool filled = false;
         guarded([&] { filled = hooks.fillCatalogue(); });
@@ -433,13 +433,13 @@ void Tfrmmain::firstShowWork() {
     guarded([this] { openBanners(); });
 }
 
-void Tfrmmain::setLineLabel() {
-    linelabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
-                       IPAddrTxt->currentText());
+void MainWindow::setLineLabel() {
+    lineLabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
+                       lineCombo->currentText());
 }
 
-void Tfrmmain::readDnsChoice() {
-    strings4 reg;
+void MainWindow::readDnsChoice() {
+    RegistryCursor reg;
     reg.setroot(kCurrentUser);
     reg.openkey(kUserKey, false);
     reg.setname(QStringLiteral("selectdnsindex"));
@@ -452,93 +452,93 @@ void Tfrmmain::readDnsChoice() {
     }
 }
 
-void Tfrmmain::openBanners() {
+void MainWindow::openBanners() {
     const QString base =
         QStringLiteral("http://") + cs().mainhost + QStringLiteral("/vemoipclient/");
-    web1->navigate(base + QStringLiteral("maintop.htm"));
-    web2->navigate(base + QStringLiteral("news.htm"));
+    topBanner->navigate(base + QStringLiteral("maintop.htm"));
+    sideBanner->navigate(base + QStringLiteral("news.htm"));
 }
 
 // ---- commands
 // ------------------------------------------------------------------------------------
 
-void Tfrmmain::N1Click() {
+void MainWindow::showAbout() {
     if (!cs().env.prompts) return;
     cs().env.prompts->message(
         this, platform::PromptIcon::None, loc(QStringLiteral("About"), QStringLiteral("关于")),
         loc(QStringLiteral("Vemo IP Client v8.1"), QStringLiteral("塔沃加速器 v8.1")));
 }
 
-void Tfrmmain::N3Click() {
+void MainWindow::openRechargeSite() {
     if (!cs().env.desktop || !cs().env.service) return;
     cs().env.desktop->openUrl(QStringLiteral("http://") + cs().env.service->recharge);
 }
 
-void Tfrmmain::N7Click() {
-    if (cs().isconnected) runHook(hooks.btn_disconnClick);
+void MainWindow::exitFromTray() {
+    if (cs().isconnected) runHook(hooks.disconnectLine);
     requestClose();
 }
 
-void Tfrmmain::N9Click() {
+void MainWindow::showFromTray() {
     restoreFromTray();
 }
 
-void Tfrmmain::restoreFromTray() {
+void MainWindow::restoreFromTray() {
     showNormal();
     raise();
     activateWindow();
 }
 
-void Tfrmmain::minimizeToTray() {
-    if (RzTrayIcon1->available())
+void MainWindow::minimizeToTray() {
+    if (trayIcon->available())
         hide();
     else
         showMinimized();
 }
 
-void Tfrmmain::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // Only an Enter meant for the window itself; controls with focus keep their own Enter.
     QWidget* focus = QApplication::focusWidget();
     const bool toWindow = focus == nullptr || focus == this || focus == centralWidget();
     if (enter && toWindow) {
-        runHook(hooks.btn_connClick);
+        runHook(hooks.connectLine);
         event->accept();
         return;
     }
     QMainWindow::keyPressEvent(event);
 }
 
-void Tfrmmain::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && RzTrayIcon1->enabled() &&
-        RzTrayIcon1->available())
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon->enabled() &&
+        trayIcon->available())
         hide();
 }
 
-void Tfrmmain::delayms(quint32 ms) {
+void MainWindow::delayms(quint32 ms) {
     cs().env.clock->wait(ms);
 }
 
 // ---- close and exit
 // ------------------------------------------------------------------------------
 
-void Tfrmmain::requestClose() {
-    if (!FormCloseQuery()) return;
-    FormClose();
+void MainWindow::requestClose() {
+    if (!confirmClose()) return;
+    runExitPath();
     hide();
 }
 
-void Tfrmmain::closeEvent(QCloseEvent* event) {
-    if (closing_ || !FormCloseQuery()) {
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closing_ || !confirmClose()) {
         event->ignore();
         return;
     }
-    FormClose();
+    runExitPath();
     event->accept();
 }
 
-bool Tfrmmain::FormCloseQuery() {
+bool MainWindow::confirmClose() {
     if (!cs().isconnected || !cs().env.prompts) return true;
     const platform::PromptButton answer = cs().env.prompts->message(
         this, platform::PromptIcon::Question, apptitle(),
@@ -550,7 +550,7 @@ bool Tfrmmain::FormCloseQuery() {
     return false;
 }
 
-void Tfrmmain::FormClose() {
+void MainWindow::runExitPath() {
     if (closing_) return;
     closing_ = true;
     if (cs().loginok) guarded([this] { saveLineChoice(); });
@@ -558,7 +558,7 @@ void Tfrmmain::FormClose() {
     cs().batchtesting = false;
     runHook(hooks.exitroutes);
     runHook(hooks.hangupvpn);
-    guarded([this] { RzTrayIcon1->setEnabled(false); });
+    guarded([this] { trayIcon->setEnabled(false); });
     guarded([this] { deleteRouteScripts(); });
     runHook(hooks.releaseRasComponents);
     if (hooks.terminate)
@@ -567,17 +567,17 @@ void Tfrmmain::FormClose() {
         terminateProcess(0);
 }
 
-void Tfrmmain::saveLineChoice() {
-    strings4 reg;
+void MainWindow::saveLineChoice() {
+    RegistryCursor reg;
     reg.setroot(kLocalMachine);
     reg.openkey(kMachineKey, true);
     reg.setname(QStringLiteral("AREACombobox2"));
-    reg.writestring(QString::number(AreaTxt2->currentIndex()));
+    reg.writestring(QString::number(areaCombo->currentIndex()));
     reg.setname(QStringLiteral("IPCombobox2"));
-    reg.writestring(QString::number(IPAddrTxt->currentIndex()));
+    reg.writestring(QString::number(lineCombo->currentIndex()));
 }
 
-void Tfrmmain::deleteRouteScripts() {
+void MainWindow::deleteRouteScripts() {
     const QString dir = cs().env.programDir;
     if (dir.isEmpty()) return;
     for (const char* name : {"delroute.bat", "route.bat"}) {
@@ -586,32 +586,32 @@ void Tfrmmain::deleteRouteScripts() {
     }
 }
 
-void Tfrmmain::terminateProcess(int code) {
+void MainWindow::terminateProcess(int code) {
     // Ends at once, like the exit of the window's close handler: nothing else runs afterwards.
     std::fflush(nullptr);
     std::_Exit(code);
 }
 
-void Tfrmmain::showRegisterDialog() {
+void MainWindow::showRegisterDialog() {
     if (hooks.showRegisterDialog) hooks.showRegisterDialog();
 }
 
-void Tfrmmain::enableVersionCheck() {
-    if (vercheck) vercheck->setEnabled(true);
+void MainWindow::enableVersionCheck() {
+    if (versionCheckTimer) versionCheckTimer->setEnabled(true);
 }
 
-void Tfrmmain::showSignedIn(const QString& userText, const QString& statusText) {
+void MainWindow::showSignedIn(const QString& userText, const QString& statusText) {
     // The user text carries the server's reply: shown as it came, never as markup.
-    userlabel->setTextFormat(Qt::PlainText);
-    userlabel->setText(userText);
-    statuslabel->setText(statusText);
+    userLabel->setTextFormat(Qt::PlainText);
+    userLabel->setText(userText);
+    statusLabel->setText(statusText);
 }
 
-void Tfrmmain::resetRouteMode() {
-    routetype->setCurrentIndex(0);
+void MainWindow::resetRouteMode() {
+    routeModeCombo->setCurrentIndex(0);
 }
 
-void Tfrmmain::loadLineList(const QString& user) {
+void MainWindow::loadLineList(const QString& user) {
     // An empty reply gives an empty list.
     cs().lineini = downloadLineList(LineListRequest::Login, cs().viewstr, user).store;
 }

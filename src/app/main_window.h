@@ -1,5 +1,5 @@
 #pragma once
-// The main window `Tfrmmain`: every control, menu, tray item and timer of the window, its life
+// The main window `MainWindow`: every control, menu, tray item and timer of the window, its life
 // from creation to the forced process exit, and the commands it handles itself. Subsystems hook
 // in through the public control members and the `Hooks` struct (see app/wiring.h).
 
@@ -32,9 +32,9 @@ class Tray;
 }  // namespace platform
 
 class BannerView;
-class Tfrmlogin;
+class LoginDialog;
 
-class Tfrmmain : public QMainWindow, public LoginHost {
+class MainWindow : public QMainWindow, public LoginHost {
     Q_OBJECT
   public:
     // Operations of other subsystems the window calls. An empty member does nothing.
@@ -42,7 +42,7 @@ class Tfrmmain : public QMainWindow, public LoginHost {
         // Start-up (creation handler and the windows created after it)
         std::function<void()> loadiphlpapi;
         std::function<void()> runLogin;                    // empty: showLoginDialog()
-        std::function<void(Tfrmlogin&)> setupLoginDialog;  // every login dialog before FormCreate
+        std::function<void(LoginDialog&)> setupLoginDialog;  // every login dialog before initialize
         std::function<void()> createRasComponents;
         std::function<void()> sizeRouteLists;
         std::function<void()> createSpeedTestDialog;
@@ -54,8 +54,8 @@ class Tfrmmain : public QMainWindow, public LoginHost {
         std::function<void()> makesessiontokens;
         std::function<bool()> getlocaldns;
         // Commands
-        std::function<void()> btn_connClick;
-        std::function<void()> btn_disconnClick;
+        std::function<void()> connectLine;
+        std::function<void()> disconnectLine;
         std::function<void()> showRegisterDialog;
         std::function<void()> showPasswordDialog;
         std::function<void()> showSettingsDialog;
@@ -67,14 +67,14 @@ class Tfrmmain : public QMainWindow, public LoginHost {
         std::function<void(int)> terminate;  // empty: flush and end the process at once
     };
 
-    explicit Tfrmmain(QWidget* parent = nullptr);
-    ~Tfrmmain() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     Hooks hooks;
 
     // Creation handler: login, RAS components, tray, hint timing. Ends the process (through the
     // exit path) when the login did not succeed.
-    void FormCreate();
+    void initialize();
     // The windows created after the main window: a second login dialog (applies the stored
     // language once more), the speed-test dialog and the settings dialog.
     void createFurtherWindows();
@@ -93,128 +93,128 @@ class Tfrmmain : public QMainWindow, public LoginHost {
 
     // Close request as the user makes it (asks while connected) and the exit path itself.
     void requestClose();
-    bool FormCloseQuery();
-    void FormClose();
+    bool confirmClose();
+    void runExitPath();
 
-    void mainshowTimer();
+    void firstShowTick();
     void firstShowWork();
-    void N1Click();  // About box
-    void N3Click();  // recharge web site
-    void N7Click();  // tray "exit"
-    void N9Click();  // tray "show main window"
+    void showAbout();  // About box
+    void openRechargeSite();  // recharge web site
+    void exitFromTray();  // tray "exit"
+    void showFromTray();  // tray "show main window"
     void minimizeToTray();
 
     void delayms(quint32 ms);
 
     // Fields
-    Tfrmlogin* _frmlogin = nullptr;
+    LoginDialog* _frmlogin = nullptr;
     QString firstshow;
 
     // Controls of the client area
-    BannerView* web1 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QLabel* sLabel2 = nullptr;
-    QLabel* sLabel3 = nullptr;
-    QLabel* sLabel4 = nullptr;
-    QComboBox* AreaTxt2 = nullptr;
-    QComboBox* IPAddrTxt = nullptr;
-    QPushButton* btn_speed = nullptr;
-    QPushButton* cesu = nullptr;
-    QRadioButton* rb_pptp = nullptr;
-    QRadioButton* rb_lp2p = nullptr;
-    QCheckBox* sCheckBox1 = nullptr;
-    QComboBox* routetype = nullptr;
-    QLabel* sLabel5 = nullptr;
-    QPushButton* btn_conn = nullptr;
-    QPushButton* btn_disconn = nullptr;
-    BannerView* web2 = nullptr;
-    QLineEdit* linenametxt = nullptr;
-    QPushButton* linenamesearch = nullptr;
-    QTreeView* vt1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QLabel* statuslabel = nullptr;
-    QLabel* protocollabel = nullptr;
-    QLabel* linelabel = nullptr;
-    QLabel* localiplabel = nullptr;
-    QLabel* datalabel = nullptr;
-    QLabel* userlabel = nullptr;
-    QPushButton* btn_conn2 = nullptr;
-    QPushButton* sButton1 = nullptr;
-    QPushButton* sButton2 = nullptr;
+    BannerView* topBanner = nullptr;
+    QGroupBox* lineChoiceGroup = nullptr;
+    QLabel* areaCaption = nullptr;
+    QLabel* lineCaption = nullptr;
+    QLabel* protocolCaption = nullptr;
+    QComboBox* areaCombo = nullptr;
+    QComboBox* lineCombo = nullptr;
+    QPushButton* batchTestButton = nullptr;
+    QPushButton* singleTestButton = nullptr;
+    QRadioButton* pptpRadio = nullptr;
+    QRadioButton* l2tpRadio = nullptr;
+    QCheckBox* encryptionCheck = nullptr;
+    QComboBox* routeModeCombo = nullptr;
+    QLabel* modeCaption = nullptr;
+    QPushButton* connectButton = nullptr;
+    QPushButton* disconnectButton = nullptr;
+    BannerView* sideBanner = nullptr;
+    QLineEdit* lineNameEdit = nullptr;
+    QPushButton* lineSearchButton = nullptr;
+    QTreeView* lineTree = nullptr;
+    QFrame* statusPanel = nullptr;
+    QLabel* statusLabel = nullptr;
+    QLabel* protocolLabel = nullptr;
+    QLabel* lineLabel = nullptr;
+    QLabel* localAddressLabel = nullptr;
+    QLabel* trafficLabel = nullptr;
+    QLabel* userLabel = nullptr;
+    QPushButton* twinConnectButton = nullptr;
+    QPushButton* loadRoutesButton = nullptr;
+    QPushButton* deleteRoutesButton = nullptr;
 
     // Controls placed outside the visible area
-    QStatusBar* StatusBar1 = nullptr;
-    std::array<QLabel*, 3> StatusBar1Panels{};  // the three panels of StatusBar1
-    QToolBox* sb = nullptr;                     // area bar
-    QComboBox* AreaTxt = nullptr;
-    QComboBox* com_game = nullptr;
-    QFrame* pan_button = nullptr;
-    QLabel* lbl_info = nullptr;
-    QPushButton* btn_zz = nullptr;
-    QLabel* LabelSpeed = nullptr;
-    QLabel* LabelDataXmit = nullptr;
-    QLabel* LabelDataRecv = nullptr;
-    QLabel* connname = nullptr;
-    QLabel* clientip = nullptr;
-    QLabel* serverip = nullptr;
-    QLabel* sLabel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Lab_card = nullptr;
-    QStatusBar* sb001 = nullptr;
-    QPushButton* Button1 = nullptr;
+    QStatusBar* hiddenStatusBar = nullptr;
+    std::array<QLabel*, 3> hiddenStatusPanels{};  // the three panels of hiddenStatusBar
+    QToolBox* areaBar = nullptr;                     // area bar
+    QComboBox* hiddenAreaCombo = nullptr;
+    QComboBox* gameCombo = nullptr;
+    QFrame* poolPanel = nullptr;
+    QLabel* poolStatusLabel = nullptr;
+    QPushButton* relayButton = nullptr;
+    QLabel* speedLabel = nullptr;
+    QLabel* sentLabel = nullptr;
+    QLabel* receivedLabel = nullptr;
+    QLabel* connectionNameLabel = nullptr;
+    QLabel* clientAddressLabel = nullptr;
+    QLabel* serverAddressLabel = nullptr;
+    QLabel* accelerationCaption = nullptr;
+    QLabel* spareLabelA = nullptr;
+    QLabel* spareLabelB = nullptr;
+    QGroupBox* accountGroup = nullptr;
+    QLabel* validityLabel = nullptr;
+    QStatusBar* accountStatusBar = nullptr;
+    QPushButton* spareButton = nullptr;
 
-    // Main menu mm1
-    QMenu* N2 = nullptr;  // "帐户管理"
-    QAction* N11 = nullptr;
-    QAction* N3 = nullptr;
-    QAction* N4 = nullptr;
-    QAction* N10 = nullptr;
-    QMenu* H1 = nullptr;
-    QAction* V1 = nullptr;
-    QAction* A1 = nullptr;
-    QAction* N12 = nullptr;
-    QAction* N13 = nullptr;
-    QAction* N1 = nullptr;
-    QMenu* O1 = nullptr;
-    QAction* N14 = nullptr;
-    QAction* L2TPQ1 = nullptr;
-    QAction* N15 = nullptr;
-    QAction* onechangeline = nullptr;
+    // Main menu mainMenu
+    QMenu* accountMenu = nullptr;  // "帐户管理"
+    QAction* registerAction = nullptr;
+    QAction* rechargeAction = nullptr;
+    QAction* changePasswordAction = nullptr;
+    QAction* loginQueryAction = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* tutorialAction = nullptr;
+    QAction* faqAction = nullptr;
+    QAction* noticeAction = nullptr;
+    QAction* newsAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QMenu* refreshMenu = nullptr;
+    QAction* refreshLinesAction = nullptr;
+    QAction* forceL2tpAction = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* oneKeyChangeAction = nullptr;
     // Tray menu
-    QMenu* taskmenu1 = nullptr;
-    QAction* N9 = nullptr;
-    QAction* N7 = nullptr;
-    QAction* N5 = nullptr;
-    QAction* N6 = nullptr;
-    QAction* N16 = nullptr;
-    QAction* N8 = nullptr;
-    // Line menu (context menu of vt1)
-    QMenu* linemenu = nullptr;
-    QAction* N17 = nullptr;
-    QAction* N18 = nullptr;
-    QAction* N19 = nullptr;
+    QMenu* trayMenu = nullptr;
+    QAction* trayShowAction = nullptr;
+    QAction* trayExitAction = nullptr;
+    QAction* trayConnectAction = nullptr;
+    QAction* trayDisconnectAction = nullptr;
+    QAction* traySettingsAction = nullptr;
+    QAction* trayAboutAction = nullptr;
+    // Line menu (context menu of lineTree)
+    QMenu* lineMenu = nullptr;
+    QAction* lineSpeedTestAction = nullptr;
+    QAction* lineConnectAction = nullptr;
+    QAction* copyLineNameAction = nullptr;
 
-    platform::Tray* RzTrayIcon1 = nullptr;
+    platform::Tray* trayIcon = nullptr;
 
     // Timers (all disabled at creation)
-    platform::Timer* mainshow = nullptr;
-    platform::Timer* rast12 = nullptr;
-    platform::Timer* Timer1 = nullptr;
-    platform::Timer* Timer2 = nullptr;
-    platform::Timer* statuscheck = nullptr;
-    platform::Timer* datecheck = nullptr;
-    platform::Timer* vercheck = nullptr;
-    platform::Timer* dialupcheck = nullptr;
-    platform::Timer* dialupstatus = nullptr;
-    platform::Timer* autodialstatus = nullptr;
-    platform::Timer* autochangeline = nullptr;
-    platform::Timer* onechangetime = nullptr;
-    platform::Timer* statuscheck1 = nullptr;
-    platform::Timer* statuscheck2 = nullptr;
-    platform::Timer* zombiecheck = nullptr;
-    platform::Timer* zombiecheck2 = nullptr;
+    platform::Timer* firstShowTimer = nullptr;
+    platform::Timer* trafficTimer = nullptr;
+    platform::Timer* resortTimer = nullptr;
+    platform::Timer* connectedNoticeTimer = nullptr;
+    platform::Timer* statusCheckTimer = nullptr;
+    platform::Timer* dateCheckTimer = nullptr;
+    platform::Timer* versionCheckTimer = nullptr;
+    platform::Timer* dialDeadlineTimer = nullptr;
+    platform::Timer* dialStatusTimer = nullptr;
+    platform::Timer* dropCheckTimer = nullptr;
+    platform::Timer* lineChangeTimer = nullptr;
+    platform::Timer* lineChangeThrottleTimer = nullptr;
+    platform::Timer* spareStatusTimerA = nullptr;
+    platform::Timer* spareStatusTimerB = nullptr;
+    platform::Timer* spareZombieTimerA = nullptr;
+    platform::Timer* spareZombieTimerB = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -224,7 +224,7 @@ class Tfrmmain : public QMainWindow, public LoginHost {
 
   private:
     void buildClientArea();
-    void buildGroupBox2();
+    void buildLineChoiceGroup();
     void buildStatusPanel();
     void buildHiddenControls();
     void buildMenus();

@@ -14,31 +14,31 @@
 namespace vemo {
 
 LineTreeModel* MainWindowLatencyView::model() const {
-    return qobject_cast<LineTreeModel*>(frm_.vt1->model());
+    return qobject_cast<LineTreeModel*>(frm_.lineTree->model());
 }
 
 QString MainWindowLatencyView::lineText() const {
-    return frm_.IPAddrTxt->currentText();
+    return frm_.lineCombo->currentText();
 }
 
 void MainWindowLatencyView::focusLineCombo() {
-    frm_.IPAddrTxt->setFocus();
+    frm_.lineCombo->setFocus();
 }
 
 QString MainWindowLatencyView::speedCaption() const {
-    return frm_.btn_speed->text();
+    return frm_.batchTestButton->text();
 }
 
 void MainWindowLatencyView::setSpeedCaption(const QString& caption) {
-    frm_.btn_speed->setText(caption);
+    frm_.batchTestButton->setText(caption);
 }
 
 void MainWindowLatencyView::setPoolStatus(const QString& text) {
-    frm_.lbl_info->setText(text);
+    frm_.poolStatusLabel->setText(text);
 }
 
 void MainWindowLatencyView::setSortTimerEnabled(bool on) {
-    if (frm_.Timer1) frm_.Timer1->setEnabled(on);
+    if (frm_.resortTimer) frm_.resortTimer->setEnabled(on);
 }
 
 void MainWindowLatencyView::sortByLatency() {
@@ -49,23 +49,23 @@ void MainWindowLatencyView::sortTree() {
     if (LineTreeModel* tree = model()) tree->resort();
 }
 
-std::vector<std::shared_ptr<ps>> MainWindowLatencyView::lines() const {
+std::vector<std::shared_ptr<LineRecord>> MainWindowLatencyView::lines() const {
     const LineTreeModel* tree = model();
-    return tree ? tree->records() : std::vector<std::shared_ptr<ps>>{};
+    return tree ? tree->records() : std::vector<std::shared_ptr<LineRecord>>{};
 }
 
-void MainWindowLatencyView::writeLatency(const std::shared_ptr<ps>& record, const QString& delay,
+void MainWindowLatencyView::writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
                                          int losttimes) {
     if (LineTreeModel* tree = model()) tree->updatelatency(record, delay, losttimes);
 }
 
 QString MainWindowLatencyView::lineValue(const QString& line) const {
     const std::shared_ptr<LineStore> store = cs().lineini;
-    return store ? store->value(frm_.AreaTxt2->currentText(), line) : QString();
+    return store ? store->value(frm_.areaCombo->currentText(), line) : QString();
 }
 
 void MainWindowLatencyView::setCesuEnabled(bool on) {
-    frm_.cesu->setEnabled(on);
+    frm_.singleTestButton->setEnabled(on);
 }
 
 QWidget* MainWindowLatencyView::mainWindow() const {

@@ -7,11 +7,11 @@
 namespace vemo {
 
 class LineTreeModel;
-class Tfrmmain;
+class MainWindow;
 
 class MainWindowLatencyView : public BatchLatencyView, public SingleLatencyView {
   public:
-    explicit MainWindowLatencyView(Tfrmmain& frm) : frm_(frm) {}
+    explicit MainWindowLatencyView(MainWindow& frm) : frm_(frm) {}
 
     QString lineText() const override;
     void focusLineCombo() override;
@@ -21,8 +21,8 @@ class MainWindowLatencyView : public BatchLatencyView, public SingleLatencyView 
     void setSortTimerEnabled(bool on) override;
     void sortByLatency() override;
     void sortTree() override;
-    std::vector<std::shared_ptr<ps>> lines() const override;
-    void writeLatency(const std::shared_ptr<ps>& record, const QString& delay,
+    std::vector<std::shared_ptr<LineRecord>> lines() const override;
+    void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
                       int losttimes) override;
 
     QString lineValue(const QString& line) const override;
@@ -32,7 +32,7 @@ class MainWindowLatencyView : public BatchLatencyView, public SingleLatencyView 
   private:
     LineTreeModel* model() const;
 
-    Tfrmmain& frm_;
+    MainWindow& frm_;
 };
 
 }  // namespace vemo

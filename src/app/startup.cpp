@@ -36,14 +36,14 @@ QStringList argumentList(int argc, char** argv) {
 
 int runMainWindow(QApplication& app, RuntimeEnvironment& runtime) {
     platform::TerminationWatcher* watcher = platform::watchTermination(&app);
-    Tfrmmain frm;
+    MainWindow frm;
     wireSubsystems(frm);
-    runtime.prompts().setTray(frm.RzTrayIcon1);
+    runtime.prompts().setTray(frm.trayIcon);
     // A request to terminate ends the client like its close handler, without the question.
     if (watcher)
         QObject::connect(watcher, &platform::TerminationWatcher::terminationRequested, &frm,
-                         [&frm] { frm.FormClose(); });
-    frm.FormCreate();
+                         [&frm] { frm.runExitPath(); });
+    frm.initialize();
     frm.createFurtherWindows();
     frm.show();
     return app.exec();

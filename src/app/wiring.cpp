@@ -8,7 +8,7 @@
 
 namespace vemo {
 
-void wireSubsystems(Tfrmmain& frm) {
+void wireSubsystems(MainWindow& frm) {
     // Each subsystem adds its handler class and its hooks here as it arrives.
     // The catalogue goes first: it installs the line tree's model that later subsystems use.
     wireCatalogue(frm);

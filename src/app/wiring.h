@@ -4,8 +4,8 @@
 
 namespace vemo {
 
-class Tfrmmain;
+class MainWindow;
 
-void wireSubsystems(Tfrmmain& frm);
+void wireSubsystems(MainWindow& frm);
 
 }  // namespace vemo

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "core/strings.h"
+#include "core/held_text.h"
 
 namespace vemo {
 
@@ -31,7 +31,7 @@ void BannerView::navigate(const QString& url) {
     auto* relay = new PageRelay;
     connect(relay, &PageRelay::fetched, this, &BannerView::showPage, Qt::QueuedConnection);
     std::thread([relay, url, generation] {
-        strings fetcher;
+        HeldText fetcher;
         const QString html = fetcher.httpget(url, false);
         emit relay->fetched(generation, html);
         relay->deleteLater();

@@ -23,7 +23,7 @@ class Secrets;
 
 struct ServiceSettings;
 class LineStore;
-struct ps;
+struct LineRecord;
 
 // Host facilities the client talks through. main() points them at the real layers; tests point
 // them at doubles or sandboxed instances. Subsystems append the facilities they add.
@@ -106,7 +106,7 @@ struct ClientState {
     QString vpnuser;
     QString vpnpass;
     QString linekind;
-    ps* curlinenode = nullptr;
+    LineRecord* curlinenode = nullptr;
     int redialcount = 0;
     bool moderouteflag = false;
     bool relayrouteflag = false;

@@ -3,7 +3,7 @@
 
 #include "core/client_state.h"
 #include "core/comm.h"
-#include "core/strings.h"
+#include "core/registry_cursor.h"
 #include "platform/hostinfo/hostinfo.h"
 
 namespace vemo {
@@ -31,7 +31,7 @@ bool iswin64() {
 QString getosname() {
     QString product;
     try {
-        strings4 reg;
+        RegistryCursor reg;
         reg.setroot(static_cast<quint32>(platform::RegRoot::LocalMachine));
         reg.openkey(QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"), true);
         reg.setname(QStringLiteral("ProductName"));

@@ -5,7 +5,7 @@
 
 #include "core/client_state.h"
 #include "core/localization.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace vemo {
 
@@ -46,7 +46,7 @@ BatchLatencyTest::~BatchLatencyTest() {
     pool_.reset();
 }
 
-void BatchLatencyTest::btn_speedClick() {
+void BatchLatencyTest::toggleBatchTest() {
     if (view_.lineText().trimmed().isEmpty()) {
         view_.focusLineCombo();
         return;
@@ -72,7 +72,7 @@ void BatchLatencyTest::stopbatchtest() {
     view_.setSortTimerEnabled(false);
 }
 
-void BatchLatencyTest::Timer1Timer() {
+void BatchLatencyTest::resortDuringTest() {
     view_.sortTree();
     showpoolstatus();
 }
@@ -92,7 +92,7 @@ void BatchLatencyTest::startBatchThread() {
     threadAlive_ = true;
     ++liveThreads_;
     thread_ = std::thread([this] {
-        pingthreadExecute();
+        runBatchThread();
         --liveThreads_;
     });
 }
@@ -108,7 +108,7 @@ void BatchLatencyTest::pace() {
     wake_.wait_for(lock, settings_.pacing, [this] { return closing_ || !cs().batchtesting; });
 }
 
-void BatchLatencyTest::pingthreadExecute() {
+void BatchLatencyTest::runBatchThread() {
     bool sortFirst = false;
     while (!shouldEnd()) {
         const auto targets = askForPass(sortFirst);
@@ -118,7 +118,7 @@ void BatchLatencyTest::pingthreadExecute() {
             if (shouldEnd()) break;
             pace();
             if (!cs().batchtesting) break;
-            pool_->queue([this, target] { tp1ProcessRequest(target); });
+            pool_->queue([this, target] { pingLine(target); });
         }
         sortFirst = true;
     }
@@ -157,13 +157,13 @@ std::optional<std::vector<BatchLatencyTest::Target>> BatchLatencyTest::askForPas
 
 std::vector<BatchLatencyTest::Target> BatchLatencyTest::passTargets() const {
     std::vector<Target> targets;
-    for (const std::shared_ptr<ps>& record : view_.lines()) {
+    for (const std::shared_ptr<LineRecord>& record : view_.lines()) {
         if (record) targets.push_back({record, record->ip});
     }
     return targets;
 }
 
-void BatchLatencyTest::tp1ProcessRequest(const Target& target) {
+void BatchLatencyTest::pingLine(const Target& target) {
     const platform::EchoResult result =
         icmp_.echo({target.ip, settings_.payloadSize, settings_.timeoutMs, settings_.ttl});
     QMetaObject::invokeMethod(
@@ -171,10 +171,10 @@ void BatchLatencyTest::tp1ProcessRequest(const Target& target) {
         Qt::QueuedConnection);
 }
 
-void BatchLatencyTest::writeResult(const std::weak_ptr<ps>& line,
+void BatchLatencyTest::writeResult(const std::weak_ptr<LineRecord>& line,
                                    const platform::EchoResult& result) {
     if (!cs().batchtesting) return;
-    const std::shared_ptr<ps> record = line.lock();
+    const std::shared_ptr<LineRecord> record = line.lock();
     if (!record) return;
     // Without a socket nothing was measured at all: the line keeps what it shows.
     if (result.status == platform::EchoStatus::NoSocket) return;

@@ -42,13 +42,13 @@ class BatchLatencyTest : public QObject {
     // Ends the batch thread and waits for the pings in flight.
     ~BatchLatencyTest() override;
 
-    // Button `btn_speed`: starts the test, or stops it when the caption says it runs.
-    void btn_speedClick();
-    // Ends a running test: flag, caption, batch thread, Timer1. No sort.
+    // Button `batchTestButton`: starts the test, or stops it when the caption says it runs.
+    void toggleBatchTest();
+    // Ends a running test: flag, caption, batch thread, resortTimer. No sort.
     void stopbatchtest();
-    // Timer1 (2000 ms during a test): re-sort, pool status.
-    void Timer1Timer();
-    // lbl_info := waiting tasks "/" pool threads.
+    // resortTimer (2000 ms during a test): re-sort, pool status.
+    void resortDuringTest();
+    // poolStatusLabel := waiting tasks "/" pool threads.
     void showpoolstatus();
 
     // Batch threads alive right now (0 or 1).
@@ -58,18 +58,18 @@ class BatchLatencyTest : public QObject {
 
   private:
     struct Target {
-        std::weak_ptr<ps> record;
+        std::weak_ptr<LineRecord> record;
         QString ip;
     };
 
     void startBatchThread();
-    void pingthreadExecute();
+    void runBatchThread();
     bool shouldEnd();
     void pace();
     std::optional<std::vector<Target>> askForPass(bool sortFirst);
     std::vector<Target> passTargets() const;
-    void tp1ProcessRequest(const Target& target);
-    void writeResult(const std::weak_ptr<ps>& line, const platform::EchoResult& result);
+    void pingLine(const Target& target);
+    void writeResult(const std::weak_ptr<LineRecord>& line, const platform::EchoResult& result);
 
     BatchLatencyView& view_;
     platform::Icmp& icmp_;

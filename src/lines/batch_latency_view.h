@@ -8,27 +8,27 @@
 
 namespace vemo {
 
-struct ps;
+struct LineRecord;
 
 class BatchLatencyView {
   public:
     virtual ~BatchLatencyView() = default;
 
-    virtual QString lineText() const = 0;  // text of the line combo `IPAddrTxt`
+    virtual QString lineText() const = 0;  // text of the line combo `lineCombo`
     virtual void focusLineCombo() = 0;
-    virtual QString speedCaption() const = 0;  // caption of `btn_speed`
+    virtual QString speedCaption() const = 0;  // caption of `batchTestButton`
     virtual void setSpeedCaption(const QString& caption) = 0;
-    virtual void setPoolStatus(const QString& text) = 0;  // `lbl_info`
-    virtual void setSortTimerEnabled(bool on) = 0;        // `Timer1`
+    virtual void setPoolStatus(const QString& text) = 0;  // `poolStatusLabel`
+    virtual void setSortTimerEnabled(bool on) = 0;        // `resortTimer`
 
     // Makes column 1 (latency), ascending, the tree's sort.
     virtual void sortByLatency() = 0;
     // Sorts the tree again by its current sort column and direction.
     virtual void sortTree() = 0;
     // The records of the tree's nodes in the order shown.
-    virtual std::vector<std::shared_ptr<ps>> lines() const = 0;
+    virtual std::vector<std::shared_ptr<LineRecord>> lines() const = 0;
     // Stores a result in record and repaints its row.
-    virtual void writeLatency(const std::shared_ptr<ps>& record, const QString& delay,
+    virtual void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
                               int losttimes) = 0;
 };
 

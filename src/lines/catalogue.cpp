@@ -15,7 +15,7 @@
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 #include "platform/prompts/prompts.h"
 #include "platform/registry/registry.h"
 
@@ -47,11 +47,11 @@ bool selects(const QComboBox* combo, int index) {
 
 Catalogue::Catalogue(const Controls& controls, LineTreeView* tree, QObject* parent)
     : QObject(parent), c_(controls), tree_(tree), model_(tree->model()) {
-    connect(c_.AreaTxt2, &QComboBox::activated, this, &Catalogue::AreaTxt2Change);
-    if (c_.linenamesearch)
-        connect(c_.linenamesearch, &QPushButton::clicked, this, &Catalogue::linenamesearchClick);
-    if (c_.linenametxt) c_.linenametxt->installEventFilter(this);
-    if (c_.N14) connect(c_.N14, &QAction::triggered, this, &Catalogue::N14Click);
+    connect(c_.areaCombo, &QComboBox::activated, this, &Catalogue::areaChanged);
+    if (c_.lineSearchButton)
+        connect(c_.lineSearchButton, &QPushButton::clicked, this, &Catalogue::searchLineName);
+    if (c_.lineNameEdit) c_.lineNameEdit->installEventFilter(this);
+    if (c_.refreshLinesAction) connect(c_.refreshLinesAction, &QAction::triggered, this, &Catalogue::refreshLines);
 }
 
 const LineStore& Catalogue::store() const {
@@ -64,29 +64,29 @@ void Catalogue::showMessage(platform::PromptIcon icon, const QString& text) cons
 }
 
 void Catalogue::setAreas() {
-    c_.AreaTxt2->clear();
-    c_.AreaTxt2->addItems(store().sectionNames());
-    c_.AreaTxt2->setCurrentIndex(-1);
-    c_.IPAddrTxt->clear();
+    c_.areaCombo->clear();
+    c_.areaCombo->addItems(store().sectionNames());
+    c_.areaCombo->setCurrentIndex(-1);
+    c_.lineCombo->clear();
     const QStringList areas = store().sectionNames();
     zz_ = areas.isEmpty() ? std::nullopt : std::optional<QString>(areas.first());
 }
 
 void Catalogue::setLines(const QString& area) {
-    c_.IPAddrTxt->clear();
-    c_.IPAddrTxt->addItems(store().keys(area));
+    c_.lineCombo->clear();
+    c_.lineCombo->addItems(store().keys(area));
 }
 
 bool Catalogue::restoreSavedChoice() {
     const std::optional<int> area = savedIndex(QStringLiteral("AREACombobox2"));
     if (!area) return false;
-    c_.AreaTxt2->setCurrentIndex(selects(c_.AreaTxt2, *area) ? *area : -1);
-    setLines(c_.AreaTxt2->currentText());
+    c_.areaCombo->setCurrentIndex(selects(c_.areaCombo, *area) ? *area : -1);
+    setLines(c_.areaCombo->currentText());
     const std::optional<int> line = savedIndex(QStringLiteral("IPCombobox2"));
     if (!line) return false;
-    c_.IPAddrTxt->setCurrentIndex(selects(c_.IPAddrTxt, *line) ? *line : -1);
-    if (!selects(c_.AreaTxt2, *area)) return false;
-    zz_ = c_.AreaTxt2->itemText(*area);
+    c_.lineCombo->setCurrentIndex(selects(c_.lineCombo, *line) ? *line : -1);
+    if (!selects(c_.areaCombo, *area)) return false;
+    zz_ = c_.areaCombo->itemText(*area);
     return true;
 }
 
@@ -98,16 +98,16 @@ bool Catalogue::loadareas() {
 bool Catalogue::reloadareas() {
     setAreas();
     const int index = searchareaindex_;
-    c_.AreaTxt2->setCurrentIndex(selects(c_.AreaTxt2, index) ? index : -1);
-    setLines(c_.AreaTxt2->currentText());
-    if (!selects(c_.AreaTxt2, index)) return false;
-    zz_ = c_.AreaTxt2->itemText(index);
+    c_.areaCombo->setCurrentIndex(selects(c_.areaCombo, index) ? index : -1);
+    setLines(c_.areaCombo->currentText());
+    if (!selects(c_.areaCombo, index)) return false;
+    zz_ = c_.areaCombo->itemText(index);
     return true;
 }
 
 void Catalogue::selectfirstarea() {
-    c_.AreaTxt2->setCurrentIndex(0);
-    AreaTxt2Change();
+    c_.areaCombo->setCurrentIndex(0);
+    areaChanged();
 }
 
 void Catalogue::openfirstnode() {
@@ -144,21 +144,21 @@ Catalogue::Fill Catalogue::filllinetree(const QString& area, const QString& filt
 }
 
 Catalogue::Fill Catalogue::changeArea(const QString& filter) {
-    const Fill fill = filllinetree(c_.AreaTxt2->currentText(), filter);
-    if (fill == Fill::NoEntries) c_.IPAddrTxt->clear();
+    const Fill fill = filllinetree(c_.areaCombo->currentText(), filter);
+    if (fill == Fill::NoEntries) c_.lineCombo->clear();
     if (fill == Fill::Filled) {
-        setLines(c_.AreaTxt2->currentText());
-        c_.IPAddrTxt->setCurrentIndex(0);
+        setLines(c_.areaCombo->currentText());
+        c_.lineCombo->setCurrentIndex(0);
     }
     return fill;
 }
 
-void Catalogue::AreaTxt2Change() {
-    if (changeArea(QString()) == Fill::Filled && c_.linenametxt) c_.linenametxt->clear();
+void Catalogue::areaChanged() {
+    if (changeArea(QString()) == Fill::Filled && c_.lineNameEdit) c_.lineNameEdit->clear();
 }
 
-void Catalogue::AreaTxt2Change2() {
-    changeArea(c_.linenametxt ? c_.linenametxt->text() : QString());
+void Catalogue::areaChangedWithFilter() {
+    changeArea(c_.lineNameEdit ? c_.lineNameEdit->text() : QString());
 }
 
 void Catalogue::areabarclick(const QString& caption) {
@@ -168,10 +168,10 @@ void Catalogue::areabarclick(const QString& caption) {
 
 void Catalogue::areabarclick2(const QString& caption) {
     zz_ = caption;
-    filllinetree(caption, c_.linenametxt ? c_.linenametxt->text() : QString());
+    filllinetree(caption, c_.lineNameEdit ? c_.lineNameEdit->text() : QString());
 }
 
-void Catalogue::N14Click() {
+void Catalogue::refreshLines() {
     const DownloadedLineList downloaded =
         downloadLineList(LineListRequest::Refresh, cs().viewstr, cs().username);
     const QString& reply = downloaded.reply;
@@ -194,24 +194,24 @@ void Catalogue::N14Click() {
     }
     cs().lineini = fresh;
     // A saved choice that fits the new list no more falls back to the first area.
-    if (!loadareas()) c_.AreaTxt2->setCurrentIndex(0);
-    AreaTxt2Change();
+    if (!loadareas()) c_.areaCombo->setCurrentIndex(0);
+    areaChanged();
 }
 
-void Catalogue::linenamesearchClick() {
-    searchareaindex_ = c_.AreaTxt2->currentIndex();
+void Catalogue::searchLineName() {
+    searchareaindex_ = c_.areaCombo->currentIndex();
     if (!reloadareas()) return;
-    const QString filter = c_.linenametxt ? c_.linenametxt->text() : QString();
+    const QString filter = c_.lineNameEdit ? c_.lineNameEdit->text() : QString();
     // A damaged line ends the search; a fill refused during a batch test does not.
     if (changeArea(filter) == Fill::Broken || model_->size() == 0) return;
-    c_.IPAddrTxt->setCurrentIndex(c_.IPAddrTxt->findText(model_->record(0)->name));
+    c_.lineCombo->setCurrentIndex(c_.lineCombo->findText(model_->record(0)->name));
 }
 
 bool Catalogue::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == c_.linenametxt && event->type() == QEvent::KeyPress) {
+    if (watched == c_.lineNameEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            linenamesearchClick();
+            searchLineName();
             return true;
         }
     }

@@ -26,11 +26,11 @@ class Catalogue : public QObject {
   public:
     struct Controls {
         QWidget* window = nullptr;  // owner of the message boxes
-        QComboBox* AreaTxt2 = nullptr;
-        QComboBox* IPAddrTxt = nullptr;
-        QLineEdit* linenametxt = nullptr;
-        QPushButton* linenamesearch = nullptr;
-        QAction* N14 = nullptr;  // "刷新线路"
+        QComboBox* areaCombo = nullptr;
+        QComboBox* lineCombo = nullptr;
+        QLineEdit* lineNameEdit = nullptr;
+        QPushButton* lineSearchButton = nullptr;
+        QAction* refreshLinesAction = nullptr;  // "刷新线路"
     };
     enum class Fill { Refused, NoEntries, Filled, Broken };
 
@@ -49,12 +49,12 @@ class Catalogue : public QObject {
     bool reloadareas();
 
     Fill filllinetree(const QString& area, const QString& filter, bool quiet = false);
-    void AreaTxt2Change();
-    void AreaTxt2Change2();
+    void areaChanged();
+    void areaChangedWithFilter();
     void areabarclick(const QString& caption);
     void areabarclick2(const QString& caption);
-    void N14Click();
-    void linenamesearchClick();
+    void refreshLines();
+    void searchLineName();
 
     int searchareaindex() const { return searchareaindex_; }
 

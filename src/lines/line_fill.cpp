@@ -2,17 +2,17 @@
 
 #include "core/comm.h"
 #include "core/localization.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 #include "lines/line_store.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace vemo {
 
-std::shared_ptr<ps> makelinerecord(const QString& name, const std::array<QString, 5>& fields) {
+std::shared_ptr<LineRecord> makelinerecord(const QString& name, const std::array<QString, 5>& fields) {
     bool isInteger = false;
     const int l2tp = fields[2].toInt(&isInteger, 10);
     if (!isInteger) return nullptr;
-    auto record = std::make_shared<ps>();
+    auto record = std::make_shared<LineRecord>();
     record->name = name;
     record->ip = decodeaddr(fields[0]);
     record->delay = QStringLiteral("NA");

@@ -1,7 +1,7 @@
 #include "lines/line_sort.h"
 
 #include "lines/line_delay.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace vemo {
 
@@ -16,7 +16,7 @@ int compareTexts(const QString& a, const QString& b) {
     return threeWay(QString::compare(a, b, Qt::CaseSensitive), 0);
 }
 
-int compareKeys(const ps& a, const ps& b, int column) {
+int compareKeys(const LineRecord& a, const LineRecord& b, int column) {
     switch (column) {
         case 0:
             return compareTexts(a.name, b.name);
@@ -33,11 +33,11 @@ int compareKeys(const ps& a, const ps& b, int column) {
 
 }  // namespace
 
-int delaysortkey(const ps& record) {
+int delaysortkey(const LineRecord& record) {
     return delayinteger(record.delay).value_or(unmeasureddelaykey);
 }
 
-int vt1CompareNodes(const ps& record1, const ps& record2, int column, int sortColumn,
+int compareLines(const LineRecord& record1, const LineRecord& record2, int column, int sortColumn,
                     Qt::SortOrder order) {
     if (column != sortColumn) return 0;
     const int result = compareKeys(record1, record2, column);

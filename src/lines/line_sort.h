@@ -5,18 +5,18 @@
 
 namespace vemo {
 
-struct ps;
+struct LineRecord;
 
 // The sort key of the latency column for a text that is not a number: after every measured
 // line when ascending.
 inline constexpr int unmeasureddelaykey = 37000000;
 
-int delaysortkey(const ps& record);
+int delaysortkey(const LineRecord& record);
 
 // The tree's comparison: 0 unless column is the sort column; otherwise the sign of record 1's
 // position relative to record 2 in the given direction. Equal keys answer 0, so a sort built
 // on it is a strict weak ordering and keeps the present order of equal keys when stable.
-int vt1CompareNodes(const ps& record1, const ps& record2, int column, int sortColumn,
+int compareLines(const LineRecord& record1, const LineRecord& record2, int column, int sortColumn,
                     Qt::SortOrder order);
 
 }  // namespace vemo

@@ -6,7 +6,7 @@
 
 #include "lines/line_colours.h"
 #include "lines/line_sort.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace vemo {
 
@@ -27,7 +27,7 @@ int LineTreeModel::columnCount(const QModelIndex& parent) const {
 
 QVariant LineTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= size() || index.column() >= columns) return {};
-    const ps& rec = *rows_[static_cast<size_t>(index.row())];
+    const LineRecord& rec = *rows_[static_cast<size_t>(index.row())];
     const bool focused = &rec == focused_;
     switch (role) {
         case Qt::DisplayRole:
@@ -47,7 +47,7 @@ QVariant LineTreeModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant LineTreeModel::displayText(const ps& rec, int column) const {
+QVariant LineTreeModel::displayText(const LineRecord& rec, int column) const {
     switch (column) {
         case NameColumn:
             return rec.name;
@@ -62,7 +62,7 @@ QVariant LineTreeModel::displayText(const ps& rec, int column) const {
     }
 }
 
-QVariant LineTreeModel::background(const ps& rec) const {
+QVariant LineTreeModel::background(const LineRecord& rec) const {
     // The latency colour covers the focused fill; "NA" and negative values keep it.
     if (const auto colour = latencycolour(rec.delay)) return *colour;
     if (&rec == focused_) return focusedrowcolour();
@@ -88,7 +88,7 @@ void LineTreeModel::clear() {
     setrecords({});
 }
 
-void LineTreeModel::setrecords(std::vector<std::shared_ptr<ps>> records) {
+void LineTreeModel::setrecords(std::vector<std::shared_ptr<LineRecord>> records) {
     beginResetModel();
     rows_ = std::move(records);
     focused_ = nullptr;
@@ -96,16 +96,16 @@ void LineTreeModel::setrecords(std::vector<std::shared_ptr<ps>> records) {
     endResetModel();
 }
 
-std::shared_ptr<ps> LineTreeModel::record(int row) const {
+std::shared_ptr<LineRecord> LineTreeModel::record(int row) const {
     if (row < 0 || row >= size()) return nullptr;
     return rows_[static_cast<size_t>(row)];
 }
 
-int LineTreeModel::rowof(const ps* record) const {
+int LineTreeModel::rowof(const LineRecord* record) const {
     return rowIndex_.value(record, -1);
 }
 
-bool LineTreeModel::updatelatency(const std::shared_ptr<ps>& record, const QString& delay,
+bool LineTreeModel::updatelatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
                                   int losttimes) {
     if (!record) return false;
     record->delay = delay;
@@ -124,10 +124,10 @@ void LineTreeModel::sort(int column, Qt::SortOrder order) {
     std::vector<int> permutation(rows_.size());
     std::iota(permutation.begin(), permutation.end(), 0);
     std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
-        return vt1CompareNodes(*rows_[static_cast<size_t>(a)], *rows_[static_cast<size_t>(b)],
+        return compareLines(*rows_[static_cast<size_t>(a)], *rows_[static_cast<size_t>(b)],
                                column, column, order) < 0;
     });
-    std::vector<std::shared_ptr<ps>> sorted;
+    std::vector<std::shared_ptr<LineRecord>> sorted;
     sorted.reserve(rows_.size());
     std::vector<int> newRowOf(rows_.size());
     for (size_t i = 0; i < permutation.size(); ++i) {
@@ -150,7 +150,7 @@ void LineTreeModel::resort() {
     sort(sortColumn_, sortOrder_);
 }
 
-void LineTreeModel::setfocusedrecord(const ps* record) {
+void LineTreeModel::setfocusedrecord(const LineRecord* record) {
     if (record == focused_) return;
     const int before = rowof(focused_);
     focused_ = rowof(record) >= 0 ? record : nullptr;

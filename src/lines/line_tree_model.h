@@ -1,5 +1,5 @@
 #pragma once
-// The rows of the line tree: one shared `ps` record per line of the shown area, four columns,
+// The rows of the line tree: one shared `LineRecord` record per line of the shown area, four columns,
 // colours by latency and the focused row drawn bold and blue. Used on the UI thread only;
 // background work keeps a record alive through its shared pointer and hands new latency
 // values to updatelatency() on the UI thread.
@@ -12,7 +12,7 @@
 
 namespace vemo {
 
-struct ps;
+struct LineRecord;
 
 class LineTreeModel : public QAbstractTableModel {
     Q_OBJECT
@@ -37,17 +37,17 @@ class LineTreeModel : public QAbstractTableModel {
 
     // Rows
     void clear();
-    void setrecords(std::vector<std::shared_ptr<ps>> records);
+    void setrecords(std::vector<std::shared_ptr<LineRecord>> records);
     int size() const { return static_cast<int>(rows_.size()); }
-    std::shared_ptr<ps> record(int row) const;
+    std::shared_ptr<LineRecord> record(int row) const;
     // The records in the order shown.
-    std::vector<std::shared_ptr<ps>> records() const { return rows_; }
+    std::vector<std::shared_ptr<LineRecord>> records() const { return rows_; }
     // The row showing record, or -1.
-    int rowof(const ps* record) const;
+    int rowof(const LineRecord* record) const;
 
     // Stores a measured latency in record and repaints its row; false when the record is no
     // longer shown (the fields are written all the same).
-    bool updatelatency(const std::shared_ptr<ps>& record, const QString& delay, int losttimes);
+    bool updatelatency(const std::shared_ptr<LineRecord>& record, const QString& delay, int losttimes);
 
     // The sort the tree keeps: column 1 ascending until changed.
     int sortcolumn() const { return sortColumn_; }
@@ -56,24 +56,24 @@ class LineTreeModel : public QAbstractTableModel {
     void resort();
 
     // The focused row is drawn bold and blue on its own background.
-    void setfocusedrecord(const ps* record);
-    const ps* focusedrecord() const { return focused_; }
+    void setfocusedrecord(const LineRecord* record);
+    const LineRecord* focusedrecord() const { return focused_; }
 
   signals:
     void sortChanged(int column, Qt::SortOrder order);
 
   private:
-    QVariant displayText(const ps& record, int column) const;
-    QVariant background(const ps& record) const;
+    QVariant displayText(const LineRecord& record, int column) const;
+    QVariant background(const LineRecord& record) const;
     void emitRowChanged(int row);
     void rebuildRowIndex();
 
-    std::vector<std::shared_ptr<ps>> rows_;
-    QHash<const ps*, int> rowIndex_;
+    std::vector<std::shared_ptr<LineRecord>> rows_;
+    QHash<const LineRecord*, int> rowIndex_;
     QStringList headers_;
     int sortColumn_ = DelayColumn;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
-    const ps* focused_ = nullptr;
+    const LineRecord* focused_ = nullptr;
 };
 
 }  // namespace vemo

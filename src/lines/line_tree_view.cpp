@@ -13,7 +13,7 @@
 #include "core/localization.h"
 #include "lines/line_tree_delegate.h"
 #include "lines/line_tree_model.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace vemo {
 
@@ -30,26 +30,26 @@ Qt::SortOrder opposite(Qt::SortOrder order) {
 }  // namespace
 
 LineTreeView::LineTreeView(const Controls& controls, LineTreeModel* model)
-    : QObject(controls.vt1), c_(controls), model_(model) {
-    model_->setParent(c_.vt1);
+    : QObject(controls.lineTree), c_(controls), model_(model) {
+    model_->setParent(c_.lineTree);
     setUpView();
     connectSignals();
 }
 
 void LineTreeView::setUpView() {
-    QTreeView* vt1 = c_.vt1;
-    vt1->setModel(model_);
-    applyColumnCaptions(vt1);
-    vt1->setItemDelegate(new LineTreeDelegate(vt1));
-    vt1->setRootIsDecorated(false);
-    vt1->setItemsExpandable(false);
-    vt1->setUniformRowHeights(true);
-    vt1->setAllColumnsShowFocus(true);
-    vt1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vt1->setSelectionMode(QAbstractItemView::SingleSelection);
-    vt1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vt1->setSortingEnabled(false);  // the header click sorts, with its own direction rule
-    QHeaderView* header = vt1->header();
+    QTreeView* lineTree = c_.lineTree;
+    lineTree->setModel(model_);
+    applyColumnCaptions(lineTree);
+    lineTree->setItemDelegate(new LineTreeDelegate(lineTree));
+    lineTree->setRootIsDecorated(false);
+    lineTree->setItemsExpandable(false);
+    lineTree->setUniformRowHeights(true);
+    lineTree->setAllColumnsShowFocus(true);
+    lineTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lineTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    lineTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lineTree->setSortingEnabled(false);  // the header click sorts, with its own direction rule
+    QHeaderView* header = lineTree->header();
     header->setFixedHeight(22);
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
@@ -58,82 +58,82 @@ void LineTreeView::setUpView() {
     header->resizeSection(LineTreeModel::NameColumn, 155);
     header->resizeSection(LineTreeModel::DelayColumn, 75);
     header->resizeSection(LineTreeModel::OnlineRateColumn, 70);
-    vt1->installEventFilter(this);
-    vt1->viewport()->installEventFilter(this);
-    viewport_ = vt1->viewport();
+    lineTree->installEventFilter(this);
+    lineTree->viewport()->installEventFilter(this);
+    viewport_ = lineTree->viewport();
     // Line names come from the server: never interpreted as markup.
-    if (c_.linelabel) c_.linelabel->setTextFormat(Qt::PlainText);
+    if (c_.lineLabel) c_.lineLabel->setTextFormat(Qt::PlainText);
 }
 
 void LineTreeView::connectSignals() {
-    QTreeView* vt1 = c_.vt1;
-    connect(vt1->header(), &QHeaderView::sectionClicked, this, &LineTreeView::vt1HeaderClick);
+    QTreeView* lineTree = c_.lineTree;
+    connect(lineTree->header(), &QHeaderView::sectionClicked, this, &LineTreeView::lineTreeHeaderClicked);
     connect(
-        model_, &LineTreeModel::sortChanged, vt1->header(),
-        [vt1](int column, Qt::SortOrder order) { vt1->header()->setSortIndicator(column, order); });
-    connect(vt1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        model_, &LineTreeModel::sortChanged, lineTree->header(),
+        [lineTree](int column, Qt::SortOrder order) { lineTree->header()->setSortIndicator(column, order); });
+    connect(lineTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 const auto record = model_->record(current.row());
                 model_->setfocusedrecord(record.get());
             });
-    connect(vt1, &QAbstractItemView::clicked, this, &LineTreeView::vt1Click);
-    connect(vt1, &QAbstractItemView::doubleClicked, this, &LineTreeView::vt1DblClick);
-    if (c_.N17) connect(c_.N17, &QAction::triggered, this, &LineTreeView::N17Click);
-    if (c_.N18) connect(c_.N18, &QAction::triggered, this, &LineTreeView::N18Click);
-    if (c_.N19) connect(c_.N19, &QAction::triggered, this, &LineTreeView::N19Click);
+    connect(lineTree, &QAbstractItemView::clicked, this, &LineTreeView::lineTreeClicked);
+    connect(lineTree, &QAbstractItemView::doubleClicked, this, &LineTreeView::lineTreeDoubleClicked);
+    if (c_.lineSpeedTestAction) connect(c_.lineSpeedTestAction, &QAction::triggered, this, &LineTreeView::speedTestLine);
+    if (c_.lineConnectAction) connect(c_.lineConnectAction, &QAction::triggered, this, &LineTreeView::connectFromLineMenu);
+    if (c_.copyLineNameAction) connect(c_.copyLineNameAction, &QAction::triggered, this, &LineTreeView::copyLineName);
 }
 
-void LineTreeView::vt1HeaderClick(int column) {
+void LineTreeView::lineTreeHeaderClicked(int column) {
     // Every click turns the direction round, whichever column was sorted before.
     model_->sort(column, opposite(model_->sortorder()));
     run(commands.showpoolstatus);
 }
 
-void LineTreeView::vt1Click() {
-    const auto record = model_->record(c_.vt1->currentIndex().row());
+void LineTreeView::lineTreeClicked() {
+    const auto record = model_->record(c_.lineTree->currentIndex().row());
     if (!record) {
-        c_.IPAddrTxt->setCurrentIndex(0);
+        c_.lineCombo->setCurrentIndex(0);
         return;
     }
     if (record->name.isEmpty()) return;
-    c_.IPAddrTxt->setCurrentIndex(c_.IPAddrTxt->findText(record->name));
+    c_.lineCombo->setCurrentIndex(c_.lineCombo->findText(record->name));
     showlinelabel();
 }
 
-void LineTreeView::vt1KeyPress(int key) {
+void LineTreeView::lineTreeKeyPressed(int key) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) run(commands.connect);
 }
 
-void LineTreeView::N17Click() {
+void LineTreeView::speedTestLine() {
     run(commands.singletest);
 }
 
-void LineTreeView::N18Click() {
+void LineTreeView::connectFromLineMenu() {
     run(commands.connect);
 }
 
-void LineTreeView::N19Click() {
-    QApplication::clipboard()->setText(c_.IPAddrTxt->currentText());
+void LineTreeView::copyLineName() {
+    QApplication::clipboard()->setText(c_.lineCombo->currentText());
 }
 
 void LineTreeView::showlinelabel() {
-    if (!c_.linelabel) return;
+    if (!c_.lineLabel) return;
     // Only the fixed words follow the language; the line name is shown as the server sent it.
-    c_.linelabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
-                          c_.IPAddrTxt->currentText());
+    c_.lineLabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
+                          c_.lineCombo->currentText());
 }
 
 void LineTreeView::focusfirstnode() {
     if (model_->size() == 0) return;
-    c_.vt1->selectionModel()->setCurrentIndex(
+    c_.lineTree->selectionModel()->setCurrentIndex(
         model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 bool LineTreeView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == c_.vt1 && event->type() == QEvent::KeyPress) {
+    if (watched == c_.lineTree && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            vt1KeyPress(key);
+            lineTreeKeyPressed(key);
             return true;  // connect once, not again through the window's own Enter
         }
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The line tree `vt1` as the user works it: header clicks sort, a click picks the line in the
+// The line tree `lineTree` as the user works it: header clicks sort, a click picks the line in the
 // line combo and the line label, Enter connects, and the line menu tests, connects or copies.
 
 #include <QObject>
@@ -19,35 +19,35 @@ class LineTreeView : public QObject {
     Q_OBJECT
   public:
     struct Controls {
-        QTreeView* vt1 = nullptr;
-        QComboBox* IPAddrTxt = nullptr;
-        QLabel* linelabel = nullptr;
-        QAction* N17 = nullptr;  // "单个测速"
-        QAction* N18 = nullptr;  // "启动连接"
-        QAction* N19 = nullptr;  // "复制线路名称"
+        QTreeView* lineTree = nullptr;
+        QComboBox* lineCombo = nullptr;
+        QLabel* lineLabel = nullptr;
+        QAction* lineSpeedTestAction = nullptr;  // "单个测速"
+        QAction* lineConnectAction = nullptr;  // "启动连接"
+        QAction* copyLineNameAction = nullptr;  // "复制线路名称"
     };
     // Commands of other subsystems; an empty one does nothing.
     struct Commands {
-        std::function<void()> connect;         // btn_connClick
-        std::function<void()> singletest;      // cesuClick
+        std::function<void()> connect;         // connectLine
+        std::function<void()> singletest;      // startSingleTest
         std::function<void()> showpoolstatus;  // after every header sort
     };
 
-    // Installs model into vt1 (the view keeps the model; both live as long as vt1).
+    // Installs model into lineTree (the view keeps the model; both live as long as lineTree).
     LineTreeView(const Controls& controls, LineTreeModel* model);
 
     Commands commands;
 
     LineTreeModel* model() const { return model_; }
 
-    void vt1HeaderClick(int column);
-    void vt1Click();
-    void vt1DblClick() { vt1Click(); }
-    void vt1KeyPress(int key);
-    void N17Click();
-    void N18Click();
-    void N19Click();
-    // linelabel := "当前节点：" / "Line:" and the line combo's text.
+    void lineTreeHeaderClicked(int column);
+    void lineTreeClicked();
+    void lineTreeDoubleClicked() { lineTreeClicked(); }
+    void lineTreeKeyPressed(int key);
+    void speedTestLine();
+    void connectFromLineMenu();
+    void copyLineName();
+    // lineLabel := "当前节点：" / "Line:" and the line combo's text.
     void showlinelabel();
     // Gives the first row the focus (nothing when the tree is empty).
     void focusfirstnode();
@@ -61,7 +61,7 @@ class LineTreeView : public QObject {
 
     Controls c_;
     LineTreeModel* model_;
-    // Compared by address only: events reach the filter while vt1 is being destroyed.
+    // Compared by address only: events reach the filter while lineTree is being destroyed.
     const QObject* viewport_ = nullptr;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The speed-test dialog `TForm1`: one list line per echo and a retry button. Created once and
+// The speed-test dialog `SpeedTestDialog`: one list line per echo and a retry button. Created once and
 // shown without being modal.
 
 #include <QDialog>
@@ -9,18 +9,18 @@ class QPushButton;
 
 namespace vemo {
 
-class TForm1 : public QDialog {
+class SpeedTestDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit SpeedTestDialog(QWidget* parent = nullptr);
 
     // Captions by the current language.
-    void FormShow();
+    void relabel();
     // Clears the list and asks for a fresh series.
-    void Button1Click();
+    void retry();
 
-    QListWidget* ListBox1 = nullptr;
-    QPushButton* Button1 = nullptr;
+    QListWidget* replyList = nullptr;
+    QPushButton* retryButton = nullptr;
 
   signals:
     void retryRequested();

@@ -9,7 +9,7 @@
 #include "core/client_state.h"
 #include "core/comm.h"
 #include "core/localization.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {
@@ -45,11 +45,11 @@ SingleLatencyTest::~SingleLatencyTest() {
 
 void SingleLatencyTest::createDialog() {
     if (dialog_) return;
-    dialog_ = new TForm1(view_.mainWindow());
-    connect(dialog_, &TForm1::retryRequested, this, &SingleLatencyTest::cesuClick);
+    dialog_ = new SpeedTestDialog(view_.mainWindow());
+    connect(dialog_, &SpeedTestDialog::retryRequested, this, &SingleLatencyTest::startSingleTest);
 }
 
-void SingleLatencyTest::cesuClick() {
+void SingleLatencyTest::startSingleTest() {
     if (running_) {
         restart_ = true;
         return;
@@ -80,7 +80,7 @@ void SingleLatencyTest::runSeries() {
     const QString address = decodeaddr(split5(value, QStringLiteral(","))[0]);
 
     createDialog();
-    dialog_->ListBox1->clear();
+    dialog_->replyList->clear();
     if (QWidget* main = view_.mainWindow()) dialog_->move(main->pos() + QPoint(300, 20));
     dialog_->show();
 
@@ -91,12 +91,12 @@ void SingleLatencyTest::runSeries() {
             echoWhileServing({address, packetSize - 8, receiveTimeoutMs, 64});
         if (!alive) return;
         if (restart_ || !isCountedAsListed(result.status)) break;
-        ICMPReply(result);
+        showEchoReply(result);
     }
     view_.setCesuEnabled(true);
 }
 
-void SingleLatencyTest::ICMPReply(const platform::EchoResult& result) {
+void SingleLatencyTest::showEchoReply(const platform::EchoResult& result) {
     const QString text = view_.lineText();
     if (text.isEmpty()) {
         warn(loc(QStringLiteral("The error occurred, please retry"),
@@ -104,7 +104,7 @@ void SingleLatencyTest::ICMPReply(const platform::EchoResult& result) {
     }
     const QString name = split5(text, QStringLiteral(","))[0];
     createDialog();
-    dialog_->ListBox1->addItem(icmpreplyline(name, result.elapsedMs()));
+    dialog_->replyList->addItem(icmpreplyline(name, result.elapsedMs()));
 }
 
 platform::EchoResult SingleLatencyTest::echoWhileServing(const platform::EchoRequest& request) {

@@ -31,13 +31,13 @@ class SingleLatencyTest : public QObject {
 
     // Creates the dialog (once, at start-up; the first test creates it otherwise).
     void createDialog();
-    TForm1* dialog() const { return dialog_; }
+    SpeedTestDialog* dialog() const { return dialog_; }
 
-    // Button `cesu`, menu item N17, the dialog's retry: a series of seven requests. Asked again
+    // Button `singleTestButton`, menu item lineSpeedTestAction, the dialog's retry: a series of seven requests. Asked again
     // while a series runs, the running one stops after its current request and starts afresh.
-    void cesuClick();
+    void startSingleTest();
     // One result of a request: appends its line to the dialog's list.
-    void ICMPReply(const platform::EchoResult& result);
+    void showEchoReply(const platform::EchoResult& result);
 
     bool seriesRunning() const { return running_; }
 
@@ -51,7 +51,7 @@ class SingleLatencyTest : public QObject {
 
     SingleLatencyView& view_;
     platform::Icmp& icmp_;
-    QPointer<TForm1> dialog_;
+    QPointer<SpeedTestDialog> dialog_;
     std::shared_future<void> inFlight_;
     bool running_ = false;
     bool restart_ = false;

@@ -23,23 +23,23 @@ QStringList emptyList() {
     return {QString(), QString()};
 }
 
-// Dotted text as the system's address strings carry it (no padding).
+// Dotted text as the system's address HeldText carry it (no padding).
 QString dotted(quint32 address) {
     return ipaddrtostr(address).remove(QLatin1Char(' '));
 }
 
-TAdaptorInfo freshRecord() {
-    TAdaptorInfo a;
+AdapterInfo freshRecord() {
+    AdapterInfo a;
     a.IPAddressList = a.IPMaskList = a.GatewayList = a.DHCPServer = emptyList();
     a.PrimWINSServer = a.SecWINSServer = a.DNSServerList = emptyList();
     a.CurrIPAddress = a.CurrIPMask = ipaddrtostr(0);
     return a;
 }
 
-TAdaptorInfo adapterOf(const platform::LinkRow& link,
+AdapterInfo adapterOf(const platform::LinkRow& link,
                        const std::vector<platform::AddrRow>& addresses,
                        const std::vector<ForwardRow>& routes) {
-    TAdaptorInfo a = freshRecord();
+    AdapterInfo a = freshRecord();
     a.AdapterName = link.name;
     a.Description = link.alias.isEmpty() ? link.name : link.alias;
     a.MacAddress = macaddrtostr(reinterpret_cast<const quint8*>(link.mac.constData()),
@@ -73,7 +73,7 @@ TAdaptorInfo adapterOf(const platform::LinkRow& link,
 
 }  // namespace
 
-int getadapters(int& count, std::vector<TAdaptorInfo>& records) {
+int getadapters(int& count, std::vector<AdapterInfo>& records) {
     count = 0;
     if (!loadiphlpapi()) return kIpHelperUnavailable;
     records.clear();

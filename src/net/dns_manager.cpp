@@ -4,7 +4,7 @@
 
 #include "core/client_state.h"
 #include "core/comm.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 #include "net/host_journal.h"
 #include "net/iphelper.h"
 #include "platform/registry/registry.h"

@@ -28,7 +28,7 @@ enum class TIF_OPER_STATUS {
 };
 
 // One adapter (a non-loopback link). Every list keeps at least 2 entries, "" when unused.
-struct TAdaptorInfo {
+struct AdapterInfo {
     QString AdapterName;  // the interface name
     QString Description;  // the interface alias, else its name
     QString MacAddress;
@@ -83,7 +83,7 @@ std::optional<std::vector<ForwardRow>> getforwardrows();
 int createipforwardentry(const ForwardRow& row);
 int deleteipforwardentry(const ForwardRow& row);
 
-int getadapters(int& count, std::vector<TAdaptorInfo>& records);
+int getadapters(int& count, std::vector<AdapterInfo>& records);
 
 void getroutelines(QStringList* list);
 void getipaddrlines(QStringList* list);
@@ -95,6 +95,6 @@ QString routeline(const ForwardRow& row);
 QString ipaddrline(const platform::AddrRow& row);
 QString arpline(const platform::NeighRow& row);
 // Lines A to D of one adapter, appended to list.
-void appendadapterlines(const TAdaptorInfo& adapter, QStringList& list);
+void appendadapterlines(const AdapterInfo& adapter, QStringList& list);
 
 }  // namespace vemo

@@ -60,7 +60,7 @@ QString arpline(const platform::NeighRow& row) {
         c(ipaddrtostr(row.addr)).constData(), c(neighbourtypename(row.type)).constData());
 }
 
-void appendadapterlines(const TAdaptorInfo& a, QStringList& list) {
+void appendadapterlines(const AdapterInfo& a, QStringList& list) {
     list << a.AdapterName + QLatin1Char('|') + a.Description + QLatin1Char('|') + a.FriendlyName;
     list << QString::asprintf("%8.8X|%-6s|%16s|%2d|%16s|%16s|%16s|%16s|%-30s", a.Index,
                               c(iftypename(a.aType)).constData(), c(a.MacAddress).constData(),

@@ -97,7 +97,7 @@ void getadapterlines(QStringList* list) {
     if (!list) return;
     list->clear();
     int count = 0;
-    std::vector<TAdaptorInfo> adapters;
+    std::vector<AdapterInfo> adapters;
     int result = getadapters(count, adapters);
     if (result != 0) {
         list->append(loadiphlpapi() ? tables()->errorText(result)

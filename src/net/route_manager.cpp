@@ -4,7 +4,7 @@
 
 #include "core/client_state.h"
 #include "core/comm.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/iphelper.h"
@@ -22,14 +22,14 @@ const QString kAnyAddress = QStringLiteral("0.0.0.0");
 constexpr quint32 kTypeDirect = 3;
 constexpr quint32 kProtoNetMgmt = 3;
 
-void clearList(Tmyrouters& list) {
-    for (auto& r : list) r.destionation.clear();
+void clearList(RouteList& list) {
+    for (auto& r : list) r.destination.clear();
 }
 
-void setEntry(Tmyrouters& list, std::size_t i, const QString& dest, const QString& mask,
+void setEntry(RouteList& list, std::size_t i, const QString& dest, const QString& mask,
               const QString& gateway) {
     if (i >= list.size()) return;
-    list[i] = Tmyrouter{dest, mask, gateway};
+    list[i] = RouteEntry{dest, mask, gateway};
 }
 
 // An interface index field of a table line: hexadecimal after its spaces are removed.
@@ -144,11 +144,11 @@ void RouteManager::loadrouterlist(const QString& modename) {
     }
 }
 
-void RouteManager::addList(const Tmyrouters& list, IndexFrom from, RowKind kind) {
+void RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) {
     auto rows = getforwardrows();
     if (!rows) return;
     ForwardRow templ = rows->empty() ? ForwardRow{} : rows->front();
-    if (list.empty() || list[0].destionation.isEmpty()) return;
+    if (list.empty() || list[0].destination.isEmpty()) return;
     quint32 ifindex = ifindexdef;
     bool found = false;
     if (from == IndexFrom::Addresses) {
@@ -162,10 +162,10 @@ void RouteManager::addList(const Tmyrouters& list, IndexFrom from, RowKind kind)
         ifindex = indexOfLineMatching(lines, 2, list[0].gateway, &found).value_or(kUnknownIfIndex);
     }
     HostJournal journal(cs().env.registry);
-    for (const Tmyrouter& entry : list) {
-        if (entry.destionation.isEmpty()) continue;
+    for (const RouteEntry& entry : list) {
+        if (entry.destination.isEmpty()) continue;
         ForwardRow row = templ;
-        row.dest = strtoipaddr(entry.destionation);
+        row.dest = strtoipaddr(entry.destination);
         row.mask = strtoipaddr(entry.mask);
         row.nexthop = strtoipaddr(entry.gateway);
         row.ifindex = ifindex;
@@ -180,7 +180,7 @@ void RouteManager::addList(const Tmyrouters& list, IndexFrom from, RowKind kind)
     }
 }
 
-void RouteManager::deleteList(const Tmyrouters& list, bool journalDeletes) {
+void RouteManager::deleteList(const RouteList& list, bool journalDeletes) {
     auto rows = getforwardrows();
     if (!rows) return;
     HostJournal journal(cs().env.registry);
@@ -189,8 +189,8 @@ void RouteManager::deleteList(const Tmyrouters& list, bool journalDeletes) {
         if (row.type > 4) row.type = 0;
         if (row.proto > 18) row.proto = 0;
         // Further entries with the same destination would only ask to delete the row again.
-        bool listed = std::any_of(list.begin(), list.end(), [&](const Tmyrouter& entry) {
-            return !entry.destionation.isEmpty() && strtoipaddr(entry.destionation) == row.dest;
+        bool listed = std::any_of(list.begin(), list.end(), [&](const RouteEntry& entry) {
+            return !entry.destination.isEmpty() && strtoipaddr(entry.destination) == row.dest;
         });
         if (!listed) continue;
         QString recorded = journalDeletes ? journal.recordDeletedRoute(original) : QString();
@@ -322,14 +322,14 @@ void RouteManager::exitroutes() {
     }
 }
 
-void RouteManager::routetypeChange() {
+void RouteManager::routeModeChanged() {
     if (modeIndex() != 0)
         loadrouterlist(modeText());
     else
         buildrouterlist2();
 }
 
-void RouteManager::com_gameClick(const QString& text) {
+void RouteManager::gameChosen(const QString& text) {
     if (!text.isEmpty()) loadrouterlist(text);
 }
 

@@ -14,12 +14,12 @@ namespace vemo {
 
 class DnsManager;
 
-struct Tmyrouter {
-    QString destionation;  // empty: the entry is free
+struct RouteEntry {
+    QString destination;  // empty: the entry is free
     QString mask;
     QString gateway;
 };
-using Tmyrouters = std::vector<Tmyrouter>;
+using RouteList = std::vector<RouteEntry>;
 
 inline constexpr int kRouteListSize = 20000;
 // Interface index when the gateway's interface is not known; the system refuses it.
@@ -31,14 +31,14 @@ class RouteManager {
   public:
     // What the manager reads from the main window and the connection component.
     struct Inputs {
-        std::function<int()> modeIndex;          // routetype's selected index
-        std::function<QString()> modeText;       // routetype's text
+        std::function<int()> modeIndex;          // the route mode selector's selected index
+        std::function<QString()> modeText;       // the route mode selector's text
         std::function<QString()> tunnelAddress;  // client-side address of the connection
     };
 
     explicit RouteManager(DnsManager& dns, Inputs inputs = {});
 
-    Tmyrouters routerlist, routerlist2, routerlistdef, routerlistdef2, routerlistip, routerlistdns;
+    RouteList routerlist, routerlist2, routerlistdef, routerlistdef2, routerlistip, routerlistdns;
     QString routergwdef;
     quint32 ifindexdef = kUnknownIfIndex;
     // Per-mode route store: the values of a section in order, nullopt for no such section.
@@ -73,17 +73,17 @@ class RouteManager {
     void exitroutes();
 
     // Controls of the main window handled here.
-    void routetypeChange();
-    void com_gameClick(const QString& text);
-    void sButton1Click() { addrouterlist(); }
-    void sButton2Click() { delrouterlist(); }
+    void routeModeChanged();
+    void gameChosen(const QString& text);
+    void loadRouteTable() { addrouterlist(); }
+    void deleteRouteTable() { delrouterlist(); }
 
   private:
     enum class IndexFrom { Addresses, Neighbours, Discovered };
     enum class RowKind { Mode, Relay, Host, DefaultRestore };
     bool discoverGateway();
-    void addList(const Tmyrouters& list, IndexFrom from, RowKind kind);
-    void deleteList(const Tmyrouters& list, bool journalDeletes);
+    void addList(const RouteList& list, IndexFrom from, RowKind kind);
+    void deleteList(const RouteList& list, bool journalDeletes);
     int modeIndex() const { return inputs_.modeIndex ? inputs_.modeIndex() : 0; }
     QString modeText() const { return inputs_.modeText ? inputs_.modeText() : QString(); }
     QString tunnelAddress() const {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "account/exchanges.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 #include "platform/http/form_post.h"
 #include "support/protocol_fixture.h"
 
@@ -115,7 +115,7 @@ TEST_F(DemoServiceRequests, BadRequestsGetPlainRepliesAndTheServiceStaysUp) {
             << c.url.toStdString() << " " << c.body.left(40).toStdString();
         EXPECT_FALSE(response.ok);
     }
-    const QString badQuery = strings().httpget(
+    const QString badQuery = HeldText().httpget(
         demo().url(kScripts + "vpnlistvemoip81.php?viewstr=%ZZ&&viewuser=demo"), false);
     EXPECT_TRUE(badQuery.isEmpty());
     EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::Accepted);

@@ -10,7 +10,7 @@
 #include "account/exchanges.h"
 #include "account/tokens.h"
 #include "core/comm.h"
-#include "core/strings.h"
+#include "core/held_text.h"
 #include "lines/line_store.h"
 #include "support/protocol_fixture.h"
 
@@ -406,7 +406,7 @@ TEST_F(Exchanges, PasswordChangeFormAndEffect) {
 
 TEST_F(Exchanges, BannerPagesArePlainHtml) {
     for (const char* page : {"top.htm", "maintop.htm", "news.htm"}) {
-        const QString html = strings().httpget(demo().url(QString("/vemoipclient/") + page), false);
+        const QString html = HeldText().httpget(demo().url(QString("/vemoipclient/") + page), false);
         EXPECT_TRUE(html.contains("<html")) << page;
         EXPECT_FALSE(html.contains("<script", Qt::CaseInsensitive)) << page;
     }

@@ -33,7 +33,7 @@ struct ReplyCase {
     int langid;
     bool loginok;
     const char* message;    // Simplified text, converted for language 3; "" for none
-    const char* userlabel;  // prefix and reply as the window shows them
+    const char* userLabel;  // prefix and reply as the window shows them
 };
 
 class Replies : public Login, public ::testing::WithParamInterface<ReplyCase> {};
@@ -52,7 +52,7 @@ TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
         ASSERT_EQ(prompts.shown().size(), 1) << c.what;
         EXPECT_EQ(prompts.shown()[0].text, message) << c.what;
         EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::None);
-        EXPECT_EQ(dialog->Label3->text(), message) << c.what;
+        EXPECT_EQ(dialog->welcomeLabel->text(), message) << c.what;
     }
     EXPECT_EQ(finished.has_value(), c.loginok) << "only a successful login closes the dialog";
     if (!c.loginok) {
@@ -61,8 +61,8 @@ TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
         return;
     }
     EXPECT_EQ(finished, QDialog::Accepted);
-    EXPECT_EQ(frm->userlabel->text(), QString::fromUtf8(c.userlabel)) << c.what;
-    EXPECT_EQ(frm->userlabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(frm->userLabel->text(), QString::fromUtf8(c.userLabel)) << c.what;
+    EXPECT_EQ(frm->userLabel->textFormat(), Qt::PlainText);
     EXPECT_EQ(cs().username, QString::fromUtf8(c.user));
     EXPECT_EQ(cs().userpass, QString::fromUtf8(c.pass));
     EXPECT_EQ(cs().registerurl,
@@ -71,7 +71,7 @@ TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
               "http://" + demo.hostport() + "/sysadmin/useradmin/mypass_savevemoip81.php");
     ASSERT_TRUE(cs().lineini);
     EXPECT_FALSE(cs().lineini->isEmpty()) << "the line list was downloaded";
-    EXPECT_EQ(frm->routetype->currentIndex(), 0);
+    EXPECT_EQ(frm->routeModeCombo->currentIndex(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +112,7 @@ TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               platform::simpToTrad(QStringLiteral("此帐户已过期，请及时充值后才能使用此功能")));
-    EXPECT_EQ(frm->statuslabel->text(), platform::simpToTrad(QStringLiteral("未连接")));
+    EXPECT_EQ(frm->statusLabel->text(), platform::simpToTrad(QStringLiteral("未连接")));
 }
 
 TEST_F(Login, ReplyThatIsNotExactlyAKeywordIsAccountInformation) {
@@ -153,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, EmptyFields,
 TEST_F(Login, EnterInThePasswordBoxLogsInOnce) {
     ASSERT_TRUE(startDemo());
     open();
-    dialog->edt_user->setText("demo");
-    dialog->edt_pass->setText("nope");
+    dialog->userEdit->setText("demo");
+    dialog->passwordEdit->setText("nope");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(dialog->edt_pass, &enter);
+    QApplication::sendEvent(dialog->passwordEdit, &enter);
     EXPECT_EQ(demo.requestsTo(usercheckPath()).size(), 1u);
 }
 
@@ -180,7 +180,7 @@ TEST_F(Login, NoDiscoveryAnswerEndsTheAttempt) {
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               QStringLiteral("服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试"));
-    EXPECT_TRUE(dialog->Label3->isHidden());
+    EXPECT_TRUE(dialog->welcomeLabel->isHidden());
     EXPECT_FALSE(finished);
     EXPECT_TRUE(cs().mainhost.isEmpty());
 }
@@ -195,7 +195,7 @@ TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               "network quality is poor, please try connecting again or try again later");
-    EXPECT_TRUE(dialog->Label3->isHidden());
+    EXPECT_TRUE(dialog->welcomeLabel->isHidden());
     EXPECT_EQ(demo.requestsTo(usercheckPath("_en")).size(), 2u) << "main host, then backup";
 }
 
@@ -220,8 +220,8 @@ TEST_F(Login, UpdateOfferedAndPostponedContinuesTheLogin) {
                                         "立即下载", "下次再说"}));
     EXPECT_TRUE(cs().loginok);
     EXPECT_EQ(cs().verhintcount, 0);
-    EXPECT_TRUE(frm->vercheck->enabled());
-    EXPECT_EQ(dialog->Label3->text(),
+    EXPECT_TRUE(frm->versionCheckTimer->enabled());
+    EXPECT_EQ(dialog->welcomeLabel->text(),
               QStringLiteral("已经新版本，旧版本可能无法使用，建议您下载最新版本"));
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
@@ -260,7 +260,7 @@ TEST_F(Login, MandatoryUpdateEndsBeforeTheCredentialCheck) {
     EXPECT_EQ(finished, QDialog::Rejected);
     EXPECT_EQ(desktop.opened, (QStringList{cs().downloadurl}));
     EXPECT_TRUE(demo.requestsTo(usercheckPath()).empty());
-    EXPECT_TRUE(frm->vercheck->enabled());
+    EXPECT_TRUE(frm->versionCheckTimer->enabled());
 }
 
 class NoOffer : public Login, public ::testing::WithParamInterface<const char*> {};
@@ -273,7 +273,7 @@ TEST_P(NoOffer, OnlyExactly82OffersAnUpdate) {
     open();
     login("demo", "demo123");
     EXPECT_TRUE(cs().loginok) << "updatemode 3 matters only with 8.2";
-    EXPECT_FALSE(frm->vercheck->enabled());
+    EXPECT_FALSE(frm->versionCheckTimer->enabled());
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
 

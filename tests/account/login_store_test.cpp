@@ -23,8 +23,8 @@ class Remember : public LoginTest {
 TEST_F(Remember, CheckedBoxKeepsUserAndProtectedPasswordAsTyped) {
     ASSERT_TRUE(startDemo());
     openDialog();
-    dialog->lang->setCurrentIndex(1);
-    dialog->langChange();
+    dialog->languageCombo->setCurrentIndex(1);
+    dialog->languageChanged();
     login(" demo ", "demo123 ", true);
     ASSERT_TRUE(cs().loginok);
     EXPECT_EQ(cs().username, "demo") << "the session gets the trimmed name";
@@ -87,9 +87,9 @@ TEST_P(RestoreLogin, FillsTheDialogFromTheHive) {
           c.password ? *c.password : RegValue::string(*secrets->protect("password", "secret")));
     store("savelang", RegValue::string("1"));
     openDialog();
-    EXPECT_EQ(dialog->chkpass->isChecked(), c.checked) << c.what;
-    EXPECT_EQ(dialog->edt_user->text(), QString::fromUtf8(c.user)) << c.what;
-    EXPECT_EQ(dialog->edt_pass->text(), QString::fromUtf8(c.pass)) << c.what;
+    EXPECT_EQ(dialog->rememberPasswordCheck->isChecked(), c.checked) << c.what;
+    EXPECT_EQ(dialog->userEdit->text(), QString::fromUtf8(c.user)) << c.what;
+    EXPECT_EQ(dialog->passwordEdit->text(), QString::fromUtf8(c.pass)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +112,7 @@ TEST_F(Remember, WrongTypeStopsBeforeTheLanguage) {
     store("savepassword", RegValue::string("yes"));
     store("savelang", RegValue::string("1"));
     openDialog();
-    EXPECT_EQ(dialog->lang->currentIndex(), 0);
+    EXPECT_EQ(dialog->languageCombo->currentIndex(), 0);
     EXPECT_EQ(cs().langid, 0);
 }
 
@@ -122,7 +122,7 @@ TEST_F(Remember, RestoredLoginLogsIn) {
     store("username", RegValue::string("demo"));
     store("password", RegValue::string(*secrets->protect("password", "demo123")));
     openDialog();
-    dialog->btn_login->click();
+    dialog->loginButton->click();
     EXPECT_TRUE(cs().loginok);
 }
 

@@ -49,7 +49,7 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     def.ifindex = 2;
     tables.routes = {def};
 
-    Tfrmmain frm;
+    MainWindow frm;
     EXPECT_EQ(hostNetwork(frm), nullptr);
     wireHostNetwork(frm);
     HostNetHandlers* hn = hostNetwork(frm);
@@ -64,20 +64,20 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
         if (section != "game") return std::nullopt;
         return QStringList{"1.2.3.0|255.255.255.0", "", "4.5.6.7|255.255.255.255"};
     };
-    ASSERT_NE(frm.routetype, nullptr);
-    frm.routetype->addItem("game");
-    frm.routetype->setCurrentIndex(frm.routetype->count() - 1);
+    ASSERT_NE(frm.routeModeCombo, nullptr);
+    frm.routeModeCombo->addItem("game");
+    frm.routeModeCombo->setCurrentIndex(frm.routeModeCombo->count() - 1);
     const auto& list = hn->routes.routerlist;
-    EXPECT_EQ(list[0].destionation, "1.2.3.0");
+    EXPECT_EQ(list[0].destination, "1.2.3.0");
     EXPECT_EQ(list[0].gateway, "10.8.0.5");
-    EXPECT_TRUE(list[1].destionation.isEmpty());
-    EXPECT_EQ(list[2].destionation, "4.5.6.7");
+    EXPECT_TRUE(list[1].destination.isEmpty());
+    EXPECT_EQ(list[2].destination, "4.5.6.7");
     EXPECT_EQ(list[2].mask, "255.255.255.255");
 
     // Back on the all-traffic entry only the direct-address list is built.
     cs().directip = "10.50.0.9";
-    frm.routetype->setCurrentIndex(0);
-    EXPECT_EQ(hn->routes.routerlist2[0].destionation, "10.50.0.9");
+    frm.routeModeCombo->setCurrentIndex(0);
+    EXPECT_EQ(hn->routes.routerlist2[0].destination, "10.50.0.9");
     EXPECT_EQ(hn->routes.routerlist2[0].gateway, "10.1.2.1");
 }
 

@@ -17,7 +17,7 @@
 #include "lines/batch_latency_test.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 #include "lines/single_latency_test.h"
 #include "platform/clock/clock.h"
 #include "support/echo_scripted_icmp.h"
@@ -30,8 +30,8 @@ namespace {
 
 using test::waitUntil;
 
-std::shared_ptr<ps> makeLine(const QString& name, const QString& ip) {
-    auto record = std::make_shared<ps>();
+std::shared_ptr<LineRecord> makeLine(const QString& name, const QString& ip) {
+    auto record = std::make_shared<LineRecord>();
     record->name = name;
     record->ip = ip;
     record->delay = QStringLiteral("NA");
@@ -51,14 +51,14 @@ class LatencyWiringTest : public ::testing::Test {
         cs().env.icmp = &icmp_;
         cs().env.service = settings_ ? &*settings_ : nullptr;
         cs().langid = 2;
-        frm_ = std::make_unique<Tfrmmain>();
-        model_ = new LineTreeModel(frm_->vt1);
-        frm_->vt1->setModel(model_);
+        frm_ = std::make_unique<MainWindow>();
+        model_ = new LineTreeModel(frm_->lineTree);
+        frm_->lineTree->setModel(model_);
         model_->setrecords({makeLine("b-slow", "10.0.0.2"), makeLine("a-fast", "10.0.0.1")});
         model_->sort(LineTreeModel::NameColumn, Qt::AscendingOrder);
         icmp_.script("10.0.0.1", test::echoResult(platform::EchoStatus::Reply, 20));
         icmp_.script("10.0.0.2", test::echoResult(platform::EchoStatus::Reply, 200));
-        frm_->IPAddrTxt->addItem(QStringLiteral("a-fast"));
+        frm_->lineCombo->addItem(QStringLiteral("a-fast"));
         wireLatencyTests(*frm_);
     }
     ~LatencyWiringTest() override {
@@ -73,40 +73,40 @@ class LatencyWiringTest : public ::testing::Test {
     test::ScriptedPrompts prompts_;
     test::ScriptedIcmp icmp_;
     std::optional<ServiceSettings> settings_;
-    std::unique_ptr<Tfrmmain> frm_;
+    std::unique_ptr<MainWindow> frm_;
     LineTreeModel* model_ = nullptr;
 };
 
 TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
-    frm_->btn_speed->click();
+    frm_->batchTestButton->click();
     EXPECT_TRUE(cs().batchtesting);
-    EXPECT_EQ(frm_->btn_speed->text(), "Pause Speed");
-    EXPECT_TRUE(frm_->Timer1->enabled());
+    EXPECT_EQ(frm_->batchTestButton->text(), "Pause Speed");
+    EXPECT_TRUE(frm_->resortTimer->enabled());
     EXPECT_EQ(model_->sortcolumn(), LineTreeModel::DelayColumn);
     EXPECT_EQ(model_->sortorder(), Qt::AscendingOrder);
 
     ASSERT_TRUE(waitUntil([&] { return delayOf(0) != "NA" && delayOf(1) != "NA"; }));
-    emit frm_->Timer1->timeout();
+    emit frm_->resortTimer->timeout();
     EXPECT_EQ(model_->record(0)->name, "a-fast");
     EXPECT_EQ(delayOf(0), "18");
     EXPECT_EQ(delayOf(1), "180");
-    EXPECT_TRUE(QRegularExpression("^\\d+/\\d+$").match(frm_->lbl_info->text()).hasMatch())
-        << frm_->lbl_info->text().toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d+/\\d+$").match(frm_->poolStatusLabel->text()).hasMatch())
+        << frm_->poolStatusLabel->text().toStdString();
 
-    frm_->btn_speed->click();
+    frm_->batchTestButton->click();
     EXPECT_FALSE(cs().batchtesting);
-    EXPECT_EQ(frm_->btn_speed->text(), "Bat Speed");
-    EXPECT_FALSE(frm_->Timer1->enabled());
-    ASSERT_TRUE(waitUntil([&] { return frm_->lbl_info->text() == "PNA/PNA"; }));
+    EXPECT_EQ(frm_->batchTestButton->text(), "Bat Speed");
+    EXPECT_FALSE(frm_->resortTimer->enabled());
+    ASSERT_TRUE(waitUntil([&] { return frm_->poolStatusLabel->text() == "PNA/PNA"; }));
 }
 
 TEST_F(LatencyWiringTest, ConnectionMonitorStopsTheBatch) {
-    frm_->btn_speed->click();
+    frm_->batchTestButton->click();
     ASSERT_TRUE(cs().batchtesting);
     stopbatchtest(*frm_);
     EXPECT_FALSE(cs().batchtesting);
-    EXPECT_EQ(frm_->btn_speed->text(), "Bat Speed");
-    EXPECT_FALSE(frm_->Timer1->enabled());
+    EXPECT_EQ(frm_->batchTestButton->text(), "Bat Speed");
+    EXPECT_FALSE(frm_->resortTimer->enabled());
 }
 
 TEST_F(LatencyWiringTest, SpeedTestButtonListsSevenEchoesOfTheChosenLine) {
@@ -114,19 +114,19 @@ TEST_F(LatencyWiringTest, SpeedTestButtonListsSevenEchoesOfTheChosenLine) {
     const QString value =
         demo::encodeaddr(demo::bytesastext("10.0.0.1"), settings_->addressSchedule) + ",98%,1,0";
     cs().lineini = std::make_shared<LineStore>("[Area1]\na-fast=" + value + "\n");
-    frm_->AreaTxt2->addItem(QStringLiteral("Area1"));
+    frm_->areaCombo->addItem(QStringLiteral("Area1"));
     frm_->hooks.createSpeedTestDialog();
     auto* wiring = frm_->findChild<LatencyWiring*>();
     ASSERT_NE(wiring, nullptr);
     ASSERT_NE(wiring->single().dialog(), nullptr);
 
-    frm_->cesu->click();
+    frm_->singleTestButton->click();
     ASSERT_TRUE(waitUntil([&] { return !wiring->single().seriesRunning(); }));
-    QListWidget* list = wiring->single().dialog()->ListBox1;
+    QListWidget* list = wiring->single().dialog()->replyList;
     ASSERT_EQ(list->count(), 7);
     EXPECT_EQ(list->item(6)->text(), "a-fast:  time=20 ms");
     EXPECT_EQ(icmp_.lastRequest().host, "10.0.0.1");
-    EXPECT_TRUE(frm_->cesu->isEnabled());
+    EXPECT_TRUE(frm_->singleTestButton->isEnabled());
     EXPECT_TRUE(prompts_.shown().isEmpty());
 }
 

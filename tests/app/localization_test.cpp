@@ -123,10 +123,10 @@ class LanguageChoice : public ::testing::TestWithParam<int> {
 TEST_P(LanguageChoice, RelabelsBothWindowsAndTheTitle) {
     const int index = GetParam();
     const int langid = index + 1;
-    Tfrmmain frm;
-    Tfrmlogin dialog(&frm);
-    dialog.lang->setCurrentIndex(index);
-    dialog.langChange();
+    MainWindow frm;
+    LoginDialog dialog(&frm);
+    dialog.languageCombo->setCurrentIndex(index);
+    dialog.languageChanged();
 
     EXPECT_EQ(cs().langid, langid);
     const QString title = langid == 2   ? QStringLiteral("Vemo IP Client v8.1")
@@ -146,61 +146,61 @@ INSTANTIATE_TEST_SUITE_P(ThreeLanguages, LanguageChoice, ::testing::Values(0, 1,
 
 TEST(LanguageExceptions, TraditionalUsesItsOwnSourcesForConnectAndWelcome) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
-    Tfrmlogin dialog(&frm);
-    dialog.lang->setCurrentIndex(2);
-    dialog.langChange();
-    EXPECT_EQ(frm.btn_conn->text(), platform::simpToTrad(QStringLiteral("启 动")));
-    EXPECT_NE(frm.btn_conn->text(), platform::simpToTrad(QStringLiteral("连 接")));
-    EXPECT_EQ(dialog.Label3->text(), platform::simpToTrad(QStringLiteral("塔沃加速器 v8.1")));
+    MainWindow frm;
+    LoginDialog dialog(&frm);
+    dialog.languageCombo->setCurrentIndex(2);
+    dialog.languageChanged();
+    EXPECT_EQ(frm.connectButton->text(), platform::simpToTrad(QStringLiteral("启 动")));
+    EXPECT_NE(frm.connectButton->text(), platform::simpToTrad(QStringLiteral("连 接")));
+    EXPECT_EQ(dialog.welcomeLabel->text(), platform::simpToTrad(QStringLiteral("塔沃加速器 v8.1")));
 }
 
 TEST(LanguageExceptions, UntouchedCaptionsAndTooltipsStayDesigned) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
-    const QString pptpHint = frm.rb_pptp->toolTip();
-    Tfrmlogin dialog(&frm);
-    dialog.lang->setCurrentIndex(1);
-    dialog.langChange();
-    EXPECT_EQ(frm.N5->text(), QStringLiteral("连接"));
-    EXPECT_EQ(frm.N6->text(), QStringLiteral("断开"));
-    EXPECT_EQ(frm.rb_pptp->toolTip(), pptpHint);
+    MainWindow frm;
+    const QString pptpHint = frm.pptpRadio->toolTip();
+    LoginDialog dialog(&frm);
+    dialog.languageCombo->setCurrentIndex(1);
+    dialog.languageChanged();
+    EXPECT_EQ(frm.trayConnectAction->text(), QStringLiteral("连接"));
+    EXPECT_EQ(frm.trayDisconnectAction->text(), QStringLiteral("断开"));
+    EXPECT_EQ(frm.pptpRadio->toolTip(), pptpHint);
     EXPECT_FALSE(pptpHint.isEmpty());
 }
 
 TEST(LanguageExceptions, MainWindowCreatedAfterTheChoiceShowsItsLanguage) {
     ShellSandbox sandbox;
     {
-        Tfrmlogin dialog(nullptr);
-        dialog.lang->setCurrentIndex(1);
-        dialog.langChange();
+        LoginDialog dialog(nullptr);
+        dialog.languageCombo->setCurrentIndex(1);
+        dialog.languageChanged();
     }
-    Tfrmmain frm;
+    MainWindow frm;
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Vemo IP Client v8.1"));
-    EXPECT_EQ(frm.btn_conn->text(), QStringLiteral("Connect"));
-    EXPECT_EQ(frm.N2->title(), QStringLiteral("User Management"));
-    EXPECT_EQ(frm.vt1->model()->headerData(1, Qt::Horizontal).toString(),
+    EXPECT_EQ(frm.connectButton->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(frm.accountMenu->title(), QStringLiteral("User Management"));
+    EXPECT_EQ(frm.lineTree->model()->headerData(1, Qt::Horizontal).toString(),
               QStringLiteral("Delay(ms)"));
 }
 
 TEST(LanguageExceptions, ComboWithoutSelectionChangesNothing) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
-    Tfrmlogin dialog(&frm);
-    dialog.lang->setCurrentIndex(-1);
-    dialog.langChange();
+    MainWindow frm;
+    LoginDialog dialog(&frm);
+    dialog.languageCombo->setCurrentIndex(-1);
+    dialog.languageChanged();
     EXPECT_EQ(cs().langid, 0);
-    EXPECT_EQ(frm.sLabel2->text(), QStringLiteral("地区："));
-    EXPECT_EQ(dialog.btn_login->text(), QStringLiteral("登  陆"));
+    EXPECT_EQ(frm.areaCaption->text(), QStringLiteral("地区："));
+    EXPECT_EQ(dialog.loginButton->text(), QStringLiteral("登  陆"));
 }
 
 TEST(LanguageExceptions, ColumnCaptionsReachAModelInstalledLater) {
     ShellSandbox sandbox;
     cs().langid = 2;
-    Tfrmmain frm;
+    MainWindow frm;
     auto* model = new QStandardItemModel(0, 4, &frm);
-    frm.vt1->setModel(model);
-    applyColumnCaptions(frm.vt1);
+    frm.lineTree->setModel(model);
+    applyColumnCaptions(frm.lineTree);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Line name"));
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Online rate"));
 }
@@ -227,12 +227,12 @@ TEST(LocalizedText, FollowsTheLanguageAtTheMomentOfShowing) {
 TEST(LocalizedText, CompositeConvertsThePrefixAndKeepsTheLineName) {
     ShellSandbox sandbox;
     cs().langid = 3;
-    Tfrmmain frm;
+    MainWindow frm;
     const QString name = QStringLiteral("广东电信线路1");
-    frm.IPAddrTxt->addItem(name);
+    frm.lineCombo->addItem(name);
     frm.show();
     sandbox.clock.advance(1000);
-    EXPECT_EQ(frm.linelabel->text(), platform::simpToTrad(QStringLiteral("当前节点：")) + name);
+    EXPECT_EQ(frm.lineLabel->text(), platform::simpToTrad(QStringLiteral("当前节点：")) + name);
     EXPECT_NE(platform::simpToTrad(name), name);
 }
 
@@ -258,17 +258,17 @@ class SavedLanguageRestore : public ::testing::TestWithParam<SavedLanguage> {
 TEST_P(SavedLanguageRestore, SetsTheComboAndAppliesOnlyValidChoices) {
     const SavedLanguage& c = GetParam();
     if (c.stored) sandbox.writeUser(QStringLiteral("savelang"), QString::fromUtf8(c.stored));
-    Tfrmmain frm;
-    Tfrmlogin dialog(&frm);
+    MainWindow frm;
+    LoginDialog dialog(&frm);
     bool storedLoginRestored = false;
-    dialog.restoreStoredLogin = [&](Tfrmlogin&) { storedLoginRestored = true; };
-    dialog.FormCreate();
+    dialog.restoreStoredLogin = [&](LoginDialog&) { storedLoginRestored = true; };
+    dialog.restoreChoices();
 
     EXPECT_TRUE(storedLoginRestored);
-    EXPECT_EQ(dialog.lang->currentIndex(), c.comboIndex);
+    EXPECT_EQ(dialog.languageCombo->currentIndex(), c.comboIndex);
     EXPECT_EQ(cs().langid, c.langid);
-    EXPECT_EQ(dialog.btn_login->text(), c.loginButton);
-    EXPECT_EQ(frm.btn_conn->text(), c.mainConnect);
+    EXPECT_EQ(dialog.loginButton->text(), c.loginButton);
+    EXPECT_EQ(frm.connectButton->text(), c.mainConnect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,11 +287,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SavedLanguageRestoreGuard, AFailingStoredLoginSkipsTheLanguage) {
     ShellSandbox sandbox;
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
-    Tfrmlogin dialog(nullptr);
-    dialog.restoreStoredLogin = [](Tfrmlogin&) { throw std::runtime_error("no keyring"); };
-    dialog.FormCreate();
+    LoginDialog dialog(nullptr);
+    dialog.restoreStoredLogin = [](LoginDialog&) { throw std::runtime_error("no keyring"); };
+    dialog.restoreChoices();
     EXPECT_EQ(cs().langid, 0);
-    EXPECT_EQ(dialog.lang->currentIndex(), 0);
+    EXPECT_EQ(dialog.languageCombo->currentIndex(), 0);
 }
 
 TEST(SavedLanguageRestoreGuard, ADwordValueIsIgnored) {
@@ -301,26 +301,26 @@ TEST(SavedLanguageRestoreGuard, ADwordValueIsIgnored) {
     sandbox.registry->writeValue(platform::RegRoot::CurrentUser,
                                  QStringLiteral("Software\\vemosoftclient"),
                                  QStringLiteral("savelang"), platform::RegValue::number(1));
-    Tfrmlogin dialog(nullptr);
-    dialog.FormCreate();
+    LoginDialog dialog(nullptr);
+    dialog.restoreChoices();
     EXPECT_EQ(cs().langid, 0);
-    EXPECT_EQ(dialog.lang->currentIndex(), 0);
+    EXPECT_EQ(dialog.languageCombo->currentIndex(), 0);
 }
 
 // ---- double click and the self-test button ----------------------------------------------------
 
 TEST(LanguageToggle, DoubleClickTogglesSimplifiedAndEnglish) {
     ShellSandbox sandbox;
-    Tfrmlogin dialog(nullptr);
+    LoginDialog dialog(nullptr);
     const struct {
         int from;
         int to;
         int langid;
     } cases[] = {{2, 0, 1}, {0, 1, 2}, {1, 0, 1}};
     for (const auto& c : cases) {
-        dialog.lang->setCurrentIndex(c.from);
-        dialog.langDblClick();
-        EXPECT_EQ(dialog.lang->currentIndex(), c.to) << c.from;
+        dialog.languageCombo->setCurrentIndex(c.from);
+        dialog.toggleLanguage();
+        EXPECT_EQ(dialog.languageCombo->currentIndex(), c.to) << c.from;
         EXPECT_EQ(cs().langid, c.langid) << c.from;
     }
 }
@@ -347,8 +347,8 @@ TEST(LanguageSelfTest, SimplifiedSystemShowsThreeConversions) {
     ShellSandbox sandbox;
     LocaleOverride locale("zh_CN.UTF-8");
     ASSERT_EQ(platform::systemLanguageClass(), 1);
-    Tfrmlogin dialog(nullptr);
-    dialog.Button1Click();
+    LoginDialog dialog(nullptr);
+    dialog.runLanguageSelfTest();
     EXPECT_EQ(sandbox.prompts.texts(),
               (QStringList{QStringLiteral("是简体"), QStringLiteral("漢字繁簡轉換"),
                            QStringLiteral("汉字繁简转换")}));
@@ -357,8 +357,8 @@ TEST(LanguageSelfTest, SimplifiedSystemShowsThreeConversions) {
 TEST(LanguageSelfTest, OtherSystemsShowOther) {
     ShellSandbox sandbox;
     LocaleOverride locale("en_US.UTF-8");
-    Tfrmlogin dialog(nullptr);
-    dialog.Button1Click();
+    LoginDialog dialog(nullptr);
+    dialog.runLanguageSelfTest();
     EXPECT_EQ(sandbox.prompts.texts(), QStringList{QStringLiteral("其它")});
 }
 

@@ -25,18 +25,18 @@ class MainWindowCommands : public ::testing::Test {
             calls.append(QStringLiteral("terminate %1").arg(code));
         };
         frm.hooks.hangupvpn = [this] { calls.append(QStringLiteral("hangupvpn")); };
-        frm.hooks.btn_disconnClick = [this] {
+        frm.hooks.disconnectLine = [this] {
             calls.append(QStringLiteral("btn_disconnClick"));
             cs().isconnected = disconnectWorks ? false : cs().isconnected;
         };
-        frm.hooks.btn_connClick = [this] { calls.append(QStringLiteral("btn_connClick")); };
+        frm.hooks.connectLine = [this] { calls.append(QStringLiteral("btn_connClick")); };
         frm.hooks.showRegisterDialog = [this] { calls.append(QStringLiteral("register")); };
         frm.hooks.showPasswordDialog = [this] { calls.append(QStringLiteral("password")); };
         frm.hooks.showSettingsDialog = [this] { calls.append(QStringLiteral("settings")); };
     }
 
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
     QStringList calls;
     bool disconnectWorks = true;
 };
@@ -78,7 +78,7 @@ TEST_F(MainWindowCommands, CloseQuestionInEachLanguage) {
         cs().langid = c.langid;
         sandbox.prompts.clear();
         sandbox.prompts.answer(PromptButton::No);
-        EXPECT_FALSE(frm.FormCloseQuery());
+        EXPECT_FALSE(frm.confirmClose());
         ASSERT_EQ(sandbox.prompts.shown().size(), 1);
         EXPECT_EQ(sandbox.prompts.shown().first().text, c.text);
     }
@@ -93,7 +93,7 @@ TEST_F(MainWindowCommands, CloseWhenIdleDoesNotAsk) {
 
 TEST_F(MainWindowCommands, TrayExitDisconnectsFirstWhenConnected) {
     cs().isconnected = true;
-    frm.N7->trigger();
+    frm.trayExitAction->trigger();
     EXPECT_EQ(calls, (QStringList{"btn_disconnClick", "hangupvpn", "terminate 0"}));
     EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
 }
@@ -102,13 +102,13 @@ TEST_F(MainWindowCommands, TrayExitStillAsksWhenTheDisconnectDidNotHappen) {
     cs().isconnected = true;
     disconnectWorks = false;
     sandbox.prompts.answer(PromptButton::No);
-    frm.N7->trigger();
+    frm.trayExitAction->trigger();
     EXPECT_EQ(calls, QStringList{"btn_disconnClick"});
     EXPECT_EQ(sandbox.prompts.shown().size(), 1);
 }
 
 TEST_F(MainWindowCommands, TrayExitWhenIdleJustCloses) {
-    frm.N7->trigger();
+    frm.trayExitAction->trigger();
     EXPECT_EQ(calls, (QStringList{"hangupvpn", "terminate 0"}));
 }
 
@@ -126,8 +126,8 @@ TEST_F(MainWindowCommands, AboutBoxInEachLanguage) {
     for (const auto& c : cases) {
         cs().langid = c.langid;
         sandbox.prompts.clear();
-        frm.N8->trigger();
-        frm.N1->trigger();
+        frm.trayAboutAction->trigger();
+        frm.aboutAction->trigger();
         ASSERT_EQ(sandbox.prompts.shown().size(), 2);
         for (const test::ShownPrompt& shown : sandbox.prompts.shown()) {
             EXPECT_EQ(shown.caption, c.caption);
@@ -138,33 +138,33 @@ TEST_F(MainWindowCommands, AboutBoxInEachLanguage) {
 }
 
 TEST_F(MainWindowCommands, MenuItemsOpenTheirDialogsAndTheRechargeSite) {
-    frm.N11->trigger();
-    frm.N4->trigger();
-    frm.N15->trigger();
-    frm.N16->trigger();
+    frm.registerAction->trigger();
+    frm.changePasswordAction->trigger();
+    frm.settingsAction->trigger();
+    frm.traySettingsAction->trigger();
     EXPECT_EQ(calls, (QStringList{"register", "password", "settings", "settings"}));
-    frm.N3->trigger();
+    frm.rechargeAction->trigger();
     EXPECT_EQ(sandbox.desktop.opened, QStringList{"http://recharge.example:8080"});
 }
 
 TEST_F(MainWindowCommands, MenuItemsWithoutTheirSubsystemDoNothing) {
-    Tfrmmain bare;
-    bare.N11->trigger();
-    bare.N15->trigger();
-    bare.N4->trigger();
+    MainWindow bare;
+    bare.registerAction->trigger();
+    bare.settingsAction->trigger();
+    bare.changePasswordAction->trigger();
     EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
 }
 
 TEST_F(MainWindowCommands, ShowMainWindowRestoresFromMinimised) {
     frm.show();
     frm.showMinimized();
-    frm.N9->trigger();
+    frm.trayShowAction->trigger();
     EXPECT_FALSE(frm.isMinimized());
     EXPECT_TRUE(frm.isVisible());
 
     // Hidden in the tray: a left click on the icon brings the window back.
     frm.hide();
-    emit frm.RzTrayIcon1->leftClicked();
+    emit frm.trayIcon->leftClicked();
     EXPECT_TRUE(frm.isVisible());
 }
 
@@ -182,11 +182,11 @@ TEST_F(MainWindowCommands, EnterOnTheWindowConnects) {
 TEST_F(MainWindowCommands, EnterInTheSearchFieldDoesNotConnect) {
     frm.show();
     QApplication::setActiveWindow(&frm);
-    frm.linenametxt->setFocus();
-    if (QApplication::focusWidget() != frm.linenametxt)
+    frm.lineNameEdit->setFocus();
+    if (QApplication::focusWidget() != frm.lineNameEdit)
         GTEST_SKIP() << "the platform gives no keyboard focus to the window";
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(frm.linenametxt, &enter);
+    QCoreApplication::sendEvent(frm.lineNameEdit, &enter);
     EXPECT_TRUE(calls.isEmpty());
 }
 

@@ -114,7 +114,7 @@ const char* const kOutside[] = {"StatusBar1",    "sb",       "AreaTxt",    "com_
 class MainWindowLayout : public ::testing::Test {
   protected:
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
 };
 
 TEST_F(MainWindowLayout, ClientAreaIsFixedAndTheWindowOnlyMinimises) {
@@ -151,24 +151,24 @@ TEST_F(MainWindowLayout, EveryControlHasItsKindPlaceCaptionAndVisibility) {
 }
 
 TEST_F(MainWindowLayout, DesignedStatesOfTheConnectionControls) {
-    EXPECT_TRUE(frm.rb_lp2p->isChecked());
-    EXPECT_FALSE(frm.rb_pptp->isChecked());
-    EXPECT_FALSE(frm.sCheckBox1->isChecked());
-    EXPECT_FALSE(frm.btn_disconn->isEnabled());
-    EXPECT_TRUE(frm.btn_conn->isEnabled());
-    EXPECT_TRUE(frm.btn_conn->font().bold());
-    EXPECT_TRUE(frm.btn_disconn->font().bold());
-    EXPECT_FALSE(frm.rb_pptp->toolTip().isEmpty());
-    EXPECT_EQ(frm.rb_pptp->toolTip(), frm.rb_lp2p->toolTip());
-    EXPECT_FALSE(frm.sCheckBox1->toolTip().isEmpty());
-    EXPECT_EQ(frm.routetype->count(), 1);
-    EXPECT_EQ(frm.vt1->model()->columnCount(), 4);
-    EXPECT_EQ(frm.vt1->contextMenuPolicy(), Qt::CustomContextMenu);
-    EXPECT_EQ(frm.StatusBar1Panels.size(), 3u);
-    EXPECT_EQ(frm.btn_zz->text(), QStringLiteral("启用中转(&Z)"));
-    EXPECT_EQ(frm.GroupBox1->title(), QStringLiteral("帐户信息"));
-    EXPECT_EQ(frm.Lab_card->text(), QStringLiteral("有效时间:"));
-    EXPECT_EQ(frm.sLabel1->text(), QStringLiteral("加速方式："));
+    EXPECT_TRUE(frm.l2tpRadio->isChecked());
+    EXPECT_FALSE(frm.pptpRadio->isChecked());
+    EXPECT_FALSE(frm.encryptionCheck->isChecked());
+    EXPECT_FALSE(frm.disconnectButton->isEnabled());
+    EXPECT_TRUE(frm.connectButton->isEnabled());
+    EXPECT_TRUE(frm.connectButton->font().bold());
+    EXPECT_TRUE(frm.disconnectButton->font().bold());
+    EXPECT_FALSE(frm.pptpRadio->toolTip().isEmpty());
+    EXPECT_EQ(frm.pptpRadio->toolTip(), frm.l2tpRadio->toolTip());
+    EXPECT_FALSE(frm.encryptionCheck->toolTip().isEmpty());
+    EXPECT_EQ(frm.routeModeCombo->count(), 1);
+    EXPECT_EQ(frm.lineTree->model()->columnCount(), 4);
+    EXPECT_EQ(frm.lineTree->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(frm.hiddenStatusPanels.size(), 3u);
+    EXPECT_EQ(frm.relayButton->text(), QStringLiteral("启用中转(&Z)"));
+    EXPECT_EQ(frm.accountGroup->title(), QStringLiteral("帐户信息"));
+    EXPECT_EQ(frm.validityLabel->text(), QStringLiteral("有效时间:"));
+    EXPECT_EQ(frm.accelerationCaption->text(), QStringLiteral("加速方式："));
 }
 
 TEST_F(MainWindowLayout, ControlsOutsideTheAreaAreNeverInSight) {
@@ -181,8 +181,8 @@ TEST_F(MainWindowLayout, ControlsOutsideTheAreaAreNeverInSight) {
         EXPECT_GE(inArea.x(), 787);
         EXPECT_FALSE(frm.centralWidget()->rect().intersects(QRect(inArea, widget->size())));
     }
-    EXPECT_EQ(frm.lbl_info->parentWidget(), frm.pan_button);
-    EXPECT_EQ(frm.Lab_card->parentWidget(), frm.GroupBox1);
+    EXPECT_EQ(frm.poolStatusLabel->parentWidget(), frm.poolPanel);
+    EXPECT_EQ(frm.validityLabel->parentWidget(), frm.accountGroup);
 }
 
 TEST_F(MainWindowLayout, LabelsNeverInterpretServerTextAsMarkup) {
@@ -235,15 +235,15 @@ TEST_F(MainWindowLayout, MenusHoldTheirItemsInOrderWithDesignedVisibility) {
         ASSERT_NE(container, nullptr);
         EXPECT_TRUE(container->actions().contains(action));
     }
-    const QList<QAction*> tray = frm.taskmenu1->actions();
+    const QList<QAction*> tray = frm.trayMenu->actions();
     ASSERT_EQ(tray.size(), 6);
-    EXPECT_EQ(tray[0], frm.N9);
-    EXPECT_EQ(tray[1], frm.N7);
-    EXPECT_EQ(tray[5], frm.N8);
-    EXPECT_EQ(frm.N2->title(), QStringLiteral("帐户管理"));
-    EXPECT_EQ(frm.O1->title(), QStringLiteral("刷新线路"));
-    EXPECT_FALSE(frm.H1->menuAction()->isVisible());
-    EXPECT_TRUE(frm.N2->menuAction()->isVisible());
+    EXPECT_EQ(tray[0], frm.trayShowAction);
+    EXPECT_EQ(tray[1], frm.trayExitAction);
+    EXPECT_EQ(tray[5], frm.trayAboutAction);
+    EXPECT_EQ(frm.accountMenu->title(), QStringLiteral("帐户管理"));
+    EXPECT_EQ(frm.refreshMenu->title(), QStringLiteral("刷新线路"));
+    EXPECT_FALSE(frm.helpMenu->menuAction()->isVisible());
+    EXPECT_TRUE(frm.accountMenu->menuAction()->isVisible());
 }
 
 TEST_F(MainWindowLayout, TimersHaveTheirIntervalsAndAreAllDisabled) {
@@ -252,22 +252,22 @@ TEST_F(MainWindowLayout, TimersHaveTheirIntervalsAndAreAllDisabled) {
         const char* name;
         int interval;
     } timers[] = {
-        {frm.mainshow, "mainshow", 1000},
-        {frm.rast12, "rast12", 4000},
-        {frm.Timer1, "Timer1", 2000},
-        {frm.Timer2, "Timer2", 1000},
-        {frm.statuscheck, "statuscheck", 218000},
-        {frm.datecheck, "datecheck", 900000},
-        {frm.vercheck, "vercheck", 15000},
-        {frm.dialupcheck, "dialupcheck", 14000},
-        {frm.dialupstatus, "dialupstatus", 1000},
-        {frm.autodialstatus, "autodialstatus", 20000},
-        {frm.autochangeline, "autochangeline", 30000},
-        {frm.onechangetime, "onechangetime", 15000},
-        {frm.statuscheck1, "statuscheck1", 4000},
-        {frm.statuscheck2, "statuscheck2", 16000},
-        {frm.zombiecheck, "zombiecheck", 2000},
-        {frm.zombiecheck2, "zombiecheck2", 15000},
+        {frm.firstShowTimer, "mainshow", 1000},
+        {frm.trafficTimer, "rast12", 4000},
+        {frm.resortTimer, "Timer1", 2000},
+        {frm.connectedNoticeTimer, "Timer2", 1000},
+        {frm.statusCheckTimer, "statuscheck", 218000},
+        {frm.dateCheckTimer, "datecheck", 900000},
+        {frm.versionCheckTimer, "vercheck", 15000},
+        {frm.dialDeadlineTimer, "dialupcheck", 14000},
+        {frm.dialStatusTimer, "dialupstatus", 1000},
+        {frm.dropCheckTimer, "autodialstatus", 20000},
+        {frm.lineChangeTimer, "autochangeline", 30000},
+        {frm.lineChangeThrottleTimer, "onechangetime", 15000},
+        {frm.spareStatusTimerA, "statuscheck1", 4000},
+        {frm.spareStatusTimerB, "statuscheck2", 16000},
+        {frm.spareZombieTimerA, "zombiecheck", 2000},
+        {frm.spareZombieTimerB, "zombiecheck2", 15000},
     };
     for (const auto& t : timers) {
         SCOPED_TRACE(t.name);

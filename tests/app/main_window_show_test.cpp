@@ -41,7 +41,7 @@ class FirstShow : public ::testing::Test {
     }
 
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
     QStringList calls;
     bool catalogueFills = true;
     bool dnsRead = true;
@@ -49,11 +49,11 @@ class FirstShow : public ::testing::Test {
 
 TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
     cs().mainhost = QStringLiteral("10.1.2.3:8080");
-    frm.IPAddrTxt->addItems({"HK-1", "HK-2"});
-    frm.IPAddrTxt->setCurrentIndex(1);
+    frm.lineCombo->addItems({"HK-1", "HK-2"});
+    frm.lineCombo->setCurrentIndex(1);
     frm.show();
     EXPECT_EQ(frm.firstshow, QStringLiteral("2"));
-    EXPECT_TRUE(frm.mainshow->enabled());
+    EXPECT_TRUE(frm.firstShowTimer->enabled());
     sandbox.clock.advance(999);
     EXPECT_TRUE(calls.isEmpty());
 
@@ -61,11 +61,11 @@ TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
     EXPECT_EQ(calls,
               (QStringList{"fillCatalogue", "openFirstNode", "makesessiontokens", "getlocaldns"}));
     EXPECT_EQ(frm.firstshow, QStringLiteral("1"));
-    EXPECT_FALSE(frm.mainshow->enabled());
+    EXPECT_FALSE(frm.firstShowTimer->enabled());
     EXPECT_EQ(cs().dnsstate, QStringLiteral("1"));
-    EXPECT_EQ(frm.linelabel->text(), QStringLiteral("当前节点：HK-2"));
-    EXPECT_EQ(frm.web1->url(), QStringLiteral("http://10.1.2.3:8080/vemoipclient/maintop.htm"));
-    EXPECT_EQ(frm.web2->url(), QStringLiteral("http://10.1.2.3:8080/vemoipclient/news.htm"));
+    EXPECT_EQ(frm.lineLabel->text(), QStringLiteral("当前节点：HK-2"));
+    EXPECT_EQ(frm.topBanner->url(), QStringLiteral("http://10.1.2.3:8080/vemoipclient/maintop.htm"));
+    EXPECT_EQ(frm.sideBanner->url(), QStringLiteral("http://10.1.2.3:8080/vemoipclient/news.htm"));
 
     sandbox.clock.advance(10000);
     EXPECT_EQ(calls.size(), 4);
@@ -73,10 +73,10 @@ TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
 
 TEST_F(FirstShow, EnglishLineLabel) {
     cs().langid = 2;
-    frm.IPAddrTxt->addItem(QStringLiteral("美国线路"));
+    frm.lineCombo->addItem(QStringLiteral("美国线路"));
     frm.show();
     sandbox.clock.advance(1000);
-    EXPECT_EQ(frm.linelabel->text(), QStringLiteral("Line:美国线路"));
+    EXPECT_EQ(frm.lineLabel->text(), QStringLiteral("Line:美国线路"));
 }
 
 TEST_F(FirstShow, EmptyLineListStillMakesTokensReadsDnsAndOpensBanners) {
@@ -93,9 +93,9 @@ TEST_F(FirstShow, EmptyLineListStillMakesTokensReadsDnsAndOpensBanners) {
     EXPECT_TRUE(cs().dnsstate.isEmpty());
     EXPECT_EQ(cs().seldnsindex, QStringLiteral("3"));
     EXPECT_EQ(cs().seldnsvalue, QStringLiteral("8.8.8.8"));
-    EXPECT_EQ(frm.linelabel->text(), QStringLiteral("当前节点："));
-    EXPECT_EQ(frm.web1->url(), QStringLiteral("http://127.0.0.1:9/vemoipclient/maintop.htm"));
-    EXPECT_EQ(frm.web2->url(), QStringLiteral("http://127.0.0.1:9/vemoipclient/news.htm"));
+    EXPECT_EQ(frm.lineLabel->text(), QStringLiteral("当前节点："));
+    EXPECT_EQ(frm.topBanner->url(), QStringLiteral("http://127.0.0.1:9/vemoipclient/maintop.htm"));
+    EXPECT_EQ(frm.sideBanner->url(), QStringLiteral("http://127.0.0.1:9/vemoipclient/news.htm"));
 }
 
 TEST_F(FirstShow, ThrowingStepsAreSkipped) {
@@ -109,7 +109,7 @@ TEST_F(FirstShow, ThrowingStepsAreSkipped) {
     frm.show();
     sandbox.clock.advance(1000);
     EXPECT_EQ(calls, (QStringList{"fillCatalogue", "makesessiontokens"}));
-    EXPECT_FALSE(frm.web1->url().isEmpty());
+    EXPECT_FALSE(frm.topBanner->url().isEmpty());
     EXPECT_EQ(frm.firstshow, QStringLiteral("1"));
 }
 
@@ -124,7 +124,7 @@ TEST_F(FirstShow, DnsChoice) {
     };
     for (const auto& c : cases) {
         ShellSandbox sandbox;
-        Tfrmmain frm;
+        MainWindow frm;
         cs().seldnsvalue = QStringLiteral("stale");
         if (c.index) sandbox.writeUser("selectdnsindex", QString::fromLatin1(c.index));
         if (c.value) sandbox.writeUser("selectdnsvalue", QString::fromLatin1(c.value));
@@ -213,12 +213,12 @@ TEST_F(FirstShow, BannersShowTheFetchedPagesWithoutLoadingWhatTheyReferTo) {
     frm.show();
     sandbox.clock.advance(1000);
     ASSERT_TRUE(test::waitUntil([&] {
-        return frm.web1->toPlainText().contains("Top banner text") &&
-               frm.web2->toPlainText().contains("Service news");
+        return frm.topBanner->toPlainText().contains("Top banner text") &&
+               frm.sideBanner->toPlainText().contains("Service news");
     }));
-    EXPECT_FALSE(frm.web1->toPlainText().contains("scripted"));
-    EXPECT_FALSE(frm.web1->openLinks());
-    EXPECT_TRUE(frm.web1->isReadOnly());
+    EXPECT_FALSE(frm.topBanner->toPlainText().contains("scripted"));
+    EXPECT_FALSE(frm.topBanner->openLinks());
+    EXPECT_TRUE(frm.topBanner->isReadOnly());
     const auto requests = server.requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/pixel.png"), 0);
 }

@@ -18,7 +18,7 @@ using test::ShellSandbox;
 // Records the order in which the window calls the other subsystems.
 class RecordingHooks {
   public:
-    explicit RecordingHooks(Tfrmmain& frm) {
+    explicit RecordingHooks(MainWindow& frm) {
         auto record = [this](const char* name) {
             return [this, name] { calls.append(QString::fromLatin1(name)); };
         };
@@ -39,7 +39,7 @@ class RecordingHooks {
         frm.hooks.releaseRasComponents = record("releaseRasComponents");
         frm.hooks.terminate = [this, &frm](int code) {
             calls.append(QStringLiteral("terminate %1").arg(code));
-            trayEnabledAtTerminate = frm.RzTrayIcon1->enabled();
+            trayEnabledAtTerminate = frm.trayIcon->enabled();
         };
     }
 
@@ -51,17 +51,17 @@ class RecordingHooks {
 
 TEST(StartUp, SuccessfulLoginPreparesTheWindowInOrder) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [&] {
         rec.calls.append(QStringLiteral("runLogin"));
         cs().loginok = true;
     };
-    frm.FormCreate();
+    frm.initialize();
     EXPECT_EQ(rec.calls,
               (QStringList{"loadiphlpapi", "runLogin", "createRasComponents", "sizeRouteLists"}));
-    EXPECT_TRUE(frm.RzTrayIcon1->enabled());
-    EXPECT_EQ(frm.RzTrayIcon1->hint(), frm.windowTitle());
+    EXPECT_TRUE(frm.trayIcon->enabled());
+    EXPECT_EQ(frm.trayIcon->hint(), frm.windowTitle());
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("塔沃加速器 v8.1"));
     EXPECT_FALSE(frm.isVisible());
 
@@ -72,7 +72,7 @@ TEST(StartUp, SuccessfulLoginPreparesTheWindowInOrder) {
 
 TEST(StartUp, FailingStepsAreSkippedSilently) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
     RecordingHooks rec(frm);
     frm.hooks.loadiphlpapi = [] { throw std::runtime_error("no netlink"); };
     frm.hooks.runLogin = [&] {
@@ -80,35 +80,35 @@ TEST(StartUp, FailingStepsAreSkippedSilently) {
         throw std::runtime_error("late failure after the login");
     };
     frm.hooks.createRasComponents = [] { throw std::runtime_error("no dialer"); };
-    frm.FormCreate();
+    frm.initialize();
     EXPECT_EQ(rec.calls, QStringList{"sizeRouteLists"});
     EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
 }
 
 TEST(StartUp, EnglishChosenAtLoginNamesTheTrayHint) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [&] {
-        Tfrmlogin dialog(&frm);
-        dialog.lang->setCurrentIndex(1);
-        dialog.langChange();
+        LoginDialog dialog(&frm);
+        dialog.languageCombo->setCurrentIndex(1);
+        dialog.languageChanged();
         cs().loginok = true;
     };
-    frm.FormCreate();
-    EXPECT_EQ(frm.RzTrayIcon1->hint(), QStringLiteral("Vemo IP Client v8.1"));
+    frm.initialize();
+    EXPECT_EQ(frm.trayIcon->hint(), QStringLiteral("Vemo IP Client v8.1"));
 }
 
 TEST(StartUp, FailedLoginEndsWithCodeZeroAndWritesNothing) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("delroute.bat"));
     sandbox.touch(QStringLiteral("route.bat"));
-    Tfrmmain frm;
-    frm.AreaTxt2->addItems({"A", "B"});
-    frm.AreaTxt2->setCurrentIndex(1);
+    MainWindow frm;
+    frm.areaCombo->addItems({"A", "B"});
+    frm.areaCombo->setCurrentIndex(1);
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [&] { rec.calls.append(QStringLiteral("runLogin")); };
-    frm.FormCreate();
+    frm.initialize();
     EXPECT_EQ(rec.calls,
               (QStringList{"loadiphlpapi", "runLogin", "createRasComponents", "releaseHotkey",
                            "exitroutes", "hangupvpn", "releaseRasComponents", "terminate 0"}));
@@ -121,31 +121,31 @@ TEST(StartUp, FailedLoginEndsWithCodeZeroAndWritesNothing) {
     EXPECT_FALSE(sandbox.exists(QStringLiteral("delroute.bat")));
     EXPECT_FALSE(sandbox.exists(QStringLiteral("route.bat")));
     EXPECT_FALSE(frm.isVisible());
-    EXPECT_FALSE(frm.RzTrayIcon1->enabled());
+    EXPECT_FALSE(frm.trayIcon->enabled());
 }
 
 TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
     ShellSandbox sandbox;
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
-    Tfrmmain frm;
+    MainWindow frm;
     RecordingHooks rec(frm);
     QStringList seen;
-    frm.hooks.setupLoginDialog = [&](Tfrmlogin& dialog) {
+    frm.hooks.setupLoginDialog = [&](LoginDialog& dialog) {
         seen.append(QStringLiteral("setup, langid %1").arg(cs().langid));
-        dialog.restoreStoredLogin = [&](Tfrmlogin&) { seen.append(QStringLiteral("restore")); };
+        dialog.restoreStoredLogin = [&](LoginDialog&) { seen.append(QStringLiteral("restore")); };
     };
     // Polled, because the dialog's creation serves pending events before it is shown.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &frm, [&] {
-        auto* modal = qobject_cast<Tfrmlogin*>(QApplication::activeModalWidget());
+        auto* modal = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
         if (!modal) return;
         poll.stop();
         seen.append(QStringLiteral("modal, current %1").arg(frm._frmlogin == modal));
         seen.append(modal->windowTitle());
-        modal->btn_exit->click();
+        modal->closeButton->click();
     });
     poll.start(5);
-    frm.FormCreate();
+    frm.initialize();
     EXPECT_EQ(seen, (QStringList{"setup, langid 0", "restore", "modal, current 1",
                                  "Vemo IP Client v8.1"}));
     EXPECT_EQ(frm._frmlogin, nullptr);
@@ -154,14 +154,14 @@ TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
 
 TEST(StartUp, SecondLoginDialogAppliesTheStoredLanguageAgain) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
     frm.hooks.terminate = [](int) {};
     frm.hooks.runLogin = [] { cs().loginok = true; };
-    frm.FormCreate();
+    frm.initialize();
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
     frm.createFurtherWindows();
     EXPECT_EQ(cs().langid, 2);
-    EXPECT_EQ(frm.btn_disconn->text(), QStringLiteral("Disconnect"));
+    EXPECT_EQ(frm.disconnectButton->text(), QStringLiteral("Disconnect"));
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Vemo IP Client v8.1"));
 }
 
@@ -171,14 +171,14 @@ TEST(ExitPath, LoggedInExitSavesTheLineChoiceThenTearsDownInOrder) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("route.bat"));
     sandbox.touch(QStringLiteral("keep.txt"));
-    Tfrmmain frm;
+    MainWindow frm;
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [] { cs().loginok = true; };
-    frm.FormCreate();
-    frm.AreaTxt2->addItems({"A", "B", "C"});
-    frm.AreaTxt2->setCurrentIndex(2);
-    frm.IPAddrTxt->addItems({"x", "y"});
-    frm.IPAddrTxt->setCurrentIndex(1);
+    frm.initialize();
+    frm.areaCombo->addItems({"A", "B", "C"});
+    frm.areaCombo->setCurrentIndex(2);
+    frm.lineCombo->addItems({"x", "y"});
+    frm.lineCombo->setCurrentIndex(1);
     cs().batchtesting = true;
     rec.calls.clear();
 
@@ -198,10 +198,10 @@ TEST(ExitPath, LoggedInExitSavesTheLineChoiceThenTearsDownInOrder) {
 
 TEST(ExitPath, EmptyListsAreSavedAsMinusOne) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
     frm.hooks.terminate = [](int) {};
     cs().loginok = true;
-    frm.FormClose();
+    frm.runExitPath();
     EXPECT_EQ(sandbox.readMachine(QStringLiteral("AREACombobox2")), QStringLiteral("-1"));
     EXPECT_EQ(sandbox.readMachine(QStringLiteral("IPCombobox2")), QStringLiteral("-1"));
 }
@@ -209,7 +209,7 @@ TEST(ExitPath, EmptyListsAreSavedAsMinusOne) {
 TEST(ExitPath, FailingStepsDoNotStopTheExit) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("delroute.bat"));
-    Tfrmmain frm;
+    MainWindow frm;
     RecordingHooks rec(frm);
     cs().loginok = true;
     // A machine hive that cannot be written: its folder is a file.
@@ -221,7 +221,7 @@ TEST(ExitPath, FailingStepsDoNotStopTheExit) {
         rec.calls.append(QStringLiteral("exitroutes"));
         throw std::runtime_error("netlink refused");
     };
-    frm.FormClose();
+    frm.runExitPath();
     EXPECT_EQ(rec.calls,
               (QStringList{"exitroutes", "hangupvpn", "releaseRasComponents", "terminate 0"}));
     EXPECT_FALSE(sandbox.exists(QStringLiteral("delroute.bat")));
@@ -229,10 +229,10 @@ TEST(ExitPath, FailingStepsDoNotStopTheExit) {
 
 TEST(ExitPath, RunsOnceEvenWhenAskedTwice) {
     ShellSandbox sandbox;
-    Tfrmmain frm;
+    MainWindow frm;
     RecordingHooks rec(frm);
-    frm.FormClose();
-    frm.FormClose();
+    frm.runExitPath();
+    frm.runExitPath();
     EXPECT_EQ(rec.calls.count(QStringLiteral("terminate 0")), 1);
 }
 

@@ -7,7 +7,7 @@
 #include "support/login_fixture.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace vemo::test {
 namespace {
@@ -16,16 +16,16 @@ class Wired : public LoginTest {
   protected:
     // Logs in through the dialog the window's hook sets up.
     void loginThroughWindow(const char* user, const char* pass) {
-        frm = std::make_unique<Tfrmmain>();
+        frm = std::make_unique<MainWindow>();
         wireSubsystems(*frm);
         ASSERT_TRUE(frm->hooks.setupLoginDialog);
-        dialog = std::make_unique<Tfrmlogin>(frm.get());
+        dialog = std::make_unique<LoginDialog>(frm.get());
         frm->hooks.setupLoginDialog(*dialog);
-        dialog->FormCreate();
+        dialog->restoreChoices();
         login(QString::fromUtf8(user), QString::fromUtf8(pass));
     }
 
-    LineTreeModel* model() const { return qobject_cast<LineTreeModel*>(frm->vt1->model()); }
+    LineTreeModel* model() const { return qobject_cast<LineTreeModel*>(frm->lineTree->model()); }
 };
 
 TEST_F(Wired, LoginThenFirstShowRestoresTheLastAreaAndLine) {
@@ -41,27 +41,27 @@ TEST_F(Wired, LoginThenFirstShowRestoresTheLastAreaAndLine) {
     frm->firstShowWork();
     const QStringList areas = cs().lineini->sectionNames();
     ASSERT_GE(areas.size(), 2) << "the demo list has several areas";
-    EXPECT_EQ(frm->AreaTxt2->count(), areas.size());
-    EXPECT_EQ(frm->AreaTxt2->currentIndex(), 1);
+    EXPECT_EQ(frm->areaCombo->count(), areas.size());
+    EXPECT_EQ(frm->areaCombo->currentIndex(), 1);
     const QStringList lines = cs().lineini->keys(areas[1]);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(frm->IPAddrTxt->currentText(), lines[1]);
+    EXPECT_EQ(frm->lineCombo->currentText(), lines[1]);
     ASSERT_GT(model()->size(), 0);
     EXPECT_EQ(model()->record(0)->name, lines[0]);
     EXPECT_EQ(model()->focusedrecord(), model()->record(0).get());
-    EXPECT_EQ(frm->linelabel->text(), QStringLiteral("当前节点：") + lines[1]);
+    EXPECT_EQ(frm->lineLabel->text(), QStringLiteral("当前节点：") + lines[1]);
 }
 
 TEST_F(Wired, EnterOnTheTreeRunsTheConnectHook) {
     ASSERT_TRUE(startDemo());
     loginThroughWindow("demo", "demo123");
     int connects = 0;
-    frm->hooks.btn_connClick = [&] { ++connects; };
+    frm->hooks.connectLine = [&] { ++connects; };
     frm->firstShowWork();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(frm->vt1, &enter);
+    QApplication::sendEvent(frm->lineTree, &enter);
     EXPECT_EQ(connects, 1);
-    frm->N18->trigger();
+    frm->lineConnectAction->trigger();
     EXPECT_EQ(connects, 2);
 }
 

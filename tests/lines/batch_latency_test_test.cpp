@@ -10,7 +10,7 @@
 
 #include "core/client_state.h"
 #include "lines/line_tree_model.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 #include "platform/chinese/chinese.h"
 #include "platform/icmp/linux_icmp.h"
 #include "support/echo_fixture.h"
@@ -26,8 +26,8 @@ using test::echoResult;
 using test::ScriptedIcmp;
 using test::waitUntil;
 
-std::shared_ptr<ps> makeLine(const QString& name, const QString& ip) {
-    auto record = std::make_shared<ps>();
+std::shared_ptr<LineRecord> makeLine(const QString& name, const QString& ip) {
+    auto record = std::make_shared<LineRecord>();
     record->name = name;
     record->ip = ip;
     record->delay = QStringLiteral("NA");
@@ -52,7 +52,7 @@ class TestBatchView : public BatchLatencyView {
     int focusCalls = 0;
     int latencySorts = 0;
     int sorts = 0;
-    std::vector<std::shared_ptr<ps>> records;
+    std::vector<std::shared_ptr<LineRecord>> records;
     std::vector<Write> writes;
 
     std::vector<Write> writesOf(const QString& name) const {
@@ -76,10 +76,10 @@ class TestBatchView : public BatchLatencyView {
         ++sorts;
         if (model_) model_->resort();
     }
-    std::vector<std::shared_ptr<ps>> lines() const override {
+    std::vector<std::shared_ptr<LineRecord>> lines() const override {
         return model_ ? model_->records() : records;
     }
-    void writeLatency(const std::shared_ptr<ps>& record, const QString& delay,
+    void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
                       int losttimes) override {
         writes.push_back({record->name, delay, losttimes});
         if (model_) {
@@ -122,7 +122,7 @@ TEST_F(BatchLatency, WithoutAChosenLineOnlyFocusesTheLineCombo) {
     for (const char* text : {"", "   "}) {
         view_.line = text;
         BatchLatencyTest test(view_, icmp_);
-        test.btn_speedClick();
+        test.toggleBatchTest();
         EXPECT_EQ(view_.focusCalls, 1);
         view_.focusCalls = 0;
         EXPECT_FALSE(cs().batchtesting);
@@ -135,7 +135,7 @@ TEST_F(BatchLatency, WithoutAChosenLineOnlyFocusesTheLineCombo) {
 
 TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
     BatchLatencyTest test(view_, icmp_);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     EXPECT_TRUE(cs().batchtesting);
     EXPECT_EQ(view_.caption, "Pause Speed");
     EXPECT_TRUE(view_.timerOn);
@@ -149,7 +149,7 @@ TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
         << view_.poolStatus.toStdString();
 
     const int sortsBefore = view_.sorts;
-    test.btn_speedClick();
+    test.toggleBatchTest();
     EXPECT_FALSE(cs().batchtesting);
     EXPECT_EQ(view_.caption, "Bat Speed");
     EXPECT_FALSE(view_.timerOn);
@@ -162,16 +162,16 @@ TEST_F(BatchLatency, CaptionsFollowTheLanguage) {
     cs().langid = 1;
     view_.caption = QStringLiteral("批量测速");
     BatchLatencyTest test(view_, icmp_);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     EXPECT_EQ(view_.caption, QStringLiteral("暂停测速"));
-    test.btn_speedClick();
+    test.toggleBatchTest();
     EXPECT_EQ(view_.caption, QStringLiteral("批量测速"));
     EXPECT_FALSE(cs().batchtesting);
 }
 
 TEST_F(BatchLatency, StopbatchtestEndsTheTestWithoutAFinalSort) {
     BatchLatencyTest test(view_, icmp_);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return !view_.writes.empty(); }));
     const int sortsBefore = view_.sorts;
     test.stopbatchtest();
@@ -187,7 +187,7 @@ TEST_F(BatchLatency, StopbatchtestEndsTheTestWithoutAFinalSort) {
 TEST_F(BatchLatency, ClearedFlagAloneEndsTheBatchThread) {
     // The main window's close clears only the flag.
     BatchLatencyTest test(view_, icmp_);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     cs().batchtesting = false;
     ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
 }
@@ -196,13 +196,13 @@ TEST_F(BatchLatency, QuickStopAndStartNeverMakesASecondBatchThread) {
     BatchLatencyTest test(view_, icmp_);
     int most = 0;
     for (int i = 0; i < 40; ++i) {
-        test.btn_speedClick();  // start
+        test.toggleBatchTest();  // start
         most = std::max(most, test.batchThreadCount());
-        test.btn_speedClick();  // stop
+        test.toggleBatchTest();  // stop
         most = std::max(most, test.batchThreadCount());
         if (i % 4 == 0) serveEvents();
     }
-    test.btn_speedClick();
+    test.toggleBatchTest();
     for (int i = 0; i < 50; ++i) {
         most = std::max(most, test.batchThreadCount());
         serveEvents();
@@ -217,7 +217,7 @@ TEST_F(BatchLatency, QuickStopAndStartNeverMakesASecondBatchThread) {
 
 TEST_F(BatchLatency, TimerResortsAndShowsPoolStatus) {
     BatchLatencyTest test(view_, icmp_);
-    test.Timer1Timer();
+    test.resortDuringTest();
     EXPECT_EQ(view_.sorts, 1);
     EXPECT_EQ(view_.poolStatus, "0/10") << "nothing waiting, the ten threads kept when idle";
 }
@@ -255,7 +255,7 @@ TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
         ScriptedIcmp icmp;
         icmp.script("10.0.0.9", c.result);
         BatchLatencyTest test(view, icmp);
-        test.btn_speedClick();
+        test.toggleBatchTest();
         ASSERT_TRUE(waitUntil([&] { return icmp.requests() >= 2; }));
         test.stopbatchtest();
         ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
@@ -281,7 +281,7 @@ TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
     oneThread.maxThreads = 1;
     icmp_.hold();
     BatchLatencyTest test(view_, icmp_, oneThread);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 1 && test.pendingTasks() >= 1; }));
     test.stopbatchtest();
     EXPECT_EQ(test.pendingTasks(), 0);
@@ -296,10 +296,10 @@ TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
 TEST_F(BatchLatency, RecordFreedWhileItsPingRunsIsNeverTouched) {
     icmp_.hold();
     BatchLatencyTest test(view_, icmp_);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() >= 1; }));
     // The tree lets go of its nodes; nothing else holds them.
-    std::weak_ptr<ps> first = view_.records[0];
+    std::weak_ptr<LineRecord> first = view_.records[0];
     view_.records.clear();
     EXPECT_TRUE(first.expired());
     icmp_.release();
@@ -312,9 +312,9 @@ TEST_F(BatchLatency, RecordFreedWhileItsPingRunsIsNeverTouched) {
 TEST_F(BatchLatency, EmptyTreeStillEndsWhenStopped) {
     view_.records.clear();
     BatchLatencyTest test(view_, icmp_);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return view_.sorts >= 2; })) << "empty passes go on";
-    test.btn_speedClick();
+    test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
     EXPECT_EQ(icmp_.requests(), 0);
 }
@@ -353,7 +353,7 @@ class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
 TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
     platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});
     BatchLatencyTest test(view_, icmp);
-    test.btn_speedClick();
+    test.toggleBatchTest();
     EXPECT_EQ(model_.sortcolumn(), LineTreeModel::DelayColumn);
     EXPECT_EQ(model_.sortorder(), Qt::AscendingOrder);
 
@@ -361,7 +361,7 @@ TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
         [&] { return !view_.writesOf("fast").empty() && !view_.writesOf("slow").empty(); }));
     // "silent" cannot have an answer before its 4 s timeout: it is still unmeasured.
     EXPECT_EQ(delayOf("silent"), "NA");
-    test.Timer1Timer();
+    test.resortDuringTest();
     const QStringList order = namesInOrder();
     EXPECT_EQ(order.mid(0, 2), (QStringList{"fast", "slow"})) << order.join(",").toStdString();
 
@@ -388,11 +388,11 @@ TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
     const std::size_t before = view_.writesOf("silent").size();
     ASSERT_TRUE(waitUntil([&] { return view_.writesOf("silent").size() > before; }));
     EXPECT_EQ(delayOf("silent"), QStringLiteral("禁ping"));
-    test.Timer1Timer();
+    test.resortDuringTest();
     EXPECT_EQ(namesInOrder().mid(0, 2), (QStringList{"fast", "slow"}));
 
     view_.caption = QStringLiteral("暂停测速");
-    test.btn_speedClick();
+    test.toggleBatchTest();
     EXPECT_FALSE(cs().batchtesting);
     EXPECT_EQ(view_.caption, QStringLiteral("批量测速"));
     ASSERT_TRUE(waitUntil([&] { return view_.poolStatus == "PNA/PNA"; }));

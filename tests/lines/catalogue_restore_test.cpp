@@ -27,14 +27,14 @@ TEST_P(Restore, OpensTheSavedAreaAndLineOrFallsBackToTheFirst) {
     loadlinestore(QString::fromUtf8(kTwoAreas));
     saveChoice(GetParam().savedArea, GetParam().savedLine);
     catalogue->opencatalogue();
-    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
-    EXPECT_EQ(AreaTxt2->currentIndex(), GetParam().area) << GetParam().what;
-    EXPECT_EQ(IPAddrTxt->currentIndex(), GetParam().line) << GetParam().what;
+    EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
+    EXPECT_EQ(areaCombo->currentIndex(), GetParam().area) << GetParam().what;
+    EXPECT_EQ(lineCombo->currentIndex(), GetParam().line) << GetParam().what;
     EXPECT_EQ(treeNames(), GetParam().tree) << GetParam().what;
     ASSERT_GT(tree->model()->size(), 0);
     EXPECT_EQ(tree->model()->focusedrecord(), tree->model()->record(0).get())
         << "the tree moves to its first node";
-    EXPECT_EQ(linelabel->text(), QStringLiteral("当前节点：") + IPAddrTxt->currentText());
+    EXPECT_EQ(lineLabel->text(), QStringLiteral("当前节点：") + lineCombo->currentText());
     EXPECT_TRUE(prompts.shown().isEmpty());
 }
 
@@ -56,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Saved, Restore,
 TEST_F(CatalogueTest, EmptyStoreLeavesEverythingEmpty) {
     saveChoice("1", "1");
     catalogue->opencatalogue();
-    EXPECT_EQ(AreaTxt2->count(), 0);
-    EXPECT_EQ(IPAddrTxt->count(), 0);
+    EXPECT_EQ(areaCombo->count(), 0);
+    EXPECT_EQ(lineCombo->count(), 0);
     EXPECT_EQ(tree->model()->size(), 0);
-    EXPECT_EQ(linelabel->text(), QStringLiteral("当前节点："));
+    EXPECT_EQ(lineLabel->text(), QStringLiteral("当前节点："));
     EXPECT_TRUE(prompts.shown().isEmpty());
 }
 
@@ -67,7 +67,7 @@ TEST_F(CatalogueTest, BrokenLineOnFirstShowIsSilent) {
     loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\na2=e,1,?,1"));
     catalogue->opencatalogue();
     EXPECT_EQ(treeNames(), (QStringList{"a1"}));
-    EXPECT_EQ(items(IPAddrTxt), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(items(lineCombo), (QStringList{"a1", "a2"}));
     EXPECT_TRUE(prompts.shown().isEmpty());
 }
 
@@ -79,7 +79,7 @@ TEST_F(CatalogueTest, RegistryValueOfTheWrongTypeFallsBack) {
                                   platform::RegValue::number(1));
     EXPECT_FALSE(catalogue->loadareas());
     catalogue->selectfirstarea();
-    EXPECT_EQ(AreaTxt2->currentIndex(), 0);
+    EXPECT_EQ(areaCombo->currentIndex(), 0);
     EXPECT_EQ(treeNames(), kA);
 }
 
@@ -108,10 +108,10 @@ TEST_F(Refresh, NewListReturnsToTheSavedAreaAndItsFirstLine) {
     saveChoice("1", "2");
     catalogue->opencatalogue();
     ASSERT_TRUE(demo.fixed(path(), "[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1\n"));
-    N14->trigger();
-    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
-    EXPECT_EQ(AreaTxt2->currentText(), "B");
-    EXPECT_EQ(IPAddrTxt->currentIndex(), 0);
+    refreshLinesAction->trigger();
+    EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
+    EXPECT_EQ(areaCombo->currentText(), "B");
+    EXPECT_EQ(lineCombo->currentIndex(), 0);
     EXPECT_EQ(treeNames(), (QStringList{"b1", "b2"}));
     EXPECT_EQ(cs().lineini->value("A", "a1"), "e,1,1,1");
     const auto sent = demo.requestsTo(path());
@@ -124,16 +124,16 @@ TEST_F(Refresh, NewListReturnsToTheSavedAreaAndItsFirstLine) {
 TEST_F(Refresh, SavedChoiceBeyondTheNewListFallsBackToTheFirstArea) {
     saveChoice("4", "0");
     ASSERT_TRUE(demo.fixed(path(), "[A]\na1=e,1,1,1\n"));
-    catalogue->N14Click();
-    EXPECT_EQ(AreaTxt2->currentText(), "A");
+    catalogue->refreshLines();
+    EXPECT_EQ(areaCombo->currentText(), "A");
     EXPECT_EQ(treeNames(), (QStringList{"a1"}));
 }
 
 TEST_F(Refresh, LanguageChoosesTheScript) {
     cs().langid = 2;
     ASSERT_TRUE(demo.fixed(path("_en"), "[Area]\nl=e,1,1,1\n"));
-    catalogue->N14Click();
-    EXPECT_EQ(items(AreaTxt2), (QStringList{"Area"}));
+    catalogue->refreshLines();
+    EXPECT_EQ(items(areaCombo), (QStringList{"Area"}));
 }
 
 TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
@@ -142,12 +142,12 @@ TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
     const auto store = cs().lineini;
     const auto nodes = tree->model()->records();
     ASSERT_TRUE(demo.fail(path(), 500));
-    catalogue->N14Click();
+    catalogue->refreshLines();
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("无法更新服务器列表，请稍后再试"));
     EXPECT_EQ(cs().lineini, store);
     EXPECT_EQ(tree->model()->records(), nodes);
-    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
+    EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
 }
 
 TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {
@@ -157,12 +157,12 @@ TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {
     QByteArray huge = "[A]\n";
     for (int i = 0; i <= LineStore::maxitems; ++i) huge += "k=\n";
     ASSERT_TRUE(demo.fixed(path(), huge));
-    catalogue->N14Click();
+    catalogue->refreshLines();
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               QStringLiteral("服务器列表过大（超过100000个地区和线路），无法显示，保留当前列表"));
     EXPECT_EQ(cs().lineini, store);
-    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B"}));
+    EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
 }
 
 TEST_F(Refresh, DuringABatchTestTheListsChangeButTheTreeStays) {
@@ -171,8 +171,8 @@ TEST_F(Refresh, DuringABatchTestTheListsChangeButTheTreeStays) {
     const auto nodes = tree->model()->records();
     cs().batchtesting = true;
     ASSERT_TRUE(demo.fixed(path(), "[N]\nn1=e,1,1,1\n"));
-    catalogue->N14Click();
-    EXPECT_EQ(items(AreaTxt2), (QStringList{"N"}));
+    catalogue->refreshLines();
+    EXPECT_EQ(items(areaCombo), (QStringList{"N"}));
     EXPECT_EQ(tree->model()->records(), nodes);
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("请先关闭测速"));
@@ -186,18 +186,18 @@ TEST_F(Refresh, WindowServesTimersButDropsInputWhileWaiting) {
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (++ticks == 1) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QCoreApplication::sendEvent(linenametxt, &key);
+            QCoreApplication::sendEvent(lineNameEdit, &key);
         }
     });
     ticker.start(50);
-    catalogue->N14Click();
+    catalogue->refreshLines();
     ticker.stop();
     EXPECT_GT(ticks, 0) << "the event loop kept running during the exchange";
-    EXPECT_EQ(linenametxt->text(), "") << "typing during the exchange is dropped";
+    EXPECT_EQ(lineNameEdit->text(), "") << "typing during the exchange is dropped";
     EXPECT_EQ(treeNames(), (QStringList{"a1"}));
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
-    QCoreApplication::sendEvent(linenametxt, &key);
-    EXPECT_EQ(linenametxt->text(), "y") << "input is taken again afterwards";
+    QCoreApplication::sendEvent(lineNameEdit, &key);
+    EXPECT_EQ(lineNameEdit->text(), "y") << "input is taken again afterwards";
 }
 
 }  // namespace

@@ -25,12 +25,12 @@ class FillCases : public CatalogueTest, public ::testing::WithParamInterface<Fil
 TEST_P(FillCases, AreaChangeFillsTreeAndLineCombo) {
     loadlinestore(QString::fromUtf8(GetParam().document));
     catalogue->loadareas();
-    IPAddrTxt->clear();
-    IPAddrTxt->addItem(QStringLiteral("before"));
-    AreaTxt2->setCurrentIndex(0);
-    catalogue->AreaTxt2Change();
+    lineCombo->clear();
+    lineCombo->addItem(QStringLiteral("before"));
+    areaCombo->setCurrentIndex(0);
+    catalogue->areaChanged();
     EXPECT_EQ(treeNames(), GetParam().tree) << GetParam().what;
-    EXPECT_EQ(items(IPAddrTxt), GetParam().combo) << GetParam().what;
+    EXPECT_EQ(items(lineCombo), GetParam().combo) << GetParam().what;
     EXPECT_EQ(prompts.shown().size(), GetParam().messages) << GetParam().what;
 }
 
@@ -65,7 +65,7 @@ TEST_F(CatalogueFill, EmptyFieldMovesTheLaterFieldsForward) {
     loadlinestore(QStringLiteral("[A]\nx=e1,,1,1\ny=e2,80%,0,3,extra,more"));
     catalogue->filllinetree(QStringLiteral("A"), QString());
     ASSERT_EQ(tree->model()->size(), 2);
-    const ps& x = *tree->model()->record(0);
+    const LineRecord& x = *tree->model()->record(0);
     EXPECT_EQ(x.ip, decodeaddr(QStringLiteral("e1")));
     EXPECT_EQ(x.onlinerate, "1");
     EXPECT_EQ(x.l2tpstatus, QStringLiteral("支持"));
@@ -74,7 +74,7 @@ TEST_F(CatalogueFill, EmptyFieldMovesTheLaterFieldsForward) {
     EXPECT_EQ(x.lostpacket, "");
     EXPECT_EQ(x.sendtimes, "");
     EXPECT_EQ(x.losttimes, 0);
-    const ps& y = *tree->model()->record(1);
+    const LineRecord& y = *tree->model()->record(1);
     EXPECT_EQ(y.ip, decodeaddr(QStringLiteral("e2")));
     EXPECT_EQ(y.onlinerate, "80%");
     EXPECT_EQ(y.l2tpstatus, QStringLiteral("不支持"));
@@ -110,36 +110,36 @@ INSTANTIATE_TEST_SUITE_P(Fields, L2tpText,
 TEST_F(CatalogueFill, SectionsOfOneNameAllShowTheFirst) {
     loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\n[A]\nz=e,1,1,1"));
     catalogue->loadareas();
-    EXPECT_EQ(items(AreaTxt2), (QStringList{"A", "B", "A"}));
-    AreaTxt2->setCurrentIndex(2);
-    catalogue->AreaTxt2Change();
+    EXPECT_EQ(items(areaCombo), (QStringList{"A", "B", "A"}));
+    areaCombo->setCurrentIndex(2);
+    catalogue->areaChanged();
     EXPECT_EQ(treeNames(), (QStringList{"a1"}));
-    EXPECT_EQ(items(IPAddrTxt), (QStringList{"a1"}));
+    EXPECT_EQ(items(lineCombo), (QStringList{"a1"}));
 }
 
 TEST_F(CatalogueFill, AreaChangeClearsTheSearchBoxAndSelectsTheFirstLine) {
     loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1"));
     catalogue->loadareas();
-    linenametxt->setText(QStringLiteral("b"));
-    AreaTxt2->setCurrentIndex(1);
-    emit AreaTxt2->activated(1);  // the user's pick
+    lineNameEdit->setText(QStringLiteral("b"));
+    areaCombo->setCurrentIndex(1);
+    emit areaCombo->activated(1);  // the user's pick
     EXPECT_EQ(treeNames(), (QStringList{"b1", "b2"}));
-    EXPECT_EQ(IPAddrTxt->currentText(), "b1");
-    EXPECT_EQ(linenametxt->text(), "");
+    EXPECT_EQ(lineCombo->currentText(), "b1");
+    EXPECT_EQ(lineNameEdit->text(), "");
 }
 
 TEST_F(CatalogueFill, BatchTestRefusesEveryFill) {
     loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
     catalogue->loadareas();
-    AreaTxt2->setCurrentIndex(0);
-    catalogue->AreaTxt2Change();
+    areaCombo->setCurrentIndex(0);
+    catalogue->areaChanged();
     const auto shown = tree->model()->records();
     cs().batchtesting = true;
-    AreaTxt2->setCurrentIndex(1);
-    catalogue->AreaTxt2Change();
+    areaCombo->setCurrentIndex(1);
+    catalogue->areaChanged();
     catalogue->areabarclick(QStringLiteral("B"));
-    linenametxt->setText(QStringLiteral("b"));
-    catalogue->linenamesearchClick();
+    lineNameEdit->setText(QStringLiteral("b"));
+    catalogue->searchLineName();
     EXPECT_EQ(tree->model()->records(), shown) << "the running test keeps its nodes";
     ASSERT_EQ(prompts.shown().size(), 3);
     for (const ShownPrompt& p : prompts.shown()) {
@@ -147,7 +147,7 @@ TEST_F(CatalogueFill, BatchTestRefusesEveryFill) {
         EXPECT_EQ(p.icon, platform::PromptIcon::Information);
     }
     cs().langid = 2;
-    catalogue->AreaTxt2Change();
+    catalogue->areaChanged();
     EXPECT_EQ(prompts.shown().last().text, "please close bat speed");
 }
 
@@ -163,16 +163,16 @@ TEST_P(Search, ShowsTheMatchingLinesAndSelectsTheFirst) {
     loadlinestore(QStringLiteral(
         "[X]\nx1=e,1,1,1\n[Asia]\nHK1=e,1,1,1\nhk2=e,1,1,1\nJP=e,1,1,1\nxHK=e,1,1,1"));
     catalogue->loadareas();
-    AreaTxt2->setCurrentIndex(1);
-    catalogue->AreaTxt2Change();
-    linenametxt->setText(QString::fromUtf8(GetParam().text));
-    catalogue->linenamesearchClick();
+    areaCombo->setCurrentIndex(1);
+    catalogue->areaChanged();
+    lineNameEdit->setText(QString::fromUtf8(GetParam().text));
+    catalogue->searchLineName();
     EXPECT_EQ(treeNames(), GetParam().tree);
-    EXPECT_EQ(IPAddrTxt->currentText(), QString::fromUtf8(GetParam().selected));
-    EXPECT_EQ(items(IPAddrTxt), (QStringList{"HK1", "hk2", "JP", "xHK"}));
-    EXPECT_EQ(AreaTxt2->currentIndex(), 1);
+    EXPECT_EQ(lineCombo->currentText(), QString::fromUtf8(GetParam().selected));
+    EXPECT_EQ(items(lineCombo), (QStringList{"HK1", "hk2", "JP", "xHK"}));
+    EXPECT_EQ(areaCombo->currentIndex(), 1);
     EXPECT_EQ(catalogue->searchareaindex(), 1);
-    EXPECT_EQ(linenametxt->text(), QString::fromUtf8(GetParam().text)) << "the search box stays";
+    EXPECT_EQ(lineNameEdit->text(), QString::fromUtf8(GetParam().text)) << "the search box stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Search,
@@ -184,17 +184,17 @@ INSTANTIATE_TEST_SUITE_P(Texts, Search,
 TEST_F(CatalogueFill, EnterInTheSearchBoxSearches) {
     loadlinestore(QStringLiteral("[A]\nHK1=e,1,1,1\nJP=e,1,1,1"));
     catalogue->loadareas();
-    linenametxt->setText(QStringLiteral("JP"));
+    lineNameEdit->setText(QStringLiteral("JP"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(linenametxt, &enter);
+    QCoreApplication::sendEvent(lineNameEdit, &enter);
     EXPECT_EQ(treeNames(), (QStringList{"JP"}));
-    EXPECT_EQ(IPAddrTxt->currentText(), "JP");
+    EXPECT_EQ(lineCombo->currentText(), "JP");
 }
 
 TEST_F(CatalogueFill, SearchWithoutAreasDoesNothing) {
     catalogue->opencatalogue();
-    linenametxt->setText(QStringLiteral("x"));
-    catalogue->linenamesearchClick();
+    lineNameEdit->setText(QStringLiteral("x"));
+    catalogue->searchLineName();
     EXPECT_EQ(tree->model()->size(), 0);
     EXPECT_TRUE(prompts.shown().isEmpty());
 }

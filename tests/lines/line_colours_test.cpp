@@ -6,7 +6,7 @@
 
 #include "lines/line_colours.h"
 #include "lines/line_tree_model.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace vemo {
 namespace {
@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"na", fast}, ColourCase{"99999999999", fast},
                       ColourCase{"超时", grey}, ColourCase{"超時", grey}));
 
-std::shared_ptr<ps> line(const QString& name, const QString& delay) {
-    auto rec = std::make_shared<ps>();
+std::shared_ptr<LineRecord> line(const QString& name, const QString& delay) {
+    auto rec = std::make_shared<LineRecord>();
     rec->name = name;
     rec->delay = delay;
     return rec;
@@ -100,7 +100,7 @@ TEST(RowFocus, MovesWithTheFocusedRecordAndRepaintsBothRows) {
     EXPECT_EQ(repainted, (QList<int>{0, 0, 1}));
     EXPECT_FALSE(lookOf(model, 0, 0).bold);
     EXPECT_TRUE(lookOf(model, 1, 0).bold);
-    ps stranger;
+    LineRecord stranger;
     model.setfocusedrecord(&stranger);
     EXPECT_EQ(model.focusedrecord(), nullptr) << "only a shown record can be focused";
 }

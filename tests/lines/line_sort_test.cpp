@@ -5,7 +5,7 @@
 
 #include "lines/line_sort.h"
 #include "lines/line_tree_model.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 
 namespace vemo {
 namespace {
@@ -17,10 +17,10 @@ struct Row {
     const char* l2tp;
 };
 
-std::vector<std::shared_ptr<ps>> records(std::initializer_list<Row> rows) {
-    std::vector<std::shared_ptr<ps>> out;
+std::vector<std::shared_ptr<LineRecord>> records(std::initializer_list<Row> rows) {
+    std::vector<std::shared_ptr<LineRecord>> out;
     for (const Row& row : rows) {
-        auto rec = std::make_shared<ps>();
+        auto rec = std::make_shared<LineRecord>();
         rec->name = QString::fromUtf8(row.name);
         rec->delay = QString::fromUtf8(row.delay);
         rec->onlinerate = QString::fromUtf8(row.rate);
@@ -38,7 +38,7 @@ QStringList names(const LineTreeModel& model) {
 }
 
 // The same rows for every case; their names say where they start.
-std::vector<std::shared_ptr<ps>> sample() {
+std::vector<std::shared_ptr<LineRecord>> sample() {
     return records({{"n1", "120", "10", "支持"},
                     {"n2", "NA", "9", "不支持"},
                     {"N3", "12", "10", "支持"},
@@ -89,9 +89,9 @@ TEST(TreeSort, EqualKeysKeepTheOrderOfTheLastSort) {
 TEST(TreeSort, ManyEqualKeysSortWithoutHarm) {
     // A comparison that never answers "equal" breaks sorting; thousands of unmeasured lines
     // with equal keys must sort in place.
-    std::vector<std::shared_ptr<ps>> rows;
+    std::vector<std::shared_ptr<LineRecord>> rows;
     for (int i = 0; i < 5000; ++i) {
-        auto rec = std::make_shared<ps>();
+        auto rec = std::make_shared<LineRecord>();
         rec->name = QString::number(i);
         rec->delay = i % 100 == 0 ? QString::number(i) : QStringLiteral("NA");
         rows.push_back(rec);
@@ -143,10 +143,10 @@ struct CompareCase {
 class CompareNodes : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(CompareNodes, AnswersTheSignInTheHeadersDirection) {
-    ps a, b;
+    LineRecord a, b;
     a.delay = QString::fromUtf8(GetParam().delay1);
     b.delay = QString::fromUtf8(GetParam().delay2);
-    EXPECT_EQ(vt1CompareNodes(a, b, GetParam().column, GetParam().sortColumn, GetParam().order),
+    EXPECT_EQ(compareLines(a, b, GetParam().column, GetParam().sortColumn, GetParam().order),
               GetParam().expected);
 }
 

@@ -23,10 +23,10 @@ class LineTree : public CatalogueTest {
     }
 
     void mouse(QEvent::Type type, int row, Qt::MouseButton button) {
-        const QPoint at = vt1->visualRect(tree->model()->index(row, 0)).center();
-        QMouseEvent event(type, at, vt1->viewport()->mapToGlobal(at), button, button,
+        const QPoint at = lineTree->visualRect(tree->model()->index(row, 0)).center();
+        QMouseEvent event(type, at, lineTree->viewport()->mapToGlobal(at), button, button,
                           Qt::NoModifier);
-        QApplication::sendEvent(vt1->viewport(), &event);
+        QApplication::sendEvent(lineTree->viewport(), &event);
     }
 
     void click(int row, Qt::MouseButton button = Qt::LeftButton) {
@@ -42,12 +42,12 @@ class LineTree : public CatalogueTest {
 
     void press(int key) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(vt1, &event);
+        QApplication::sendEvent(lineTree, &event);
     }
 };
 
 TEST_F(LineTree, HeaderClicksToggleTheDirectionEveryTime) {
-    QHeaderView* header = vt1->header();
+    QHeaderView* header = lineTree->header();
     EXPECT_EQ(header->sortIndicatorSection(), 1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(treeNames(), (QStringList{"广州1", "JP", "US"})) << "a fill is not sorted";
@@ -81,13 +81,13 @@ class LineLabel : public LineTree, public ::testing::WithParamInterface<LabelCas
 TEST_P(LineLabel, ClickSelectsTheLineAndLabelsIt) {
     cs().langid = GetParam().langid;
     click(rowOf("US"));
-    EXPECT_EQ(IPAddrTxt->currentText(), "US");
+    EXPECT_EQ(lineCombo->currentText(), "US");
     click(rowOf("广州1"));
-    EXPECT_EQ(IPAddrTxt->currentText(), QStringLiteral("广州1"));
+    EXPECT_EQ(lineCombo->currentText(), QStringLiteral("广州1"));
     const QString prefix = GetParam().langid == 3
                                ? platform::simpToTrad(QString::fromUtf8(GetParam().prefix))
                                : QString::fromUtf8(GetParam().prefix);
-    EXPECT_EQ(linelabel->text(), prefix + QStringLiteral("广州1"))
+    EXPECT_EQ(lineLabel->text(), prefix + QStringLiteral("广州1"))
         << "the prefix follows the language, the line name stays as sent";
     EXPECT_EQ(tree->model()->focusedrecord(), tree->model()->record(rowOf("广州1")).get());
 }
@@ -97,27 +97,27 @@ INSTANTIATE_TEST_SUITE_P(Languages, LineLabel,
                                            LabelCase{3, "当前节点："}));
 
 TEST_F(LineTree, LabelShowsMarkupAsText) {
-    EXPECT_EQ(linelabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(lineLabel->textFormat(), Qt::PlainText);
 }
 
 TEST_F(LineTree, ClickOnALineMissingFromTheComboClearsTheSelection) {
-    IPAddrTxt->removeItem(IPAddrTxt->findText("JP"));
+    lineCombo->removeItem(lineCombo->findText("JP"));
     click(rowOf("JP"));
-    EXPECT_EQ(IPAddrTxt->currentIndex(), -1);
+    EXPECT_EQ(lineCombo->currentIndex(), -1);
 }
 
 TEST_F(LineTree, ClickWithoutAFocusedNodeSelectsTheFirstLine) {
-    vt1->selectionModel()->clearCurrentIndex();
-    IPAddrTxt->setCurrentIndex(2);
-    tree->vt1Click();
-    EXPECT_EQ(IPAddrTxt->currentIndex(), 0);
+    lineTree->selectionModel()->clearCurrentIndex();
+    lineCombo->setCurrentIndex(2);
+    tree->lineTreeClicked();
+    EXPECT_EQ(lineCombo->currentIndex(), 0);
 }
 
 TEST_F(LineTree, RightClickLeavesTheFocusAlone) {
     click(rowOf("JP"));
     click(rowOf("US"), Qt::RightButton);
-    EXPECT_EQ(tree->model()->record(vt1->currentIndex().row())->name, "JP");
-    EXPECT_EQ(IPAddrTxt->currentText(), "JP");
+    EXPECT_EQ(tree->model()->record(lineTree->currentIndex().row())->name, "JP");
+    EXPECT_EQ(lineCombo->currentText(), "JP");
 }
 
 TEST_F(LineTree, EnterConnectsOnceOtherKeysDoNot) {
@@ -142,22 +142,22 @@ TEST_F(LineTree, EnterConnectsOnceOtherKeysDoNot) {
 }
 
 TEST_F(LineTree, LineMenuTestsConnectsAndCopies) {
-    IPAddrTxt->setCurrentIndex(1);
-    N17->trigger();
-    N18->trigger();
-    N19->trigger();
+    lineCombo->setCurrentIndex(1);
+    lineSpeedTestAction->trigger();
+    lineConnectAction->trigger();
+    copyLineNameAction->trigger();
     EXPECT_EQ(singletests, 1);
     EXPECT_EQ(connects, 1);
     EXPECT_EQ(QApplication::clipboard()->text(), "JP");
-    IPAddrTxt->clear();
-    N19->trigger();
+    lineCombo->clear();
+    copyLineNameAction->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "");
 }
 
 TEST_F(LineTree, ColumnsAndHeaderTexts) {
-    EXPECT_EQ(vt1->header()->sectionSize(0), 155);
-    EXPECT_EQ(vt1->header()->sectionSize(1), 75);
-    EXPECT_EQ(vt1->header()->sectionSize(2), 70);
+    EXPECT_EQ(lineTree->header()->sectionSize(0), 155);
+    EXPECT_EQ(lineTree->header()->sectionSize(1), 75);
+    EXPECT_EQ(lineTree->header()->sectionSize(2), 70);
     const QStringList designed{"线路名称", "延时(ms)", "在线率", "L2TP"};
     for (int column = 0; column < 4; ++column)
         EXPECT_EQ(tree->model()->headerData(column, Qt::Horizontal).toString(), designed[column]);

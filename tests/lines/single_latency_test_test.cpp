@@ -52,8 +52,8 @@ class TestSingleView : public SingleLatencyView {
 QStringList listed(const SingleLatencyTest& test) {
     QStringList lines;
     if (!test.dialog()) return lines;
-    for (int i = 0; i < test.dialog()->ListBox1->count(); ++i) {
-        lines << test.dialog()->ListBox1->item(i)->text();
+    for (int i = 0; i < test.dialog()->replyList->count(); ++i) {
+        lines << test.dialog()->replyList->item(i)->text();
     }
     return lines;
 }
@@ -106,7 +106,7 @@ TEST_F(SingleLatency, NoChosenLineOnlyFocusesTheLineCombo) {
                                 QStringLiteral("--选择服务器--")}) {
         view_.line = line;
         view_.focusCalls = 0;
-        test.cesuClick();
+        test.startSingleTest();
         EXPECT_EQ(view_.focusCalls, 1) << line.toStdString();
     }
     EXPECT_EQ(icmp.requests(), 0);
@@ -120,7 +120,7 @@ TEST_F(SingleLatency, SevenEchoesListedInThePlacedDialog) {
     chooseLine("line-a,backup", "10.1.2.3");
     SingleLatencyTest test(view_, icmp);
     test.createDialog();
-    test.cesuClick();
+    test.startSingleTest();
     EXPECT_EQ(listed(test), QStringList(7, "line-a:  time=23 ms"));
     EXPECT_EQ(icmp.requests(), 7);
     EXPECT_EQ(icmp.lastRequest().host, "10.1.2.3");
@@ -145,7 +145,7 @@ TEST_F(SingleLatency, ResultsAreListedByTheirTime) {
         icmp.script("10.1.2.3", result);
         chooseLine("line-a", "10.1.2.3");
         SingleLatencyTest test(view_, icmp);
-        test.cesuClick();
+        test.startSingleTest();
         EXPECT_EQ(listed(test), QStringList(7, text));
     }
 }
@@ -158,7 +158,7 @@ TEST_F(SingleLatency, RequestThatCannotBeMadeEndsTheSeries) {
         chooseLine("line-a", "10.1.2.3");
         view_.cesuStates.clear();
         SingleLatencyTest test(view_, icmp);
-        test.cesuClick();
+        test.startSingleTest();
         EXPECT_EQ(icmp.requests(), 1);
         EXPECT_TRUE(listed(test).isEmpty());
         EXPECT_EQ(view_.cesuStates, (QList<bool>{false, true})) << "cesu enabled again";
@@ -169,7 +169,7 @@ TEST_F(SingleLatency, LineMissingFromTheStoreWarnsAndEndsAtTheFirstRequest) {
     platform::LinuxIcmp icmp;  // an empty address never leaves the host
     view_.line = QStringLiteral("gone");
     SingleLatencyTest test(view_, icmp);
-    test.cesuClick();
+    test.startSingleTest();
     ASSERT_EQ(prompts_.shown().size(), 1);
     EXPECT_EQ(prompts_.shown()[0].text, "Error occurred, please close the program to run");
     EXPECT_EQ(prompts_.shown()[0].icon, platform::PromptIcon::Warning);
@@ -181,9 +181,9 @@ TEST_F(SingleLatency, RetryClearsTheListAndRunsAFreshSeries) {
     ScriptedIcmp icmp;
     chooseLine("line-a", "10.1.2.3");
     SingleLatencyTest test(view_, icmp);
-    test.cesuClick();
+    test.startSingleTest();
     ASSERT_EQ(listed(test).size(), 7);
-    test.dialog()->Button1->click();
+    test.dialog()->retryButton->click();
     EXPECT_EQ(listed(test), QStringList(7, "line-a:  time=10 ms"));
     EXPECT_EQ(icmp.requests(), 14);
 }
@@ -194,14 +194,14 @@ TEST_F(SingleLatency, RetryDuringASeriesStartsItAfresh) {
     SingleLatencyTest test(view_, icmp);
     test.createDialog();
     bool clicked = false;
-    QObject::connect(test.dialog()->ListBox1->model(), &QAbstractItemModel::rowsInserted,
+    QObject::connect(test.dialog()->replyList->model(), &QAbstractItemModel::rowsInserted,
                      test.dialog(), [&] {
-                         if (!clicked && test.dialog()->ListBox1->count() == 3) {
+                         if (!clicked && test.dialog()->replyList->count() == 3) {
                              clicked = true;
-                             test.dialog()->Button1->click();
+                             test.dialog()->retryButton->click();
                          }
                      });
-    test.cesuClick();
+    test.startSingleTest();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(listed(test).size(), 7);
     // Three listed, the fourth under way when the retry came, then seven afresh.
@@ -255,7 +255,7 @@ TEST_F(SingleLatency, DeletedDuringASeriesWaitsForTheRequestInFlight) {
         delete test;
         icmp.reset();
     });
-    test->cesuClick();
+    test->startSingleTest();
     EXPECT_EQ(icmp, nullptr);
     EXPECT_FALSE(state->destroyedInUse);
 }
@@ -266,7 +266,7 @@ TEST_F(SingleLatency, DialogCaptionsFollowTheLanguage) {
     test.createDialog();
     EXPECT_EQ(test.dialog()->objectName(), "TForm1");
     EXPECT_EQ(test.dialog()->size(), QSize(254, 205));
-    EXPECT_EQ(test.dialog()->ListBox1->size(), QSize(245, 161));
+    EXPECT_EQ(test.dialog()->replyList->size(), QSize(245, 161));
     const std::vector<std::tuple<int, QString, QString>> cases{
         {2, "Test Speed", "Retry Test"},
         {1, QStringLiteral("速度测试"), QStringLiteral("重新测试")},
@@ -278,7 +278,7 @@ TEST_F(SingleLatency, DialogCaptionsFollowTheLanguage) {
         test.dialog()->hide();
         test.dialog()->show();
         EXPECT_EQ(test.dialog()->windowTitle(), caption);
-        EXPECT_EQ(test.dialog()->Button1->text(), button);
+        EXPECT_EQ(test.dialog()->retryButton->text(), button);
     }
 }
 
@@ -291,7 +291,7 @@ class SingleLatencyOverIcmp : public test::WithEchoNamespace<SingleLatency> {
         chooseLine("line-a", address);
         platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});
         SingleLatencyTest test(view_, icmp);
-        test.cesuClick();
+        test.startSingleTest();
         return listed(test);
     }
 };

@@ -236,7 +236,7 @@ TEST(IpHelperTables, AdapterLinesOfTwoAdaptersAndTheLoopbackLeftOut) {
     EXPECT_EQ(lines, expected);
 
     int count = 0;
-    std::vector<TAdaptorInfo> records;
+    std::vector<AdapterInfo> records;
     ASSERT_EQ(getadapters(count, records), 0);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(records[0].GatewayTot, 1);

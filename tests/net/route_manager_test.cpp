@@ -133,7 +133,7 @@ TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryList
     ASSERT_TRUE(net->pingGateway());
     routes_.buildrouterlistdef();  // discovery
     routes_.buildrouterlistip("");
-    routes_.routerlistip[5] = Tmyrouter{"10.70.0.1", "255.255.255.255", gw};
+    routes_.routerlistip[5] = RouteEntry{"10.70.0.1", "255.255.255.255", gw};
     const QSet<QString> before = routes();
     routes_.addrouterlistip();
     EXPECT_EQ(routes(), before);

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <mutex>
 
-#include "core/strings.h"
+#include "core/held_text.h"
 #include "platform/http/body_decoder.h"
 #include "platform/http/http_get.h"
 #include "platform/http/http_request.h"
@@ -120,7 +120,7 @@ TEST_F(HttpGetTest, ConnectionRefusedGivesEmptyText) {
 }
 
 TEST_F(HttpGetTest, StringsHttpgetKeepsTheResultOnlyWhenAsked) {
-    strings s;
+    HeldText s;
     s.settext("before");
     EXPECT_EQ(s.httpget(server_.url("/plain"), false), "line one\nline two");
     EXPECT_EQ(s.gettext(), "before");

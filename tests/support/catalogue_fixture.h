@@ -20,7 +20,7 @@
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
-#include "lines/ps.h"
+#include "lines/line_record.h"
 #include "platform/registry/hive_registry.h"
 #include "support/scripted_prompts.h"
 
@@ -43,22 +43,22 @@ class CatalogueTest : public ::testing::Test {
         cs().env.service = &*service_;
 
         window = std::make_unique<QWidget>();
-        AreaTxt2 = new QComboBox(window.get());
-        IPAddrTxt = new QComboBox(window.get());
-        linenametxt = new QLineEdit(window.get());
-        linenamesearch = new QPushButton(window.get());
-        vt1 = new QTreeView(window.get());
-        linelabel = new QLabel(window.get());
-        N14 = new QAction(window.get());
-        N17 = new QAction(window.get());
-        N18 = new QAction(window.get());
-        N19 = new QAction(window.get());
-        vt1->resize(375, 342);
-        tree = new LineTreeView({vt1, IPAddrTxt, linelabel, N17, N18, N19}, new LineTreeModel);
+        areaCombo = new QComboBox(window.get());
+        lineCombo = new QComboBox(window.get());
+        lineNameEdit = new QLineEdit(window.get());
+        lineSearchButton = new QPushButton(window.get());
+        lineTree = new QTreeView(window.get());
+        lineLabel = new QLabel(window.get());
+        refreshLinesAction = new QAction(window.get());
+        lineSpeedTestAction = new QAction(window.get());
+        lineConnectAction = new QAction(window.get());
+        copyLineNameAction = new QAction(window.get());
+        lineTree->resize(375, 342);
+        tree = new LineTreeView({lineTree, lineCombo, lineLabel, lineSpeedTestAction, lineConnectAction, copyLineNameAction}, new LineTreeModel);
         tree->commands.connect = [this] { ++connects; };
         tree->commands.singletest = [this] { ++singletests; };
         catalogue =
-            new Catalogue({window.get(), AreaTxt2, IPAddrTxt, linenametxt, linenamesearch, N14},
+            new Catalogue({window.get(), areaCombo, lineCombo, lineNameEdit, lineSearchButton, refreshLinesAction},
                           tree, window.get());
     }
 
@@ -93,16 +93,16 @@ class CatalogueTest : public ::testing::Test {
 
     ScriptedPrompts prompts;
     std::unique_ptr<QWidget> window;
-    QComboBox* AreaTxt2 = nullptr;
-    QComboBox* IPAddrTxt = nullptr;
-    QLineEdit* linenametxt = nullptr;
-    QPushButton* linenamesearch = nullptr;
-    QTreeView* vt1 = nullptr;
-    QLabel* linelabel = nullptr;
-    QAction* N14 = nullptr;
-    QAction* N17 = nullptr;
-    QAction* N18 = nullptr;
-    QAction* N19 = nullptr;
+    QComboBox* areaCombo = nullptr;
+    QComboBox* lineCombo = nullptr;
+    QLineEdit* lineNameEdit = nullptr;
+    QPushButton* lineSearchButton = nullptr;
+    QTreeView* lineTree = nullptr;
+    QLabel* lineLabel = nullptr;
+    QAction* refreshLinesAction = nullptr;
+    QAction* lineSpeedTestAction = nullptr;
+    QAction* lineConnectAction = nullptr;
+    QAction* copyLineNameAction = nullptr;
     LineTreeView* tree = nullptr;
     Catalogue* catalogue = nullptr;
     int connects = 0;

@@ -86,18 +86,18 @@ class LoginTest : public ::testing::Test {
 
     // The dialog as the main window creates it: procedure attached, stored choices restored.
     void openDialog() {
-        frm = std::make_unique<Tfrmmain>();
-        dialog = std::make_unique<Tfrmlogin>(frm.get());
+        frm = std::make_unique<MainWindow>();
+        dialog = std::make_unique<LoginDialog>(frm.get());
         new LoginProcedure(*dialog);
         dialog->restoreStoredLogin = restorestoredlogin;
-        dialog->FormCreate();
+        dialog->restoreChoices();
     }
 
     void login(const QString& user, const QString& pass, bool remember = false) {
-        dialog->edt_user->setText(user);
-        dialog->edt_pass->setText(pass);
-        dialog->chkpass->setChecked(remember);
-        dialog->btn_login->click();
+        dialog->userEdit->setText(user);
+        dialog->passwordEdit->setText(pass);
+        dialog->rememberPasswordCheck->setChecked(remember);
+        dialog->loginButton->click();
     }
 
     // Answers the update prompt once it is shown.
@@ -105,11 +105,11 @@ class LoginTest : public ::testing::Test {
         auto* poll = new QTimer(dialog.get());
         QObject::connect(poll, &QTimer::timeout, poll, [this, poll, download] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* prompt = qobject_cast<TForm6*>(w);
+                auto* prompt = qobject_cast<UpdatePrompt*>(w);
                 if (!prompt || !prompt->isVisible()) continue;
-                promptTexts = {prompt->windowTitle(), prompt->sLabel1->text(),
-                               prompt->sButton1->text(), prompt->sButton2->text()};
-                (download ? prompt->sButton1 : prompt->sButton2)->click();
+                promptTexts = {prompt->windowTitle(), prompt->messageLabel->text(),
+                               prompt->downloadButton->text(), prompt->laterButton->text()};
+                (download ? prompt->downloadButton : prompt->laterButton)->click();
                 poll->deleteLater();
                 return;
             }
@@ -141,8 +141,8 @@ class LoginTest : public ::testing::Test {
     DemoService demo;
     std::unique_ptr<platform::HiveRegistry> registry;
     std::unique_ptr<platform::Secrets> secrets;
-    std::unique_ptr<Tfrmmain> frm;
-    std::unique_ptr<Tfrmlogin> dialog;
+    std::unique_ptr<MainWindow> frm;
+    std::unique_ptr<LoginDialog> dialog;
     QStringList promptTexts;
 
   private:

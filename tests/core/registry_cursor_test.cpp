@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/client_state.h"
-#include "core/strings.h"
+#include "core/registry_cursor.h"
 #include "support/hive_sandbox.h"
 
 namespace vemo {
@@ -10,29 +10,29 @@ namespace {
 constexpr quint32 kCurrentUser = 0x80000001u;
 constexpr quint32 kLocalMachine = 0x80000002u;
 
-class Strings4Test : public ::testing::Test {
+class RegistryCursorTest : public ::testing::Test {
   protected:
     test::HiveSandbox sandbox_;
 };
 
-TEST_F(Strings4Test, LeadingBackslashOpensTheSameKey) {
+TEST_F(RegistryCursorTest, LeadingBackslashOpensTheSameKey) {
     {
-        strings4 reg;
+        RegistryCursor reg;
         reg.setroot(kCurrentUser);
         reg.openkey("\\Software\\vemosoftclient", true);
         reg.setname("savelang");
         reg.writestring("3");
     }
-    strings4 reg;
+    RegistryCursor reg;
     reg.setroot(kCurrentUser);
     reg.openkey("Software\\vemosoftclient", false);
     reg.setname("savelang");
     EXPECT_EQ(reg.readstring(), "3");
 }
 
-TEST_F(Strings4Test, DroppedObjectHasStoredItsValue) {
+TEST_F(RegistryCursorTest, DroppedObjectHasStoredItsValue) {
     {
-        strings4 reg;
+        RegistryCursor reg;
         reg.setroot(kLocalMachine);
         reg.openkey("\\SOFTWARE\\vemosoftclient", true);
         reg.setname("IPCombobox2");
@@ -41,7 +41,7 @@ TEST_F(Strings4Test, DroppedObjectHasStoredItsValue) {
         reg.writebool(true);
     }
     auto other = sandbox_.reopen();
-    strings4 reg(other.get());
+    RegistryCursor reg(other.get());
     reg.setroot(kLocalMachine);
     reg.openkey("SOFTWARE\\vemosoftclient", false);
     reg.setname("ipcombobox2");
@@ -51,8 +51,8 @@ TEST_F(Strings4Test, DroppedObjectHasStoredItsValue) {
     EXPECT_TRUE(reg.valueexists("Flag"));
 }
 
-TEST_F(Strings4Test, MissingValuesReadAsEmptyAndFalse) {
-    strings4 reg;
+TEST_F(RegistryCursorTest, MissingValuesReadAsEmptyAndFalse) {
+    RegistryCursor reg;
     reg.setroot(kCurrentUser);
     reg.openkey("Software\\vemosoftclient", true);
     reg.settext("held");
@@ -65,8 +65,8 @@ TEST_F(Strings4Test, MissingValuesReadAsEmptyAndFalse) {
     EXPECT_FALSE(reg.valueexists("absent"));
 }
 
-TEST_F(Strings4Test, EmptyNameReadsTheDefaultValue) {
-    strings4 reg;
+TEST_F(RegistryCursorTest, EmptyNameReadsTheDefaultValue) {
+    RegistryCursor reg;
     reg.setroot(kCurrentUser);
     reg.openkey("Software\\vemosoftclient", true);
     reg.setname("");
@@ -76,8 +76,8 @@ TEST_F(Strings4Test, EmptyNameReadsTheDefaultValue) {
     EXPECT_EQ(reg.gettext(), "default text");
 }
 
-TEST_F(Strings4Test, ReadingAValueOfTheOtherTypeRaises) {
-    strings4 reg;
+TEST_F(RegistryCursorTest, ReadingAValueOfTheOtherTypeRaises) {
+    RegistryCursor reg;
     reg.setroot(kCurrentUser);
     reg.openkey("Software\\vemosoftclient", true);
     reg.setname("number");
@@ -94,8 +94,8 @@ TEST_F(Strings4Test, ReadingAValueOfTheOtherTypeRaises) {
     EXPECT_TRUE(reg.readbool());
 }
 
-TEST_F(Strings4Test, AfterAFailedOpenReadsAreEmptyAndWritesRaise) {
-    strings4 reg;
+TEST_F(RegistryCursorTest, AfterAFailedOpenReadsAreEmptyAndWritesRaise) {
+    RegistryCursor reg;
     reg.setroot(kCurrentUser);
     reg.openkey("Software\\NotThere", false);
     reg.setname("x");
@@ -107,8 +107,8 @@ TEST_F(Strings4Test, AfterAFailedOpenReadsAreEmptyAndWritesRaise) {
         sandbox_.registry().openKey(platform::RegRoot::CurrentUser, "Software\\NotThere", false));
 }
 
-TEST_F(Strings4Test, ChangingTheRootClosesTheKey) {
-    strings4 reg;
+TEST_F(RegistryCursorTest, ChangingTheRootClosesTheKey) {
+    RegistryCursor reg;
     reg.setroot(kCurrentUser);
     reg.openkey("Software\\vemosoftclient", true);
     reg.setroot(kLocalMachine);
@@ -116,10 +116,10 @@ TEST_F(Strings4Test, ChangingTheRootClosesTheKey) {
     EXPECT_THROW(reg.writestring("y"), platform::RegistryError);
 }
 
-TEST(Strings4WithoutRegistry, ReadsNothingAndRefusesWrites) {
+TEST(RegistryCursorWithoutRegistry, ReadsNothingAndRefusesWrites) {
     platform::Registry* const previous = cs().env.registry;
     cs().env.registry = nullptr;
-    strings4 reg(nullptr);
+    RegistryCursor reg(nullptr);
     cs().env.registry = previous;
     reg.setroot(kCurrentUser);
     reg.openkey("Software\\vemosoftclient", true);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/strings.h"
+#include "core/held_text.h"
 
 namespace vemo {
 namespace {
@@ -22,7 +22,7 @@ class Split5 : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(Split5, FillsSlotsSkippingEmptyPieces) {
     const SplitCase& c = GetParam();
     EXPECT_EQ(split5(c.text, c.separator), c.expected);
-    strings held;
+    HeldText held;
     held.settext(c.text);
     EXPECT_EQ(held.split5(c.separator), c.expected);
     EXPECT_EQ(held.gettext(), c.text);
@@ -72,7 +72,7 @@ class ReplaceText : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceText, ReturnsReplacedTextAndKeepsHeldTextOnlyWhenAsked) {
     const ReplaceCase& c = GetParam();
-    strings s;
+    HeldText s;
     s.settext(c.held);
     EXPECT_EQ(s.replacetext(c.oldText, c.newText, false, c.replaceAll, c.ignoreCase), c.expected);
     EXPECT_EQ(s.gettext(), c.held);

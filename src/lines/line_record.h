@@ -6,7 +6,7 @@
 
 namespace vemo {
 
-struct ps {
+struct LineRecord {
     QString ip;          // decoded server address
     QString name;        // line name (the entry key)
     QString delay;       // "NA" after a fill; measured ms, "Unknown" or "禁ping" after a test

@@ -1,0 +1,66 @@
+#include "core/held_text.h"
+
+#include "platform/http/http_get.h"
+
+namespace vemo {
+
+namespace {
+
+// Pieces before a separator are kept only when not empty; the rest after the last separator is
+// always kept, so a trailing separator yields a final "" piece.
+template <std::size_t N>
+std::array<QString, N> splitInto(const QString& text, const QString& separator) {
+    std::array<QString, N> pieces;
+    std::size_t count = 0;
+    qsizetype start = 0;
+    if (!separator.isEmpty()) {
+        for (qsizetype at = text.indexOf(separator, start, Qt::CaseSensitive); at >= 0;
+             at = text.indexOf(separator, start, Qt::CaseSensitive)) {
+            if (at > start && count < N) pieces[count++] = text.mid(start, at - start);
+            start = at + separator.size();
+        }
+    }
+    if (count < N) pieces[count] = text.mid(start);
+    return pieces;
+}
+
+}  // namespace
+
+std::array<QString, 5> split5(const QString& text, const QString& separator) {
+    return splitInto<5>(text, separator);
+}
+
+std::array<QString, 10> split10(const QString& text, const QString& separator) {
+    return splitInto<10>(text, separator);
+}
+
+std::array<QString, 5> HeldText::split5(const QString& separator) const {
+    return vemo::split5(text_, separator);
+}
+
+std::array<QString, 10> HeldText::split10(const QString& separator) const {
+    return vemo::split10(text_, separator);
+}
+
+QString HeldText::replacetext(const QString& oldText, const QString& newText, bool keep,
+                             bool replaceAll, bool ignoreCase) {
+    QString result = text_;
+    const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (!oldText.isEmpty()) {
+        if (replaceAll) {
+            result.replace(oldText, newText, cs);
+        } else if (const qsizetype at = result.indexOf(oldText, 0, cs); at >= 0) {
+            result.replace(at, oldText.size(), newText);
+        }
+    }
+    if (keep) text_ = result;
+    return result;
+}
+
+QString HeldText::httpget(const QString& url, bool keep) {
+    const QString result = platform::httpGet(url);
+    if (keep) text_ = result;
+    return result;
+}
+
+}  // namespace vemo

@@ -1,0 +1,33 @@
+#pragma once
+// The helper object that holds one text (split, replace, HTTP GET), and the split rules over any
+// text.
+
+#include <QString>
+#include <array>
+
+namespace vemo {
+
+class HeldText {
+  public:
+    HeldText() = default;
+    virtual ~HeldText() = default;
+
+    void settext(const QString& text) { text_ = text; }
+    QString gettext() const { return text_; }
+    std::array<QString, 5> split5(const QString& separator) const;
+    std::array<QString, 10> split10(const QString& separator) const;
+    QString replacetext(const QString& oldText, const QString& newText, bool keep,
+                        bool replaceAll = true, bool ignoreCase = false);
+    // GET with a 30000 ms read timeout; "" on any failure. keep stores the result, empty or not.
+    QString httpget(const QString& url, bool keep);
+
+  protected:
+    QString text_;
+    QString backup_;
+};
+
+// split5/split10 over any text, for callers that do not hold a `HeldText`.
+std::array<QString, 5> split5(const QString& text, const QString& separator);
+std::array<QString, 10> split10(const QString& text, const QString& separator);
+
+}  // namespace vemo

@@ -1,0 +1,41 @@
+#pragma once
+// A registry cursor (root, key, value name) reading and writing typed values; the text it read
+// last can be kept like any held text.
+
+#include <QString>
+#include <optional>
+
+#include "core/held_text.h"
+#include "platform/registry/registry.h"
+
+namespace vemo {
+
+// Registry cursor over cs().env.registry (or the registry given).
+class RegistryCursor : public HeldText {
+  public:
+    explicit RegistryCursor(platform::Registry* registry = nullptr);
+
+    void setroot(quint32 root);  // 0x80000001 current user, 0x80000002 local machine
+    void openkey(const QString& path, bool create);
+    void setname(const QString& name) { name_ = name; }
+    QString readstring(bool keep = false);  // raises platform::RegistryError on a DWORD
+    bool readbool();                        // raises platform::RegistryError on a string
+    void writestring(const QString& text);  // raises platform::RegistryError on failure
+    void writebool(bool value);             // raises platform::RegistryError on failure
+    bool valueexists(const QString& name);
+
+  private:
+    std::optional<platform::RegValue> readCurrent(const QString& name) const;
+    void writeCurrent(const platform::RegValue& value);
+
+    platform::Registry* registry_;
+    quint32 root_ = 0x80000001u;
+    QString previousKey_;
+    QString key_;
+    QString name_;
+    QString backupKey_;
+    bool open_ = false;
+    QString path_;  // the key path as handed to the registry
+};
+
+}  // namespace vemo
