@@ -10,14 +10,14 @@
 #include <QRandomGenerator>
 #include <QTreeView>
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 #include "lines/catalogue.h"
 #include "lines/line_fill.h"
+#include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
-#include "lines/line_record.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "core/client_state.h"
 #include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
-#include "lines/line_tree_model.h"
 #include "lines/line_record.h"
+#include "lines/line_tree_model.h"
 #include "platform/icmp/linux_icmp.h"
 
 namespace {
@@ -27,7 +27,9 @@ class TreeView : public vemo::bench::QuietBatchView {
 
     void sortByLatency() override { model_.sort(vemo::LineTreeModel::DelayColumn); }
     void sortTree() override { model_.resort(); }
-    std::vector<std::shared_ptr<vemo::LineRecord>> lines() const override { return model_.records(); }
+    std::vector<std::shared_ptr<vemo::LineRecord>> lines() const override {
+        return model_.records();
+    }
     void writeLatency(const std::shared_ptr<vemo::LineRecord>& record, const QString& delay,
                       int losttimes) override {
         model_.updatelatency(record, delay, losttimes);

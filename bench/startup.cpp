@@ -21,11 +21,11 @@
 
 #include "account/login_dialog.h"
 #include "app/cli_options.h"
-#include "core/client_state.h"
 #include "app/environment.h"
-#include "core/localization.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
+#include "core/client_state.h"
+#include "core/localization.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int clientChild(int argc, char** argv) {
     }
     cs().env = runtime.env();
     MainWindow frm;
-    wireSubsystems(frm);
+    wireSubsystems(frm, {runtime.icmp()});
     frm.hooks.runLogin = [&frm] {
         LoginDialog dialog(&frm);
         if (frm.hooks.setupLoginDialog) frm.hooks.setupLoginDialog(dialog);

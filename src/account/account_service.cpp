@@ -1,7 +1,7 @@
 #include "account/account_service.h"
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 

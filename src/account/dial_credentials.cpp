@@ -1,8 +1,8 @@
 #include "account/dial_credentials.h"
 
-#include "core/service_settings.h"
 #include "core/comm.h"
 #include "core/held_text.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 

@@ -2,9 +2,9 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
 #include "account/postform.h"
-#include "core/service_settings.h"
 #include "account/tokens.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 

@@ -1,8 +1,8 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
-#include "core/service_settings.h"
 #include "core/client_state.h"
 #include "core/localization.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 

@@ -1,9 +1,9 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
 #include "account/postform.h"
-#include "core/service_settings.h"
 #include "core/client_state.h"
 #include "core/held_text.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 

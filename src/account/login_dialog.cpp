@@ -11,12 +11,13 @@
 #include <QShowEvent>
 #include <stdexcept>
 
-#include "core/service_settings.h"
+#include "account/login_host.h"
 #include "core/banner_view.h"
 #include "core/client_state.h"
 #include "core/localization.h"
-#include "account/login_host.h"
 #include "core/registry_cursor.h"
+#include "core/service_settings.h"
+#include "core/stored_names.h"
 #include "platform/chinese/chinese.h"
 #include "platform/desktop/desktop.h"
 #include "platform/prompts/prompts.h"
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 296;
-constexpr quint32 kCurrentUser = 0x80000001u;
-const QString kUserKey = QStringLiteral("Software\\vemosoftclient");
 
 template <typename W>
 W* place(W* widget, const char* name, int x, int y, int w, int h) {
@@ -44,7 +43,8 @@ void showPlain(QWidget* parent, const QString& text) {
 
 }  // namespace
 
-LoginDialog::LoginDialog(LoginHost* mainForm, QWidget* parent) : QDialog(parent), mainForm_(mainForm) {
+LoginDialog::LoginDialog(LoginHost* mainForm, QWidget* parent)
+    : QDialog(parent), mainForm_(mainForm) {
     setObjectName(QStringLiteral("frmlogin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -59,9 +59,12 @@ LoginDialog::~LoginDialog() = default;
 void LoginDialog::buildControls() {
     loginBanner = place(new BannerView(this), "wb1", 0, 0, kWidth, 90);
     loginGroup = place(new QGroupBox(QStringLiteral("登录"), this), "sGroupBox1", 10, 95, 380, 130);
-    userCaption = place(new QLabel(QStringLiteral("用户名:"), loginGroup), "sLabel1", 20, 26, 66, 16);
-    passwordCaption = place(new QLabel(QStringLiteral("密  码:"), loginGroup), "sLabel2", 20, 56, 66, 16);
-    languageCaption = place(new QLabel(QStringLiteral("语  言:"), loginGroup), "sLabel3", 20, 86, 66, 16);
+    userCaption =
+        place(new QLabel(QStringLiteral("用户名:"), loginGroup), "sLabel1", 20, 26, 66, 16);
+    passwordCaption =
+        place(new QLabel(QStringLiteral("密  码:"), loginGroup), "sLabel2", 20, 56, 66, 16);
+    languageCaption =
+        place(new QLabel(QStringLiteral("语  言:"), loginGroup), "sLabel3", 20, 86, 66, 16);
     userEdit = place(new QLineEdit(loginGroup), "edt_user", 90, 22, 190, 22);
     passwordEdit = place(new QLineEdit(loginGroup), "edt_pass", 90, 52, 190, 22);
     passwordEdit->setEchoMode(QLineEdit::Password);
@@ -77,8 +80,8 @@ void LoginDialog::buildControls() {
     languageCombo->installEventFilter(this);
     connect(languageCombo, &QComboBox::activated, this, &LoginDialog::languageChanged);
 
-    welcomeLabel = place(new QLabel(QStringLiteral("欢迎使用塔沃加速器 v8.1"), this), "Label3", 10, 230,
-                   380, 18);
+    welcomeLabel = place(new QLabel(QStringLiteral("欢迎使用塔沃加速器 v8.1"), this), "Label3", 10,
+                         230, 380, 18);
     welcomeLabel->setTextFormat(Qt::PlainText);
     QPalette red = welcomeLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -122,9 +125,9 @@ void LoginDialog::restoreChoices() {
 
 void LoginDialog::restoreSavedLanguage() {
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey(kUserKey, true);
-    reg.setname(QStringLiteral("savelang"));
+    reg.setroot(stored::userRoot);
+    reg.openkey(stored::userKey, true);
+    reg.setname(stored::saveLanguage);
     const QString saved = reg.readstring();
     if (saved.isEmpty()) {
         languageCombo->setCurrentIndex(0);
@@ -178,7 +181,7 @@ void LoginDialog::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;
     if (cs().env.service)
         loginBanner->navigate(QStringLiteral("http://") + cs().env.service->banner +
-                      QStringLiteral("/vemoipclient/top.htm"));
+                              QStringLiteral("/vemoipclient/top.htm"));
 }
 
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {

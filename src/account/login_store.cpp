@@ -7,20 +7,17 @@
 #include "account/login_dialog.h"
 #include "core/client_state.h"
 #include "core/registry_cursor.h"
+#include "core/stored_names.h"
 #include "platform/secrets/secrets.h"
 
 namespace vemo {
 
 namespace {
 
-constexpr quint32 kCurrentUser = 0x80000001u;
-const QString kUserKey = QStringLiteral("Software\\vemosoftclient");
-const QString kPasswordName = QStringLiteral("password");
-
 RegistryCursor userKey() {
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey(kUserKey, true);
+    reg.setroot(stored::userRoot);
+    reg.openkey(stored::userKey, true);
     return reg;
 }
 
@@ -37,7 +34,7 @@ void ignoringFailure(Write write) {
 
 QString protectpassword(const QString& password) {
     if (cs().env.secrets)
-        if (auto stored = cs().env.secrets->protect(kPasswordName, password)) return *stored;
+        if (auto stored = cs().env.secrets->protect(stored::password, password)) return *stored;
     return password;
 }
 
@@ -49,13 +46,13 @@ QString unprotectpassword(const QString& stored) {
 
 void restorestoredlogin(LoginDialog& dialog) {
     RegistryCursor reg = userKey();
-    reg.setname(QStringLiteral("savepassword"));
+    reg.setname(stored::savePassword);
     const bool remembered = reg.readbool();
     dialog.rememberPasswordCheck->setChecked(remembered);
     if (!remembered) return;
-    reg.setname(QStringLiteral("username"));
+    reg.setname(stored::userName);
     dialog.userEdit->setText(reg.readstring());
-    reg.setname(kPasswordName);
+    reg.setname(stored::password);
     dialog.passwordEdit->setText(unprotectpassword(reg.readstring()));
 }
 
@@ -63,25 +60,25 @@ void savelogin(const LoginDialog& dialog) {
     RegistryCursor reg = userKey();
     const bool remember = dialog.rememberPasswordCheck->isChecked();
     ignoringFailure([&] {
-        reg.setname(QStringLiteral("savepassword"));
+        reg.setname(stored::savePassword);
         reg.writebool(remember);
     });
     if (remember) {
         ignoringFailure([&] {
-            reg.setname(QStringLiteral("username"));
+            reg.setname(stored::userName);
             reg.writestring(dialog.userEdit->text());
         });
         ignoringFailure([&] {
-            reg.setname(kPasswordName);
+            reg.setname(stored::password);
             reg.writestring(protectpassword(dialog.passwordEdit->text()));
         });
     }
     ignoringFailure([&] {
-        reg.setname(QStringLiteral("saveautodial"));
+        reg.setname(stored::saveAutoDial);
         reg.writebool(dialog.autoDialCheck->isChecked());
     });
     ignoringFailure([&] {
-        reg.setname(QStringLiteral("savelang"));
+        reg.setname(stored::saveLanguage);
         reg.writestring(QString::number(dialog.languageCombo->currentIndex()));
     });
 }

@@ -8,9 +8,9 @@ namespace vemo {
 
 class LoginDialog;
 
-// The dialog's creation: rememberPasswordCheck from savepassword and, when set, the stored user name and
-// password. Raises platform::RegistryError on a value of the wrong type (the dialog then skips
-// the rest of its restore).
+// The dialog's creation: rememberPasswordCheck from savepassword and, when set, the stored user
+// name and password. Raises platform::RegistryError on a value of the wrong type (the dialog then
+// skips the rest of its restore).
 void restorestoredlogin(LoginDialog& dialog);
 
 // A successful login: savepassword, saveautodial and savelang always; username and password

@@ -1,9 +1,9 @@
 #include "account/tokens.h"
 
 #include "account/account_service.h"
-#include "core/service_settings.h"
 #include "core/client_state.h"
 #include "core/comm.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 

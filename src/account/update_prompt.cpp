@@ -48,10 +48,11 @@ void UpdatePrompt::showEvent(QShowEvent* event) {
 
 void UpdatePrompt::relabel() {
     setWindowTitle(loc(QStringLiteral("Update"), QStringLiteral("软件更新")));
-    messageLabel->setText(loc(QStringLiteral("There have been updated version, the old version may not "
-                                        "be available, we strongly recommend that you download "
-                                        "the latest version"),
-                         QStringLiteral("已经有新版，请立即下载更新，否则可能无法使用")));
+    messageLabel->setText(
+        loc(QStringLiteral("There have been updated version, the old version may not "
+                           "be available, we strongly recommend that you download "
+                           "the latest version"),
+            QStringLiteral("已经有新版，请立即下载更新，否则可能无法使用")));
     downloadButton->setText(loc(QStringLiteral("Download"), QStringLiteral("立即下载")));
     laterButton->setText(loc(QStringLiteral("Cancel"), QStringLiteral("下次再说")));
 }

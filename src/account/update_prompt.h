@@ -19,7 +19,7 @@ class UpdatePrompt : public QDialog {
 
     void relabel();
     void download();  // download
-    void later();  // later
+    void later();     // later
 
     QLabel* messageLabel = nullptr;
     QPushButton* downloadButton = nullptr;

@@ -9,20 +9,23 @@
 
 namespace vemo {
 
-void wireCatalogue(MainWindow& frm) {
-    auto* tree = new LineTreeView(
-        {frm.lineTree, frm.lineCombo, frm.lineLabel, frm.lineSpeedTestAction, frm.lineConnectAction, frm.copyLineNameAction}, new LineTreeModel);
+CatalogueHandlers wireCatalogue(MainWindow& frm) {
+    auto* tree =
+        new LineTreeView({frm.lineTree, frm.lineCombo, frm.lineLabel, frm.lineSpeedTestAction,
+                          frm.lineConnectAction, frm.copyLineNameAction},
+                         new LineTreeModel);
     tree->commands.connect = [&frm] {
         if (frm.hooks.connectLine) frm.hooks.connectLine();
     };
     // The single test belongs to the speed-test button; the menu asks it like a click.
     tree->commands.singletest = [&frm] { frm.singleTestButton->click(); };
-    auto* catalogue = new Catalogue(
-        {&frm, frm.areaCombo, frm.lineCombo, frm.lineNameEdit, frm.lineSearchButton, frm.refreshLinesAction}, tree,
-        &frm);
+    auto* catalogue = new Catalogue({&frm, frm.areaCombo, frm.lineCombo, frm.lineNameEdit,
+                                     frm.lineSearchButton, frm.refreshLinesAction},
+                                    tree, &frm);
     frm.hooks.fillCatalogue = [catalogue] { return catalogue->loadareas(); };
     frm.hooks.selectFirstArea = [catalogue] { catalogue->selectfirstarea(); };
     frm.hooks.openFirstNode = [catalogue] { catalogue->openfirstnode(); };
+    return {catalogue, tree};
 }
 
 }  // namespace vemo

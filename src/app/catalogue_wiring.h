@@ -1,11 +1,18 @@
 #pragma once
 // Builds the line tree and the catalogue on the main window's controls and sets their hooks.
-// Afterwards lineTree's model is the LineTreeModel and lineTree holds the LineTreeView as a child.
+// Afterwards the line tree widget's model is the LineTreeModel.
 
 namespace vemo {
 
+class Catalogue;
+class LineTreeView;
 class MainWindow;
 
-void wireCatalogue(MainWindow& frm);
+struct CatalogueHandlers {
+    Catalogue* catalogue = nullptr;
+    LineTreeView* lineTree = nullptr;
+};
+
+CatalogueHandlers wireCatalogue(MainWindow& frm);
 
 }  // namespace vemo

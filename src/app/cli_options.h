@@ -13,8 +13,8 @@ struct CliOptions {
     bool version = false;
     bool demo = false;
     bool restoreNetwork = false;  // undo what an earlier run left changed, then exit
-    QString serviceConfig;  // empty: the installed default
-    QString userHive;       // empty: the registry's default location
+    QString serviceConfig;        // empty: the installed default
+    QString userHive;             // empty: the registry's default location
     QString machineHive;
     QString error;  // set when the arguments could not be used
 };

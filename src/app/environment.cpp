@@ -2,9 +2,12 @@
 
 #include "platform/clock/real_clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/icmp/linux_icmp.h"
 #include "platform/prompts/qt_prompts.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/registry/system_views.h"
+#include "platform/resolver/resolver.h"
+#include "platform/secrets/secrets.h"
 
 namespace vemo {
 
@@ -19,7 +22,8 @@ QString orDefault(const QString& value, const QString& fallback) {
 RuntimeEnvironment::RuntimeEnvironment()
     : clock_(std::make_unique<platform::RealClock>()),
       prompts_(std::make_unique<platform::QtPrompts>()),
-      desktop_(std::make_unique<platform::SystemDesktop>()) {}
+      desktop_(std::make_unique<platform::SystemDesktop>()),
+      icmp_(std::make_unique<platform::LinuxIcmp>()) {}
 
 RuntimeEnvironment::~RuntimeEnvironment() = default;
 
@@ -35,16 +39,18 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
         orDefault(options.userHive, platform::HiveRegistry::defaultUserHivePath()),
         orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath()));
     platform::installSystemViews(*registry_);
+    secrets_ = platform::makeSecrets(platform::defaultSecretKeyPath(), true);
 
     env_.registry = registry_.get();
     env_.clock = clock_.get();
     env_.prompts = prompts_.get();
     env_.desktop = desktop_.get();
     env_.service = &service_;
+    env_.secrets = secrets_.get();
     // The folder of the route scripts can be pointed elsewhere, so a sandboxed run never
     // touches the installation.
     env_.programDir = orDefault(qEnvironmentVariable("VEMO_PROGRAM_DIR"), applicationDir);
-    return true;
+    return hostNetwork_.install(env_, platform::resolverSettingFromEnvironment(), error);
 }
 
 }  // namespace vemo

@@ -1,20 +1,24 @@
 #pragma once
-// The host facilities of one client run, built from the command line and environment, and
-// owned for the whole run. cs().env points into it.
+// Every host layer of one client run, built from the command line and environment, and owned
+// for the whole run: the process-wide ones are published in cs().env, the others are handed to
+// the handlers that use them by the wiring.
 
 #include <QString>
 #include <memory>
 
-#include "core/service_settings.h"
 #include "app/cli_options.h"
+#include "app/host_network_layers.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 
 namespace platform {
 class HiveRegistry;
+class Icmp;
 class QtPrompts;
 class RealClock;
+class Secrets;
 class SystemDesktop;
 }  // namespace platform
 
@@ -23,12 +27,13 @@ class RuntimeEnvironment {
     RuntimeEnvironment();
     ~RuntimeEnvironment();
 
-    // Reads the service settings and opens the hives. On failure error holds one line naming
-    // the file (and the line when the file was read).
+    // Reads the service settings, opens the hives and builds the host layers. On failure error
+    // holds one line naming the file (and the line when the file was read) or the setting.
     bool build(const CliOptions& options, const QString& applicationDir, QString* error);
 
     const Env& env() const { return env_; }
     platform::QtPrompts& prompts() { return *prompts_; }
+    platform::Icmp& icmp() { return *icmp_; }
 
   private:
     Env env_;
@@ -37,6 +42,9 @@ class RuntimeEnvironment {
     std::unique_ptr<platform::RealClock> clock_;
     std::unique_ptr<platform::QtPrompts> prompts_;
     std::unique_ptr<platform::SystemDesktop> desktop_;
+    std::unique_ptr<platform::Secrets> secrets_;
+    std::unique_ptr<platform::Icmp> icmp_;
+    HostNetworkLayers hostNetwork_;
 };
 
 }  // namespace vemo

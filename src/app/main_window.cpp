@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -25,12 +26,13 @@
 #include <cstdlib>
 
 #include "account/login_dialog.h"
-#include "core/service_settings.h"
+#include "app/hint_timing.h"
 #include "core/banner_view.h"
 #include "core/client_state.h"
-#include "app/hint_timing.h"
 #include "core/localization.h"
 #include "core/registry_cursor.h"
+#include "core/service_settings.h"
+#include "core/stored_names.h"
 #include "lines/line_list_download.h"
 #include "lines/line_store.h"
 #include "platform/clock/clock.h"
@@ -42,27 +44,28 @@ namespace vemo {
 
 namespace {
 
+Q_LOGGING_CATEGORY(windowLog, "vemoipclient.window")
+
 constexpr int kClientWidth = 693;
 constexpr int kClientHeight = 488;
 // Controls that the window carries but never shows sit in a column right of the client area.
 constexpr int kOutsideX = 800;
 
-const QString kUserKey = QStringLiteral("Software\\vemosoftclient");
-const QString kMachineKey = QStringLiteral("\\SOFTWARE\\vemosoftclient");
-constexpr quint32 kCurrentUser = 0x80000001u;
-constexpr quint32 kLocalMachine = 0x80000002u;
-
-// Start-up, first show and exit skip a failing step silently and go on with the next.
+// Start-up, first show and exit go on with the next step when one fails; the failure is
+// reported with the step's name, never swallowed.
 template <typename F>
-void guarded(F&& step) {
+void guarded(const char* stepName, F&& step) {
     try {
         step();
+    } catch (const std::exception& error) {
+        qCWarning(windowLog, "%s failed: %s", stepName, error.what());
     } catch (...) {
+        qCWarning(windowLog, "%s failed with an unknown exception", stepName);
     }
 }
 
-void runHook(const std::function<void()>& hook) {
-    if (hook) guarded(hook);
+void runHook(const char* hookName, const std::function<void()>& hook) {
+    if (hook) guarded(hookName, hook);
 }
 
 template <typename W>
@@ -144,7 +147,8 @@ void MainWindow::buildClientArea() {
     lineTree->setModel(new QStandardItemModel(0, 4, lineTree));
     const QString designedColumns[] = {QStringLiteral("线路名称"), QStringLiteral("延时(ms)"),
                                        QStringLiteral("在线率"), QStringLiteral("L2TP")};
-    for (int column = 0; column < 4; ++column) setCaption(lineTree, column, designedColumns[column]);
+    for (int column = 0; column < 4; ++column)
+        setCaption(lineTree, column, designedColumns[column]);
     lineTree->setContextMenuPolicy(Qt::CustomContextMenu);
 
     buildStatusPanel();
@@ -152,7 +156,8 @@ void MainWindow::buildClientArea() {
     twinConnectButton->setVisible(false);
     loadRoutesButton = button(central, "sButton1", QStringLiteral("加载路由表"), 24, 140, 100, 25);
     loadRoutesButton->setVisible(false);
-    deleteRoutesButton = button(central, "sButton2", QStringLiteral("删除路由表"), 172, 140, 100, 25);
+    deleteRoutesButton =
+        button(central, "sButton2", QStringLiteral("删除路由表"), 172, 140, 100, 25);
     deleteRoutesButton->setVisible(false);
     buildHiddenControls();
 }
@@ -164,18 +169,21 @@ void MainWindow::buildLineChoiceGroup() {
     protocolCaption = label(lineChoiceGroup, "sLabel4", QStringLiteral("协议："), 6, 62, 40);
     areaCombo = place(new QComboBox(lineChoiceGroup), "AreaTxt2", 48, 9, 175, 20);
     lineCombo = place(new QComboBox(lineChoiceGroup), "IPAddrTxt", 48, 34, 175, 20);
-    batchTestButton = button(lineChoiceGroup, "btn_speed", QStringLiteral("批量测速"), 229, 8, 72, 21);
+    batchTestButton =
+        button(lineChoiceGroup, "btn_speed", QStringLiteral("批量测速"), 229, 8, 72, 21);
     singleTestButton = button(lineChoiceGroup, "cesu", QStringLiteral("单个测速"), 229, 33, 72, 21);
 
     const QString protocolHint =
         QStringLiteral("PPTP和L2TP两种连接协议，若一种协议连接不上，请换另一种协议连接");
-    pptpRadio = place(new QRadioButton(QStringLiteral("PPTP"), lineChoiceGroup), "rb_pptp", 45, 61, 52, 17);
+    pptpRadio =
+        place(new QRadioButton(QStringLiteral("PPTP"), lineChoiceGroup), "rb_pptp", 45, 61, 52, 17);
     pptpRadio->setToolTip(protocolHint);
-    l2tpRadio = place(new QRadioButton(QStringLiteral("L2TP"), lineChoiceGroup), "rb_lp2p", 99, 61, 52, 17);
+    l2tpRadio =
+        place(new QRadioButton(QStringLiteral("L2TP"), lineChoiceGroup), "rb_lp2p", 99, 61, 52, 17);
     l2tpRadio->setToolTip(protocolHint);
     l2tpRadio->setChecked(true);
-    encryptionCheck =
-        place(new QCheckBox(QStringLiteral("增加加密"), lineChoiceGroup), "sCheckBox1", 157, 61, 80, 17);
+    encryptionCheck = place(new QCheckBox(QStringLiteral("增加加密"), lineChoiceGroup),
+                            "sCheckBox1", 157, 61, 80, 17);
     encryptionCheck->setToolTip(QStringLiteral("对连接数据进行128位加密，若连接不上请取消此项"));
 
     routeModeCombo = place(new QComboBox(lineChoiceGroup), "routetype", 48, 58, 175, 20);
@@ -189,7 +197,8 @@ void MainWindow::buildStatusPanel() {
     statusPanel = place(new QFrame(centralWidget()), "Panel1", 3, 452, 688, 38);
     statusPanel->setFrameShape(QFrame::StyledPanel);
     statusLabel = label(statusPanel, "statuslabel", QStringLiteral("未连接"), 6, 5, 210);
-    protocolLabel = label(statusPanel, "protocollabel", QStringLiteral("连接方式：PPTP"), 6, 23, 210);
+    protocolLabel =
+        label(statusPanel, "protocollabel", QStringLiteral("连接方式：PPTP"), 6, 23, 210);
     lineLabel = label(statusPanel, "linelabel", QString(), 223, 5, 200);
     localAddressLabel = label(statusPanel, "localiplabel", QString(), 223, 23, 200);
     trafficLabel = label(statusPanel, "datalabel", QString(), 430, 4, 252);
@@ -228,11 +237,12 @@ void MainWindow::buildHiddenControls() {
     connectionNameLabel = label(area, "connname", QString(), kOutsideX, nextRow(16), 150);
     clientAddressLabel = label(area, "clientip", QString(), kOutsideX, nextRow(16), 150);
     serverAddressLabel = label(area, "serverip", QString(), kOutsideX, nextRow(16), 150);
-    accelerationCaption = label(area, "sLabel1", QStringLiteral("加速方式："), kOutsideX, nextRow(16), 150);
+    accelerationCaption =
+        label(area, "sLabel1", QStringLiteral("加速方式："), kOutsideX, nextRow(16), 150);
     spareLabelA = label(area, "Label1", QString(), kOutsideX, nextRow(16), 150);
     spareLabelB = label(area, "Label2", QString(), kOutsideX, nextRow(16), 150);
     accountGroup = place(new QGroupBox(QStringLiteral("帐户信息"), area), "GroupBox1", kOutsideX,
-                      nextRow(50), 200, 50);
+                         nextRow(50), 200, 50);
     validityLabel = label(accountGroup, "Lab_card", QStringLiteral("有效时间:"), 8, 20, 180);
     accountStatusBar = place(new QStatusBar(area), "sb001", kOutsideX, nextRow(20), 200, 20);
     accountStatusBar->setSizeGripEnabled(false);
@@ -314,15 +324,19 @@ void MainWindow::buildTimers() {
 }
 
 void MainWindow::connectCommands() {
-    auto hookCall = [this](std::function<void()> Hooks::*member) {
-        return [this, member] { runHook(hooks.*member); };
+    auto hookCall = [this](const char* name, std::function<void()> Hooks::*member) {
+        return [this, name, member] { runHook(name, hooks.*member); };
     };
     connect(firstShowTimer, &platform::Timer::timeout, this, &MainWindow::firstShowTick);
-    connect(registerAction, &QAction::triggered, this, hookCall(&Hooks::showRegisterDialog));
+    connect(registerAction, &QAction::triggered, this,
+            hookCall("showRegisterDialog", &Hooks::showRegisterDialog));
     connect(rechargeAction, &QAction::triggered, this, &MainWindow::openRechargeSite);
-    connect(changePasswordAction, &QAction::triggered, this, hookCall(&Hooks::showPasswordDialog));
-    connect(settingsAction, &QAction::triggered, this, hookCall(&Hooks::showSettingsDialog));
-    connect(traySettingsAction, &QAction::triggered, this, hookCall(&Hooks::showSettingsDialog));
+    connect(changePasswordAction, &QAction::triggered, this,
+            hookCall("showPasswordDialog", &Hooks::showPasswordDialog));
+    connect(settingsAction, &QAction::triggered, this,
+            hookCall("showSettingsDialog", &Hooks::showSettingsDialog));
+    connect(traySettingsAction, &QAction::triggered, this,
+            hookCall("showSettingsDialog", &Hooks::showSettingsDialog));
     connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     connect(trayAboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     connect(trayShowAction, &QAction::triggered, this, &MainWindow::showFromTray);
@@ -341,25 +355,25 @@ void MainWindow::applyLanguage() {
 // ---- start-up --------------------------------------------------------------------------------
 
 void MainWindow::initialize() {
-    runHook(hooks.loadiphlpapi);
+    runHook("loadiphlpapi", hooks.loadiphlpapi);
     setWindowTitle(apptitle());
-    guarded([this] {
+    guarded("login", [this] {
         if (hooks.runLogin)
             hooks.runLogin();
         else
             showLoginDialog();
     });
-    runHook(hooks.createRasComponents);
+    runHook("createRasComponents", hooks.createRasComponents);
     if (!cs().loginok) {
         requestClose();
         return;
     }
-    guarded([this] {
+    guarded("trayIcon", [this] {
         trayIcon->setEnabled(true);
         trayIcon->setHint(windowTitle());
     });
-    runHook(hooks.sizeRouteLists);
-    guarded([this] { applyHintTiming(); });
+    runHook("sizeRouteLists", hooks.sizeRouteLists);
+    guarded("applyHintTiming", [this] { applyHintTiming(); });
 }
 
 void MainWindow::showLoginDialog() {
@@ -372,13 +386,13 @@ void MainWindow::showLoginDialog() {
 }
 
 void MainWindow::createFurtherWindows() {
-    guarded([this] {
+    guarded("second login dialog", [this] {
         LoginDialog second(this);
         if (hooks.setupLoginDialog) hooks.setupLoginDialog(second);
         second.restoreChoices();
     });
-    runHook(hooks.createSpeedTestDialog);
-    runHook(hooks.createSettingsDialog);
+    runHook("createSpeedTestDialog", hooks.createSpeedTestDialog);
+    runHook("createSettingsDialog", hooks.createSettingsDialog);
 }
 
 void MainWindow::applyHintTiming() {
@@ -418,19 +432,19 @@ void MainWindow::firstShowTick() {
 void MainWindow::firstShowWork() {
     if (hooks.fillCatalogue) {
         bool filled = false;
-        guarded([&] { filled = hooks.fillCatalogue(); });
-        if (!filled) runHook(hooks.selectFirstArea);
+        guarded("fillCatalogue", [&] { filled = hooks.fillCatalogue(); });
+        if (!filled) runHook("selectFirstArea", hooks.selectFirstArea);
     }
-    runHook(hooks.openFirstNode);
-    runHook(hooks.makesessiontokens);
-    guarded([this] { setLineLabel(); });
+    runHook("openFirstNode", hooks.openFirstNode);
+    runHook("makesessiontokens", hooks.makesessiontokens);
+    guarded("setLineLabel", [this] { setLineLabel(); });
     if (hooks.getlocaldns) {
-        guarded([this] {
+        guarded("getlocaldns", [this] {
             if (hooks.getlocaldns()) cs().dnsstate = QStringLiteral("1");
         });
     }
-    guarded([this] { readDnsChoice(); });
-    guarded([this] { openBanners(); });
+    guarded("readDnsChoice", [this] { readDnsChoice(); });
+    guarded("openBanners", [this] { openBanners(); });
 }
 
 void MainWindow::setLineLabel() {
@@ -440,12 +454,12 @@ void MainWindow::setLineLabel() {
 
 void MainWindow::readDnsChoice() {
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey(kUserKey, false);
-    reg.setname(QStringLiteral("selectdnsindex"));
+    reg.setroot(stored::userRoot);
+    reg.openkey(stored::userKey, false);
+    reg.setname(stored::dnsChoiceIndex);
     cs().seldnsindex = reg.readstring();
     if (!cs().seldnsindex.isEmpty() && cs().seldnsindex != QStringLiteral("1")) {
-        reg.setname(QStringLiteral("selectdnsvalue"));
+        reg.setname(stored::dnsChoiceValue);
         cs().seldnsvalue = reg.readstring();
     } else {
         cs().seldnsvalue.clear();
@@ -475,7 +489,7 @@ void MainWindow::openRechargeSite() {
 }
 
 void MainWindow::exitFromTray() {
-    if (cs().isconnected) runHook(hooks.disconnectLine);
+    if (cs().isconnected) runHook("disconnectLine", hooks.disconnectLine);
     requestClose();
 }
 
@@ -502,7 +516,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     QWidget* focus = QApplication::focusWidget();
     const bool toWindow = focus == nullptr || focus == this || focus == centralWidget();
     if (enter && toWindow) {
-        runHook(hooks.connectLine);
+        runHook("connectLine", hooks.connectLine);
         event->accept();
         return;
     }
@@ -553,14 +567,14 @@ bool MainWindow::confirmClose() {
 void MainWindow::runExitPath() {
     if (closing_) return;
     closing_ = true;
-    if (cs().loginok) guarded([this] { saveLineChoice(); });
-    runHook(hooks.releaseHotkey);
+    if (cs().loginok) guarded("saveLineChoice", [this] { saveLineChoice(); });
+    runHook("releaseHotkey", hooks.releaseHotkey);
     cs().batchtesting = false;
-    runHook(hooks.exitroutes);
-    runHook(hooks.hangupvpn);
-    guarded([this] { trayIcon->setEnabled(false); });
-    guarded([this] { deleteRouteScripts(); });
-    runHook(hooks.releaseRasComponents);
+    runHook("exitroutes", hooks.exitroutes);
+    runHook("hangupvpn", hooks.hangupvpn);
+    guarded("trayIcon", [this] { trayIcon->setEnabled(false); });
+    guarded("deleteRouteScripts", [this] { deleteRouteScripts(); });
+    runHook("releaseRasComponents", hooks.releaseRasComponents);
     if (hooks.terminate)
         hooks.terminate(0);
     else
@@ -569,11 +583,11 @@ void MainWindow::runExitPath() {
 
 void MainWindow::saveLineChoice() {
     RegistryCursor reg;
-    reg.setroot(kLocalMachine);
-    reg.openkey(kMachineKey, true);
-    reg.setname(QStringLiteral("AREACombobox2"));
+    reg.setroot(stored::machineRoot);
+    reg.openkey(stored::machineKey, true);
+    reg.setname(stored::lastArea);
     reg.writestring(QString::number(areaCombo->currentIndex()));
-    reg.setname(QStringLiteral("IPCombobox2"));
+    reg.setname(stored::lastLine);
     reg.writestring(QString::number(lineCombo->currentIndex()));
 }
 
@@ -590,6 +604,36 @@ void MainWindow::terminateProcess(int code) {
     // Ends at once, like the exit of the window's close handler: nothing else runs afterwards.
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+QStringList MainWindow::Hooks::unsetNames() const {
+    QStringList names;
+    const auto check = [&names](bool set, const char* name) {
+        if (!set) names.append(QLatin1String(name));
+    };
+    check(bool(loadiphlpapi), "loadiphlpapi");
+    check(bool(runLogin), "runLogin");
+    check(bool(setupLoginDialog), "setupLoginDialog");
+    check(bool(createRasComponents), "createRasComponents");
+    check(bool(sizeRouteLists), "sizeRouteLists");
+    check(bool(createSpeedTestDialog), "createSpeedTestDialog");
+    check(bool(createSettingsDialog), "createSettingsDialog");
+    check(bool(fillCatalogue), "fillCatalogue");
+    check(bool(selectFirstArea), "selectFirstArea");
+    check(bool(openFirstNode), "openFirstNode");
+    check(bool(makesessiontokens), "makesessiontokens");
+    check(bool(getlocaldns), "getlocaldns");
+    check(bool(connectLine), "connectLine");
+    check(bool(disconnectLine), "disconnectLine");
+    check(bool(showRegisterDialog), "showRegisterDialog");
+    check(bool(showPasswordDialog), "showPasswordDialog");
+    check(bool(showSettingsDialog), "showSettingsDialog");
+    check(bool(releaseHotkey), "releaseHotkey");
+    check(bool(exitroutes), "exitroutes");
+    check(bool(hangupvpn), "hangupvpn");
+    check(bool(releaseRasComponents), "releaseRasComponents");
+    check(bool(terminate), "terminate");
+    return names;
 }
 
 void MainWindow::showRegisterDialog() {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -41,7 +42,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     struct Hooks {
         // Start-up (creation handler and the windows created after it)
         std::function<void()> loadiphlpapi;
-        std::function<void()> runLogin;                    // empty: showLoginDialog()
+        std::function<void()> runLogin;                      // empty: showLoginDialog()
         std::function<void(LoginDialog&)> setupLoginDialog;  // every login dialog before initialize
         std::function<void()> createRasComponents;
         std::function<void()> sizeRouteLists;
@@ -65,6 +66,9 @@ class MainWindow : public QMainWindow, public LoginHost {
         std::function<void()> hangupvpn;
         std::function<void()> releaseRasComponents;
         std::function<void(int)> terminate;  // empty: flush and end the process at once
+
+        // The names of the hooks nobody set.
+        QStringList unsetNames() const;
     };
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -98,10 +102,10 @@ class MainWindow : public QMainWindow, public LoginHost {
 
     void firstShowTick();
     void firstShowWork();
-    void showAbout();  // About box
+    void showAbout();         // About box
     void openRechargeSite();  // recharge web site
-    void exitFromTray();  // tray "exit"
-    void showFromTray();  // tray "show main window"
+    void exitFromTray();      // tray "exit"
+    void showFromTray();      // tray "show main window"
     void minimizeToTray();
 
     void delayms(quint32 ms);
@@ -145,7 +149,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     // Controls placed outside the visible area
     QStatusBar* hiddenStatusBar = nullptr;
     std::array<QLabel*, 3> hiddenStatusPanels{};  // the three panels of hiddenStatusBar
-    QToolBox* areaBar = nullptr;                     // area bar
+    QToolBox* areaBar = nullptr;                  // area bar
     QComboBox* hiddenAreaCombo = nullptr;
     QComboBox* gameCombo = nullptr;
     QFrame* poolPanel = nullptr;

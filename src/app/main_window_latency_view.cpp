@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "core/client_state.h"
 #include "app/main_window.h"
+#include "core/client_state.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "platform/clock/clock.h"
@@ -54,8 +54,8 @@ std::vector<std::shared_ptr<LineRecord>> MainWindowLatencyView::lines() const {
     return tree ? tree->records() : std::vector<std::shared_ptr<LineRecord>>{};
 }
 
-void MainWindowLatencyView::writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                                         int losttimes) {
+void MainWindowLatencyView::writeLatency(const std::shared_ptr<LineRecord>& record,
+                                         const QString& delay, int losttimes) {
     if (LineTreeModel* tree = model()) tree->updatelatency(record, delay, losttimes);
 }
 

@@ -1,8 +1,8 @@
 #include "app/restore_network.h"
 
+#include "app/host_network_layers.h"
 #include "core/client_state.h"
 #include "net/host_journal.h"
-#include "app/hostnet_wiring.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"
 

@@ -5,16 +5,14 @@
 #include <cstdio>
 
 #include "app/cli_options.h"
-#include "core/client_state.h"
 #include "app/environment.h"
-#include "core/localization.h"
 #include "app/main_window.h"
-#include "app/wiring.h"
-#include "net/host_journal.h"
-#include "app/hostnet_wiring.h"
 #include "app/restore_network.h"
+#include "app/wiring.h"
+#include "core/client_state.h"
+#include "core/localization.h"
+#include "net/host_journal.h"
 #include "platform/prompts/qt_prompts.h"
-#include "platform/resolver/resolver.h"
 #include "platform/signals/termination.h"
 
 namespace vemo {
@@ -37,7 +35,7 @@ QStringList argumentList(int argc, char** argv) {
 int runMainWindow(QApplication& app, RuntimeEnvironment& runtime) {
     platform::TerminationWatcher* watcher = platform::watchTermination(&app);
     MainWindow frm;
-    wireSubsystems(frm);
+    wireSubsystems(frm, {runtime.icmp()});
     runtime.prompts().setTray(frm.trayIcon);
     // A request to terminate ends the client like its close handler, without the question.
     if (watcher)
@@ -88,11 +86,6 @@ int clientMain(int argc, char** argv) {
         return kUsageError;
     }
     cs().env = runtime.env();
-    HostNetworkLayers hostNetwork;
-    if (!hostNetwork.install(cs().env, platform::resolverSettingFromEnvironment(), &error)) {
-        printTo(stderr, QStringLiteral("vemoipclient: %1\n").arg(error));
-        return kUsageError;
-    }
     // Whatever a run that did not exit cleanly left changed is put back before anything else.
     undoHostJournal();
     return runMainWindow(app, runtime);

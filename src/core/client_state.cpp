@@ -9,7 +9,9 @@ ClientState& instance() {
 }
 }  // namespace
 
-ClientState& cs() { return instance(); }
+ClientState& cs() {
+    return instance();
+}
 
 void resetClientState() {
     Env env = instance().env;

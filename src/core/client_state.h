@@ -12,7 +12,6 @@ namespace vemo {
 
 namespace platform {
 class Clock;
-class Icmp;
 class Desktop;
 class Prompts;
 class Registry;
@@ -25,13 +24,13 @@ struct ServiceSettings;
 class LineStore;
 struct LineRecord;
 
-// Host facilities the client talks through. main() points them at the real layers; tests point
-// them at doubles or sandboxed instances. Subsystems append the facilities they add.
+// The process-wide host facilities the client talks through. The start-up's composition points
+// them at the real layers; tests point them at doubles or sandboxed instances. Layers that only
+// one handler uses are handed to it by the wiring instead.
 struct Env {
     platform::Registry* registry = nullptr;
     platform::Clock* clock = nullptr;
     platform::Prompts* prompts = nullptr;
-    platform::Icmp* icmp = nullptr;  // ICMP echo of the latency tests
     platform::Desktop* desktop = nullptr;  // opens web addresses in the user's browser
     const ServiceSettings* service = nullptr;
     platform::NetTables* nettables = nullptr;       // host routes, addresses, neighbours, links
@@ -43,7 +42,7 @@ struct Env {
 
 // A flag the UI thread writes while worker threads read it.
 class SharedFlag {
-public:
+  public:
     SharedFlag(bool on = false) : on_(on) {}
     SharedFlag(const SharedFlag& other) : on_(other.on_.load()) {}
     SharedFlag& operator=(const SharedFlag& other) {
@@ -56,7 +55,7 @@ public:
     }
     operator bool() const { return on_.load(); }
 
-private:
+  private:
     std::atomic<bool> on_;
 };
 

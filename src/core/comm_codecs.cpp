@@ -1,8 +1,8 @@
 // Text codecs shared with the account service: Base64, block swap, the address and password
 // decoders, MD5 and space removal.
-#include "core/service_settings.h"
 #include "core/client_state.h"
 #include "core/comm.h"
+#include "core/service_settings.h"
 #include "platform/crypto/md5.h"
 
 namespace vemo {

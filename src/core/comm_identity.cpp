@@ -4,6 +4,7 @@
 #include "core/client_state.h"
 #include "core/comm.h"
 #include "core/registry_cursor.h"
+#include "core/stored_names.h"
 #include "platform/hostinfo/hostinfo.h"
 
 namespace vemo {
@@ -32,9 +33,9 @@ QString getosname() {
     QString product;
     try {
         RegistryCursor reg;
-        reg.setroot(static_cast<quint32>(platform::RegRoot::LocalMachine));
-        reg.openkey(QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"), true);
-        reg.setname(QStringLiteral("ProductName"));
+        reg.setroot(stored::machineRoot);
+        reg.openkey(stored::systemVersionKey, true);
+        reg.setname(stored::productName);
         product = reg.readstring();
     } catch (const platform::RegistryError&) {
         product.clear();

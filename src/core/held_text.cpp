@@ -43,7 +43,7 @@ std::array<QString, 10> HeldText::split10(const QString& separator) const {
 }
 
 QString HeldText::replacetext(const QString& oldText, const QString& newText, bool keep,
-                             bool replaceAll, bool ignoreCase) {
+                              bool replaceAll, bool ignoreCase) {
     QString result = text_;
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (!oldText.isEmpty()) {

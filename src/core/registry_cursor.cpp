@@ -4,9 +4,10 @@
 
 namespace vemo {
 
-RegistryCursor::RegistryCursor(platform::Registry* registry) : registry_(registry ? registry : cs().env.registry) {}
+RegistryCursor::RegistryCursor(platform::Registry* registry)
+    : registry_(registry ? registry : cs().env.registry) {}
 
-void RegistryCursor::setroot(quint32 root) {
+void RegistryCursor::setroot(platform::RegRoot root) {
     root_ = root;
     open_ = false;
 }
@@ -17,22 +18,19 @@ void RegistryCursor::openkey(const QString& path, bool create) {
     QString relative = path;
     if (relative.startsWith(u'\\')) relative.remove(0, 1);
     path_ = previousKey_.isEmpty() ? relative : previousKey_ + u'\\' + relative;
-    const bool knownRoot = root_ == static_cast<quint32>(platform::RegRoot::CurrentUser) ||
-                           root_ == static_cast<quint32>(platform::RegRoot::LocalMachine);
-    if (registry_ && knownRoot)
-        open_ = registry_->openKey(static_cast<platform::RegRoot>(root_), path_, create);
+    if (registry_) open_ = registry_->openKey(root_, path_, create);
 }
 
 std::optional<platform::RegValue> RegistryCursor::readCurrent(const QString& name) const {
     if (!registry_ || !open_) return std::nullopt;
-    return registry_->readValue(static_cast<platform::RegRoot>(root_), path_, name);
+    return registry_->readValue(root_, path_, name);
 }
 
 void RegistryCursor::writeCurrent(const platform::RegValue& value) {
     if (!registry_ || !open_)
         throw platform::RegistryError("registry key \"" + key_.toStdString() +
                                       "\" is not open for writing");
-    if (!registry_->writeValue(static_cast<platform::RegRoot>(root_), path_, name_, value))
+    if (!registry_->writeValue(root_, path_, name_, value))
         throw platform::RegistryError("could not store registry value \"" + name_.toStdString() +
                                       "\"");
 }

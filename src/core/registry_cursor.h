@@ -15,7 +15,7 @@ class RegistryCursor : public HeldText {
   public:
     explicit RegistryCursor(platform::Registry* registry = nullptr);
 
-    void setroot(quint32 root);  // 0x80000001 current user, 0x80000002 local machine
+    void setroot(platform::RegRoot root);
     void openkey(const QString& path, bool create);
     void setname(const QString& name) { name_ = name; }
     QString readstring(bool keep = false);  // raises platform::RegistryError on a DWORD
@@ -29,7 +29,7 @@ class RegistryCursor : public HeldText {
     void writeCurrent(const platform::RegValue& value);
 
     platform::Registry* registry_;
-    quint32 root_ = 0x80000001u;
+    platform::RegRoot root_ = platform::RegRoot::CurrentUser;
     QString previousKey_;
     QString key_;
     QString name_;

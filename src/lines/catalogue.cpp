@@ -10,12 +10,13 @@
 #include "core/blocking_call.h"
 #include "core/client_state.h"
 #include "core/localization.h"
+#include "core/stored_names.h"
 #include "lines/line_fill.h"
 #include "lines/line_list_download.h"
+#include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
-#include "lines/line_record.h"
 #include "platform/prompts/prompts.h"
 #include "platform/registry/registry.h"
 
@@ -23,14 +24,12 @@ namespace vemo {
 
 namespace {
 
-const QString kMachineKey = QStringLiteral("SOFTWARE\\vemosoftclient");
-
 // A saved combo index: 0 when missing or "-1"; nothing when it is not a decimal integer.
 std::optional<int> savedIndex(const QString& name) {
     platform::Registry* registry = cs().env.registry;
     if (!registry) return 0;
-    registry->openKey(platform::RegRoot::LocalMachine, kMachineKey, true);
-    const auto value = registry->readValue(platform::RegRoot::LocalMachine, kMachineKey, name);
+    registry->openKey(stored::machineRoot, stored::machineKey, true);
+    const auto value = registry->readValue(stored::machineRoot, stored::machineKey, name);
     if (!value) return 0;
     if (value->type != platform::RegValue::Type::String) return std::nullopt;
     if (value->text == QLatin1String("-1")) return 0;
@@ -51,7 +50,8 @@ Catalogue::Catalogue(const Controls& controls, LineTreeView* tree, QObject* pare
     if (c_.lineSearchButton)
         connect(c_.lineSearchButton, &QPushButton::clicked, this, &Catalogue::searchLineName);
     if (c_.lineNameEdit) c_.lineNameEdit->installEventFilter(this);
-    if (c_.refreshLinesAction) connect(c_.refreshLinesAction, &QAction::triggered, this, &Catalogue::refreshLines);
+    if (c_.refreshLinesAction)
+        connect(c_.refreshLinesAction, &QAction::triggered, this, &Catalogue::refreshLines);
 }
 
 const LineStore& Catalogue::store() const {
@@ -78,11 +78,11 @@ void Catalogue::setLines(const QString& area) {
 }
 
 bool Catalogue::restoreSavedChoice() {
-    const std::optional<int> area = savedIndex(QStringLiteral("AREACombobox2"));
+    const std::optional<int> area = savedIndex(stored::lastArea);
     if (!area) return false;
     c_.areaCombo->setCurrentIndex(selects(c_.areaCombo, *area) ? *area : -1);
     setLines(c_.areaCombo->currentText());
-    const std::optional<int> line = savedIndex(QStringLiteral("IPCombobox2"));
+    const std::optional<int> line = savedIndex(stored::lastLine);
     if (!line) return false;
     c_.lineCombo->setCurrentIndex(selects(c_.lineCombo, *line) ? *line : -1);
     if (!selects(c_.areaCombo, *area)) return false;

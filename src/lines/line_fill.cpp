@@ -1,14 +1,15 @@
 #include "lines/line_fill.h"
 
 #include "core/comm.h"
-#include "core/localization.h"
 #include "core/held_text.h"
-#include "lines/line_store.h"
+#include "core/localization.h"
 #include "lines/line_record.h"
+#include "lines/line_store.h"
 
 namespace vemo {
 
-std::shared_ptr<LineRecord> makelinerecord(const QString& name, const std::array<QString, 5>& fields) {
+std::shared_ptr<LineRecord> makelinerecord(const QString& name,
+                                           const std::array<QString, 5>& fields) {
     bool isInteger = false;
     const int l2tp = fields[2].toInt(&isInteger, 10);
     if (!isInteger) return nullptr;

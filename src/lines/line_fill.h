@@ -16,7 +16,7 @@ struct LineRecord;
 
 struct LineFill {
     std::vector<std::shared_ptr<LineRecord>> records;  // the nodes, in document order
-    QStringList keys;                          // every key of the area (the line combo's items)
+    QStringList keys;  // every key of the area (the line combo's items)
     // The line whose L2TP field is not an integer; the records stop before it.
     std::optional<QString> brokenline;
 
@@ -26,7 +26,8 @@ struct LineFill {
 
 // The node of one line from its name and its value's fields (split5 on ","); nothing when the
 // L2TP field is not an integer.
-std::shared_ptr<LineRecord> makelinerecord(const QString& name, const std::array<QString, 5>& fields);
+std::shared_ptr<LineRecord> makelinerecord(const QString& name,
+                                           const std::array<QString, 5>& fields);
 
 // The lines of area whose name contains filter (case-sensitive; an empty filter takes all);
 // lines with an empty value are listed in keys but get no record.

@@ -38,7 +38,7 @@ int delaysortkey(const LineRecord& record) {
 }
 
 int compareLines(const LineRecord& record1, const LineRecord& record2, int column, int sortColumn,
-                    Qt::SortOrder order) {
+                 Qt::SortOrder order) {
     if (column != sortColumn) return 0;
     const int result = compareKeys(record1, record2, column);
     return order == Qt::AscendingOrder ? result : -result;

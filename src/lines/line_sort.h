@@ -17,6 +17,6 @@ int delaysortkey(const LineRecord& record);
 // position relative to record 2 in the given direction. Equal keys answer 0, so a sort built
 // on it is a strict weak ordering and keeps the present order of equal keys when stable.
 int compareLines(const LineRecord& record1, const LineRecord& record2, int column, int sortColumn,
-                    Qt::SortOrder order);
+                 Qt::SortOrder order);
 
 }  // namespace vemo

@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "lines/line_colours.h"
-#include "lines/line_sort.h"
 #include "lines/line_record.h"
+#include "lines/line_sort.h"
 
 namespace vemo {
 
@@ -124,8 +124,8 @@ void LineTreeModel::sort(int column, Qt::SortOrder order) {
     std::vector<int> permutation(rows_.size());
     std::iota(permutation.begin(), permutation.end(), 0);
     std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
-        return compareLines(*rows_[static_cast<size_t>(a)], *rows_[static_cast<size_t>(b)],
-                               column, column, order) < 0;
+        return compareLines(*rows_[static_cast<size_t>(a)], *rows_[static_cast<size_t>(b)], column,
+                            column, order) < 0;
     });
     std::vector<std::shared_ptr<LineRecord>> sorted;
     sorted.reserve(rows_.size());

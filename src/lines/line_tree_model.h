@@ -1,6 +1,6 @@
 #pragma once
-// The rows of the line tree: one shared `LineRecord` record per line of the shown area, four columns,
-// colours by latency and the focused row drawn bold and blue. Used on the UI thread only;
+// The rows of the line tree: one shared `LineRecord` record per line of the shown area, four
+// columns, colours by latency and the focused row drawn bold and blue. Used on the UI thread only;
 // background work keeps a record alive through its shared pointer and hands new latency
 // values to updatelatency() on the UI thread.
 
@@ -47,7 +47,8 @@ class LineTreeModel : public QAbstractTableModel {
 
     // Stores a measured latency in record and repaints its row; false when the record is no
     // longer shown (the fields are written all the same).
-    bool updatelatency(const std::shared_ptr<LineRecord>& record, const QString& delay, int losttimes);
+    bool updatelatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
+                       int losttimes);
 
     // The sort the tree keeps: column 1 ascending until changed.
     int sortcolumn() const { return sortColumn_; }

@@ -11,9 +11,9 @@
 #include <QTreeView>
 
 #include "core/localization.h"
+#include "lines/line_record.h"
 #include "lines/line_tree_delegate.h"
 #include "lines/line_tree_model.h"
-#include "lines/line_record.h"
 
 namespace vemo {
 
@@ -67,20 +67,27 @@ void LineTreeView::setUpView() {
 
 void LineTreeView::connectSignals() {
     QTreeView* lineTree = c_.lineTree;
-    connect(lineTree->header(), &QHeaderView::sectionClicked, this, &LineTreeView::lineTreeHeaderClicked);
-    connect(
-        model_, &LineTreeModel::sortChanged, lineTree->header(),
-        [lineTree](int column, Qt::SortOrder order) { lineTree->header()->setSortIndicator(column, order); });
+    connect(lineTree->header(), &QHeaderView::sectionClicked, this,
+            &LineTreeView::lineTreeHeaderClicked);
+    connect(model_, &LineTreeModel::sortChanged, lineTree->header(),
+            [lineTree](int column, Qt::SortOrder order) {
+                lineTree->header()->setSortIndicator(column, order);
+            });
     connect(lineTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 const auto record = model_->record(current.row());
                 model_->setfocusedrecord(record.get());
             });
     connect(lineTree, &QAbstractItemView::clicked, this, &LineTreeView::lineTreeClicked);
-    connect(lineTree, &QAbstractItemView::doubleClicked, this, &LineTreeView::lineTreeDoubleClicked);
-    if (c_.lineSpeedTestAction) connect(c_.lineSpeedTestAction, &QAction::triggered, this, &LineTreeView::speedTestLine);
-    if (c_.lineConnectAction) connect(c_.lineConnectAction, &QAction::triggered, this, &LineTreeView::connectFromLineMenu);
-    if (c_.copyLineNameAction) connect(c_.copyLineNameAction, &QAction::triggered, this, &LineTreeView::copyLineName);
+    connect(lineTree, &QAbstractItemView::doubleClicked, this,
+            &LineTreeView::lineTreeDoubleClicked);
+    if (c_.lineSpeedTestAction)
+        connect(c_.lineSpeedTestAction, &QAction::triggered, this, &LineTreeView::speedTestLine);
+    if (c_.lineConnectAction)
+        connect(c_.lineConnectAction, &QAction::triggered, this,
+                &LineTreeView::connectFromLineMenu);
+    if (c_.copyLineNameAction)
+        connect(c_.copyLineNameAction, &QAction::triggered, this, &LineTreeView::copyLineName);
 }
 
 void LineTreeView::lineTreeHeaderClicked(int column) {

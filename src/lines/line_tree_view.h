@@ -23,8 +23,8 @@ class LineTreeView : public QObject {
         QComboBox* lineCombo = nullptr;
         QLabel* lineLabel = nullptr;
         QAction* lineSpeedTestAction = nullptr;  // "单个测速"
-        QAction* lineConnectAction = nullptr;  // "启动连接"
-        QAction* copyLineNameAction = nullptr;  // "复制线路名称"
+        QAction* lineConnectAction = nullptr;    // "启动连接"
+        QAction* copyLineNameAction = nullptr;   // "复制线路名称"
     };
     // Commands of other subsystems; an empty one does nothing.
     struct Commands {

@@ -1,6 +1,6 @@
 #pragma once
-// The speed-test dialog `SpeedTestDialog`: one list line per echo and a retry button. Created once and
-// shown without being modal.
+// The speed-test dialog `SpeedTestDialog`: one list line per echo and a retry button. Created once
+// and shown without being modal.
 
 #include <QDialog>
 

@@ -8,8 +8,8 @@
 
 #include "core/client_state.h"
 #include "core/comm.h"
-#include "core/localization.h"
 #include "core/held_text.h"
+#include "core/localization.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {

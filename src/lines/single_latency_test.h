@@ -33,8 +33,9 @@ class SingleLatencyTest : public QObject {
     void createDialog();
     SpeedTestDialog* dialog() const { return dialog_; }
 
-    // Button `singleTestButton`, menu item lineSpeedTestAction, the dialog's retry: a series of seven requests. Asked again
-    // while a series runs, the running one stops after its current request and starts afresh.
+    // Button `singleTestButton`, menu item lineSpeedTestAction, the dialog's retry: a series of
+    // seven requests. Asked again while a series runs, the running one stops after its current
+    // request and starts afresh.
     void startSingleTest();
     // One result of a request: appends its line to the dialog's list.
     void showEchoReply(const platform::EchoResult& result);

@@ -23,7 +23,7 @@ QStringList emptyList() {
     return {QString(), QString()};
 }
 
-// Dotted text as the system's address HeldText carry it (no padding).
+// Dotted text as the system's address strings carry it (no padding).
 QString dotted(quint32 address) {
     return ipaddrtostr(address).remove(QLatin1Char(' '));
 }
@@ -31,14 +31,14 @@ QString dotted(quint32 address) {
 AdapterInfo freshRecord() {
     AdapterInfo a;
     a.IPAddressList = a.IPMaskList = a.GatewayList = a.DHCPServer = emptyList();
-    a.PrimWINSServer = a.SecWINSServer = a.DNSServerList = emptyList();
+    a.DNSServerList = emptyList();
     a.CurrIPAddress = a.CurrIPMask = ipaddrtostr(0);
     return a;
 }
 
 AdapterInfo adapterOf(const platform::LinkRow& link,
-                       const std::vector<platform::AddrRow>& addresses,
-                       const std::vector<ForwardRow>& routes) {
+                      const std::vector<platform::AddrRow>& addresses,
+                      const std::vector<ForwardRow>& routes) {
     AdapterInfo a = freshRecord();
     a.AdapterName = link.name;
     a.Description = link.alias.isEmpty() ? link.name : link.alias;

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/client_state.h"
+#include "core/stored_names.h"
 #include "net/dns_manager.h"
 #include "net/iphelper.h"
 #include "platform/registry/registry.h"
@@ -15,7 +16,7 @@ using platform::ForwardRow;
 using platform::RegRoot;
 using platform::RegValue;
 
-const QString HostJournal::kKey = QStringLiteral("SOFTWARE\\vemosoftclient\\Journal");
+const QString HostJournal::kKey = stored::journalKey;
 
 namespace {
 

@@ -44,11 +44,6 @@ struct AdapterInfo {
     QStringList GatewayList;
     int DHCPTot = 0;
     QStringList DHCPServer;
-    bool HaveWINS = false;
-    int PrimWINSTot = 0;
-    QStringList PrimWINSServer;
-    int SecWINSTot = 0;
-    QStringList SecWINSServer;
     int LeaseObtained = 0;
     int LeaseExpires = 0;
     quint32 AutoConfigEnabled = 0;

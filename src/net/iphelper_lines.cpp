@@ -66,8 +66,9 @@ void appendadapterlines(const AdapterInfo& a, QStringList& list) {
                               c(iftypename(a.aType)).constData(), c(a.MacAddress).constData(),
                               static_cast<int>(a.DHCPEnabled), c(first(a.GatewayList)).constData(),
                               c(first(a.DHCPServer)).constData(),
-                              c(first(a.PrimWINSServer)).constData(),
-                              c(first(a.DNSServerList)).constData(), operStatusName(a.OperStatus));
+                              // Linux has no WINS servers: the column stays, blank.
+                              "", c(first(a.DNSServerList)).constData(),
+                              operStatusName(a.OperStatus));
     if (a.IPAddressTot != 0) {
         QString line = QString::number(a.IPAddressTot) + QStringLiteral(" IP Addresse(s): ");
         for (int i = 0; i < a.IPAddressTot; ++i)

@@ -9,8 +9,8 @@
 #include "account/dial_credentials.h"
 #include "account/discovery_answer.h"
 #include "account/exchanges.h"
-#include "core/service_settings.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 #include "demo_encoders.h"
 
 namespace vemo {

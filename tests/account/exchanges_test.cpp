@@ -406,7 +406,8 @@ TEST_F(Exchanges, PasswordChangeFormAndEffect) {
 
 TEST_F(Exchanges, BannerPagesArePlainHtml) {
     for (const char* page : {"top.htm", "maintop.htm", "news.htm"}) {
-        const QString html = HeldText().httpget(demo().url(QString("/vemoipclient/") + page), false);
+        const QString html =
+            HeldText().httpget(demo().url(QString("/vemoipclient/") + page), false);
         EXPECT_TRUE(html.contains("<html")) << page;
         EXPECT_FALSE(html.contains("<script", Qt::CaseInsensitive)) << page;
     }

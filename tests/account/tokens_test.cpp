@@ -1,9 +1,9 @@
 // Request tokens against digests computed independently (Python hashlib) for fixed salts.
 #include <gtest/gtest.h>
 
-#include "core/service_settings.h"
 #include "account/tokens.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 namespace {

@@ -4,14 +4,15 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 
-#include "core/service_settings.h"
-#include "app/main_window.h"
-#include "support/fake_tables.h"
+#include "app/host_network_layers.h"
 #include "app/hostnet_wiring.h"
+#include "app/main_window.h"
+#include "core/service_settings.h"
 #include "net/iphelper.h"
 #include "platform/registry/hive_registry.h"
-#include "support/qt_print.h"
 #include "support/fake_clock.h"
+#include "support/fake_tables.h"
+#include "support/qt_print.h"
 #include "support/scripted_prompts.h"
 
 namespace vemo {
@@ -50,9 +51,7 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     tables.routes = {def};
 
     MainWindow frm;
-    EXPECT_EQ(hostNetwork(frm), nullptr);
-    wireHostNetwork(frm);
-    HostNetHandlers* hn = hostNetwork(frm);
+    HostNetHandlers* hn = wireHostNetwork(frm);
     ASSERT_NE(hn, nullptr);
     ASSERT_TRUE(frm.hooks.getlocaldns && frm.hooks.exitroutes && frm.hooks.loadiphlpapi);
 

@@ -10,19 +10,21 @@
 #include <QTreeView>
 #include <optional>
 
-#include "core/service_settings.h"
-#include "core/client_state.h"
 #include "app/main_window.h"
+#include "core/client_state.h"
+#include "core/service_settings.h"
 #include "demo_encoders.h"
 #include "lines/batch_latency_test.h"
+#include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
-#include "lines/line_record.h"
+#include "lines/line_tree_view.h"
 #include "lines/single_latency_test.h"
 #include "platform/clock/clock.h"
 #include "support/echo_scripted_icmp.h"
 #include "support/echo_wait.h"
 #include "support/fake_clock.h"
+#include "support/line_records.h"
 #include "support/scripted_prompts.h"
 
 namespace vemo {
@@ -30,13 +32,7 @@ namespace {
 
 using test::waitUntil;
 
-std::shared_ptr<LineRecord> makeLine(const QString& name, const QString& ip) {
-    auto record = std::make_shared<LineRecord>();
-    record->name = name;
-    record->ip = ip;
-    record->delay = QStringLiteral("NA");
-    return record;
-}
+using test::makeLine;
 
 // The latency tests on the real main window, with the ICMP seam scripted.
 class LatencyWiringTest : public ::testing::Test {
@@ -48,18 +44,20 @@ class LatencyWiringTest : public ::testing::Test {
             loadServiceSettings(QStringLiteral(VEMO_SOURCE_DIR "/config/service.ini"), &error);
         cs().env.clock = &clock_;
         cs().env.prompts = &prompts_;
-        cs().env.icmp = &icmp_;
         cs().env.service = settings_ ? &*settings_ : nullptr;
         cs().langid = 2;
         frm_ = std::make_unique<MainWindow>();
-        model_ = new LineTreeModel(frm_->lineTree);
-        frm_->lineTree->setModel(model_);
+        model_ = new LineTreeModel;
+        lineTree_ = new LineTreeView(
+            {frm_->lineTree, frm_->lineCombo, frm_->lineLabel, frm_->lineSpeedTestAction,
+             frm_->lineConnectAction, frm_->copyLineNameAction},
+            model_);
         model_->setrecords({makeLine("b-slow", "10.0.0.2"), makeLine("a-fast", "10.0.0.1")});
         model_->sort(LineTreeModel::NameColumn, Qt::AscendingOrder);
         icmp_.script("10.0.0.1", test::echoResult(platform::EchoStatus::Reply, 20));
         icmp_.script("10.0.0.2", test::echoResult(platform::EchoStatus::Reply, 200));
         frm_->lineCombo->addItem(QStringLiteral("a-fast"));
-        wireLatencyTests(*frm_);
+        wiring_ = wireLatencyTests(*frm_, *lineTree_, icmp_);
     }
     ~LatencyWiringTest() override {
         frm_.reset();
@@ -75,6 +73,8 @@ class LatencyWiringTest : public ::testing::Test {
     std::optional<ServiceSettings> settings_;
     std::unique_ptr<MainWindow> frm_;
     LineTreeModel* model_ = nullptr;
+    LineTreeView* lineTree_ = nullptr;
+    LatencyWiring* wiring_ = nullptr;
 };
 
 TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
@@ -103,7 +103,7 @@ TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
 TEST_F(LatencyWiringTest, ConnectionMonitorStopsTheBatch) {
     frm_->batchTestButton->click();
     ASSERT_TRUE(cs().batchtesting);
-    stopbatchtest(*frm_);
+    wiring_->batch().stopbatchtest();
     EXPECT_FALSE(cs().batchtesting);
     EXPECT_EQ(frm_->batchTestButton->text(), "Bat Speed");
     EXPECT_FALSE(frm_->resortTimer->enabled());
@@ -116,8 +116,7 @@ TEST_F(LatencyWiringTest, SpeedTestButtonListsSevenEchoesOfTheChosenLine) {
     cs().lineini = std::make_shared<LineStore>("[Area1]\na-fast=" + value + "\n");
     frm_->areaCombo->addItem(QStringLiteral("Area1"));
     frm_->hooks.createSpeedTestDialog();
-    auto* wiring = frm_->findChild<LatencyWiring*>();
-    ASSERT_NE(wiring, nullptr);
+    LatencyWiring* wiring = wiring_;
     ASSERT_NE(wiring->single().dialog(), nullptr);
 
     frm_->singleTestButton->click();

@@ -12,10 +12,10 @@
 #include <QTreeView>
 
 #include "account/login_dialog.h"
-#include "core/localization.h"
 #include "app/main_window.h"
-#include "support/main_window_fixture.h"
+#include "core/localization.h"
 #include "platform/chinese/chinese.h"
+#include "support/main_window_fixture.h"
 
 namespace vemo {
 namespace {

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 
 #include "app/main_window.h"
-#include "support/main_window_fixture.h"
 #include "platform/chinese/chinese.h"
 #include "platform/tray/tray.h"
+#include "support/main_window_fixture.h"
 
 namespace vemo {
 namespace {

@@ -14,10 +14,10 @@
 #include <QToolBox>
 #include <QTreeView>
 
-#include "core/banner_view.h"
 #include "app/main_window.h"
-#include "support/main_window_fixture.h"
+#include "core/banner_view.h"
 #include "platform/clock/clock.h"
+#include "support/main_window_fixture.h"
 
 namespace vemo {
 namespace {

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "core/banner_view.h"
 #include "app/main_window.h"
-#include "support/main_window_fixture.h"
+#include "core/banner_view.h"
 #include "platform/clock/clock.h"
+#include "support/main_window_fixture.h"
 
 namespace vemo {
 namespace {
@@ -64,7 +64,8 @@ TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
     EXPECT_FALSE(frm.firstShowTimer->enabled());
     EXPECT_EQ(cs().dnsstate, QStringLiteral("1"));
     EXPECT_EQ(frm.lineLabel->text(), QStringLiteral("当前节点：HK-2"));
-    EXPECT_EQ(frm.topBanner->url(), QStringLiteral("http://10.1.2.3:8080/vemoipclient/maintop.htm"));
+    EXPECT_EQ(frm.topBanner->url(),
+              QStringLiteral("http://10.1.2.3:8080/vemoipclient/maintop.htm"));
     EXPECT_EQ(frm.sideBanner->url(), QStringLiteral("http://10.1.2.3:8080/vemoipclient/news.htm"));
 
     sandbox.clock.advance(10000);

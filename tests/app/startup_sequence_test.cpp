@@ -7,8 +7,8 @@
 
 #include "account/login_dialog.h"
 #include "app/main_window.h"
-#include "support/main_window_fixture.h"
 #include "platform/tray/tray.h"
+#include "support/main_window_fixture.h"
 
 namespace vemo {
 namespace {

@@ -3,11 +3,13 @@
 #include <QKeyEvent>
 #include <QTreeView>
 
+#include "account/tokens.h"
 #include "app/wiring.h"
-#include "support/login_fixture.h"
+#include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
-#include "lines/line_record.h"
+#include "support/echo_scripted_icmp.h"
+#include "support/login_fixture.h"
 
 namespace vemo::test {
 namespace {
@@ -17,7 +19,7 @@ class Wired : public LoginTest {
     // Logs in through the dialog the window's hook sets up.
     void loginThroughWindow(const char* user, const char* pass) {
         frm = std::make_unique<MainWindow>();
-        wireSubsystems(*frm);
+        wireSubsystems(*frm, {icmp});
         ASSERT_TRUE(frm->hooks.setupLoginDialog);
         dialog = std::make_unique<LoginDialog>(frm.get());
         frm->hooks.setupLoginDialog(*dialog);
@@ -26,6 +28,8 @@ class Wired : public LoginTest {
     }
 
     LineTreeModel* model() const { return qobject_cast<LineTreeModel*>(frm->lineTree->model()); }
+
+    ScriptedIcmp icmp;
 };
 
 TEST_F(Wired, LoginThenFirstShowRestoresTheLastAreaAndLine) {
@@ -63,6 +67,28 @@ TEST_F(Wired, EnterOnTheTreeRunsTheConnectHook) {
     EXPECT_EQ(connects, 1);
     frm->lineConnectAction->trigger();
     EXPECT_EQ(connects, 2);
+}
+
+TEST_F(Wired, EveryHookIsSetExceptThoseOfSubsystemsNotYetBuilt) {
+    MainWindow window;
+    wireSubsystems(window, {icmp});
+    QStringList unset = window.hooks.unsetNames();
+    QStringList expected = hooksNotYetBuilt();
+    unset.sort();
+    expected.sort();
+    EXPECT_EQ(unset, expected) << "a hook is implemented but not wired, or wired but still "
+                                  "listed as not yet built";
+}
+
+TEST_F(Wired, FirstShowComputesTheSessionTokens) {
+    ASSERT_TRUE(startDemo());
+    loginThroughWindow("demo", "demo123");
+    ASSERT_TRUE(cs().loginok);
+    ASSERT_TRUE(cs().sessiontoken.isEmpty());
+    frm->firstShowWork();
+    EXPECT_EQ(cs().sessiontoken, sessiontokenof(cs().usertoken, cs().passtoken, *cs().env.service));
+    EXPECT_EQ(cs().sessiontoken2, sessiontoken2of(cs().sessiontoken, *cs().env.service));
+    EXPECT_FALSE(cs().sessiontoken.isEmpty());
 }
 
 }  // namespace

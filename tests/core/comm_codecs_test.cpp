@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
 #include "core/comm.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 namespace {

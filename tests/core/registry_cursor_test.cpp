@@ -7,8 +7,8 @@
 namespace vemo {
 namespace {
 
-constexpr quint32 kCurrentUser = 0x80000001u;
-constexpr quint32 kLocalMachine = 0x80000002u;
+constexpr platform::RegRoot kCurrentUser = platform::RegRoot::CurrentUser;
+constexpr platform::RegRoot kLocalMachine = platform::RegRoot::LocalMachine;
 
 class RegistryCursorTest : public ::testing::Test {
   protected:

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "core/client_state.h"
-#include "lines/line_tree_model.h"
 #include "lines/line_record.h"
+#include "lines/line_tree_model.h"
 #include "platform/chinese/chinese.h"
 #include "platform/icmp/linux_icmp.h"
 #include "support/echo_fixture.h"
 #include "support/echo_scripted_icmp.h"
 #include "support/echo_wait.h"
+#include "support/line_records.h"
 
 namespace vemo {
 namespace {
@@ -26,13 +27,7 @@ using test::echoResult;
 using test::ScriptedIcmp;
 using test::waitUntil;
 
-std::shared_ptr<LineRecord> makeLine(const QString& name, const QString& ip) {
-    auto record = std::make_shared<LineRecord>();
-    record->name = name;
-    record->ip = ip;
-    record->delay = QStringLiteral("NA");
-    return record;
-}
+using test::makeLine;
 
 // The window and tree as the batch test sees them; with a model, the tree is the real one.
 class TestBatchView : public BatchLatencyView {

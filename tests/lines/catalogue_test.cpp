@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 
 #include "core/comm.h"
-#include "support/catalogue_fixture.h"
 #include "platform/chinese/chinese.h"
+#include "support/catalogue_fixture.h"
 
 namespace vemo::test {
 namespace {

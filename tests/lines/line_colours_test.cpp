@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "lines/line_colours.h"
-#include "lines/line_tree_model.h"
 #include "lines/line_record.h"
+#include "lines/line_tree_model.h"
 
 namespace vemo {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <QItemSelectionModel>
 
+#include "lines/line_record.h"
 #include "lines/line_sort.h"
 #include "lines/line_tree_model.h"
-#include "lines/line_record.h"
 
 namespace vemo {
 namespace {

@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "support/catalogue_fixture.h"
 #include "platform/chinese/chinese.h"
+#include "support/catalogue_fixture.h"
 
 namespace vemo::test {
 namespace {

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <optional>
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 #include "demo_encoders.h"
 #include "platform/chinese/chinese.h"
 #include "platform/icmp/linux_icmp.h"

@@ -1,9 +1,9 @@
 // The DNS manager in a network namespace: the local adapter found by the default gateway, the
 // servers written through the TCP/IP interface keys into a resolv.conf, restored as they were.
-#include "support/hostnet_netns.h"
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/route_manager.h"
+#include "support/hostnet_netns.h"
 
 namespace vemo {
 namespace {

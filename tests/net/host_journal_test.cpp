@@ -7,10 +7,10 @@
 #include <QSet>
 #include <cstdio>
 
-#include "support/hostnet_netns.h"
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/route_manager.h"
+#include "support/hostnet_netns.h"
 
 namespace vemo {
 namespace {

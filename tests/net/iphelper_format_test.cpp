@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "support/fake_tables.h"
 #include "net/iphelper.h"
+#include "support/fake_tables.h"
 #include "support/qt_print.h"
 
 namespace vemo {

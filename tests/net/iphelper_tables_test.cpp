@@ -2,8 +2,8 @@
 // independent witness.
 #include <cerrno>
 
-#include "support/hostnet_netns.h"
 #include "net/iphelper.h"
+#include "support/hostnet_netns.h"
 
 namespace vemo {
 namespace {

@@ -2,10 +2,10 @@
 // `ip -4 route show` run inside it.
 #include <QSet>
 
-#include "support/hostnet_netns.h"
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/route_manager.h"
+#include "support/hostnet_netns.h"
 
 namespace vemo {
 namespace {

@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <csignal>
 
-#include "support/hive_sandbox.h"
 #include "platform/registry/hive_document.h"
+#include "support/hive_sandbox.h"
 
 namespace vemo::platform {
 namespace {

@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "support/main_window_fixture.h"
 #include "platform/clock/real_clock.h"
 #include "support/fake_clock.h"
+#include "support/main_window_fixture.h"
 
 namespace vemo {
 namespace {

@@ -14,13 +14,13 @@
 #include <memory>
 #include <optional>
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 #include "lines/catalogue.h"
+#include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
-#include "lines/line_record.h"
 #include "platform/registry/hive_registry.h"
 #include "support/scripted_prompts.h"
 
@@ -54,12 +54,14 @@ class CatalogueTest : public ::testing::Test {
         lineConnectAction = new QAction(window.get());
         copyLineNameAction = new QAction(window.get());
         lineTree->resize(375, 342);
-        tree = new LineTreeView({lineTree, lineCombo, lineLabel, lineSpeedTestAction, lineConnectAction, copyLineNameAction}, new LineTreeModel);
+        tree = new LineTreeView({lineTree, lineCombo, lineLabel, lineSpeedTestAction,
+                                 lineConnectAction, copyLineNameAction},
+                                new LineTreeModel);
         tree->commands.connect = [this] { ++connects; };
         tree->commands.singletest = [this] { ++singletests; };
-        catalogue =
-            new Catalogue({window.get(), areaCombo, lineCombo, lineNameEdit, lineSearchButton, refreshLinesAction},
-                          tree, window.get());
+        catalogue = new Catalogue({window.get(), areaCombo, lineCombo, lineNameEdit,
+                                   lineSearchButton, refreshLinesAction},
+                                  tree, window.get());
     }
 
     void TearDown() override {

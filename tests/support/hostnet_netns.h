@@ -14,8 +14,8 @@
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"
-#include "support/qt_print.h"
 #include "support/netns_fixture.h"
+#include "support/qt_print.h"
 
 namespace vemo::test {
 

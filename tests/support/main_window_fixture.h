@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
 #include "core/localization.h"
+#include "core/service_settings.h"
 #include "platform/registry/hive_registry.h"
 #include "support/fake_clock.h"
 #include "support/recording_desktop.h"

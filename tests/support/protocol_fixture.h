@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 #include "support/demo_service.h"
 
 namespace vemo::test {

@@ -10,19 +10,19 @@ namespace vemo::platform {
 
 class Timer : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     virtual void setInterval(int ms) = 0;
     virtual int interval() const = 0;
     virtual void setEnabled(bool on) = 0;
     virtual bool enabled() const = 0;
 
-signals:
+  signals:
     void timeout();
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start; wraps like a 32-bit tick count.
     virtual quint32 tickCount() const = 0;

@@ -13,7 +13,7 @@ enum class PromptIcon { None, Information, Warning, Error, Question };
 enum class PromptButton { Ok, Cancel, Yes, No };
 
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
     // Shows text as plain text; returns the button chosen (the first button when dismissed).
     virtual PromptButton message(QWidget* parent, PromptIcon icon, const QString& caption,

@@ -1,0 +1,24 @@
+#include "app/host_network_layers.h"
+
+#include "core/client_state.h"
+#include "platform/netlink/net_tables.h"
+#include "platform/registry/registry.h"
+#include "platform/resolver/resolver.h"
+
+namespace vemo {
+
+HostNetworkLayers::HostNetworkLayers() = default;
+HostNetworkLayers::~HostNetworkLayers() = default;
+
+bool HostNetworkLayers::install(Env& env, const QString& resolverSetting, QString* error) {
+    auto resolver = platform::makeResolverBackend(resolverSetting, error);
+    if (!resolver) return false;
+    resolver_ = std::move(resolver);
+    tables_ = platform::makeRtNetlinkTables();
+    if (env.registry) platform::installTcpipInterfaceView(*env.registry, *resolver_);
+    env.nettables = tables_.get();
+    env.resolver = resolver_.get();
+    return true;
+}
+
+}  // namespace vemo

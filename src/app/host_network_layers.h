@@ -1,0 +1,32 @@
+#pragma once
+// The real host tables and the system resolver of one client run. Lives as long as the Env it
+// was installed in.
+
+#include <QString>
+#include <memory>
+
+namespace vemo {
+
+struct Env;
+
+namespace platform {
+class NetTables;
+class ResolverBackend;
+}  // namespace platform
+
+class HostNetworkLayers {
+  public:
+    HostNetworkLayers();
+    ~HostNetworkLayers();
+    // Creates the tables over rtnetlink and the resolver backend `resolverSetting` names ("" =
+    // detect; see platform/resolver/resolver.h), mounts the TCP/IP interface keys on
+    // env.registry and sets env.nettables and env.resolver. False with *error for a setting it
+    // does not understand (env is then left as it was).
+    bool install(Env& env, const QString& resolverSetting, QString* error);
+
+  private:
+    std::unique_ptr<platform::NetTables> tables_;
+    std::unique_ptr<platform::ResolverBackend> resolver_;
+};
+
+}  // namespace vemo
