@@ -380,9 +380,9 @@ void MainWindow::showLoginDialog() {
     LoginDialog dialog(this);
     if (hooks.setupLoginDialog) hooks.setupLoginDialog(dialog);
     dialog.restoreChoices();
-    _frmlogin = &dialog;
+    activeLoginDialog = &dialog;
     dialog.exec();
-    _frmlogin = nullptr;
+    activeLoginDialog = nullptr;
 }
 
 void MainWindow::createFurtherWindows() {

@@ -82,7 +82,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     // The windows created after the main window: a second login dialog (applies the stored
     // language once more), the speed-test dialog and the settings dialog.
     void createFurtherWindows();
-    // Creates, sets up and shows the login dialog modally; _frmlogin points at it meanwhile.
+    // Creates, sets up and shows the login dialog modally; activeLoginDialog points at it meanwhile.
     void showLoginDialog();
     // Relabels every control of this window in the current language (langid 0 keeps the
     // designed captions).
@@ -111,7 +111,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     void delayms(quint32 ms);
 
     // Fields
-    LoginDialog* _frmlogin = nullptr;
+    LoginDialog* activeLoginDialog = nullptr;
     QString firstshow;
 
     // Controls of the client area

@@ -69,7 +69,7 @@ void Catalogue::setAreas() {
     c_.areaCombo->setCurrentIndex(-1);
     c_.lineCombo->clear();
     const QStringList areas = store().sectionNames();
-    zz_ = areas.isEmpty() ? std::nullopt : std::optional<QString>(areas.first());
+    openedArea_ = areas.isEmpty() ? std::nullopt : std::optional<QString>(areas.first());
 }
 
 void Catalogue::setLines(const QString& area) {
@@ -86,7 +86,7 @@ bool Catalogue::restoreSavedChoice() {
     if (!line) return false;
     c_.lineCombo->setCurrentIndex(selects(c_.lineCombo, *line) ? *line : -1);
     if (!selects(c_.areaCombo, *area)) return false;
-    zz_ = c_.areaCombo->itemText(*area);
+    openedArea_ = c_.areaCombo->itemText(*area);
     return true;
 }
 
@@ -101,7 +101,7 @@ bool Catalogue::reloadareas() {
     c_.areaCombo->setCurrentIndex(selects(c_.areaCombo, index) ? index : -1);
     setLines(c_.areaCombo->currentText());
     if (!selects(c_.areaCombo, index)) return false;
-    zz_ = c_.areaCombo->itemText(index);
+    openedArea_ = c_.areaCombo->itemText(index);
     return true;
 }
 
@@ -112,7 +112,7 @@ void Catalogue::selectfirstarea() {
 
 void Catalogue::openfirstnode() {
     // The tree follows the restored area while the line combo keeps the restored line.
-    if (zz_) filllinetree(*zz_, QString(), true);
+    if (openedArea_) filllinetree(*openedArea_, QString(), true);
     tree_->focusfirstnode();
     tree_->showlinelabel();
 }
@@ -161,13 +161,13 @@ void Catalogue::areaChangedWithFilter() {
     changeArea(c_.lineNameEdit ? c_.lineNameEdit->text() : QString());
 }
 
-void Catalogue::areabarclick(const QString& caption) {
-    zz_ = caption;
+void Catalogue::openAreaBarItem(const QString& caption) {
+    openedArea_ = caption;
     filllinetree(caption, QString());
 }
 
-void Catalogue::areabarclick2(const QString& caption) {
-    zz_ = caption;
+void Catalogue::openAreaBarItemWithFilter(const QString& caption) {
+    openedArea_ = caption;
     filllinetree(caption, c_.lineNameEdit ? c_.lineNameEdit->text() : QString());
 }
 

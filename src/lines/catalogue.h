@@ -51,8 +51,8 @@ class Catalogue : public QObject {
     Fill filllinetree(const QString& area, const QString& filter, bool quiet = false);
     void areaChanged();
     void areaChangedWithFilter();
-    void areabarclick(const QString& caption);
-    void areabarclick2(const QString& caption);
+    void openAreaBarItem(const QString& caption);
+    void openAreaBarItemWithFilter(const QString& caption);
     void refreshLines();
     void searchLineName();
 
@@ -72,8 +72,8 @@ class Catalogue : public QObject {
     Controls c_;
     LineTreeView* tree_;
     LineTreeModel* model_;
-    // The area of the bar item opened on first show (`_zz`); none before the first load.
-    std::optional<QString> zz_;
+    // The area of the bar item opened on first show; none before the first load.
+    std::optional<QString> openedArea_;
     int searchareaindex_ = 0;
 };
 

@@ -140,7 +140,7 @@ TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
         auto* modal = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
         if (!modal) return;
         poll.stop();
-        seen.append(QStringLiteral("modal, current %1").arg(frm._frmlogin == modal));
+        seen.append(QStringLiteral("modal, current %1").arg(frm.activeLoginDialog == modal));
         seen.append(modal->windowTitle());
         modal->closeButton->click();
     });
@@ -148,7 +148,7 @@ TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
     frm.initialize();
     EXPECT_EQ(seen, (QStringList{"setup, langid 0", "restore", "modal, current 1",
                                  "Vemo IP Client v8.1"}));
-    EXPECT_EQ(frm._frmlogin, nullptr);
+    EXPECT_EQ(frm.activeLoginDialog, nullptr);
     EXPECT_TRUE(rec.calls.contains(QStringLiteral("terminate 0")));
 }
 

@@ -137,7 +137,7 @@ TEST_F(CatalogueFill, BatchTestRefusesEveryFill) {
     cs().batchtesting = true;
     areaCombo->setCurrentIndex(1);
     catalogue->areaChanged();
-    catalogue->areabarclick(QStringLiteral("B"));
+    catalogue->openAreaBarItem(QStringLiteral("B"));
     lineNameEdit->setText(QStringLiteral("b"));
     catalogue->searchLineName();
     EXPECT_EQ(tree->model()->records(), shown) << "the running test keeps its nodes";
