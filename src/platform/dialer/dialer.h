@@ -3,7 +3,7 @@
 // and error codes of the remote access API the connection engine was built on.
 //
 // How it is used (one connection at a time is the normal case, several are allowed):
-//   1. writeEntry(name, properties)        -> 0, or a code (123 bad name, 602..1000 refused)
+//   1. writeEntry(name, properties)        -> 0, or a code (123 bad name, 87 refused address)
 //      writeDialCredentials(name, creds)   -> 0, or a code (623 no such entry)
 //   2. dial(name, &handle)                 -> 0 and a handle, or a code; the dial runs on
 //      (pppd as a child) and its progress arrives as statusChanged(ConnectionStatus):
@@ -16,9 +16,9 @@
 //   3. hangUp(handle, waitMs) ends the dial or link, waiting up to waitMs before it kills.
 //   4. deleteEntry(name) once the entry is no longer needed; a running link keeps running.
 // Everything is called on the thread that owns the dialer (the UI thread), and statusChanged
-// is emitted on that thread from its event loop (never from inside a call, except hangUp,
-// which reports the end it waited for before it returns). Commands take and events carry
-// plain values only, so the same interface can be served by another process.
+// is emitted on that thread from its event loop, never from inside a call; a hang-up reports
+// state 8193 that way too, after the handle is already forgotten. Commands take and events
+// carry plain values only, so the same interface can be served by another process.
 //
 // Backends: pppd (PPTP with the pptp program as pppd's pty, L2TP through xl2tpd), and a
 // simulated one that changes nothing on the host. makeDialer chooses by settings.
@@ -37,8 +37,10 @@ class SimulatedNetTables;
 struct RasCode {
     static constexpr quint32 kSuccess = 0;
     static constexpr quint32 kInvalidHandle = 6;
+    static constexpr quint32 kInvalidParameter = 87;
     static constexpr quint32 kInvalidName = 123;
     static constexpr quint32 kAlreadyExists = 183;
+    static constexpr quint32 kCannotWritePhonebook = 621;
     static constexpr quint32 kCannotFindEntry = 623;
     static constexpr quint32 kPortNotAvailable = 633;
     static constexpr quint32 kRemoteDisconnected = 619;
@@ -113,9 +115,10 @@ class Dialer : public QObject {
   public:
     using QObject::QObject;
 
-    // Writes (replacing) the entry. 123 for a name that cannot be an entry name; 633 when the
-    // server address is not a host name or dotted IPv4 address, or the protocol's program is
-    // unusable; another code when the phonebook cannot be written.
+    // Writes (replacing) the entry. 123 for a name that cannot be an entry name; 87 when the
+    // server address is not a host name or dotted IPv4 address (isHostNameOrIpv4 in
+    // outside_input.h is the same check) or a configured path is not plain; 621 when the
+    // phonebook cannot be written.
     virtual quint32 writeEntry(const QString& entryName, const EntryProperties& properties) = 0;
     // Stores the user name and password with the entry. 623 when the entry does not exist.
     virtual quint32 writeDialCredentials(const QString& entryName,
@@ -129,7 +132,7 @@ class Dialer : public QObject {
 
     // Starts dialing the entry with its stored credentials; *handle is the connection's
     // handle (never 0) on success. 623 without such an entry, 756 while the entry is already
-    // being dialed or connected.
+    // being dialed or connected, 633 when pppd (or xl2tpd) cannot be started.
     virtual quint32 dial(const QString& entryName, quint32* handle) = 0;
     // The connection's state now; state 8193 for a handle that is unknown or 0.
     virtual ConnectionStatus currentStatus(quint32 handle) = 0;
