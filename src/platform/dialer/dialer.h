@@ -154,6 +154,14 @@ class Dialer : public QObject {
 
   signals:
     void statusChanged(const vemo::platform::ConnectionStatus& status);
+
+  protected:
+    // Gives status the state and its text, and emits it from the event loop.
+    void reportState(ConnectionStatus& status, quint32 state);
+    // What currentStatus answers for a handle the backend does not know.
+    static ConnectionStatus unknownConnection(quint32 handle);
+    // now minus baseline, never below zero (counters can restart under a baseline).
+    static ByteCounts countsSince(const ByteCounts& now, const ByteCounts& baseline);
 };
 
 // Where a dial's files and programs are, and how the simulated backend behaves.

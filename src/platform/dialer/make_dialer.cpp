@@ -3,10 +3,6 @@
 
 namespace vemo::platform {
 
-EntryProperties defaultEntryProperties() {
-    return EntryProperties{};
-}
-
 std::unique_ptr<Dialer> makeDialer(const DialerSettings& settings, Clock* clock) {
     if (settings.simulated) return std::make_unique<SimulatedDialer>(settings, clock);
     return std::make_unique<PppdDialer>(settings);

@@ -124,7 +124,7 @@ quint32 PppdDialer::dial(const QString& entryName, quint32* handle) {
         releaseFiles(*connection);
         return RasCode::kPortNotAvailable;
     }
-    setState(*connection, RasCode::kConnectDevice);
+    reportState(connection->status, RasCode::kConnectDevice);
     connections_[id] = std::move(connection);
     *handle = id;
     return RasCode::kSuccess;
@@ -179,7 +179,7 @@ void PppdDialer::linkReady(quint32 handle) {
         linkPidFilePath(settings_.linkPidFolder, connection->status.entryName));
     // A fresh interface: its counters start with the link.
     connection->baseline = {};
-    setState(*connection, RasCode::kConnected);
+    reportState(connection->status, RasCode::kConnected);
 }
 
 void PppdDialer::readHelperOutput(quint32 handle) {
@@ -231,21 +231,13 @@ void PppdDialer::childFinished(quint32 handle, int exitCode, QProcess::ExitStatu
     connection->linkUp = false;
     connection->child.release()->deleteLater();
     releaseFiles(*connection);
-    setState(*connection, code == RasCode::kSuccess ? RasCode::kDisconnected : code);
+    reportState(connection->status, code == RasCode::kSuccess ? RasCode::kDisconnected : code);
 }
 
 void PppdDialer::releaseFiles(Connection& connection) {
     connection.notify.reset();
     for (const QString& path : connection.runtimeFiles) QFile::remove(path);
     connection.runtimeFiles.clear();
-}
-
-void PppdDialer::setState(Connection& connection, quint32 state) {
-    connection.status.state = state;
-    connection.status.stateText = connectionStateText(state);
-    const ConnectionStatus status = connection.status;
-    QMetaObject::invokeMethod(
-        this, [this, status] { emit statusChanged(status); }, Qt::QueuedConnection);
 }
 
 PppdDialer::Connection* PppdDialer::find(quint32 handle) {
@@ -255,10 +247,7 @@ PppdDialer::Connection* PppdDialer::find(quint32 handle) {
 
 ConnectionStatus PppdDialer::currentStatus(quint32 handle) {
     if (const Connection* connection = find(handle)) return connection->status;
-    ConnectionStatus unknown;
-    unknown.handle = handle;
-    unknown.stateText = connectionStateText(unknown.state);
-    return unknown;
+    return unknownConnection(handle);
 }
 
 quint32 PppdDialer::hangUp(quint32 handle, int waitMs) {
@@ -295,8 +284,7 @@ ByteCounts PppdDialer::byteCounts(quint32 handle) {
     const auto now =
         interfaceByteCounts(settings_.statisticsFolder, connection->status.interfaceName);
     if (!now) return {};
-    return {now->sent - qMin(now->sent, connection->baseline.sent),
-            now->received - qMin(now->received, connection->baseline.received)};
+    return countsSince(*now, connection->baseline);
 }
 
 void PppdDialer::resetByteCounts() {

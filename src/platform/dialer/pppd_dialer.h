@@ -63,7 +63,6 @@ class PppdDialer : public Dialer {
     void childFinished(quint32 handle, int exitCode, QProcess::ExitStatus exitStatus);
     void readHelperOutput(quint32 handle);
     void endHelperLink(Connection& connection);
-    void setState(Connection& connection, quint32 state);
     void releaseFiles(Connection& connection);
     Connection* find(quint32 handle);
 

@@ -63,7 +63,7 @@ quint32 SimulatedDialer::dial(const QString& entryName, quint32* handle) {
         clock_.createTimer(this, QStringLiteral("simulatedLink"), settings_.simulatedLinkUpMs);
     connect(connection->timer, &Timer::timeout, this, [this, id] { advance(id); });
     connection->timer->setEnabled(true);
-    setState(*connection, RasCode::kConnectDevice);
+    reportState(connection->status, RasCode::kConnectDevice);
     connections_[id] = std::move(connection);
     *handle = id;
     return RasCode::kSuccess;
@@ -74,12 +74,12 @@ void SimulatedDialer::advance(quint32 handle) {
     if (!connection) return;
     if (connection->status.state == RasCode::kConnected) {
         takeLinkDown(*connection);
-        setState(*connection, RasCode::kRemoteDisconnected);
+        reportState(connection->status, RasCode::kRemoteDisconnected);
         return;
     }
     if (settings_.simulatedFailureCode != 0) {
         takeLinkDown(*connection);
-        setState(*connection, settings_.simulatedFailureCode);
+        reportState(connection->status, settings_.simulatedFailureCode);
         return;
     }
     connection->upTick = clock_.tickCount();
@@ -93,7 +93,7 @@ void SimulatedDialer::advance(quint32 handle) {
     } else {
         connection->timer->setEnabled(false);
     }
-    setState(*connection, RasCode::kConnected);
+    reportState(connection->status, RasCode::kConnected);
 }
 
 void SimulatedDialer::takeLinkDown(Connection& connection) {
@@ -106,14 +106,6 @@ void SimulatedDialer::takeLinkDown(Connection& connection) {
         settings_.simulatedTables->removeLink(connection.status.interfaceName);
 }
 
-void SimulatedDialer::setState(Connection& connection, quint32 state) {
-    connection.status.state = state;
-    connection.status.stateText = connectionStateText(state);
-    const ConnectionStatus status = connection.status;
-    QMetaObject::invokeMethod(
-        this, [this, status] { emit statusChanged(status); }, Qt::QueuedConnection);
-}
-
 SimulatedDialer::Connection* SimulatedDialer::find(quint32 handle) {
     const auto found = connections_.find(handle);
     return found == connections_.end() ? nullptr : found->second.get();
@@ -121,17 +113,14 @@ SimulatedDialer::Connection* SimulatedDialer::find(quint32 handle) {
 
 ConnectionStatus SimulatedDialer::currentStatus(quint32 handle) {
     if (const Connection* connection = find(handle)) return connection->status;
-    ConnectionStatus unknown;
-    unknown.handle = handle;
-    unknown.stateText = connectionStateText(unknown.state);
-    return unknown;
+    return unknownConnection(handle);
 }
 
 quint32 SimulatedDialer::hangUp(quint32 handle, int) {
     Connection* connection = find(handle);
     if (!connection) return RasCode::kInvalidHandle;
     takeLinkDown(*connection);
-    setState(*connection, RasCode::kDisconnected);
+    reportState(connection->status, RasCode::kDisconnected);
     connections_.erase(handle);
     return RasCode::kSuccess;
 }
@@ -152,9 +141,7 @@ ByteCounts SimulatedDialer::totalCounts(const Connection& connection) const {
 ByteCounts SimulatedDialer::byteCounts(quint32 handle) {
     const Connection* connection = find(handle);
     if (!connection) return {};
-    const ByteCounts total = totalCounts(*connection);
-    return {total.sent - qMin(total.sent, connection->baseline.sent),
-            total.received - qMin(total.received, connection->baseline.received)};
+    return countsSince(totalCounts(*connection), connection->baseline);
 }
 
 void SimulatedDialer::resetByteCounts() {

@@ -55,7 +55,6 @@ class SimulatedDialer : public Dialer {
     };
 
     void advance(quint32 handle);
-    void setState(Connection& connection, quint32 state);
     ByteCounts totalCounts(const Connection& connection) const;
     void takeLinkDown(Connection& connection);
     Connection* find(quint32 handle);

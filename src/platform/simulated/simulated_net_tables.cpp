@@ -16,6 +16,13 @@ bool sameRoute(const ForwardRow& a, const ForwardRow& b) {
            a.ifindex == b.ifindex && a.metric[0] == b.metric[0];
 }
 
+template <typename Row>
+int copyRows(std::mutex& mutex, const std::vector<Row>& table, std::vector<Row>& rows) {
+    std::lock_guard guard(mutex);
+    rows = table;
+    return 0;
+}
+
 }  // namespace
 
 SimulatedNetTables::SimulatedNetTables(NetTables& source) {
@@ -30,27 +37,19 @@ SimulatedNetTables::SimulatedNetTables(std::vector<LinkRow> links, std::vector<A
     : links_(std::move(links)), addresses_(std::move(addresses)), routes_(std::move(routes)) {}
 
 int SimulatedNetTables::readRoutes(std::vector<ForwardRow>& rows) {
-    std::lock_guard guard(mutex_);
-    rows = routes_;
-    return 0;
+    return copyRows(mutex_, routes_, rows);
 }
 
 int SimulatedNetTables::readAddresses(std::vector<AddrRow>& rows) {
-    std::lock_guard guard(mutex_);
-    rows = addresses_;
-    return 0;
+    return copyRows(mutex_, addresses_, rows);
 }
 
 int SimulatedNetTables::readNeighbours(std::vector<NeighRow>& rows) {
-    std::lock_guard guard(mutex_);
-    rows = neighbours_;
-    return 0;
+    return copyRows(mutex_, neighbours_, rows);
 }
 
 int SimulatedNetTables::readLinks(std::vector<LinkRow>& rows) {
-    std::lock_guard guard(mutex_);
-    rows = links_;
-    return 0;
+    return copyRows(mutex_, links_, rows);
 }
 
 bool SimulatedNetTables::hasLink(quint32 index) const {
