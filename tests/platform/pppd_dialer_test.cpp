@@ -348,5 +348,81 @@ TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
     }
 }
 
+// Real xl2tpd on both ends: the server in a gateway namespace (its pppd is the stand-in, bound
+// over pppd's path in the server's own mount namespace, and stays up), the client's dial in
+// the client namespace, where the real pppd that xl2tpd starts finds no PPP in the kernel.
+class RealXl2tpd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QString reason = test::netnsUnavailableReason();
+        if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
+        if (!QFileInfo("/usr/sbin/xl2tpd").isExecutable() ||
+            !QFileInfo("/usr/sbin/pppd").isExecutable())
+            GTEST_SKIP() << "needs xl2tpd and pppd (Debian packages xl2tpd and ppp)";
+        if (QFile::exists("/dev/ppp") || QFile::exists("/sys/module/ppp_generic"))
+            GTEST_SKIP() << "this kernel has PPP, so pppd would really dial";
+        ASSERT_TRUE(dir.isValid());
+        net = std::make_unique<test::GatewayNet>("l2tp");
+        ASSERT_TRUE(net->ok()) << net->error().toStdString();
+    }
+    void TearDown() override {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(5000)) server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+    bool startServer() {
+        QFile config(dir.filePath("lns.conf"));
+        QFile options(dir.filePath("lns.options"));
+        if (!config.open(QIODevice::WriteOnly) || !options.open(QIODevice::WriteOnly)) return false;
+        config.write(QString("[global]\nlisten-addr = %1\n[lns default]\n"
+                             "ip range = 10.78.0.2-10.78.0.20\nlocal ip = 10.78.0.1\n"
+                             "require authentication = no\npppoptfile = %2\n")
+                         .arg(net->gatewayAddress, options.fileName())
+                         .toUtf8());
+        options.write("noauth\nlinkname lnsside\n");
+        config.close();
+        options.close();
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        // "ip netns exec" gives the server a mount namespace of its own.
+        server.start("ip", {"netns", "exec", net->gateway.name(), "sh", "-c",
+                            "mount --bind \"$0\" /usr/sbin/pppd && exec /usr/sbin/xl2tpd -D "
+                            "-c \"$1\" -p \"$2\" -C \"$3\"",
+                            test::standInPppdPath(), config.fileName(), dir.filePath("lns.pid"),
+                            dir.filePath("lns.control")});
+        QByteArray log;
+        QDeadlineTimer deadline(10000);
+        while (!log.contains("Listening on IP address") && !deadline.hasExpired() &&
+               server.waitForReadyRead(200))
+            log += server.readAll();
+        return log.contains("Listening on IP address");
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::GatewayNet> net;
+    QProcess server;
+};
+
+TEST_F(RealXl2tpd, TheClientsPppdExitStatusEndsTheL2tpDial) {
+    test::StandInScenario scenario(dir.path(), {"outcome=wait"});
+    ASSERT_TRUE(startServer()) << server.readAll().toStdString();
+    test::NetnsEntered inside(net->client);
+    ASSERT_TRUE(inside.ok());
+    platform::DialerSettings settings = test::standInDialerSettings(dir.path());
+    settings.pppdProgram = "/usr/sbin/pppd";
+    auto dialer = platform::makeDialer(settings);
+    platform::EntryProperties entry = pptpEntry(net->gatewayAddress);
+    entry.protocol = platform::TunnelProtocol::L2tp;
+    ASSERT_EQ(dialer->writeEntry("1215114233", entry), 0u);
+    ASSERT_EQ(dialer->writeDialCredentials("1215114233", {"u1", "p1"}), 0u);
+    quint32 handle = 0;
+    ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
+    const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
+    EXPECT_EQ(status.pppdExitStatus, 4) << "2 means pppd refused an option of the entry";
+    EXPECT_EQ(status.state, RasCode::kPortNotAvailable);
+    EXPECT_FALSE(dialer->firstActiveConnection().has_value());
+}
+
 }  // namespace
 }  // namespace vemo

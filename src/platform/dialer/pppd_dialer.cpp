@@ -11,6 +11,7 @@
 #include "platform/dialer/outside_input.h"
 #include "platform/dialer/pppd_exit.h"
 #include "platform/dialer/pppd_options.h"
+#include "platform/dialer/xl2tpd_log.h"
 
 namespace vemo::platform {
 
@@ -190,15 +191,9 @@ void PppdDialer::readHelperOutput(quint32 handle) {
     while ((end = connection->helperOutput.indexOf('\n')) >= 0) {
         const QByteArray line = connection->helperOutput.left(end);
         connection->helperOutput.remove(0, end + 1);
-        if (!line.contains("pppd exited for call") && !line.contains("pppd terminated for call"))
-            continue;
-        // "... with code N" for an exit; a signal or an unknown reason otherwise.
-        const qsizetype code = line.lastIndexOf("with code ");
-        if (code >= 0)
-            connection->l2tpPppdStatus = line.mid(code + 10).trimmed().toInt();
-        else
-            connection->l2tpPppdCrashed = true;
-        endHelperLink(*connection);
+        if (connection->l2tpEnd) continue;  // the first report is the cause
+        connection->l2tpEnd = pppdEndFromXl2tpdLog(line, connection->linkUp);
+        if (connection->l2tpEnd) endHelperLink(*connection);
     }
 }
 
@@ -211,22 +206,12 @@ void PppdDialer::childFinished(quint32 handle, int exitCode, QProcess::ExitStatu
     Connection* connection = find(handle);
     if (!connection) return;
     if (connection->protocol == TunnelProtocol::L2tp) readHelperOutput(handle);
-    PppdEnd end;
-    end.linkWasUp = connection->linkUp;
-    if (connection->protocol == TunnelProtocol::L2tp) {
-        if (connection->l2tpPppdStatus) {
-            end.status = *connection->l2tpPppdStatus;
-        } else {
-            end.kind =
-                connection->l2tpPppdCrashed ? PppdEnd::Kind::Crashed : PppdEnd::Kind::HelperDied;
-        }
-    } else if (exitStatus == QProcess::CrashExit) {
+    PppdEnd end{PppdEnd::Kind::Exited, exitCode, connection->linkUp};
+    if (connection->protocol == TunnelProtocol::L2tp)
+        end = connection->l2tpEnd.value_or(PppdEnd{PppdEnd::Kind::HelperDied, 0, end.linkWasUp});
+    else if (exitStatus == QProcess::CrashExit)
         end.kind = PppdEnd::Kind::Crashed;
-    } else {
-        end.status = exitCode;
-        connection->status.pppdExitStatus = exitCode;
-    }
-    if (connection->l2tpPppdStatus) connection->status.pppdExitStatus = *connection->l2tpPppdStatus;
+    if (end.kind == PppdEnd::Kind::Exited) connection->status.pppdExitStatus = end.status;
     const quint32 code = connection->hangingUp ? RasCode::kSuccess : rasCodeForPppdEnd(end);
     connection->linkUp = false;
     connection->child.release()->deleteLater();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dialer/dialer.h"
+#include "platform/dialer/pppd_exit.h"
 
 namespace vemo::platform {
 
@@ -46,9 +47,8 @@ class PppdDialer : public Dialer {
         std::unique_ptr<QProcess> child;  // pppd, or xl2tpd for L2TP
         std::unique_ptr<NotifySocket> notify;
         QStringList runtimeFiles;
-        QByteArray helperOutput;  // xl2tpd's unread log text
-        std::optional<int> l2tpPppdStatus;
-        bool l2tpPppdCrashed = false;
+        QByteArray helperOutput;         // xl2tpd's unread log text
+        std::optional<PppdEnd> l2tpEnd;  // how xl2tpd's pppd ended, from its log
         bool linkUp = false;
         bool hangingUp = false;
         ByteCounts baseline;
