@@ -34,6 +34,11 @@ bool makePrivateFolder(const QString& path) {
         path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+bool isPppdProcess(qint64 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "pppd";
+}
+
 }  // namespace
 
 PppdDialer::PppdDialer(DialerSettings settings, QObject* parent)
@@ -248,9 +253,10 @@ quint32 PppdDialer::hangUp(quint32 handle, int waitMs) {
             child->waitForFinished(kKillWaitMs);
         }
     }
-    // A pppd that xl2tpd started and left behind still owns its link pid file.
+    // A pppd that xl2tpd started and left behind still owns its link pid file; a stale file
+    // may name a pid that now belongs to another program.
     if (const qint64 pid = pidFromLinkPidFile(linkPidFile);
-        pid > 0 && connection->protocol == TunnelProtocol::L2tp)
+        pid > 0 && connection->protocol == TunnelProtocol::L2tp && isPppdProcess(pid))
         ::kill(static_cast<pid_t>(pid), SIGTERM);
     releaseFiles(*connection);
     connections_.erase(handle);
