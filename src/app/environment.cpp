@@ -5,6 +5,7 @@
 #include "platform/prompts/qt_prompts.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/registry/system_views.h"
+#include "platform/secrets/secrets.h"
 
 namespace vemo {
 
@@ -31,12 +32,15 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
     if (!loaded) return false;
     service_ = *loaded;
 
+    const QString userHive =
+        orDefault(options.userHive, platform::HiveRegistry::defaultUserHivePath());
     registry_ = std::make_unique<platform::HiveRegistry>(
-        orDefault(options.userHive, platform::HiveRegistry::defaultUserHivePath()),
-        orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath()));
+        userHive, orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath()));
     platform::installSystemViews(*registry_);
+    secrets_ = platform::makeSecrets(platform::defaultSecretKeyPath(), userHive, true);
 
     env_.registry = registry_.get();
+    env_.secrets = secrets_.get();
     env_.clock = clock_.get();
     env_.prompts = prompts_.get();
     env_.desktop = desktop_.get();

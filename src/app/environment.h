@@ -5,9 +5,9 @@
 #include <QString>
 #include <memory>
 
-#include "core/service_settings.h"
 #include "app/cli_options.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 
@@ -15,6 +15,7 @@ namespace platform {
 class HiveRegistry;
 class QtPrompts;
 class RealClock;
+class Secrets;
 class SystemDesktop;
 }  // namespace platform
 
@@ -34,6 +35,7 @@ class RuntimeEnvironment {
     Env env_;
     ServiceSettings service_;
     std::unique_ptr<platform::HiveRegistry> registry_;
+    std::unique_ptr<platform::Secrets> secrets_;
     std::unique_ptr<platform::RealClock> clock_;
     std::unique_ptr<platform::QtPrompts> prompts_;
     std::unique_ptr<platform::SystemDesktop> desktop_;

@@ -5,8 +5,9 @@
 #include "account/login_dialog.h"
 #include "account/login_procedure.h"
 #include "account/login_store.h"
-#include "core/client_state.h"
 #include "app/main_window.h"
+#include "core/client_state.h"
+#include "platform/registry/hive_registry.h"
 #include "platform/secrets/secrets.h"
 
 namespace vemo {
@@ -30,7 +31,8 @@ class SecretsOwner : public QObject {
 
 void wireLogin(MainWindow& frm) {
     if (!cs().env.secrets) {
-        auto secrets = platform::makeSecrets(platform::defaultSecretKeyPath(), true);
+        auto secrets = platform::makeSecrets(platform::defaultSecretKeyPath(),
+                                             platform::HiveRegistry::defaultUserHivePath(), true);
         cs().env.secrets = secrets.get();
         new SecretsOwner(&frm, std::move(secrets));
     }

@@ -20,10 +20,10 @@
 #include "account/login_dialog.h"
 #include "account/login_procedure.h"
 #include "account/login_store.h"
-#include "core/service_settings.h"
 #include "account/update_prompt.h"
-#include "core/client_state.h"
 #include "app/main_window.h"
+#include "core/client_state.h"
+#include "core/service_settings.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/secrets/secrets.h"
 #include "support/demo_service.h"
@@ -52,7 +52,8 @@ class LoginTest : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
         registry = std::make_unique<platform::HiveRegistry>(dir_.filePath("user.reg"),
                                                             dir_.filePath("machine.reg"));
-        secrets = platform::makeSecrets(dir_.filePath("secret.key"), false);
+        secrets =
+            platform::makeSecrets(dir_.filePath("secret.key"), dir_.filePath("user.reg"), false);
         QString error;
         auto loaded = loadServiceSettings(DemoService::serviceConfigPath(), &error);
         ASSERT_TRUE(loaded) << error.toStdString();
