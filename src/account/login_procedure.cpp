@@ -13,12 +13,13 @@
 #include "account/login_dialog.h"
 #include "account/login_host.h"
 #include "account/login_store.h"
-#include "core/service_settings.h"
 #include "account/tokens.h"
 #include "account/update_prompt.h"
 #include "core/blocking_call.h"
 #include "core/client_state.h"
+#include "core/comm.h"
 #include "core/localization.h"
+#include "core/service_settings.h"
 #include "platform/clock/clock.h"
 #include "platform/prompts/prompts.h"
 
@@ -82,7 +83,7 @@ bool LoginProcedure::checkFilled() {
                                           QStringLiteral("账号不能为空")));
     if (dialog_.passwordEdit->text().isEmpty())
         return warn(dialog_.passwordEdit, loc(QStringLiteral("Password cannot be empty"),
-                                          QStringLiteral("密码必须输入")));
+                                              QStringLiteral("密码必须输入")));
     return true;
 }
 
@@ -125,8 +126,8 @@ bool LoginProcedure::offerUpdate() {
 
 void LoginProcedure::logIn() {
     if (!checkFilled()) return;
-    const QString user = dialog_.userEdit->text().trimmed();
-    const QString pass = dialog_.passwordEdit->text().trimmed();
+    const QString user = trimblanks(dialog_.userEdit->text());
+    const QString pass = trimblanks(dialog_.passwordEdit->text());
     maketokens(user, pass);
     showStatus(loc(QStringLiteral("Connecting to server, please wait......"),
                    QStringLiteral("请稍候，正在向主节点获取连接信息......")));
@@ -190,11 +191,11 @@ void LoginProcedure::succeed(const QString& user, const QString& pass, const QSt
 
 void LoginProcedure::labelMainWindow(const QString& user, const QString& reply) {
     if (!main_) return;
-    const QString text = reply == QLatin1String("expire")
-                             ? QStringLiteral("用户名：") + user + QStringLiteral("  ") +
-                                   QStringLiteral("已过期")
-                             : loc(QStringLiteral("UserName："), QStringLiteral("用户名：")) + user +
-                                   QStringLiteral("  ") + reply;
+    const QString text =
+        reply == QLatin1String("expire")
+            ? QStringLiteral("用户名：") + user + QStringLiteral("  ") + QStringLiteral("已过期")
+            : loc(QStringLiteral("UserName："), QStringLiteral("用户名：")) + user +
+                  QStringLiteral("  ") + reply;
     main_->showSignedIn(text, loc(QStringLiteral("Disconnected"), QStringLiteral("未连接")));
 }
 

@@ -1,8 +1,8 @@
 // Text codecs shared with the account service: Base64, block swap, the address and password
 // decoders, MD5 and space removal.
-#include "core/service_settings.h"
 #include "core/client_state.h"
 #include "core/comm.h"
+#include "core/service_settings.h"
 #include "platform/crypto/md5.h"
 
 namespace vemo {
@@ -81,6 +81,15 @@ QString delspace(const QString& text) {
     QString out = text;
     out.remove(u' ');
     return out;
+}
+
+QString trimblanks(const QString& text) {
+    const auto blank = [](QChar c) { return c.unicode() <= u' '; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
 }
 
 }  // namespace vemo

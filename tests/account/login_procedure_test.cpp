@@ -102,6 +102,42 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"password with + and &", "plus", "p+ss&w0rd", 1, true, "",
                   "用户名：plus  包月用户"}));
 
+struct TrimCase {
+    const char* what;
+    QString user;
+    QString pass;
+    bool loginok;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Trimming : public Login, public ::testing::WithParamInterface<TrimCase> {};
+
+// An input method's wide or no-break space is a character of the name, which the server then
+// does not know; only blanks around the texts are dropped.
+TEST_P(Trimming, OnlyBlanksAroundUserAndPasswordAreDropped) {
+    const TrimCase& c = GetParam();
+    ASSERT_TRUE(startDemo());
+    open();
+    login(c.user, c.pass);
+    EXPECT_EQ(cs().loginok, c.loginok) << c.what;
+    if (c.loginok) {
+        EXPECT_EQ(cs().username, "demo") << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, Trimming,
+                         ::testing::Values(TrimCase{"tabs, line ends and spaces", "\t demo \r\n",
+                                                    " demo123\t", true},
+                                           TrimCase{"ideographic space after the name",
+                                                    QStringLiteral("demo\u3000"), "demo123", false},
+                                           TrimCase{"no-break space before the name",
+                                                    QStringLiteral("\u00a0demo"), "demo123", false},
+                                           TrimCase{"no-break space after the password", "demo",
+                                                    QStringLiteral("demo123\u00a0"), false}));
+
 TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {
     ASSERT_TRUE(startDemo());
     cs().langid = 3;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
 #include "core/comm.h"
+#include "core/service_settings.h"
 
 namespace vemo {
 namespace {
@@ -141,6 +141,19 @@ TEST(Delspace, RemovesEverySpace) {
     EXPECT_EQ(delspace("255.255.255.  0"), "255.255.255.0");
     EXPECT_EQ(delspace("a  \tb"), "a\tb");
     EXPECT_EQ(delspace(""), "");
+}
+
+TEST(TrimBlanks, RemovesOnlyCharactersUpToTheSpaceAtEitherEnd) {
+    const std::pair<QString, QString> cases[] = {
+        {" \t\r\n user \x01", "user"},
+        {"a b", "a b"},
+        {"   ", ""},
+        {"", ""},
+        {QStringLiteral("\u3000user\u3000"), QStringLiteral("\u3000user\u3000")},
+        {QStringLiteral(" pass\u00a0 "), QStringLiteral("pass\u00a0")},
+    };
+    for (const auto& [text, trimmed] : cases)
+        EXPECT_EQ(trimblanks(text), trimmed) << text.toStdString();
 }
 
 }  // namespace
