@@ -170,7 +170,7 @@ struct EmptyCase {
 class EmptyFields : public Login, public ::testing::WithParamInterface<EmptyCase> {};
 
 TEST_P(EmptyFields, AreRefusedBeforeAnyExchange) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     open();
     login(QString::fromUtf8(GetParam().user), QString::fromUtf8(GetParam().pass));
     ASSERT_EQ(prompts.shown().size(), 1);
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, EmptyFields,
                                            EmptyCase{"demo", "", "密码必须输入"}));
 
 TEST_F(Login, EnterInThePasswordBoxLogsInOnce) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     open();
     dialog->userEdit->setText("demo");
     dialog->passwordEdit->setText("nope");
@@ -197,7 +197,7 @@ TEST_F(Login, EnterInThePasswordBoxLogsInOnce) {
 }
 
 TEST_F(Login, DiscoveryFallsBackToTheFallbackServer) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     service.discovery = closedLoopbackPort();
     open();
     login("demo", "demo123");
@@ -222,7 +222,7 @@ TEST_F(Login, NoDiscoveryAnswerEndsTheAttempt) {
 }
 
 TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     ASSERT_TRUE(demo.fail(usercheckPath("_en"), 500));
     cs().langid = 2;
     open();
@@ -236,7 +236,7 @@ TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
 }
 
 TEST_F(Login, EveryAttemptStartsWithDiscovery) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     open();
     login("demo", "nope");
     login("demo", "demo123");
@@ -276,7 +276,7 @@ TEST_F(Login, UpdatePromptSpeaksEnglish) {
 }
 
 TEST_F(Login, UpdateDownloadChosenEndsTheLogin) {
-    ASSERT_TRUE(startDemo({"--announce-version", "8.2"}));
+    ASSERT_TRUE(startDemo({"--record-requests", "--announce-version", "8.2"}));
     open();
     answerUpdatePrompt(true);
     login("demo", "demo123");
@@ -289,7 +289,8 @@ TEST_F(Login, UpdateDownloadChosenEndsTheLogin) {
 }
 
 TEST_F(Login, MandatoryUpdateEndsBeforeTheCredentialCheck) {
-    ASSERT_TRUE(startDemo({"--announce-version", "8.2", "--update-mode", "3"}));
+    ASSERT_TRUE(
+        startDemo({"--record-requests", "--announce-version", "8.2", "--update-mode", "3"}));
     open();
     login("demo", "demo123");
     EXPECT_FALSE(cs().loginok);

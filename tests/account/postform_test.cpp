@@ -106,7 +106,7 @@ class Fallback : public ProtocolTest {
     void SetUp() override {
         ProtocolTest::SetUp();
         QString error;
-        ASSERT_TRUE(m_backup.start({}, &error)) << error.toStdString();
+        ASSERT_TRUE(m_backup.start({"--record-requests"}, &error)) << error.toStdString();
         cs().mainhost = demo().hostport();
         cs().backuphost = m_backup.hostport();
     }

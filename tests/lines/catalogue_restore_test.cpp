@@ -88,7 +88,7 @@ class Refresh : public CatalogueTest {
     void SetUp() override {
         CatalogueTest::SetUp();
         QString error;
-        if (!demo.start({}, &error))
+        if (!demo.start({"--record-requests"}, &error))
             GTEST_SKIP() << "demo service unavailable: " << error.toStdString();
         cs().mainhost = demo.hostport();
         cs().username = QStringLiteral("demo");

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/service_settings.h"
 #include "core/client_state.h"
+#include "core/service_settings.h"
 #include "support/demo_service.h"
 
 namespace vemo::test {
@@ -21,7 +21,7 @@ class ProtocolTest : public ::testing::Test {
     static void SetUpTestSuite() {
         s_demo = std::make_unique<DemoService>();
         QString error;
-        if (!s_demo->start({}, &error)) s_startError = error;
+        if (!s_demo->start({"--record-requests"}, &error)) s_startError = error;
     }
     static void TearDownTestSuite() { s_demo.reset(); }
 
