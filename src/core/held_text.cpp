@@ -43,7 +43,7 @@ std::array<QString, 10> HeldText::split10(const QString& separator) const {
 }
 
 QString HeldText::replacetext(const QString& oldText, const QString& newText, bool keep,
-                             bool replaceAll, bool ignoreCase) {
+                              bool replaceAll, bool ignoreCase) {
     QString result = text_;
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (!oldText.isEmpty()) {
@@ -57,8 +57,8 @@ QString HeldText::replacetext(const QString& oldText, const QString& newText, bo
     return result;
 }
 
-QString HeldText::httpget(const QString& url, bool keep) {
-    const QString result = platform::httpGet(url);
+QString HeldText::httpget(const QString& url, bool keep, qsizetype maxBodyBytes) {
+    const QString result = platform::httpGet(url, platform::kDefaultReadTimeoutMs, maxBodyBytes);
     if (keep) text_ = result;
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include "account/exchanges.h"
 #include "account/postform.h"
+#include "support/http_test_server.h"
 #include "support/protocol_fixture.h"
 
 namespace vemo::test {
@@ -82,6 +83,17 @@ TEST_F(PostForm, ReadTimeoutEndsAStalledExchange) {
         EXPECT_LT(elapsed, c.attempts * c.timeoutMs + 6000);
         ASSERT_TRUE(demo().clear());  // also ends the stalls still waiting
     }
+}
+
+TEST_F(PostForm, EndlessReplyIsAFailedRequest) {
+    HttpTestServer endless([](httplib::Server& s) {
+        s.Post("/endless",
+               [](const httplib::Request&, httplib::Response& res) { sendEndlessBody(res); });
+    });
+    ASSERT_TRUE(endless.bound());
+    const PostReply reply = postform(endless.url("/endless"), {{"UserID", "demo"}}, 5000);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.text.isEmpty());
 }
 
 TEST_F(PostForm, ConcurrentCallsOnSeveralThreads) {
