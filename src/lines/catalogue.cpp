@@ -12,10 +12,10 @@
 #include "core/localization.h"
 #include "lines/line_fill.h"
 #include "lines/line_list_download.h"
+#include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
-#include "lines/line_record.h"
 #include "platform/prompts/prompts.h"
 #include "platform/registry/registry.h"
 
@@ -51,7 +51,8 @@ Catalogue::Catalogue(const Controls& controls, LineTreeView* tree, QObject* pare
     if (c_.lineSearchButton)
         connect(c_.lineSearchButton, &QPushButton::clicked, this, &Catalogue::searchLineName);
     if (c_.lineNameEdit) c_.lineNameEdit->installEventFilter(this);
-    if (c_.refreshLinesAction) connect(c_.refreshLinesAction, &QAction::triggered, this, &Catalogue::refreshLines);
+    if (c_.refreshLinesAction)
+        connect(c_.refreshLinesAction, &QAction::triggered, this, &Catalogue::refreshLines);
 }
 
 const LineStore& Catalogue::store() const {
@@ -174,22 +175,16 @@ void Catalogue::areabarclick2(const QString& caption) {
 void Catalogue::refreshLines() {
     const DownloadedLineList downloaded =
         downloadLineList(LineListRequest::Refresh, cs().viewstr, cs().username);
-    const QString& reply = downloaded.reply;
     const std::shared_ptr<LineStore>& fresh = downloaded.store;
     QCoreApplication::processEvents();
-    if (reply.isEmpty()) {
-        showMessage(platform::PromptIcon::None,
-                    loc(QStringLiteral("Unable to update the server list, please try again later"),
-                        QStringLiteral("无法更新服务器列表，请稍后再试")));
+    if (fresh->oversized()) {
+        showLineListTooLarge(c_.window);
         return;
     }
-    if (fresh->oversized()) {
-        showMessage(
-            platform::PromptIcon::Warning,
-            loc(QStringLiteral("The server list is too large to show (more than %1 areas "
-                               "and lines); the current list is kept"),
-                QStringLiteral("服务器列表过大（超过%1个地区和线路），无法显示，保留当前列表"))
-                .arg(LineStore::maxitems));
+    // No reply, or one without a single area (a captive portal's page): not a list, so the
+    // current one stays rather than being emptied.
+    if (fresh->isEmpty()) {
+        showLineListUnavailable(c_.window);
         return;
     }
     cs().lineini = fresh;

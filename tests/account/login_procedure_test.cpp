@@ -138,6 +138,22 @@ INSTANTIATE_TEST_SUITE_P(Accounts, Trimming,
                                            TrimCase{"no-break space after the password", "demo",
                                                     QStringLiteral("demo123\u00a0"), false}));
 
+TEST_F(Login, LineListTooLargeToShowGetsTheRefreshMessage) {
+    ASSERT_TRUE(startDemo());
+    QByteArray huge = "[A]\n";
+    for (int i = 0; i <= LineStore::maxitems; ++i) huge += "k=\n";
+    ASSERT_TRUE(demo.fixed(QStringLiteral("/sysadmin/useradmin/vpnlistvemoip81.php"), huge));
+    open();
+    login("demo", "demo123");
+    EXPECT_TRUE(cs().loginok) << "the login itself succeeds";
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text,
+              QStringLiteral("服务器列表过大（超过100000个地区和线路），无法显示，保留当前列表"));
+    EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::Warning);
+    ASSERT_TRUE(cs().lineini);
+    EXPECT_TRUE(cs().lineini->isEmpty());
+}
+
 TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {
     ASSERT_TRUE(startDemo());
     cs().langid = 3;
