@@ -46,6 +46,18 @@ void warnPasswordNotRemembered(LoginDialog& dialog) {
                 "未记住密码：本机没有可安全保存密码的地方（没有密钥环，密钥文件也无法使用）")));
 }
 
+// The text to store for the password while the box is ticked. When nothing can protect it the
+// box is unticked and the user told, and the login is saved as not remembered.
+std::optional<QString> passwordToRemember(LoginDialog& dialog) {
+    if (!dialog.rememberPasswordCheck->isChecked()) return std::nullopt;
+    std::optional<QString> stored = protectpassword(dialog.passwordEdit->text());
+    if (!stored) {
+        dialog.rememberPasswordCheck->setChecked(false);
+        warnPasswordNotRemembered(dialog);
+    }
+    return stored;
+}
+
 }  // namespace
 
 std::optional<QString> protectpassword(const QString& password) {
@@ -76,16 +88,8 @@ void restorestoredlogin(LoginDialog& dialog) {
 
 void savelogin(LoginDialog& dialog) {
     RegistryCursor reg = userKey();
-    bool remember = dialog.rememberPasswordCheck->isChecked();
-    std::optional<QString> storedPassword;
-    if (remember) {
-        storedPassword = protectpassword(dialog.passwordEdit->text());
-        if (!storedPassword) {
-            remember = false;
-            dialog.rememberPasswordCheck->setChecked(false);
-            warnPasswordNotRemembered(dialog);
-        }
-    }
+    const std::optional<QString> storedPassword = passwordToRemember(dialog);
+    const bool remember = storedPassword.has_value();
     ignoringFailure([&] {
         reg.setname(QStringLiteral("savepassword"));
         reg.writebool(remember);
