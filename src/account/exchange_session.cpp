@@ -9,8 +9,8 @@ namespace vemo {
 
 namespace {
 
-QString get(const QString& url) {
-    return HeldText().httpget(url, false);
+QString get(const QString& url, qsizetype maxBodyBytes = kPageMaxBodyBytes) {
+    return HeldText().httpget(url, false, maxBodyBytes);
 }
 
 // The query keeps its two "&" as the service expects; the values are encoded like form values
@@ -52,11 +52,11 @@ UsercheckResult usercheck(const QString& user, const QString& pass) {
 }
 
 QString vpnlist(const QString& viewstr, const QString& user) {
-    return get(linelisturl("vpnlistvemoip81", viewstr, user));
+    return get(linelisturl("vpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
 }
 
 QString flushvpnlist(const QString& viewstr, const QString& user) {
-    return get(linelisturl("flushvpnlistvemoip81", viewstr, user));
+    return get(linelisturl("flushvpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
 }
 
 }  // namespace vemo

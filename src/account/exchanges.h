@@ -47,6 +47,9 @@ UsercheckReply classifyusercheck(const QString& reply);
 UsercheckResult usercheck(const QString& user, const QString& pass);
 
 // ---- line lists (GET on cs().mainhost; "" means the download failed) ----
+// The largest reply of all: room for LineStore::maxitems areas and lines of a few hundred bytes
+// each, so a list too long to show still arrives and is refused as such.
+inline constexpr qsizetype kLineListMaxBodyBytes = 32 * 1024 * 1024;
 QString vpnlist(const QString& viewstr, const QString& user);
 QString flushvpnlist(const QString& viewstr, const QString& user);
 

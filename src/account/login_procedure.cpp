@@ -17,6 +17,7 @@
 #include "account/update_prompt.h"
 #include "core/blocking_call.h"
 #include "core/client_state.h"
+#include "core/comm.h"
 #include "core/localization.h"
 #include "core/service_settings.h"
 #include "platform/clock/clock.h"
@@ -125,8 +126,8 @@ bool LoginProcedure::offerUpdate() {
 
 void LoginProcedure::logIn() {
     if (!checkFilled()) return;
-    const QString user = dialog_.userEdit->text().trimmed();
-    const QString pass = dialog_.passwordEdit->text().trimmed();
+    const QString user = trimblanks(dialog_.userEdit->text());
+    const QString pass = trimblanks(dialog_.passwordEdit->text());
     maketokens(user, pass);
     showStatus(loc(QStringLiteral("Connecting to server, please wait......"),
                    QStringLiteral("请稍候，正在向主节点获取连接信息......")));

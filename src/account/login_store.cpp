@@ -6,8 +6,10 @@
 
 #include "account/login_dialog.h"
 #include "core/client_state.h"
+#include "core/localization.h"
 #include "core/registry_cursor.h"
 #include "core/stored_names.h"
+#include "platform/prompts/prompts.h"
 #include "platform/secrets/secrets.h"
 
 namespace vemo {
@@ -30,17 +32,42 @@ void ignoringFailure(Write write) {
     }
 }
 
+// The password is never kept in clear, so without any protection it is not kept at all.
+void warnPasswordNotRemembered(LoginDialog& dialog) {
+    if (!cs().env.prompts) return;
+    cs().env.prompts->message(
+        &dialog, platform::PromptIcon::Warning, apptitle(),
+        loc(QStringLiteral("The password was not remembered: this computer has no safe place to "
+                           "keep it (no keyring, and the key file cannot be used)"),
+            QStringLiteral(
+                "未记住密码：本机没有可安全保存密码的地方（没有密钥环，密钥文件也无法使用）")));
+}
+
+// The text to store for the password while the box is ticked. When nothing can protect it the
+// box is unticked and the user told, and the login is saved as not remembered.
+std::optional<QString> passwordToRemember(LoginDialog& dialog) {
+    if (!dialog.rememberPasswordCheck->isChecked()) return std::nullopt;
+    std::optional<QString> stored = protectpassword(dialog.passwordEdit->text());
+    if (!stored) {
+        dialog.rememberPasswordCheck->setChecked(false);
+        warnPasswordNotRemembered(dialog);
+    }
+    return stored;
+}
+
 }  // namespace
 
-QString protectpassword(const QString& password) {
-    if (cs().env.secrets)
-        if (auto stored = cs().env.secrets->protect(stored::password, password)) return *stored;
-    return password;
+std::optional<QString> protectpassword(const QString& password) {
+    if (!cs().env.secrets) return std::nullopt;
+    return cs().env.secrets->protect(stored::password, password);
 }
 
 QString unprotectpassword(const QString& stored) {
     if (cs().env.secrets)
         if (auto password = cs().env.secrets->unprotect(stored)) return *password;
+    // A value this client protected but cannot open any more (key lost, keyring item gone) is
+    // not the password; sending it would only fail the login with a wrong password.
+    if (platform::isProtectedValue(stored)) return QString();
     return stored;
 }
 
@@ -56,9 +83,10 @@ void restorestoredlogin(LoginDialog& dialog) {
     dialog.passwordEdit->setText(unprotectpassword(reg.readstring()));
 }
 
-void savelogin(const LoginDialog& dialog) {
+void savelogin(LoginDialog& dialog) {
     RegistryCursor reg = userKey();
-    const bool remember = dialog.rememberPasswordCheck->isChecked();
+    const std::optional<QString> storedPassword = passwordToRemember(dialog);
+    const bool remember = storedPassword.has_value();
     ignoringFailure([&] {
         reg.setname(stored::savePassword);
         reg.writebool(remember);
@@ -70,7 +98,7 @@ void savelogin(const LoginDialog& dialog) {
         });
         ignoringFailure([&] {
             reg.setname(stored::password);
-            reg.writestring(protectpassword(dialog.passwordEdit->text()));
+            reg.writestring(*storedPassword);
         });
     }
     ignoringFailure([&] {

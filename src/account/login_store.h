@@ -3,6 +3,7 @@
 // remember, the user name and the password (protected), the hidden redial box and the language.
 
 #include <QString>
+#include <optional>
 
 namespace vemo {
 
@@ -14,13 +15,15 @@ class LoginDialog;
 void restorestoredlogin(LoginDialog& dialog);
 
 // A successful login: savepassword, saveautodial and savelang always; username and password
-// only while rememberPasswordCheck is checked. Failures are ignored.
-void savelogin(const LoginDialog& dialog);
+// only while rememberPasswordCheck is checked. When the password cannot be protected the box is
+// unticked, the user told why, and the login is saved as not remembered. Write failures are
+// ignored.
+void savelogin(LoginDialog& dialog);
 
-// The text kept for a password: protected when the secret layer manages it, else as typed.
-QString protectpassword(const QString& password);
-// The password behind a stored text; a text that cannot be unprotected is a password stored in
-// clear.
+// The text kept for a password; nothing when no protection is available.
+std::optional<QString> protectpassword(const QString& password);
+// The password behind a stored text: "" for a protected value that no longer opens; a text
+// without the protected forms is a password stored in clear by an older version.
 QString unprotectpassword(const QString& stored);
 
 }  // namespace vemo

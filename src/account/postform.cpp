@@ -62,8 +62,8 @@ QByteArray formbody(const FormFields& fields) {
 }
 
 PostReply postform(const QString& url, const FormFields& fields, int readtimeoutms) {
-    const platform::FormPostResponse response =
-        platform::postFormBody(url.toUtf8(), formbody(fields), readtimeoutms);
+    const platform::FormPostResponse response = platform::postFormBody(
+        url.toUtf8(), formbody(fields), readtimeoutms, kFormReplyMaxBodyBytes);
     if (!response.ok) return {};
     return {true, platform::decodeResponseBody(response.body)};
 }

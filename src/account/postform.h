@@ -11,6 +11,9 @@ namespace vemo {
 // Field names and values in the order they go on the wire.
 using FormFields = std::vector<std::pair<QString, QString>>;
 
+// Every form reply of the service is a line or two; a longer body is a failed request.
+inline constexpr qsizetype kFormReplyMaxBodyBytes = 1024 * 1024;
+
 struct PostReply {
     bool ok = false;  // false: no connection, read timeout, not 2xx, or body cut short
     QString text;     // "" whenever ok is false
@@ -23,8 +26,9 @@ QByteArray encodeformvalue(const QString& value);
 // name=value pairs joined by "&" in the given order; names unchanged.
 QByteArray formbody(const FormFields& fields);
 
-// Blocks the calling thread until the reply, a failure or readtimeoutms without a received
-// byte. Safe on any thread: every call has its own transfer.
+// Blocks the calling thread until the reply, a failure, a reply body longer than
+// kFormReplyMaxBodyBytes or readtimeoutms without a received byte. Safe on any thread: every call
+// has its own transfer.
 PostReply postform(const QString& url, const FormFields& fields, int readtimeoutms);
 
 // postform to http://cs().mainhost + path; on failure once to cs().backuphost, and when that

@@ -35,18 +35,19 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
     if (!loaded) return false;
     service_ = *loaded;
 
+    const QString userHive =
+        orDefault(options.userHive, platform::HiveRegistry::defaultUserHivePath());
     registry_ = std::make_unique<platform::HiveRegistry>(
-        orDefault(options.userHive, platform::HiveRegistry::defaultUserHivePath()),
-        orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath()));
+        userHive, orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath()));
     platform::installSystemViews(*registry_);
-    secrets_ = platform::makeSecrets(platform::defaultSecretKeyPath(), true);
+    secrets_ = platform::makeSecrets(platform::defaultSecretKeyPath(), userHive, true);
 
     env_.registry = registry_.get();
+    env_.secrets = secrets_.get();
     env_.clock = clock_.get();
     env_.prompts = prompts_.get();
     env_.desktop = desktop_.get();
     env_.service = &service_;
-    env_.secrets = secrets_.get();
     // The folder of the route scripts can be pointed elsewhere, so a sandboxed run never
     // touches the installation.
     env_.programDir = orDefault(qEnvironmentVariable("VEMO_PROGRAM_DIR"), applicationDir);

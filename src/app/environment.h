@@ -39,10 +39,10 @@ class RuntimeEnvironment {
     Env env_;
     ServiceSettings service_;
     std::unique_ptr<platform::HiveRegistry> registry_;
+    std::unique_ptr<platform::Secrets> secrets_;
     std::unique_ptr<platform::RealClock> clock_;
     std::unique_ptr<platform::QtPrompts> prompts_;
     std::unique_ptr<platform::SystemDesktop> desktop_;
-    std::unique_ptr<platform::Secrets> secrets_;
     std::unique_ptr<platform::Icmp> icmp_;
     HostNetworkLayers hostNetwork_;
 };

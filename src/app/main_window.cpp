@@ -656,8 +656,10 @@ void MainWindow::resetRouteMode() {
 }
 
 void MainWindow::loadLineList(const QString& user) {
-    // An empty reply gives an empty list.
+    // An empty reply gives an empty list, as does one too large to show; only the latter is
+    // news to the user.
     cs().lineini = downloadLineList(LineListRequest::Login, cs().viewstr, user).store;
+    if (cs().lineini->oversized()) showLineListTooLarge(this);
 }
 
 }  // namespace vemo

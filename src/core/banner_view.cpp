@@ -1,6 +1,10 @@
 #include "core/banner_view.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "core/held_text.h"
 
@@ -18,6 +22,33 @@ class PageRelay : public QObject {
 
 }  // namespace
 
+// The view's worker, fetching what the view hands it, one page at a time. It ends once the view
+// is gone and its fetch in hand is over; nobody waits for it, so closing a window never hangs on
+// a slow server.
+struct BannerView::Fetcher {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<std::pair<quint64, QString>> next;
+    bool viewGone = false;
+    PageRelay* relay = nullptr;  // created on the UI thread, deleted there after the last page
+
+    void run() {
+        for (;;) {
+            std::pair<quint64, QString> job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return viewGone || next; });
+                if (viewGone) break;
+                job = std::move(*next);
+                next.reset();
+            }
+            HeldText page;
+            emit relay->fetched(job.first, page.httpget(job.second, false));
+        }
+        relay->deleteLater();
+    }
+};
+
 BannerView::BannerView(QWidget* parent) : QTextBrowser(parent) {
     setReadOnly(true);
     setOpenLinks(false);
@@ -25,24 +56,50 @@ BannerView::BannerView(QWidget* parent) : QTextBrowser(parent) {
     setUndoRedoEnabled(false);
 }
 
+BannerView::~BannerView() {
+    if (!fetcher_) return;
+    {
+        std::lock_guard lock(fetcher_->mutex);
+        fetcher_->viewGone = true;
+    }
+    fetcher_->wake.notify_one();
+}
+
 void BannerView::navigate(const QString& url) {
     url_ = url;
-    const quint64 generation = ++generation_;
-    auto* relay = new PageRelay;
-    connect(relay, &PageRelay::fetched, this, &BannerView::showPage, Qt::QueuedConnection);
-    std::thread([relay, url, generation] {
-        HeldText fetcher;
-        const QString html = fetcher.httpget(url, false);
-        emit relay->fetched(generation, html);
-        relay->deleteLater();
-    }).detach();
+    ++generation_;
+    if (fetching_) {
+        fetchPending_ = true;
+        return;
+    }
+    startFetch();
+}
+
+void BannerView::startFetch() {
+    fetching_ = true;
+    fetchPending_ = false;
+    if (!fetcher_) {
+        fetcher_ = std::make_shared<Fetcher>();
+        fetcher_->relay = new PageRelay;
+        connect(fetcher_->relay, &PageRelay::fetched, this, &BannerView::pageFetched,
+                Qt::QueuedConnection);
+        std::thread([fetcher = fetcher_] { fetcher->run(); }).detach();
+    }
+    {
+        std::lock_guard lock(fetcher_->mutex);
+        fetcher_->next.emplace(generation_, url_);
+    }
+    fetcher_->wake.notify_one();
 }
 
 QVariant BannerView::loadResource(int, const QUrl&) {
     return {};
 }
 
-void BannerView::showPage(quint64 generation, const QString& html) {
+void BannerView::pageFetched(quint64 generation, const QString& html) {
+    fetching_ = false;
+    // Pages asked for while this one was on its way collapse into the newest.
+    if (fetchPending_) startFetch();
     if (generation != generation_) return;
     setHtml(html);
     emit pageLoaded(url_);

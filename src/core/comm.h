@@ -38,6 +38,9 @@ QString decodeaddr(const QString& text, const std::array<int, 3>& schedule);
 QString decodepass(const QString& text, const std::array<int, 4>& schedule, int drop);
 QString md5hex(const QString& text);
 QString delspace(const QString& text);
+// text without the blanks at either end: control characters and U+0020 only. Spaces an input
+// method types (U+3000, U+00A0) are part of the text.
+QString trimblanks(const QString& text);
 
 // The client's web data folder: cs().env.webDataDir, or the default below $XDG_DATA_HOME.
 QString getwebdatadir();

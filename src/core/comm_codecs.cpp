@@ -83,4 +83,13 @@ QString delspace(const QString& text) {
     return out;
 }
 
+QString trimblanks(const QString& text) {
+    const auto blank = [](QChar c) { return c.unicode() <= u' '; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
 }  // namespace vemo

@@ -57,8 +57,8 @@ QString HeldText::replacetext(const QString& oldText, const QString& newText, bo
     return result;
 }
 
-QString HeldText::httpget(const QString& url, bool keep) {
-    const QString result = platform::httpGet(url);
+QString HeldText::httpget(const QString& url, bool keep, qsizetype maxBodyBytes) {
+    const QString result = platform::httpGet(url, platform::kDefaultReadTimeoutMs, maxBodyBytes);
     if (keep) text_ = result;
     return result;
 }

@@ -7,6 +7,10 @@
 
 namespace vemo {
 
+// The largest page a GET takes by default (banner pages, discovery answers); a longer reply is
+// a failed request.
+inline constexpr qsizetype kPageMaxBodyBytes = 4 * 1024 * 1024;
+
 class HeldText {
   public:
     HeldText() = default;
@@ -18,8 +22,9 @@ class HeldText {
     std::array<QString, 10> split10(const QString& separator) const;
     QString replacetext(const QString& oldText, const QString& newText, bool keep,
                         bool replaceAll = true, bool ignoreCase = false);
-    // GET with a 30000 ms read timeout; "" on any failure. keep stores the result, empty or not.
-    QString httpget(const QString& url, bool keep);
+    // GET with a 30000 ms read timeout; "" on any failure, a body longer than maxBodyBytes
+    // included. keep stores the result, empty or not.
+    QString httpget(const QString& url, bool keep, qsizetype maxBodyBytes = kPageMaxBodyBytes);
 
   protected:
     QString text_;

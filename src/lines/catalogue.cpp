@@ -174,22 +174,16 @@ void Catalogue::openAreaBarItemWithFilter(const QString& caption) {
 void Catalogue::refreshLines() {
     const DownloadedLineList downloaded =
         downloadLineList(LineListRequest::Refresh, cs().viewstr, cs().username);
-    const QString& reply = downloaded.reply;
     const std::shared_ptr<LineStore>& fresh = downloaded.store;
     QCoreApplication::processEvents();
-    if (reply.isEmpty()) {
-        showMessage(platform::PromptIcon::None,
-                    loc(QStringLiteral("Unable to update the server list, please try again later"),
-                        QStringLiteral("无法更新服务器列表，请稍后再试")));
+    if (fresh->oversized()) {
+        showLineListTooLarge(c_.window);
         return;
     }
-    if (fresh->oversized()) {
-        showMessage(
-            platform::PromptIcon::Warning,
-            loc(QStringLiteral("The server list is too large to show (more than %1 areas "
-                               "and lines); the current list is kept"),
-                QStringLiteral("服务器列表过大（超过%1个地区和线路），无法显示，保留当前列表"))
-                .arg(LineStore::maxitems));
+    // No reply, or one without a single area (a captive portal's page): not a list, so the
+    // current one stays rather than being emptied.
+    if (fresh->isEmpty()) {
+        showLineListUnavailable(c_.window);
         return;
     }
     cs().lineini = fresh;

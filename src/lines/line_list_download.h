@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+class QWidget;
+
 namespace vemo {
 
 class LineStore;
@@ -22,5 +24,10 @@ struct DownloadedLineList {
 // Called on the UI thread; blocks it without freezing it.
 DownloadedLineList downloadLineList(LineListRequest request, const QString& viewstr,
                                     const QString& user);
+
+// The refresh failure: no reply, or a reply that holds no area (a portal's page, say).
+void showLineListUnavailable(QWidget* window);
+// A list with more areas and lines than the window can list; it is not taken.
+void showLineListTooLarge(QWidget* window);
 
 }  // namespace vemo

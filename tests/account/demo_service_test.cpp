@@ -9,6 +9,7 @@
 #include "account/exchanges.h"
 #include "core/held_text.h"
 #include "platform/http/form_post.h"
+#include "platform/http/http_request.h"
 #include "support/protocol_fixture.h"
 
 namespace vemo::test {
@@ -42,7 +43,7 @@ TEST(DemoServiceCommandLine, HelpDocumentsEveryOption) {
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option :
          {"--listen", "--service-config", "--data", "--port-file", "--stall", "--fixed", "--fail",
-          "--redirect", "--announce-version", "--update-mode", "/__admin/"}) {
+          "--redirect", "--announce-version", "--update-mode", "--record-requests", "/__admin/"}) {
         EXPECT_TRUE(run.out.contains(option)) << option;
     }
 }
@@ -119,6 +120,19 @@ TEST_F(DemoServiceRequests, BadRequestsGetPlainRepliesAndTheServiceStaysUp) {
         demo().url(kScripts + "vpnlistvemoip81.php?viewstr=%ZZ&&viewuser=demo"), false);
     EXPECT_TRUE(badQuery.isEmpty());
     EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::Accepted);
+}
+
+// Recorded bodies carry passwords: a service started without asking for it keeps none.
+TEST(DemoServiceCommandLine, HandsOutNoRequestsUnlessStartedToRecordThem) {
+    DemoService demo;
+    QString error;
+    ASSERT_TRUE(demo.start({}, &error)) << error.toStdString();
+    const QByteArray usercheckUrl = demo.url(kScripts + "usercheckvemoip81.php").toUtf8();
+    EXPECT_TRUE(platform::postFormBody(usercheckUrl, "UserID=demo&Upassword=demo123", 5000).ok);
+    const platform::HttpResponse recorded =
+        platform::performHttpGet(demo.url("/__admin/requests"), 5000);
+    EXPECT_EQ(recorded.status, 404);
+    EXPECT_FALSE(recorded.body.contains("demo123"));
 }
 
 TEST_F(DemoServiceRequests, RecordsTheRequestsItReceived) {

@@ -12,6 +12,7 @@
 #include "core/comm.h"
 #include "core/held_text.h"
 #include "lines/line_store.h"
+#include "support/http_test_server.h"
 #include "support/protocol_fixture.h"
 
 namespace vemo::test {
@@ -26,6 +27,23 @@ void expectPostHeaders(const RecordedRequest& r) {
     EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(r.header("Content-Length"), QByteArray::number(r.body.size()));
     EXPECT_TRUE(r.header("Expect").isEmpty());
+}
+
+// A line list may be longer than any page, yet it has a limit too.
+TEST_F(Exchanges, LineListsHaveTheLargestReplyLimit) {
+    const std::string longerThanAPage(static_cast<std::size_t>(kPageMaxBodyBytes) + 1, 'x');
+    HttpTestServer server([&](httplib::Server& s) {
+        s.Get(kScripts.toStdString() + "flushvpnlistvemoip81.php",
+              [](const httplib::Request&, httplib::Response& res) { sendEndlessBody(res); });
+        s.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(longerThanAPage, "text/plain");
+        });
+    });
+    ASSERT_TRUE(server.bound());
+    cs().mainhost = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    EXPECT_EQ(vpnlist("v", "demo").size(), kPageMaxBodyBytes + 1);
+    EXPECT_EQ(netcheck(cs().mainhost), "") << "a discovery answer is held to a page";
+    EXPECT_EQ(flushvpnlist("v", "demo"), "") << "an endless list is a failed download";
 }
 
 TEST_F(Exchanges, DiscoveryAnswerNamesTheServiceItself) {

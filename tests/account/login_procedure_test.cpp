@@ -102,6 +102,58 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"password with + and &", "plus", "p+ss&w0rd", 1, true, "",
                   "用户名：plus  包月用户"}));
 
+struct TrimCase {
+    const char* what;
+    QString user;
+    QString pass;
+    bool loginok;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Trimming : public Login, public ::testing::WithParamInterface<TrimCase> {};
+
+// An input method's wide or no-break space is a character of the name, which the server then
+// does not know; only blanks around the texts are dropped.
+TEST_P(Trimming, OnlyBlanksAroundUserAndPasswordAreDropped) {
+    const TrimCase& c = GetParam();
+    ASSERT_TRUE(startDemo());
+    open();
+    login(c.user, c.pass);
+    EXPECT_EQ(cs().loginok, c.loginok) << c.what;
+    if (c.loginok) {
+        EXPECT_EQ(cs().username, "demo") << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, Trimming,
+                         ::testing::Values(TrimCase{"tabs, line ends and spaces", "\t demo \r\n",
+                                                    " demo123\t", true},
+                                           TrimCase{"ideographic space after the name",
+                                                    QStringLiteral("demo\u3000"), "demo123", false},
+                                           TrimCase{"no-break space before the name",
+                                                    QStringLiteral("\u00a0demo"), "demo123", false},
+                                           TrimCase{"no-break space after the password", "demo",
+                                                    QStringLiteral("demo123\u00a0"), false}));
+
+TEST_F(Login, LineListTooLargeToShowGetsTheRefreshMessage) {
+    ASSERT_TRUE(startDemo());
+    QByteArray huge = "[A]\n";
+    for (int i = 0; i <= LineStore::maxitems; ++i) huge += "k=\n";
+    ASSERT_TRUE(demo.fixed(QStringLiteral("/sysadmin/useradmin/vpnlistvemoip81.php"), huge));
+    open();
+    login("demo", "demo123");
+    EXPECT_TRUE(cs().loginok) << "the login itself succeeds";
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text,
+              QStringLiteral("服务器列表过大（超过100000个地区和线路），无法显示，保留当前列表"));
+    EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::Warning);
+    ASSERT_TRUE(cs().lineini);
+    EXPECT_TRUE(cs().lineini->isEmpty());
+}
+
 TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {
     ASSERT_TRUE(startDemo());
     cs().langid = 3;
@@ -134,7 +186,7 @@ struct EmptyCase {
 class EmptyFields : public Login, public ::testing::WithParamInterface<EmptyCase> {};
 
 TEST_P(EmptyFields, AreRefusedBeforeAnyExchange) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     open();
     login(QString::fromUtf8(GetParam().user), QString::fromUtf8(GetParam().pass));
     ASSERT_EQ(prompts.shown().size(), 1);
@@ -151,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, EmptyFields,
                                            EmptyCase{"demo", "", "密码必须输入"}));
 
 TEST_F(Login, EnterInThePasswordBoxLogsInOnce) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     open();
     dialog->userEdit->setText("demo");
     dialog->passwordEdit->setText("nope");
@@ -161,7 +213,7 @@ TEST_F(Login, EnterInThePasswordBoxLogsInOnce) {
 }
 
 TEST_F(Login, DiscoveryFallsBackToTheFallbackServer) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     service.discovery = closedLoopbackPort();
     open();
     login("demo", "demo123");
@@ -186,7 +238,7 @@ TEST_F(Login, NoDiscoveryAnswerEndsTheAttempt) {
 }
 
 TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     ASSERT_TRUE(demo.fail(usercheckPath("_en"), 500));
     cs().langid = 2;
     open();
@@ -200,7 +252,7 @@ TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
 }
 
 TEST_F(Login, EveryAttemptStartsWithDiscovery) {
-    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(startDemo({"--record-requests"}));
     open();
     login("demo", "nope");
     login("demo", "demo123");
@@ -240,7 +292,7 @@ TEST_F(Login, UpdatePromptSpeaksEnglish) {
 }
 
 TEST_F(Login, UpdateDownloadChosenEndsTheLogin) {
-    ASSERT_TRUE(startDemo({"--announce-version", "8.2"}));
+    ASSERT_TRUE(startDemo({"--record-requests", "--announce-version", "8.2"}));
     open();
     answerUpdatePrompt(true);
     login("demo", "demo123");
@@ -253,7 +305,8 @@ TEST_F(Login, UpdateDownloadChosenEndsTheLogin) {
 }
 
 TEST_F(Login, MandatoryUpdateEndsBeforeTheCredentialCheck) {
-    ASSERT_TRUE(startDemo({"--announce-version", "8.2", "--update-mode", "3"}));
+    ASSERT_TRUE(
+        startDemo({"--record-requests", "--announce-version", "8.2", "--update-mode", "3"}));
     open();
     login("demo", "demo123");
     EXPECT_FALSE(cs().loginok);

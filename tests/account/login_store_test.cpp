@@ -1,5 +1,8 @@
 // The login choices in the user hive: written at a successful login, restored at creation, the
 // password kept protected.
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "support/login_fixture.h"
 
 namespace vemo::test {
@@ -35,6 +38,31 @@ TEST_F(Remember, CheckedBoxKeepsUserAndProtectedPasswordAsTyped) {
     EXPECT_EQ(secrets->unprotect(password), "demo123 ");
     EXPECT_EQ(storedFlag("saveautodial"), 0u);
     EXPECT_EQ(storedText("savelang"), "1");
+}
+
+TEST_F(Remember, WithoutProtectionThePasswordIsNotKeptAndTheUserIsTold) {
+    ASSERT_TRUE(startDemo());
+    QTemporaryDir elsewhere;
+    // A folder where the key file should be, and no keyring: nothing can protect the password.
+    ASSERT_TRUE(QDir().mkpath(elsewhere.filePath("secret.key")));
+    const auto unusable = platform::makeSecrets(elsewhere.filePath("secret.key"),
+                                                elsewhere.filePath("user.reg"), false);
+    cs().env.secrets = unusable.get();
+    store("username", RegValue::string("earlier"));
+    openDialog();
+    dialog->languageCombo->setCurrentIndex(1);
+    dialog->languageChanged();
+    login("demo", "demo123", true);
+    ASSERT_TRUE(cs().loginok);
+    EXPECT_FALSE(dialog->rememberPasswordCheck->isChecked());
+    EXPECT_EQ(storedFlag("savepassword"), 0u);
+    EXPECT_EQ(storedText("username"), "earlier");
+    EXPECT_FALSE(stored("password"));
+    ASSERT_FALSE(prompts.shown().isEmpty());
+    const ShownPrompt& told = prompts.shown().last();
+    EXPECT_EQ(told.icon, platform::PromptIcon::Warning);
+    EXPECT_TRUE(told.text.startsWith("The password was not remembered")) << told.text.toStdString();
+    EXPECT_EQ(storedText("savelang"), "1") << "the rest of the login is saved";
 }
 
 TEST_F(Remember, UncheckedBoxLeavesTheStoredLoginAlone) {
@@ -101,8 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RegValue::string("old plain"), true, " stored user ", "old plain"},
         RestoreCase{"protected by a key since lost", RegValue::number(1),
                     RegValue::string("vemoaes1:password:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
-                    true, " stored user ",
-                    "vemoaes1:password:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+                    true, " stored user ", ""},
+        RestoreCase{"kept in a keyring item since gone", RegValue::number(1),
+                    RegValue::string("vemokeyring1:password"), true, " stored user ", ""},
         RestoreCase{"not remembered", RegValue::number(0), std::nullopt, false, "", ""},
         RestoreCase{"never saved", std::nullopt, std::nullopt, false, "", ""},
         RestoreCase{"savepassword of the wrong type stops the restore", RegValue::string("1"),

@@ -9,6 +9,7 @@
 
 #include "account/exchanges.h"
 #include "account/postform.h"
+#include "support/http_test_server.h"
 #include "support/protocol_fixture.h"
 
 namespace vemo::test {
@@ -84,6 +85,17 @@ TEST_F(PostForm, ReadTimeoutEndsAStalledExchange) {
     }
 }
 
+TEST_F(PostForm, EndlessReplyIsAFailedRequest) {
+    HttpTestServer endless([](httplib::Server& s) {
+        s.Post("/endless",
+               [](const httplib::Request&, httplib::Response& res) { sendEndlessBody(res); });
+    });
+    ASSERT_TRUE(endless.bound());
+    const PostReply reply = postform(endless.url("/endless"), {{"UserID", "demo"}}, 5000);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.text.isEmpty());
+}
+
 TEST_F(PostForm, ConcurrentCallsOnSeveralThreads) {
     ASSERT_TRUE(demo().fixed("/echo", "answer"));
     const QString url = demo().url("/echo");
@@ -106,7 +118,7 @@ class Fallback : public ProtocolTest {
     void SetUp() override {
         ProtocolTest::SetUp();
         QString error;
-        ASSERT_TRUE(m_backup.start({}, &error)) << error.toStdString();
+        ASSERT_TRUE(m_backup.start({"--record-requests"}, &error)) << error.toStdString();
         cs().mainhost = demo().hostport();
         cs().backuphost = m_backup.hostport();
     }

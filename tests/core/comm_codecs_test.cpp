@@ -143,5 +143,18 @@ TEST(Delspace, RemovesEverySpace) {
     EXPECT_EQ(delspace(""), "");
 }
 
+TEST(TrimBlanks, RemovesOnlyCharactersUpToTheSpaceAtEitherEnd) {
+    const std::pair<QString, QString> cases[] = {
+        {" \t\r\n user \x01", "user"},
+        {"a b", "a b"},
+        {"   ", ""},
+        {"", ""},
+        {QStringLiteral("\u3000user\u3000"), QStringLiteral("\u3000user\u3000")},
+        {QStringLiteral(" pass\u00a0 "), QStringLiteral("pass\u00a0")},
+    };
+    for (const auto& [text, trimmed] : cases)
+        EXPECT_EQ(trimblanks(text), trimmed) << text.toStdString();
+}
+
 }  // namespace
 }  // namespace vemo

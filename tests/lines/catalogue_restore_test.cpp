@@ -88,7 +88,7 @@ class Refresh : public CatalogueTest {
     void SetUp() override {
         CatalogueTest::SetUp();
         QString error;
-        if (!demo.start({}, &error))
+        if (!demo.start({"--record-requests"}, &error))
             GTEST_SKIP() << "demo service unavailable: " << error.toStdString();
         cs().mainhost = demo.hostport();
         cs().username = QStringLiteral("demo");
@@ -148,6 +148,27 @@ TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
     EXPECT_EQ(cs().lineini, store);
     EXPECT_EQ(tree->model()->records(), nodes);
     EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
+}
+
+// What a captive portal or a broken server sends instead of a list is no list: the current one
+// stays and the refresh says it failed.
+TEST_F(Refresh, ReplyWithoutAnyAreaKeepsTheStoreAndTheLists) {
+    loadlinestore(QString::fromUtf8(kTwoAreas));
+    catalogue->opencatalogue();
+    const auto store = cs().lineini;
+    const auto nodes = tree->model()->records();
+    for (const QByteArray& reply :
+         {QByteArray("<html><head><title>Sign in</title></head><body>Wi-Fi</body></html>"),
+          QByteArray("a1=e,1,1,1\n; no section\n")}) {
+        prompts.clear();
+        ASSERT_TRUE(demo.fixed(path(), reply));
+        catalogue->refreshLines();
+        ASSERT_EQ(prompts.shown().size(), 1) << reply.toStdString();
+        EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("无法更新服务器列表，请稍后再试"));
+        EXPECT_EQ(cs().lineini, store) << reply.toStdString();
+        EXPECT_EQ(tree->model()->records(), nodes);
+        EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
+    }
 }
 
 TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {

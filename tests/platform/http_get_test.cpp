@@ -56,6 +56,12 @@ class HttpGetTest : public ::testing::Test {
               s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
                   res.set_redirect("file:///etc/hostname");
               });
+              s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+                  test::sendEndlessBody(res);
+              });
+              s.Get("/sized/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+                  res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "text/plain");
+              });
           }) {}
 
     std::mutex mutex_;
@@ -97,6 +103,26 @@ TEST_F(HttpGetTest, GivesUpWhenNoByteArrivesWithinTheReadTimeout) {
     // Far below the gate's own limit: the client gave up, the server did not answer.
     EXPECT_LT(timer.elapsed(), 30000);
     server_.gate().open();
+}
+
+// An endless or oversized body fails the request once it passes the limit, whether its length
+// was announced or not; a body at the limit is whole.
+TEST_F(HttpGetTest, BodiesAreReadOnlyUpToTheirLimit) {
+    constexpr qsizetype kLimit = 64 * 1024;
+    const struct {
+        const char* path;
+        bool ok;
+    } cases[] = {
+        {"/endless", false},
+        {"/sized/65537", false},
+        {"/sized/65536", true},
+    };
+    for (const auto& c : cases) {
+        const HttpResponse response = performHttpGet(server_.url(c.path), 5000, kLimit);
+        EXPECT_EQ(response.ok, c.ok) << c.path;
+        EXPECT_EQ(response.body.size(), c.ok ? kLimit : 0) << c.path;
+    }
+    EXPECT_EQ(httpGet(server_.url("/endless")), "") << "the default limit holds too";
 }
 
 TEST_F(HttpGetTest, RefusesRedirectsToOtherSchemes) {

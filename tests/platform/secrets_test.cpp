@@ -1,13 +1,19 @@
 // Protection of the remembered password: the key-file layer and the keyring when one answers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <ostream>
 
 #include "platform/secrets/file_key_secrets.h"
 #include "platform/secrets/keyring_secrets.h"
 #include "platform/secrets/secrets.h"
+#include "support/session_keyring.h"
 
 namespace vemo::platform {
 namespace {
@@ -82,8 +88,75 @@ TEST_F(FileKey, ALinkInPlaceOfTheKeyIsNotFollowed) {
     EXPECT_FALSE(FileKeySecrets(keyPath()).protect("password", kSecret));
 }
 
+// A key file left empty or cut short by a crash opens nothing; sealing anew replaces it with a
+// whole key, while anything that is not the user's own file is never touched.
+struct KeyFileCase {
+    const char* what;
+    std::function<bool(const QString& path)> lay;
+    bool sealed;
+    bool needsRoot = false;
+};
+
+void PrintTo(const KeyFileCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class DamagedKeyFile : public FileKey, public ::testing::WithParamInterface<KeyFileCase> {};
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+TEST_P(DamagedKeyFile, IsReplacedOnlyWhenItIsTheUsersOwn) {
+    const KeyFileCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("sub")));
+    ASSERT_TRUE(c.lay(keyPath())) << c.what;
+    FileKeySecrets secrets(keyPath());
+    const auto stored = secrets.protect("password", kSecret);
+    ASSERT_EQ(stored.has_value(), c.sealed) << c.what;
+    if (!c.sealed) return;
+    EXPECT_EQ(FileKeySecrets(keyPath()).unprotect(*stored), kSecret) << c.what;
+    EXPECT_EQ(modeOf(keyPath()), 0600u) << c.what;
+    EXPECT_EQ(QFile(keyPath()).size(), 32) << c.what;
+    EXPECT_EQ(QDir(dir_.filePath("sub")).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "no staging file left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Secrets, DamagedKeyFile,
+    ::testing::Values(
+        KeyFileCase{"empty after a crash", [](const QString& p) { return writeFile(p, {}); }, true},
+        KeyFileCase{"cut short", [](const QString& p) { return writeFile(p, "short"); }, true},
+        KeyFileCase{"too long", [](const QString& p) { return writeFile(p, QByteArray(64, 'k')); },
+                    true},
+        KeyFileCase{"a folder", [](const QString& p) { return QDir().mkpath(p); }, false},
+        KeyFileCase{"owned by another user",
+                    [](const QString& p) {
+                        return writeFile(p, {}) &&
+                               chown(QFile::encodeName(p).constData(), 65534, 65534) == 0;
+                    },
+                    false, true}));
+
+TEST_F(FileKey, OpeningNeverReplacesADamagedKey) {
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("sub")));
+    ASSERT_TRUE(writeFile(keyPath(), "short"));
+    EXPECT_FALSE(FileKeySecrets(keyPath()).unprotect(
+        QStringLiteral("vemoaes1:password:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")));
+    EXPECT_EQ(QFile(keyPath()).size(), 5);
+}
+
+TEST(ProtectedForm, TellsTheClientsOwnValuesFromClearText) {
+    EXPECT_TRUE(isProtectedValue(QStringLiteral("vemoaes1:password:AAAA")));
+    EXPECT_TRUE(isProtectedValue(QStringLiteral("vemokeyring1:password")));
+    EXPECT_TRUE(isProtectedValue(QStringLiteral("vemoaes1:")));
+    for (const char* clear : {"hunter2", "", "vemoaes1", "VEMOAES1:password:AAAA", " vemoaes1:x"})
+        EXPECT_FALSE(isProtectedValue(QString::fromUtf8(clear))) << clear;
+}
+
 TEST_F(FileKey, LayeredSecretsWithoutKeyringUseTheKeyFile) {
-    const auto secrets = makeSecrets(keyPath(), false);
+    const auto secrets = makeSecrets(keyPath(), dir_.filePath("user.reg"), false);
     const auto stored = secrets->protect("password", kSecret);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->startsWith(FileKeySecrets::prefix));
@@ -91,16 +164,54 @@ TEST_F(FileKey, LayeredSecretsWithoutKeyringUseTheKeyFile) {
     EXPECT_FALSE(secrets->unprotect(QStringLiteral("vemokeyring1:password")));
 }
 
-TEST(Keyring, StoresOnlyAReferenceInTheValue) {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no session bus, so no Secret Service to talk to";
-    KeyringSecrets keyring;
+class Keyring : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { session_ = std::make_unique<test::SessionKeyring>(); }
+    static void TearDownTestSuite() { session_.reset(); }
+    void SetUp() override {
+        if (!session_->failure().isEmpty())
+            GTEST_SKIP() << "no Secret Service to talk to: " << session_->failure().toStdString();
+        ASSERT_TRUE(dir_.isValid());
+    }
+    QString hive(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir_;
+
+  private:
+    inline static std::unique_ptr<test::SessionKeyring> session_;
+};
+
+TEST_F(Keyring, StoresOnlyAReferenceInTheValue) {
+    KeyringSecrets keyring(hive("user.reg"));
     const QString name = QStringLiteral("test-%1").arg(getpid());
     const auto stored = keyring.protect(name, kSecret);
-    if (!stored) GTEST_SKIP() << "the session has no Secret Service that accepts items";
+    ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, KeyringSecrets::prefix + name);
     EXPECT_EQ(keyring.unprotect(*stored), kSecret);
     EXPECT_FALSE(keyring.unprotect(QStringLiteral("plain")));
+}
+
+// A run over temporary hives (the demo) stores under the same name as the real client.
+TEST_F(Keyring, EachHiveKeepsItsOwnItem) {
+    KeyringSecrets real(hive("real/user.reg"));
+    KeyringSecrets demo(hive("demo/user.reg"));
+    const auto realStored = real.protect("password", kSecret);
+    const auto demoStored = demo.protect("password", "demo123");
+    ASSERT_TRUE(realStored && demoStored);
+    EXPECT_EQ(real.unprotect(*realStored), kSecret) << "the demo run left the real item alone";
+    EXPECT_EQ(demo.unprotect(*demoStored), "demo123");
+    EXPECT_EQ(KeyringSecrets(hive("real/../real/user.reg")).unprotect(*realStored), kSecret)
+        << "the same hive however its path is written";
+    EXPECT_FALSE(KeyringSecrets(hive("other/user.reg")).unprotect(*realStored));
+}
+
+TEST_F(Keyring, LayeredSecretsPreferTheKeyring) {
+    const auto secrets = makeSecrets(dir_.filePath("secret.key"), hive("user.reg"), true);
+    const auto stored = secrets->protect("password", kSecret);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->startsWith(KeyringSecrets::prefix));
+    EXPECT_EQ(secrets->unprotect(*stored), kSecret);
+    EXPECT_FALSE(QFile::exists(dir_.filePath("secret.key"))) << "no key file needed";
 }
 
 }  // namespace

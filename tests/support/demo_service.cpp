@@ -1,6 +1,7 @@
 #include "support/demo_service.h"
 
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -162,7 +163,11 @@ bool DemoService::clear() {
 
 std::vector<RecordedRequest> DemoService::requests() {
     QByteArray json;
-    if (!admin("/__admin/requests", nullptr, &json)) return {};
+    if (!admin("/__admin/requests", nullptr, &json)) {
+        ADD_FAILURE() << "no recorded requests: the demo service records them only when started "
+                         "with --record-requests";
+        return {};
+    }
     std::vector<RecordedRequest> out;
     for (const QJsonValue& v : QJsonDocument::fromJson(json).array()) {
         const QJsonObject o = v.toObject();

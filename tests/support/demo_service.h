@@ -33,8 +33,8 @@ class DemoService {
     DemoService& operator=(const DemoService&) = delete;
 
     // Starts the service with the repository's config/service.ini and shipped demo data plus
-    // extraArgs (e.g. {"--announce-version", "8.2"}). false and *error set when it did not come
-    // up within a generous deadline.
+    // extraArgs (e.g. {"--announce-version", "8.2"}; "--record-requests" for requests()). false and
+    // *error set when it did not come up within a generous deadline.
     bool start(const QStringList& extraArgs = {}, QString* error = nullptr);
     void stop();
 
@@ -48,6 +48,7 @@ class DemoService {
     bool fail(const QString& path, int status);
     bool redirect(const QString& path, const QString& location);
     bool clear();  // behaviours, recorded requests and status sessions
+    // Needs "--record-requests" at start; a failure of the test otherwise.
     std::vector<RecordedRequest> requests();
     // The recorded requests whose path (without query) is path.
     std::vector<RecordedRequest> requestsTo(const QString& path);

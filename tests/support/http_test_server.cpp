@@ -40,6 +40,17 @@ HttpTestServer::~HttpTestServer() {
     if (thread_.joinable()) thread_.join();
 }
 
+void sendEndlessBody(httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= kEndlessBodyStopBytes) {
+            sink.done();
+            return true;
+        }
+        static const std::string chunk(64 * 1024, 'x');
+        return sink.write(chunk.data(), chunk.size());
+    });
+}
+
 QString HttpTestServer::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }

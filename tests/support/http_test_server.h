@@ -24,6 +24,12 @@ class HttpGate {
     bool open_ = false;
 };
 
+// A reply whose body never ends (chunked, no length announced), as a broken or hostile peer
+// sends it. It stops only when the client goes away or after kEndlessBodyStopBytes, so a client
+// without a limit still finishes, holding that much.
+inline constexpr std::size_t kEndlessBodyStopBytes = 256u * 1024 * 1024;
+void sendEndlessBody(httplib::Response& res);
+
 class HttpTestServer {
   public:
     // routes registers the handlers; the server is bound before the constructor returns, so

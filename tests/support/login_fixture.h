@@ -52,7 +52,8 @@ class LoginTest : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
         registry = std::make_unique<platform::HiveRegistry>(dir_.filePath("user.reg"),
                                                             dir_.filePath("machine.reg"));
-        secrets = platform::makeSecrets(dir_.filePath("secret.key"), false);
+        secrets =
+            platform::makeSecrets(dir_.filePath("secret.key"), dir_.filePath("user.reg"), false);
         QString error;
         auto loaded = loadServiceSettings(DemoService::serviceConfigPath(), &error);
         ASSERT_TRUE(loaded) << error.toStdString();

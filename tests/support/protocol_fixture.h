@@ -21,7 +21,7 @@ class ProtocolTest : public ::testing::Test {
     static void SetUpTestSuite() {
         s_demo = std::make_unique<DemoService>();
         QString error;
-        if (!s_demo->start({}, &error)) s_startError = error;
+        if (!s_demo->start({"--record-requests"}, &error)) s_startError = error;
     }
     static void TearDownTestSuite() { s_demo.reset(); }
 

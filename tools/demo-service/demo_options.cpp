@@ -19,7 +19,8 @@ const char* const kDescription =
     "Admin paths (loopback only): POST /__admin/stall?path=P&ms=N, POST /__admin/fixed?path=P\n"
     "(body = reply text), POST /__admin/fail?path=P&status=N, POST\n"
     "/__admin/redirect?path=P&location=URL, POST /__admin/clear (behaviours, recorded\n"
-    "requests and status sessions), GET /__admin/requests (JSON of the recorded requests).";
+    "requests and status sessions), GET /__admin/requests (JSON of the recorded requests, only\n"
+    "with --record-requests).";
 
 [[noreturn]] void usageerror(const QString& message) {
     std::fprintf(stderr, "vemo-demo-service: %s\n", qPrintable(message));
@@ -73,8 +74,12 @@ DemoOptions parseDemoOptions(const QStringList& arguments) {
                                   "PATH=CODE");
     const QCommandLineOption redirect("redirect", "Answer PATH with a 302 to URL (repeatable).",
                                       "PATH=URL");
-    parser.addOptions(
-        {listen, config, data, portFile, version, updateMode, stall, fixed, fail, redirect});
+    const QCommandLineOption record(
+        "record-requests",
+        "Keep every request received, bodies and so passwords included, and hand them out on "
+        "GET /__admin/requests. Off by default: nothing is kept.");
+    parser.addOptions({listen, config, data, portFile, version, updateMode, stall, fixed, fail,
+                       redirect, record});
     if (!parser.parse(arguments)) usageerror(parser.errorText());
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
@@ -91,6 +96,7 @@ DemoOptions parseDemoOptions(const QStringList& arguments) {
     options.portFile = parser.value(portFile);
     options.announceVersion = parser.value(version);
     options.updateMode = parser.value(updateMode);
+    options.recordRequests = parser.isSet(record);
     for (const QCommandLineOption* kind : {&stall, &fixed, &fail, &redirect}) {
         for (const QString& value : parser.values(*kind)) {
             options.overrides.emplace_back(kind->names().first(), value);

@@ -16,6 +16,8 @@ struct DemoOptions {
     QString portFile;
     QString announceVersion = QStringLiteral("8.1");
     QString updateMode;  // "" = the data file's
+    // Keep the requests received, bodies and so passwords included, for GET /__admin/requests.
+    bool recordRequests = false;
     // (kind, "PATH=VALUE") with kind stall, fixed, fail or redirect, in command-line order.
     std::vector<std::pair<QString, QString>> overrides;
 };

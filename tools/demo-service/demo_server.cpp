@@ -107,7 +107,7 @@ bool DemoServer::run() {
 }
 
 void DemoServer::serve(const httplib::Request& req, httplib::Response& res) {
-    m_recorder.record(recordof(req));
+    if (m_recording) m_recorder.record(recordof(req));
     const ScriptRequest request = scriptrequestof(req);
     const Override override = m_overrides.find(request.path);
     if (override.stallMs > 0) m_overrides.stall(override.stallMs);
@@ -130,6 +130,8 @@ void DemoServer::admin(const httplib::Request& req, httplib::Response& res) {
     const bool haspath = path.startsWith('/');
     bool ok = false;
     if (what == "/__admin/requests" && !post) {
+        if (!m_recording)
+            return reply(res, 404, "requests are not recorded; start with --record-requests");
         return reply(res, 200, m_recorder.json(), "application/json");
     } else if (what == "/__admin/clear" && post) {
         m_overrides.clear();

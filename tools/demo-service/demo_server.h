@@ -33,6 +33,8 @@ class DemoServer {
     ~DemoServer();
 
     Overrides& overrides() { return m_overrides; }
+    // Off until set: requests carry passwords, so they are kept only when asked for.
+    void setRecording(bool on) { m_recording = on; }
 
     // Binds host:port (port 0: a free one). Refuses hosts outside the loopback network.
     bool bind(const QString& host, int port, QString* error);
@@ -55,6 +57,7 @@ class DemoServer {
     std::unique_ptr<Scripts> m_scripts;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
+    bool m_recording = false;
 };
 
 }  // namespace vemo::demo

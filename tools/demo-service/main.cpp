@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     identity.version = options.announceVersion;
     identity.updateMode = options.updateMode.isEmpty() ? data->updateMode : options.updateMode;
     demo::DemoServer server(*service, std::move(*data), identity);
+    server.setRecording(options.recordRequests);
     for (const auto& [kind, value] : options.overrides) {
         if (!server.overrides().setfromoption(kind, value)) {
             return fail("--" + kind + " needs /PATH=VALUE, got " + value);

@@ -4,11 +4,24 @@ namespace vemo::platform {
 
 namespace {
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
+// Called from libcurl's C code, so nothing may be thrown out of it: taking fewer bytes than
+// offered is how the transfer is ended instead.
+size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* transfer = static_cast<CurlTransfer*>(user);
-    transfer->body.append(data, static_cast<qsizetype>(size * count));
+    const size_t bytes = size * count;
     transfer->lastActivity = std::chrono::steady_clock::now();
-    return size * count;
+    const auto room = static_cast<size_t>(transfer->maxBodyBytes - transfer->body.size());
+    if (bytes > room) {
+        transfer->bodyRefused = true;
+        return 0;
+    }
+    try {
+        transfer->body.append(data, static_cast<qsizetype>(bytes));
+    } catch (...) {
+        transfer->bodyRefused = true;
+        return 0;
+    }
+    return bytes;
 }
 
 size_t onHeader(char*, size_t size, size_t count, void* user) {
@@ -26,6 +39,8 @@ bool curlGlobalReady() {
 void attachTransfer(CURL* handle, CurlTransfer* transfer) {
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(transfer->maxBodyBytes));
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, transfer);
 }

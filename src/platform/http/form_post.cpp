@@ -84,7 +84,8 @@ CURLcode run(CURLM* multi, CURL* easy, CurlTransfer* transfer, int readTimeoutMs
 
 }  // namespace
 
-FormPostResponse postFormBody(const QByteArray& url, const QByteArray& body, int readTimeoutMs) {
+FormPostResponse postFormBody(const QByteArray& url, const QByteArray& body, int readTimeoutMs,
+                              qsizetype maxBodyBytes) {
     FormPostResponse response;
     if (!curlGlobalReady()) return response;
     Easy easy{curl_easy_init()};
@@ -92,7 +93,7 @@ FormPostResponse postFormBody(const QByteArray& url, const QByteArray& body, int
     HeaderList headers = requestHeaders();
     if (!easy || !multi || !headers) return response;
 
-    CurlTransfer transfer;
+    CurlTransfer transfer(maxBodyBytes);
     configure(easy.get(), url, body, headers.get(), &transfer);
     if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) return response;
     const CURLcode result = run(multi.get(), easy.get(), &transfer, readTimeoutMs);

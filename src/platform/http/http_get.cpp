@@ -5,8 +5,8 @@
 
 namespace vemo::platform {
 
-QString httpGet(const QString& url, int readTimeoutMs) {
-    const HttpResponse response = performHttpGet(url, readTimeoutMs);
+QString httpGet(const QString& url, int readTimeoutMs, qsizetype maxBodyBytes) {
+    const HttpResponse response = performHttpGet(url, readTimeoutMs, maxBodyBytes);
     return response.ok ? decodeResponseBody(response.body) : QString();
 }
 

@@ -15,6 +15,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Transfer : CurlTransfer {
+    using CurlTransfer::CurlTransfer;
     std::chrono::milliseconds readTimeout{kDefaultReadTimeoutMs};
 };
 
@@ -42,13 +43,13 @@ void applyCommonOptions(CURL* curl, const QByteArray& url, Transfer* transfer) {
 
 }  // namespace
 
-HttpResponse performHttpGet(const QString& url, int readTimeoutMs) {
+HttpResponse performHttpGet(const QString& url, int readTimeoutMs, qsizetype maxBodyBytes) {
     curlGlobalReady();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     HttpResponse response;
     if (!curl) return response;
 
-    Transfer transfer;
+    Transfer transfer(maxBodyBytes);
     transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs);
     const QByteArray urlBytes = url.toUtf8();
     applyCommonOptions(curl.get(), urlBytes, &transfer);

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/http/body_limit.h"
+
 namespace vemo::platform {
 
 struct HttpResponse {
@@ -14,7 +16,8 @@ struct HttpResponse {
     QByteArray body;
 };
 
-// A GET of url; the body is kept only when ok.
-HttpResponse performHttpGet(const QString& url, int readTimeoutMs);
+// A GET of url; the body is kept only when ok. A body longer than maxBodyBytes fails the request.
+HttpResponse performHttpGet(const QString& url, int readTimeoutMs,
+                            qsizetype maxBodyBytes = kDefaultMaxBodyBytes);
 
 }  // namespace vemo::platform

@@ -1,8 +1,10 @@
 #include "platform/secrets/file_key_secrets.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,28 +32,48 @@ QByteArray associatedData(const QString& name) {
     return "vemoipclient:" + name.toUtf8();
 }
 
-std::optional<QByteArray> readKey(int fd) {
+// What lies at the key's path, seen without following a link.
+enum class KeyFileState { Missing, Usable, Damaged, Foreign };
+
+KeyFileState inspectKeyFile(const QByteArray& path) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return std::nullopt;
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) fchmod(fd, S_IRUSR | S_IWUSR);
-    QByteArray key(kKeyBytes, '\0');
-    if (read(fd, key.data(), kKeyBytes) != kKeyBytes) return std::nullopt;
+    if (lstat(path.constData(), &st) != 0)
+        return errno == ENOENT ? KeyFileState::Missing : KeyFileState::Foreign;
+    // A link, a folder or a file of another user is left alone: replacing it is not ours to do.
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) return KeyFileState::Foreign;
+    return st.st_size == kKeyBytes ? KeyFileState::Usable : KeyFileState::Damaged;
+}
+
+std::optional<QByteArray> readKey(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> key;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        st.st_size == kKeyBytes) {
+        if (st.st_mode & (S_IRWXG | S_IRWXO)) fchmod(fd, S_IRUSR | S_IWUSR);
+        QByteArray bytes(kKeyBytes, '\0');
+        if (read(fd, bytes.data(), kKeyBytes) == kKeyBytes) key = bytes;
+    }
+    close(fd);
     return key;
 }
 
-std::optional<QByteArray> createKey(const QByteArray& path) {
-    const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        S_IRUSR | S_IWUSR);
-    if (fd < 0) return std::nullopt;
+// A fresh key written whole to a private file beside path before it takes the path's name, so a
+// crash never leaves an empty or partial key behind. replace puts it over a damaged key;
+// otherwise a key another client made meanwhile is kept.
+void installKey(const QByteArray& path, bool replace) {
+    QByteArray staging = path + ".XXXXXX";
+    const int fd = mkostemp(staging.data(), O_CLOEXEC);
+    if (fd < 0) return;
     QByteArray key(kKeyBytes, '\0');
-    const bool ok = RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) == 1 &&
-                    write(fd, key.constData(), kKeyBytes) == kKeyBytes && fsync(fd) == 0;
+    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
+              RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) == 1 &&
+              write(fd, key.constData(), kKeyBytes) == kKeyBytes && fsync(fd) == 0;
     close(fd);
-    if (!ok) {
-        unlink(path.constData());
-        return std::nullopt;
-    }
-    return key;
+    if (ok && replace) rename(staging.constData(), path.constData());
+    if (ok && !replace) link(staging.constData(), path.constData());
+    unlink(staging.constData());
 }
 
 std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& aad,
@@ -118,22 +140,15 @@ std::optional<QByteArray> unseal(const QByteArray& key, const QByteArray& aad,
 
 std::optional<QByteArray> FileKeySecrets::key(bool create) {
     const QByteArray path = QFile::encodeName(path_);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        auto existing = readKey(fd);
-        close(fd);
-        return existing;
-    }
-    if (!create) return std::nullopt;
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(folder)) return std::nullopt;
-    if (auto made = createKey(path)) return made;
-    // Another client made it meanwhile.
-    const int again = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (again < 0) return std::nullopt;
-    auto existing = readKey(again);
-    close(again);
-    return existing;
+    const KeyFileState state = inspectKeyFile(path);
+    if (state == KeyFileState::Usable) return readKey(path);
+    // A damaged key opens nothing any more; only sealing anew needs a key in its place.
+    if (!create || state == KeyFileState::Foreign) return std::nullopt;
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) return std::nullopt;
+    installKey(path, state == KeyFileState::Damaged);
+    // Read back whatever happened: another client making or replacing the key at the same
+    // moment may have won, and both must seal with the key that stays.
+    return readKey(path);
 }
 
 std::optional<QString> FileKeySecrets::protect(const QString& name, const QString& secret) {

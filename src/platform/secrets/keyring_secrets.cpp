@@ -1,6 +1,11 @@
 // GLib's headers name struct members "signals", which Qt defines as a macro: include first.
 #include <libsecret/secret.h>
 
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+
 #include "platform/secrets/keyring_secrets.h"
 
 namespace vemo::platform {
@@ -8,22 +13,28 @@ namespace vemo::platform {
 namespace {
 
 const SecretSchema* schema() {
-    static const SecretSchema s = {
-        "org.vemoipclient.Secret",
-        SECRET_SCHEMA_NONE,
-        {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
+    static const SecretSchema s = {"org.vemoipclient.Secret",
+                                   SECRET_SCHEMA_NONE,
+                                   {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {"hive", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
 }  // namespace
+
+KeyringSecrets::KeyringSecrets(const QString& hivePath)
+    : user_(QByteArray::number(geteuid())),
+      hive_(QDir::cleanPath(QFileInfo(hivePath).absoluteFilePath()).toUtf8()) {}
 
 std::optional<QString> KeyringSecrets::protect(const QString& name, const QString& secret) {
     const QByteArray label = "vemoipclient " + name.toUtf8();
@@ -32,7 +43,7 @@ std::optional<QString> KeyringSecrets::protect(const QString& name, const QStrin
     GError* error = nullptr;
     const gboolean stored = secret_password_store_sync(
         schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr, &error,
-        "name", key.constData(), nullptr);
+        "name", key.constData(), "user", user_.constData(), "hive", hive_.constData(), nullptr);
     if (error) g_error_free(error);
     if (!stored) return std::nullopt;
     return prefix + name;
@@ -43,7 +54,8 @@ std::optional<QString> KeyringSecrets::unprotect(const QString& stored) {
     const QByteArray key = stored.mid(prefix.size()).toUtf8();
     GError* error = nullptr;
     gchar* secret =
-        secret_password_lookup_sync(schema(), nullptr, &error, "name", key.constData(), nullptr);
+        secret_password_lookup_sync(schema(), nullptr, &error, "name", key.constData(), "user",
+                                    user_.constData(), "hive", hive_.constData(), nullptr);
     if (error) g_error_free(error);
     if (!secret) return std::nullopt;
     const QString result = QString::fromUtf8(secret);

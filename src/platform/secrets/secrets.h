@@ -22,8 +22,13 @@ class Secrets {
 // "$XDG_CONFIG_HOME/vemoipclient/secret.key" (~/.config when the variable is unset).
 QString defaultSecretKeyPath();
 
-// The keyring first, the key file at keyFilePath second. useKeyring false skips the keyring
-// (tests, or a session without a bus).
-std::unique_ptr<Secrets> makeSecrets(const QString& keyFilePath, bool useKeyring);
+// Whether stored has the form of a value some layer here made, whether or not it still opens.
+bool isProtectedValue(const QString& stored);
+
+// The keyring first, its items kept apart per user and per hivePath (the hive file whose values
+// refer to them); the key file at keyFilePath second. useKeyring false skips the keyring (tests,
+// or a session without a bus).
+std::unique_ptr<Secrets> makeSecrets(const QString& keyFilePath, const QString& hivePath,
+                                     bool useKeyring);
 
 }  // namespace vemo::platform

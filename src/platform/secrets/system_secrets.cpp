@@ -39,11 +39,16 @@ QString defaultSecretKeyPath() {
     return base + QStringLiteral("/vemoipclient/secret.key");
 }
 
-std::unique_ptr<Secrets> makeSecrets(const QString& keyFilePath, bool useKeyring) {
+bool isProtectedValue(const QString& stored) {
+    return stored.startsWith(FileKeySecrets::prefix) || stored.startsWith(KeyringSecrets::prefix);
+}
+
+std::unique_ptr<Secrets> makeSecrets(const QString& keyFilePath, const QString& hivePath,
+                                     bool useKeyring) {
     std::vector<std::unique_ptr<Secrets>> layers;
     // Without a session bus the keyring cannot answer; asking would only start a bus daemon.
     if (useKeyring && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        layers.push_back(std::make_unique<KeyringSecrets>());
+        layers.push_back(std::make_unique<KeyringSecrets>(hivePath));
     layers.push_back(std::make_unique<FileKeySecrets>(keyFilePath));
     return std::make_unique<LayeredSecrets>(std::move(layers));
 }
