@@ -34,6 +34,7 @@ class Tray;
 
 class BannerView;
 class LoginDialog;
+class StatusStripFit;
 
 class MainWindow : public QMainWindow, public LoginHost {
     Q_OBJECT
@@ -82,7 +83,8 @@ class MainWindow : public QMainWindow, public LoginHost {
     // The windows created after the main window: a second login dialog (applies the stored
     // language once more), the speed-test dialog and the settings dialog.
     void createFurtherWindows();
-    // Creates, sets up and shows the login dialog modally; activeLoginDialog points at it meanwhile.
+    // Creates, sets up and shows the login dialog modally; activeLoginDialog points at it
+    // meanwhile.
     void showLoginDialog();
     // Relabels every control of this window in the current language (langid 0 keeps the
     // designed captions).
@@ -230,6 +232,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     void buildClientArea();
     void buildLineChoiceGroup();
     void buildStatusPanel();
+    void fitCaptionsToFont();
     void buildHiddenControls();
     void buildMenus();
     void buildTrayMenu();
@@ -247,6 +250,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     void terminateProcess(int code);
 
     bool closing_ = false;
+    StatusStripFit* statusStripFit_ = nullptr;
 };
 
 }  // namespace vemo
