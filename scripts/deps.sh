@@ -11,6 +11,7 @@ PACKAGES=(
   libxcb1-dev libxcb-keysyms1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 iputils-ping procps
+  xvfb trayer fonts-wqy-microhei
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
