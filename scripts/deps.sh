@@ -13,6 +13,7 @@ PACKAGES=(
   iproute2 iputils-ping procps
   ppp pptp-linux xl2tpd
   dbus-daemon gnome-keyring
+  xvfb trayer fonts-wqy-microhei
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -15,8 +15,9 @@ QString get(const QString& url, qsizetype maxBodyBytes = kPageMaxBodyBytes) {
 
 // The query keeps its two "&" as the service expects; the values are encoded like form values
 // so that a name with blanks or Chinese still makes a valid URL.
-QString linelisturl(const QString& base, const QString& viewstr, const QString& user) {
-    return "http://" + cs().mainhost + scriptpath(base, true) +
+QString linelisturl(const QString& host, const QString& base, const QString& viewstr,
+                    const QString& user) {
+    return "http://" + host + scriptpath(base, true) +
            "?viewstr=" + QString::fromLatin1(encodeformvalue(viewstr)) +
            "&&viewuser=" + QString::fromLatin1(encodeformvalue(user));
 }
@@ -44,19 +45,33 @@ UsercheckReply classifyusercheck(const QString& reply) {
     return UsercheckReply::Accepted;
 }
 
-UsercheckResult usercheck(const QString& user, const QString& pass) {
-    const PostReply reply =
-        postformfallback(scriptpath("usercheckvemoip81", true),
+UsercheckResult usercheck(const AccountHosts& hosts, const QString& user, const QString& pass) {
+    const FallbackReply result =
+        postformfallback(hosts, scriptpath("usercheckvemoip81", true),
                          {{"UserID", user}, {"Upassword", pass}}, kUsercheckTimeoutMs);
-    return {classifyusercheck(reply.text), reply.text};
+    return {classifyusercheck(result.reply.text), result.reply.text, result.switchedhost};
+}
+
+UsercheckResult usercheck(const QString& user, const QString& pass) {
+    UsercheckResult result = usercheck(accounthosts(), user, pass);
+    keepansweringhost(result.switchedhost);
+    return result;
+}
+
+QString vpnlist(const QString& host, const QString& viewstr, const QString& user) {
+    return get(linelisturl(host, "vpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
+}
+
+QString flushvpnlist(const QString& host, const QString& viewstr, const QString& user) {
+    return get(linelisturl(host, "flushvpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
 }
 
 QString vpnlist(const QString& viewstr, const QString& user) {
-    return get(linelisturl("vpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
+    return vpnlist(cs().mainhost, viewstr, user);
 }
 
 QString flushvpnlist(const QString& viewstr, const QString& user) {
-    return get(linelisturl("flushvpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
+    return flushvpnlist(cs().mainhost, viewstr, user);
 }
 
 }  // namespace vemo

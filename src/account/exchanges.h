@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "account/discovery_answer.h"
+#include "account/postform.h"
 
 namespace vemo {
 
@@ -40,16 +41,25 @@ Discovery discover();
 enum class UsercheckReply { NoAnswer, WrongCredentials, UsedUp, Expired, Accepted };
 struct UsercheckResult {
     UsercheckReply reply = UsercheckReply::NoAnswer;
-    QString text;  // the whole reply; for Accepted the account information
+    QString text;          // the whole reply; for Accepted the account information
+    QString switchedhost;  // the backup host when it answered for the main host, else ""
 };
 UsercheckReply classifyusercheck(const QString& reply);
-// UserID = user, Upassword = pass through postformfallback.
+// UserID = user, Upassword = pass through postformfallback on hosts; leaves cs() alone, so a
+// worker may run it. The caller keeps switchedhost (keepansweringhost) on the UI thread.
+UsercheckResult usercheck(const AccountHosts& hosts, const QString& user, const QString& pass);
+// The same on cs()'s hosts, keeping a backup that answered. UI thread only.
 UsercheckResult usercheck(const QString& user, const QString& pass);
 
-// ---- line lists (GET on cs().mainhost; "" means the download failed) ----
+// ---- line lists (GET on the main host; "" means the download failed) ----
 // The largest reply of all: room for LineStore::maxitems areas and lines of a few hundred bytes
 // each, so a list too long to show still arrives and is refused as such.
 inline constexpr qsizetype kLineListMaxBodyBytes = 32 * 1024 * 1024;
+
+// On host (a worker's copy of cs().mainhost); safe on any thread.
+QString vpnlist(const QString& host, const QString& viewstr, const QString& user);
+QString flushvpnlist(const QString& host, const QString& viewstr, const QString& user);
+// On cs().mainhost. UI thread only.
 QString vpnlist(const QString& viewstr, const QString& user);
 QString flushvpnlist(const QString& viewstr, const QString& user);
 

@@ -134,8 +134,12 @@ void LoginProcedure::logIn() {
     QCoreApplication::processEvents();
     if (!discoverServer() || !offerUpdate()) return;
 
+    // The worker gets the hosts as they are now; a switch to the backup is stored here, on the
+    // thread that alone writes them.
+    const AccountHosts hosts = accounthosts();
     const UsercheckResult checked =
-        blockingcall<UsercheckResult>([&] { return usercheck(user, pass); });
+        blockingcall<UsercheckResult>([hosts, user, pass] { return usercheck(hosts, user, pass); });
+    keepansweringhost(checked.switchedhost);
     QString refusal;
     switch (checked.reply) {
         case UsercheckReply::NoAnswer:

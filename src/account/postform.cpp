@@ -68,12 +68,27 @@ PostReply postform(const QString& url, const FormFields& fields, int readtimeout
     return {true, platform::decodeResponseBody(response.body)};
 }
 
+AccountHosts accounthosts() {
+    return {cs().mainhost, cs().backuphost};
+}
+
+void keepansweringhost(const QString& switchedhost) {
+    if (!switchedhost.isEmpty()) cs().mainhost = switchedhost;
+}
+
+FallbackReply postformfallback(const AccountHosts& hosts, const QString& path,
+                               const FormFields& fields, int readtimeoutms) {
+    FallbackReply result{postform("http://" + hosts.main + path, fields, readtimeoutms), {}};
+    if (result.reply.ok) return result;
+    result.reply = postform("http://" + hosts.backup + path, fields, readtimeoutms);
+    if (result.reply.ok) result.switchedhost = hosts.backup;
+    return result;
+}
+
 PostReply postformfallback(const QString& path, const FormFields& fields, int readtimeoutms) {
-    PostReply reply = postform("http://" + cs().mainhost + path, fields, readtimeoutms);
-    if (reply.ok) return reply;
-    reply = postform("http://" + cs().backuphost + path, fields, readtimeoutms);
-    if (reply.ok) cs().mainhost = cs().backuphost;
-    return reply;
+    const FallbackReply result = postformfallback(accounthosts(), path, fields, readtimeoutms);
+    keepansweringhost(result.switchedhost);
+    return result.reply;
 }
 
 }  // namespace vemo

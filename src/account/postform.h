@@ -31,8 +31,26 @@ QByteArray formbody(const FormFields& fields);
 // has its own transfer.
 PostReply postform(const QString& url, const FormFields& fields, int readtimeoutms);
 
-// postform to http://cs().mainhost + path; on failure once to cs().backuphost, and when that
-// answers, cs().mainhost becomes cs().backuphost for the rest of the run. UI thread only.
+// The account servers of one exchange. Workers get them by value from the UI thread, which alone
+// reads and writes cs().mainhost.
+struct AccountHosts {
+    QString main;
+    QString backup;
+};
+// cs().mainhost and cs().backuphost. UI thread only.
+AccountHosts accounthosts();
+// A backup host that answered for a failing main host is the main host for the rest of the run;
+// "" changes nothing. UI thread only.
+void keepansweringhost(const QString& switchedhost);
+
+struct FallbackReply {
+    PostReply reply;
+    QString switchedhost;  // hosts.backup when it answered for a failing main host, else ""
+};
+// postform to http://hosts.main + path; on failure once to hosts.backup. Safe on any thread.
+FallbackReply postformfallback(const AccountHosts& hosts, const QString& path,
+                               const FormFields& fields, int readtimeoutms);
+// The same on cs()'s hosts, keeping a backup that answered. UI thread only.
 PostReply postformfallback(const QString& path, const FormFields& fields, int readtimeoutms);
 
 }  // namespace vemo

@@ -26,6 +26,7 @@
 #include <cstdlib>
 
 #include "account/login_dialog.h"
+#include "app/caption_fit.h"
 #include "app/hint_timing.h"
 #include "core/banner_view.h"
 #include "core/client_state.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // A language chosen before the window existed still applies to it.
     if (cs().langid != 0) applyLanguage();
+    fitCaptionsToFont();
 }
 
 MainWindow::~MainWindow() = default;
@@ -205,6 +207,12 @@ void MainWindow::buildStatusPanel() {
     trafficLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     userLabel = label(statusPanel, "userlabel", QString(), 430, 23, 252);
     userLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusStripFit_ = new StatusStripFit(statusPanel, kClientHeight - statusPanel->y());
+}
+
+void MainWindow::fitCaptionsToFont() {
+    fitCaptions(centralWidget());
+    statusStripFit_->refit();
 }
 
 void MainWindow::buildHiddenControls() {
@@ -350,6 +358,7 @@ void MainWindow::applyLanguage() {
     if (cs().langid == 0) return;
     setWindowTitle(titleForLanguage(cs().langid));
     applyCaptions(this, mainCaptions(), cs().langid);
+    fitCaptionsToFont();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -414,8 +423,10 @@ void MainWindow::centreOnScreen() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (event->spontaneous()) return;
-    if (firstshow.isEmpty()) centreOnScreen();
+    // Only the first show: a window brought back from the tray must not read the DNS servers
+    // again (the tunnel's may be on the adapter by then), clear dnsstate or refill the lists.
+    if (event->spontaneous() || !firstshow.isEmpty()) return;
+    centreOnScreen();
     firstshow = QStringLiteral("2");
     firstShowTimer->setEnabled(true);
 }
@@ -504,7 +515,8 @@ void MainWindow::restoreFromTray() {
 }
 
 void MainWindow::minimizeToTray() {
-    if (trayIcon->available())
+    // Hidden only while the icon is there to bring the window back.
+    if (trayIcon->shown())
         hide();
     else
         showMinimized();
@@ -525,9 +537,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon->enabled() &&
-        trayIcon->available())
-        hide();
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon->shown()) hide();
 }
 
 void MainWindow::delayms(quint32 ms) {
@@ -582,6 +592,9 @@ void MainWindow::runExitPath() {
 }
 
 void MainWindow::saveLineChoice() {
+    // Before the lists were filled (or with an area that has no lines) there is no choice to
+    // keep: the pair saved by an earlier run stays, rather than "-1" that restores nothing.
+    if (areaCombo->currentIndex() < 0 || lineCombo->currentIndex() < 0) return;
     RegistryCursor reg;
     reg.setroot(stored::machineRoot);
     reg.openkey(stored::machineKey, true);

@@ -34,6 +34,7 @@ class Tray;
 
 class BannerView;
 class LoginDialog;
+class StatusStripFit;
 
 class MainWindow : public QMainWindow, public LoginHost {
     Q_OBJECT
@@ -231,6 +232,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     void buildClientArea();
     void buildLineChoiceGroup();
     void buildStatusPanel();
+    void fitCaptionsToFont();
     void buildHiddenControls();
     void buildMenus();
     void buildTrayMenu();
@@ -248,6 +250,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     void terminateProcess(int code);
 
     bool closing_ = false;
+    StatusStripFit* statusStripFit_ = nullptr;
 };
 
 }  // namespace vemo

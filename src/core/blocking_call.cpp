@@ -1,9 +1,14 @@
 #include "core/blocking_call.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -37,11 +42,39 @@ bool isUserInput(const QObject* watched, const QEvent* event) {
     }
 }
 
+// Drops input only to the windows that were open when the wait began: a box that a timer opens
+// during the wait is the user's to answer, and the filter goes as soon as the worker is done,
+// even when the wait's own loop only returns after such a box was closed.
 class InputDropper : public QObject {
   public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        return isUserInput(watched, event) || QObject::eventFilter(watched, event);
+    explicit InputDropper(QCoreApplication* app) : app_(app) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) known_.append(widget);
+        for (QWindow* window : QGuiApplication::allWindows())
+            if (window->isVisible()) known_.append(window);
+        app_->installEventFilter(this);
     }
+    ~InputDropper() override { stop(); }
+    void stop() { app_->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (isUserInput(watched, event) && wasThere(watched)) return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool wasThere(QObject* watched) const {
+        QObject* top = watched;
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            top = widget->window();
+        else if (!qobject_cast<QWindow*>(watched))
+            return true;
+        return std::any_of(known_.begin(), known_.end(),
+                           [top](const QPointer<QObject>& known) { return known == top; });
+    }
+
+    QCoreApplication* app_;
+    QList<QPointer<QObject>> known_;
 };
 
 }  // namespace
@@ -52,8 +85,7 @@ void runblocking(const std::function<void()>& work) {
         work();
         return;
     }
-    InputDropper dropper;
-    app->installEventFilter(&dropper);
+    InputDropper dropper(app);
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::exception_ptr failure;
@@ -65,11 +97,16 @@ void runblocking(const std::function<void()>& work) {
         }
         done = true;
         QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            &loop,
+            [&loop, &dropper] {
+                dropper.stop();
+                loop.quit();
+            },
+            Qt::QueuedConnection);
     });
     if (!done) loop.exec();
     worker.join();
-    app->removeEventFilter(&dropper);
+    dropper.stop();
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A blocking exchange without a frozen window: the work runs on a worker thread while the UI
 // thread keeps painting and serving timers; the user's input (keys, mouse, wheel, touch, a
-// window close) is dropped until the work has returned, as if the thread were busy.
+// window close) to the windows open when the wait began is dropped until the work has returned,
+// as if the thread were busy. A box opened meanwhile (by a timer) takes input as usual.
 
 #include <functional>
 #include <optional>

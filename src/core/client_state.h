@@ -63,7 +63,8 @@ struct ClientState {
     Env env;
 
     // Session and account
-    int langid = 0;  // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
+    int langid = 0;    // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
+    QString apptitle;  // the application title: main window and message box captions
     bool loginok = false;
     QString username;
     QString userpass;
@@ -105,7 +106,9 @@ struct ClientState {
     QString vpnuser;
     QString vpnpass;
     QString linekind;
-    LineRecord* curlinenode = nullptr;
+    // Shared with the tree's rows: a refill replaces the rows, never the line a connect started
+    // from, so the line changes can still read its name.
+    std::shared_ptr<LineRecord> curlinenode;
     int redialcount = 0;
     bool moderouteflag = false;
     bool relayrouteflag = false;

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QVariant>
@@ -132,12 +131,14 @@ QString langsuffix() {
     }
 }
 
+// Kept out of the application's display name: the windowing platforms append a display name to
+// every window title that does not already end with it.
 QString apptitle() {
-    return QGuiApplication::applicationDisplayName();
+    return cs().apptitle;
 }
 
 void setapptitle(const QString& title) {
-    QGuiApplication::setApplicationDisplayName(title);
+    cs().apptitle = title;
 }
 
 QString titleForLanguage(int langid) {

@@ -17,7 +17,7 @@ QString loc(const QString& en, const QString& zh);
 // Suffix of the server scripts that come in language variants: "_en", "_tw" or "".
 QString langsuffix();
 
-// The application title (kept on the application object; set at start and by languageChanged).
+// The application title (set at start and by languageChanged).
 QString apptitle();
 void setapptitle(const QString& title);
 // The title of a language: "Vemo IP Client v8.1" or "塔沃加速器 v8.1" (Traditional: converted).

@@ -147,6 +147,23 @@ TEST_F(Fallback, FailingMainhostSwitchesToTheBackupForTheRestOfTheRun) {
     EXPECT_EQ(m_backup.requestsTo(kScripts + "ipcheckvemoip81.php").size(), 1u);
 }
 
+TEST_F(Fallback, AWorkerGetsTheHostsByValueAndTheCallerKeepsTheSwitch) {
+    ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
+    const AccountHosts hosts = accounthosts();
+    cs().mainhost = "127.0.0.1:1";  // what the UI thread holds meanwhile is not the worker's
+    UsercheckResult result;
+    std::thread worker([&] { result = usercheck(hosts, "demo", "demo123"); });
+    worker.join();
+    EXPECT_EQ(result.reply, UsercheckReply::Accepted);
+    EXPECT_EQ(result.switchedhost, m_backup.hostport());
+    EXPECT_EQ(demo().requests().size(), 1u);
+    EXPECT_EQ(cs().mainhost, "127.0.0.1:1") << "the worker writes no host";
+    keepansweringhost(result.switchedhost);
+    EXPECT_EQ(cs().mainhost, m_backup.hostport());
+    keepansweringhost(QString());
+    EXPECT_EQ(cs().mainhost, m_backup.hostport());
+}
+
 TEST_F(Fallback, DatecheckFallsBackToo) {
     cs().mainhost = "127.0.0.1:1";
     EXPECT_EQ(datecheck("demo", "demo123").reply, DatecheckReply::Other);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,7 +11,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolBox>
 #include <QTreeView>
 
@@ -137,11 +141,9 @@ TEST_F(MainWindowLayout, EveryControlHasItsKindPlaceCaptionAndVisibility) {
         ASSERT_NE(widget, nullptr);
         EXPECT_TRUE(isKind(widget, c.kind));
         EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(c.parent));
+        // Tops and sizes follow the font (ControlsWhoseCaptionFitsKeepTheirDesignedGeometry).
         if (!c.place.isNull() || c.place.topLeft() != QPoint()) {
-            EXPECT_EQ(widget->pos(), c.place.topLeft());
-            if (c.place.width() > 0) {
-                EXPECT_EQ(widget->size(), c.place.size());
-            }
+            EXPECT_EQ(widget->x(), c.place.x());
         }
         EXPECT_EQ(widget->isVisible(), c.visible);
         if (c.caption) {
@@ -280,6 +282,109 @@ TEST_F(MainWindowLayout, TimersHaveTheirIntervalsAndAreAllDisabled) {
     // Nothing fires on its own before the window is shown.
     sandbox.clock.advance(1000000);
     EXPECT_TRUE(sandbox.clock.fired().isEmpty());
+}
+
+// The application's font in another size for as long as the object lives.
+class ApplicationFont {
+  public:
+    ApplicationFont(int points, int pixels) : saved_(QApplication::font()) {
+        QFont font = saved_;
+        if (points > 0) font.setPointSize(points);
+        if (pixels > 0) font.setPixelSize(pixels);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFont() { QApplication::setFont(saved_); }
+    ApplicationFont(const ApplicationFont&) = delete;
+    ApplicationFont& operator=(const ApplicationFont&) = delete;
+
+  private:
+    QFont saved_;
+};
+
+// Where the style draws a control's caption, and the caption as drawn (a lone "&" takes no room).
+QRect captionRoom(QWidget* w) {
+    QStyleOptionButton option;
+    option.initFrom(w);
+    if (auto* push = qobject_cast<QPushButton*>(w)) {
+        option.text = push->text();
+        if (push->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+        return w->style()->subElementRect(QStyle::SE_PushButtonContents, &option, w);
+    }
+    if (qobject_cast<QCheckBox*>(w))
+        return w->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, w);
+    if (qobject_cast<QRadioButton*>(w))
+        return w->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, w);
+    return w->contentsRect();
+}
+
+QString drawnCaption(QWidget* w) {
+    QString text = textOf(w);
+    if (qobject_cast<QAbstractButton*>(w))
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
+}
+
+// Every caption of the client area in the three languages and in the font sizes Linux desktops
+// use by default (9 pt without a desktop theme, 10 pt KDE, 11 pt GNOME), with the longest texts
+// the status strip shows.
+TEST(MainWindowCaptions, FitTheirControlsInEveryLanguageAndDesktopFont) {
+    for (const int points : {9, 10, 11}) {
+        ApplicationFont font(points, -1);
+        for (const int langid : {1, 2, 3}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 pt, language %2").arg(points).arg(langid).toStdString());
+            ShellSandbox sandbox;
+            cs().langid = langid;
+            MainWindow frm;
+            frm.show();
+            frm.showSignedIn(QStringLiteral("UserName：demo_account  monthly user, valid until "
+                                            "2031-01-01"),
+                             QStringLiteral("Disconnected"));
+            frm.protocolLabel->setText(QStringLiteral("protocol: L2TP"));
+            frm.lineLabel->setText(QStringLiteral("Line:HK-Kowloon-03"));
+            frm.localAddressLabel->setText(QStringLiteral("203.0.113.254"));
+            frm.trafficLabel->setText(QStringLiteral("↑1023.9MB ↓1023.9MB 23:59:59"));
+            QCoreApplication::processEvents();
+            const QRect area = frm.centralWidget()->rect();
+            for (QWidget* w : frm.centralWidget()->findChildren<QWidget*>()) {
+                const QString text = drawnCaption(w);
+                const QPoint inArea = w->mapTo(frm.centralWidget(), QPoint(0, 0));
+                if (text.isEmpty() || !w->isVisible() || inArea.x() >= 787) continue;
+                SCOPED_TRACE(w->objectName().toStdString() + ": " + text.toStdString());
+                const QFontMetrics metrics(w->font());
+                const QRect room = captionRoom(w);
+                EXPECT_LE(metrics.horizontalAdvance(text), room.width());
+                EXPECT_LE(metrics.height(), room.height());
+                // Inside what its parent shows, and inside the client area.
+                const QRect parentShown =
+                    w->parentWidget()->contentsRect() &
+                    QRect(w->parentWidget()->mapFrom(frm.centralWidget(), area.topLeft()),
+                          area.size());
+                EXPECT_TRUE(parentShown.contains(w->geometry()))
+                    << w->geometry().x() << "," << w->geometry().y() << " " << w->geometry().width()
+                    << "x" << w->geometry().height();
+            }
+        }
+    }
+}
+
+TEST_F(MainWindowLayout, ControlsWhoseCaptionFitsKeepTheirDesignedGeometry) {
+    // A font small enough for every designed size: nothing moves or grows.
+    ApplicationFont font(-1, 8);
+    MainWindow small;
+    small.show();
+    for (const Control& c : kControls) {
+        SCOPED_TRACE(c.name);
+        auto* widget = small.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(widget, nullptr);
+        if (!c.place.isNull() || c.place.topLeft() != QPoint()) {
+            EXPECT_EQ(widget->pos(), c.place.topLeft());
+            if (c.place.width() > 0) {
+                EXPECT_EQ(widget->size(), c.place.size());
+            }
+        }
+    }
+    EXPECT_EQ(small.centralWidget()->size(), QSize(693, 488));
 }
 
 }  // namespace

@@ -136,13 +136,24 @@ TEST_F(FirstShow, DnsChoice) {
     }
 }
 
-TEST_F(FirstShow, ShowingAgainRunsTheWorkAgain) {
+TEST_F(FirstShow, BringingTheWindowBackDoesNotRunTheWorkAgain) {
     frm.show();
+    sandbox.clock.advance(1000);
+    ASSERT_EQ(calls.count(QStringLiteral("makesessiontokens")), 1);
+    cs().dnsstate = QStringLiteral("2");  // the tunnel's DNS servers are on the adapter now
+
+    // Back from the tray, then hidden and shown again.
+    frm.minimizeToTray();
+    frm.showFromTray();
     sandbox.clock.advance(1000);
     frm.hide();
     frm.show();
     sandbox.clock.advance(1000);
-    EXPECT_EQ(calls.count(QStringLiteral("makesessiontokens")), 2);
+    EXPECT_EQ(calls.count(QStringLiteral("makesessiontokens")), 1);
+    EXPECT_EQ(calls.count(QStringLiteral("getlocaldns")), 1);
+    EXPECT_EQ(cs().dnsstate, QStringLiteral("2"));
+    EXPECT_EQ(frm.firstshow, QStringLiteral("1"));
+    EXPECT_FALSE(frm.firstShowTimer->enabled());
 }
 
 TEST_F(FirstShow, AWaitInsideTheWorkDoesNotStartItTwice) {

@@ -196,14 +196,29 @@ TEST(ExitPath, LoggedInExitSavesTheLineChoiceThenTearsDownInOrder) {
     EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
 }
 
-TEST(ExitPath, EmptyListsAreSavedAsMinusOne) {
-    ShellSandbox sandbox;
-    MainWindow frm;
-    frm.hooks.terminate = [](int) {};
-    cs().loginok = true;
-    frm.runExitPath();
-    EXPECT_EQ(sandbox.readMachine(QStringLiteral("AREACombobox2")), QStringLiteral("-1"));
-    EXPECT_EQ(sandbox.readMachine(QStringLiteral("IPCombobox2")), QStringLiteral("-1"));
+TEST(ExitPath, ListsWithoutAChoiceKeepTheSavedPair) {
+    const struct {
+        QStringList areas;
+        QStringList lines;
+    } cases[] = {
+        {{}, {}},          // exit before the first show filled anything
+        {{"A", "B"}, {}},  // an area without lines
+        {{}, {"x", "y"}},
+    };
+    for (const auto& c : cases) {
+        ShellSandbox sandbox;
+        sandbox.writeMachine(QStringLiteral("AREACombobox2"), QStringLiteral("3"));
+        sandbox.writeMachine(QStringLiteral("IPCombobox2"), QStringLiteral("5"));
+        MainWindow frm;
+        frm.hooks.terminate = [](int) {};
+        cs().loginok = true;
+        frm.areaCombo->addItems(c.areas);
+        frm.lineCombo->addItems(c.lines);
+        frm.runExitPath();
+        EXPECT_EQ(sandbox.readMachine(QStringLiteral("AREACombobox2")), QStringLiteral("3"))
+            << c.areas.size() << "/" << c.lines.size();
+        EXPECT_EQ(sandbox.readMachine(QStringLiteral("IPCombobox2")), QStringLiteral("5"));
+    }
 }
 
 TEST(ExitPath, FailingStepsDoNotStopTheExit) {

@@ -117,6 +117,19 @@ TEST_F(CatalogueFill, SectionsOfOneNameAllShowTheFirst) {
     EXPECT_EQ(items(lineCombo), (QStringList{"a1"}));
 }
 
+TEST_F(CatalogueFill, TheCurrentLineOutlivesARefillOfTheTree) {
+    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
+    catalogue->loadareas();
+    catalogue->areaChanged();
+    cs().curlinenode = tree->model()->record(0);  // the line a connect started from
+    areaCombo->setCurrentIndex(1);
+    catalogue->areaChanged();
+    ASSERT_EQ(treeNames(), (QStringList{"b1"}));
+    ASSERT_TRUE(cs().curlinenode);
+    EXPECT_EQ(cs().curlinenode->name, "a1");
+    EXPECT_EQ(tree->model()->rowof(cs().curlinenode.get()), -1);
+}
+
 TEST_F(CatalogueFill, AreaChangeClearsTheSearchBoxAndSelectsTheFirstLine) {
     loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1"));
     catalogue->loadareas();

@@ -56,11 +56,12 @@ class ShellSandbox {
                           QStringLiteral("SOFTWARE\\vemosoftclient"), name);
     }
     void writeUser(const QString& name, const QString& value) {
-        registry->openKey(platform::RegRoot::CurrentUser,
-                          QStringLiteral("Software\\vemosoftclient"), true);
-        registry->writeValue(platform::RegRoot::CurrentUser,
-                             QStringLiteral("Software\\vemosoftclient"), name,
-                             platform::RegValue::string(value));
+        writeString(platform::RegRoot::CurrentUser, QStringLiteral("Software\\vemosoftclient"),
+                    name, value);
+    }
+    void writeMachine(const QString& name, const QString& value) {
+        writeString(platform::RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\vemosoftclient"),
+                    name, value);
     }
     void touch(const QString& name) {
         QFile file(dir.filePath(name));
@@ -77,6 +78,11 @@ class ShellSandbox {
     std::unique_ptr<platform::HiveRegistry> registry;
 
   private:
+    void writeString(platform::RegRoot root, const QString& key, const QString& name,
+                     const QString& value) {
+        registry->openKey(root, key, true);
+        registry->writeValue(root, key, name, platform::RegValue::string(value));
+    }
     QString readString(platform::RegRoot root, const QString& key, const QString& name) {
         const auto value = registry->readValue(root, key, name);
         return value ? value->text : QStringLiteral("<missing>");

@@ -1,6 +1,7 @@
 #pragma once
 // Tray icon layer: the icon with its hint and menu, balloons, and the left click that restores
-// the main window. Where the desktop has no tray the icon stays invisible and balloons are dropped.
+// the main window. Where the desktop has no tray the icon stays invisible and balloons are
+// dropped; an enabled icon appears once a tray comes up (a panel started after the client).
 
 #include <QObject>
 #include <QString>
@@ -20,6 +21,8 @@ class Tray : public QObject {
     virtual bool available() const = 0;
     virtual void setEnabled(bool on) = 0;
     virtual bool enabled() const = 0;
+    // Whether the icon is on a tray now, so that a click on it can bring a hidden window back.
+    virtual bool shown() const = 0;
     virtual void setHint(const QString& hint) = 0;
     virtual QString hint() const = 0;
     virtual void setMenu(QMenu* menu) = 0;

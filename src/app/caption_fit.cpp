@@ -1,0 +1,163 @@
+#include "app/caption_fit.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
+
+namespace vemo {
+
+namespace {
+
+// The caption as drawn: a single "&" marks the mnemonic and takes no room, "&&" shows one "&".
+QString shownCaption(const QWidget* control) {
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        text = button->text();
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// Where the style draws the caption inside the control.
+QRect textRoom(QWidget* control) {
+    QStyleOptionButton option;
+    option.initFrom(control);
+    QStyle::SubElement element;
+    if (auto* push = qobject_cast<QPushButton*>(control)) {
+        element = QStyle::SE_PushButtonContents;
+        option.text = push->text();
+        if (push->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        element = QStyle::SE_CheckBoxContents;
+        option.text = check->text();
+    } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+        element = QStyle::SE_RadioButtonContents;
+        option.text = radio->text();
+    } else {
+        return control->contentsRect();
+    }
+    return control->style()->subElementRect(element, &option, control);
+}
+
+bool rightAligned(const QWidget* control) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    return label && (label->alignment() & Qt::AlignRight);
+}
+
+// How much wider and taller control must be for text.
+QSize shortfall(QWidget* control, const QString& text) {
+    const QFontMetrics metrics(control->font());
+    const QRect room = textRoom(control);
+    return {std::max(0, metrics.horizontalAdvance(text) - room.width()),
+            std::max(0, metrics.height() - room.height())};
+}
+
+// A control grown past an edge of its parent moves back in (where its parent is wide enough).
+// Controls placed outside their parent on purpose, never to be seen, stay where they are.
+QRect keptInside(QRect place, const QWidget* control) {
+    const QWidget* parent = control->parentWidget();
+    if (!parent) return place;
+    const QRect room = parent->contentsRect();
+    if (!room.contains(control->geometry().topLeft())) return place;
+    if (place.right() > room.right()) place.moveRight(room.right());
+    if (place.left() < room.left()) place.moveLeft(room.left());
+    return place;
+}
+
+}  // namespace
+
+void fitCaption(QWidget* control) {
+    const QString text = shownCaption(control);
+    if (text.isEmpty()) return;
+    const QSize missing = shortfall(control, text);
+    if (missing.isNull()) return;
+    QRect place = control->geometry();
+    if (rightAligned(control))
+        place.setLeft(place.left() - missing.width());
+    else
+        place.setRight(place.right() + missing.width());
+    place.setBottom(place.bottom() + missing.height());
+    control->setGeometry(keptInside(place, control));
+}
+
+void fitCaptions(QWidget* root) {
+    for (QWidget* control : root->findChildren<QWidget*>()) {
+        // Controls placed by a layout are sized by it.
+        const QWidget* parent = control->parentWidget();
+        if (parent && !parent->layout()) fitCaption(control);
+    }
+}
+
+// ---- the status strip ---------------------------------------------------------------------------
+
+namespace {
+
+// Labels designed to start below this line form the second row.
+constexpr int kSecondRowFrom = 14;
+
+int lineHeight(const QList<QLabel*>& labels) {
+    int height = 0;
+    for (const QLabel* label : labels)
+        height = std::max(height, QFontMetrics(label->font()).height());
+    return height;
+}
+
+}  // namespace
+
+StatusStripFit::StatusStripFit(QFrame* strip, int visibleHeight)
+    : QObject(strip), strip_(strip), visibleHeight_(visibleHeight) {
+    for (QLabel* label : strip_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        designed_.append({label, label->geometry()});
+        if (label->y() >= kSecondRowFrom)
+            secondRowTop_ = std::min(secondRowTop_ ? secondRowTop_ : label->y(), label->y());
+    }
+    strip_->installEventFilter(this);
+}
+
+bool StatusStripFit::eventFilter(QObject* watched, QEvent* event) {
+    // A label's new text asks its parent for a new layout; the strip has none of its own.
+    if (watched == strip_ &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        refit();
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusStripFit::refit() {
+    QList<QLabel*> labels;
+    for (const auto& [label, place] : designed_) labels.append(label);
+    const int height = lineHeight(labels);
+    const int frame = strip_->frameWidth();
+    // The second row moves up as far as the text needs, the first row above it when it must.
+    int secondTop = std::min(secondRowTop_, visibleHeight_ - frame - height);
+    secondTop = std::max(secondTop, frame + height);
+    growStrip(secondTop + height - (visibleHeight_ - frame));
+    for (const auto& [label, designed] : designed_) {
+        QRect place = designed;
+        if (designed.top() >= kSecondRowFrom)
+            place.moveTop(secondTop);
+        else
+            place.moveTop(std::max(frame, std::min(designed.top(), secondTop - height)));
+        place.setHeight(height);
+        label->setGeometry(place);
+        fitCaption(label);
+    }
+}
+
+void StatusStripFit::growStrip(int by) {
+    if (by <= 0) return;
+    visibleHeight_ += by;
+    strip_->resize(strip_->width(), strip_->height() + by);
+    if (QWidget* area = strip_->parentWidget())
+        area->setFixedSize(area->width(), area->height() + by);
+}
+
+}  // namespace vemo

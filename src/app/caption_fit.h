@@ -1,0 +1,45 @@
+#pragma once
+// Captions that fit the font they are drawn with. The window's places and sizes were designed
+// for a narrower font than a Linux desktop uses; a control keeps its designed geometry where its
+// text fits and grows only where it does not.
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <utility>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+namespace vemo {
+
+// Grows control until its caption fits: wider (to the left when its text is right-aligned, so
+// that its right edge stays) and taller. Controls without a caption are left as they are.
+void fitCaption(QWidget* control);
+// fitCaption for every captioned control inside root.
+void fitCaptions(QWidget* root);
+
+// The status strip: two rows of labels whose texts change all the time. Keeps every label as
+// wide and tall as its text and both rows inside the strip's visible height, moving the second
+// row up (and the first if need be) before the strip grows.
+class StatusStripFit : public QObject {
+  public:
+    // visibleHeight: the part of the strip inside the client area. Call after the labels are
+    // placed as designed.
+    StatusStripFit(QFrame* strip, int visibleHeight);
+    void refit();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void growStrip(int by);
+
+    QFrame* strip_;
+    int visibleHeight_;
+    int secondRowTop_ = 0;
+    QList<std::pair<QLabel*, QRect>> designed_;
+};
+
+}  // namespace vemo
