@@ -21,6 +21,10 @@ const QCommandLineOption kUserHive(QStringLiteral("user-hive"),
 const QCommandLineOption kMachineHive(QStringLiteral("machine-hive"),
                                       QStringLiteral("Machine registry hive file."),
                                       QStringLiteral("FILE"));
+const QCommandLineOption kRuntimeDir(
+    QStringLiteral("runtime-dir"),
+    QStringLiteral("Folder of the lock and socket that keep one client per machine."),
+    QStringLiteral("DIR"));
 const QCommandLineOption kDemo(QStringLiteral("demo"),
                                QStringLiteral("Dial with the simulated dialer (no host change)."));
 const QCommandLineOption kRestoreNetwork(
@@ -38,8 +42,8 @@ CliOptions parseCliOptions(const QStringList& args,
                            const std::function<QString(const char*)>& env) {
     CliOptions options;
     QCommandLineParser parser;
-    parser.addOptions(
-        {kHelp, kVersion, kServiceConfig, kUserHive, kMachineHive, kDemo, kRestoreNetwork});
+    parser.addOptions({kHelp, kVersion, kServiceConfig, kUserHive, kMachineHive, kRuntimeDir, kDemo,
+                       kRestoreNetwork});
     if (!parser.parse(args)) {
         options.error = parser.errorText();
         return options;
@@ -56,6 +60,7 @@ CliOptions parseCliOptions(const QStringList& args,
     options.serviceConfig = pick(parser, kServiceConfig, env("VEMO_SERVICE_CONFIG"));
     options.userHive = pick(parser, kUserHive, env("VEMO_USER_HIVE"));
     options.machineHive = pick(parser, kMachineHive, env("VEMO_MACHINE_HIVE"));
+    options.runtimeDir = pick(parser, kRuntimeDir, env("VEMO_RUNTIME_DIR"));
     return options;
 }
 
@@ -69,6 +74,8 @@ QString usageText() {
         "  --service-config FILE    Service settings file (INI); also VEMO_SERVICE_CONFIG.\n"
         "  --user-hive FILE         Per-user registry hive; also VEMO_USER_HIVE.\n"
         "  --machine-hive FILE      Machine registry hive; also VEMO_MACHINE_HIVE.\n"
+        "  --runtime-dir DIR        Folder of the one-client lock; also VEMO_RUNTIME_DIR\n"
+        "                           (default: XDG_RUNTIME_DIR, /run for root).\n"
         "  --demo                   Dial with the simulated dialer (no host change).\n"
         "  --restore-network        Undo the routes and DNS servers an earlier run left\n"
         "                           changed, then exit (resolver: VEMO_RESOLVER).\n"

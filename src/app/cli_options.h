@@ -16,7 +16,8 @@ struct CliOptions {
     QString serviceConfig;        // empty: the installed default
     QString userHive;             // empty: the registry's default location
     QString machineHive;
-    QString error;  // set when the arguments could not be used
+    QString runtimeDir;  // empty: the session's runtime folder (the single-client lock)
+    QString error;       // set when the arguments could not be used
 };
 
 // args includes the program name first. env gives an environment variable ("" when unset).

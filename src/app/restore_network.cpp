@@ -15,9 +15,10 @@ QString orDefault(const QString& path, const QString& fallback) {
 }  // namespace
 
 int restoreNetwork(const QString& userHive, const QString& machineHive, QString* message) {
+    const QString machinePath =
+        orDefault(machineHive, platform::HiveRegistry::defaultMachineHivePath());
     platform::HiveRegistry registry(
-        orDefault(userHive, platform::HiveRegistry::defaultUserHivePath()),
-        orDefault(machineHive, platform::HiveRegistry::defaultMachineHivePath()));
+        orDefault(userHive, platform::HiveRegistry::defaultUserHivePath()), machinePath);
     const Env saved = cs().env;
     cs().env.registry = &registry;
     HostNetworkLayers layers;
@@ -27,13 +28,19 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
         *message = error;
         return 2;
     }
-    const bool done = undoHostJournal();
+    QStringList notUndone;
+    const bool done = undoHostJournal(&notUndone);
     cs().env = saved;
-    *message = done ? QStringLiteral("network settings restored")
-                    : QStringLiteral(
-                          "some network changes could not be undone (they need root or "
-                          "CAP_NET_ADMIN); they are kept for the next try");
-    return done ? 0 : 1;
+    if (done) {
+        *message = QStringLiteral("network settings restored");
+        return 0;
+    }
+    *message = QStringLiteral(
+                   "these network changes could not be undone (routes need root or "
+                   "CAP_NET_ADMIN, the journal in %1 must be writable); they are kept for the "
+                   "next try:\n  %2")
+                   .arg(machinePath, notUndone.join(QStringLiteral("\n  ")));
+    return 1;
 }
 
 }  // namespace vemo

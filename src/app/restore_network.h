@@ -7,7 +7,8 @@
 namespace vemo {
 
 // Exit codes: 0 the machine is as it was, 1 some changes could not be undone (they stay in the
-// journal for the next try), 2 the resolver setting (VEMO_RESOLVER) is not understood.
+// journal for the next try, and message names each), 2 the resolver setting (VEMO_RESOLVER) is
+// not understood. The caller runs it only while it holds the one-client lock.
 // Empty hive paths mean the registry's default locations.
 int restoreNetwork(const QString& userHive, const QString& machineHive, QString* message);
 

@@ -7,12 +7,16 @@
 #include "app/cli_options.h"
 #include "app/environment.h"
 #include "app/main_window.h"
+#include "app/network_rights_notice.h"
 #include "app/restore_network.h"
 #include "app/wiring.h"
 #include "core/client_state.h"
 #include "core/localization.h"
 #include "net/host_journal.h"
+#include "platform/instance/single_instance.h"
+#include "platform/privileges/network_rights.h"
 #include "platform/prompts/qt_prompts.h"
+#include "platform/registry/hive_registry.h"
 #include "platform/signals/termination.h"
 
 namespace vemo {
@@ -20,6 +24,7 @@ namespace vemo {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kAlreadyRunning = 3;
 
 void printTo(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -32,7 +37,12 @@ QStringList argumentList(int argc, char** argv) {
     return args;
 }
 
-int runMainWindow(QApplication& app, RuntimeEnvironment& runtime) {
+QString orDefault(const QString& value, const QString& fallback) {
+    return value.isEmpty() ? fallback : value;
+}
+
+int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptions& options,
+                  platform::SingleInstance& instance) {
     platform::TerminationWatcher* watcher = platform::watchTermination(&app);
     MainWindow frm;
     wireSubsystems(frm, {runtime.icmp()});
@@ -41,10 +51,46 @@ int runMainWindow(QApplication& app, RuntimeEnvironment& runtime) {
     if (watcher)
         QObject::connect(watcher, &platform::TerminationWatcher::terminationRequested, &frm,
                          [&frm] { frm.runExitPath(); });
+    QObject::connect(&instance, &platform::SingleInstance::showRequested, &frm,
+                     [&frm] { frm.showFromTray(); });
     frm.initialize();
     frm.createFurtherWindows();
     frm.show();
+    tellMissingNetworkRights(platform::canChangeRoutes(), options.demo, &frm);
     return app.exec();
+}
+
+// A later start leaves the running client alone: its journal, routes and DNS are that client's.
+int reportRunningClient(const platform::SingleInstance& instance) {
+    if (!instance.lockError().isEmpty()) {
+        printTo(stderr, QStringLiteral("vemoipclient: %1\n").arg(instance.lockError()));
+        return kUsageError;
+    }
+    if (instance.askRunningClientToShow()) {
+        printTo(stdout,
+                QStringLiteral("vemoipclient: already running; its window was brought forward\n"));
+        return 0;
+    }
+    printTo(stderr, QStringLiteral("vemoipclient: already running (%1 is held by another client)\n")
+                        .arg(instance.takenLock()));
+    return kAlreadyRunning;
+}
+
+int restoreWhenAlone(const CliOptions& options, platform::SingleInstance& instance) {
+    if (!instance.claim() && !instance.lockError().isEmpty()) {
+        printTo(stderr, QStringLiteral("vemoipclient: %1\n").arg(instance.lockError()));
+        return kUsageError;
+    }
+    if (!instance.held()) {
+        printTo(stderr, QStringLiteral("vemoipclient: a client is running (%1 is held); it puts "
+                                       "back its own network changes when it exits\n")
+                            .arg(instance.takenLock()));
+        return kAlreadyRunning;
+    }
+    QString message;
+    const int code = restoreNetwork(options.userHive, options.machineHive, &message);
+    printTo(code == 0 ? stdout : stderr, QStringLiteral("vemoipclient: %1\n").arg(message));
+    return code;
 }
 
 }  // namespace
@@ -66,18 +112,24 @@ int clientMain(int argc, char** argv) {
         printTo(stdout, versionText() + QLatin1Char('\n'));
         return 0;
     }
+    const QString runtimeDir =
+        orDefault(options.runtimeDir, platform::SingleInstance::defaultRuntimeDir());
+    const QString machineHive =
+        orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath());
     if (options.restoreNetwork) {
+        // No display here: the undo runs at boot, before anyone logs in.
         QCoreApplication core(argc, argv);
-        QString message;
-        const int code = restoreNetwork(options.userHive, options.machineHive, &message);
-        printTo(code == 0 ? stdout : stderr, QStringLiteral("vemoipclient: %1\n").arg(message));
-        return code;
+        platform::SingleInstance instance(runtimeDir, machineHive);
+        return restoreWhenAlone(options, instance);
     }
 
     QApplication app(argc, argv);
     setapptitle(QStringLiteral("塔沃加速器 v8.1"));
     // Hiding the window to the tray is not an exit; the only way out is the exit path.
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::SingleInstance instance(runtimeDir, machineHive);
+    if (!instance.claim()) return reportRunningClient(instance);
+    instance.listen();
 
     RuntimeEnvironment runtime;
     QString error;
@@ -86,9 +138,10 @@ int clientMain(int argc, char** argv) {
         return kUsageError;
     }
     cs().env = runtime.env();
-    // Whatever a run that did not exit cleanly left changed is put back before anything else.
+    // Whatever a run that did not exit cleanly left changed is put back before anything else;
+    // only the one client of the machine may do so.
     undoHostJournal();
-    return runMainWindow(app, runtime);
+    return runMainWindow(app, runtime, options, instance);
 }
 
 }  // namespace vemo

@@ -2,10 +2,12 @@
 
 #include <QMetaObject>
 #include <future>
+#include <utility>
 
 #include "core/client_state.h"
 #include "core/localization.h"
 #include "lines/line_record.h"
+#include "platform/prompts/prompts.h"
 
 namespace vemo {
 
@@ -176,14 +178,32 @@ void BatchLatencyTest::writeResult(const std::weak_ptr<LineRecord>& line,
     if (!cs().batchtesting) return;
     const std::shared_ptr<LineRecord> record = line.lock();
     if (!record) return;
-    // Without a socket nothing was measured at all: the line keeps what it shows.
-    if (result.status == platform::EchoStatus::NoSocket) return;
+    // Without a socket nothing was measured at all: the line keeps what it shows, and the user
+    // learns why once instead of watching every line stay unmeasured.
+    if (result.status == platform::EchoStatus::NoSocket) {
+        tellNoSocketOnce();
+        return;
+    }
     if (result.status == platform::EchoStatus::Reply) {
         view_.writeLatency(record, batchdelaytext(result.elapsedMs()), record->losttimes);
     } else {
         view_.writeLatency(record, loc(QStringLiteral("Unknown"), QStringLiteral("禁ping")),
                            record->losttimes + 1);
     }
+}
+
+void BatchLatencyTest::tellNoSocketOnce() {
+    if (std::exchange(noSocketTold_, true)) return;
+    platform::Prompts* prompts = cs().env.prompts;
+    if (!prompts) return;
+    prompts->message(
+        nullptr, platform::PromptIcon::Warning, apptitle(),
+        loc(QStringLiteral("Latency cannot be tested: this computer does not let the client send "
+                           "ICMP echo requests. Run it as root, or allow ping sockets for your "
+                           "group (sysctl net.ipv4.ping_group_range)."),
+            QStringLiteral(
+                "无法测速：本机不允许程序发送ICMP回显请求。请以root身份运行，"
+                "或允许您的用户组使用ping套接字（sysctl net.ipv4.ping_group_range）。")));
 }
 
 }  // namespace vemo

@@ -70,6 +70,7 @@ class BatchLatencyTest : public QObject {
     std::vector<Target> passTargets() const;
     void pingLine(const Target& target);
     void writeResult(const std::weak_ptr<LineRecord>& line, const platform::EchoResult& result);
+    void tellNoSocketOnce();
 
     BatchLatencyView& view_;
     platform::Icmp& icmp_;
@@ -82,6 +83,7 @@ class BatchLatencyTest : public QObject {
     bool threadAlive_ = false;  // the batch thread has not decided to end
     bool closing_ = false;
     std::atomic<int> liveThreads_{0};
+    bool noSocketTold_ = false;  // UI thread only
 };
 
 }  // namespace vemo

@@ -1,6 +1,7 @@
 #include "net/dns_manager.h"
 
 #include <QStringList>
+#include <utility>
 
 #include "core/client_state.h"
 #include "core/comm.h"
@@ -106,7 +107,11 @@ bool DnsManager::writeAdapterDns(const QString& adapter, const QString& dnsipgro
         auto ns = readString(key, kNameServer);
         auto dhcp = readString(key, kDhcpNameServer);
         if (ns && dhcp && *ns != value) {
-            journal.recordDns(adapter, *ns, *dhcp);
+            // Without its record the write could not be undone after a crash: leave it out.
+            if (!journal.recordDns(adapter, *ns, *dhcp)) {
+                unrecordedChange_ = true;
+                return false;
+            }
             recordedNow = true;
         }
     }
@@ -118,6 +123,10 @@ bool DnsManager::writeAdapterDns(const QString& adapter, const QString& dnsipgro
     if (auto before = journal.recordedNameServer(adapter); before && *before == value)
         journal.forgetDns(adapter);
     return true;
+}
+
+bool DnsManager::takeUnrecordedChange() {
+    return std::exchange(unrecordedChange_, false);
 }
 
 bool DnsManager::setlocaldns(const QString& dnsipgroup) {

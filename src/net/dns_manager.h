@@ -38,10 +38,14 @@ class DnsManager {
     bool restorelocaldns();
 
     void setTunnelAddressSource(std::function<QString()> tunnelAddress);
+    // Whether a write was left out since the last call because its journal entry could not be
+    // written.
+    bool takeUnrecordedChange();
 
   private:
     bool writeAdapterDns(const QString& adapter, const QString& dnsipgroup);
     std::function<QString()> tunnelAddress_;
+    bool unrecordedChange_ = false;
 };
 
 }  // namespace vemo

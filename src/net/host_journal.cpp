@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/client_state.h"
+#include "core/comm.h"
 #include "core/stored_names.h"
 #include "net/dns_manager.h"
 #include "net/iphelper.h"
@@ -24,7 +25,9 @@ const QString kAdded = QStringLiteral("route-added");
 const QString kDeleted = QStringLiteral("route-deleted");
 const QString kDns = QStringLiteral("dns");
 const QChar kSep = QLatin1Char('|');
-constexpr int kRowFields = 14;
+constexpr int kRowFields = 16;
+// Entries written before the preferred source and table were kept.
+constexpr int kShortRowFields = 14;
 
 QString encodeRow(const ForwardRow& r) {
     QStringList f;
@@ -32,13 +35,14 @@ QString encodeRow(const ForwardRow& r) {
          {r.dest, r.mask, r.policy, r.nexthop, r.ifindex, r.type, r.proto, r.age, r.nexthopas})
         f << QString::number(v);
     for (quint32 m : r.metric) f << QString::number(m);
+    f << QString::number(r.prefsrc) << QString::number(r.table);
     return f.join(kSep);
 }
 
 std::optional<ForwardRow> decodeRow(const QStringList& f) {
-    if (f.size() != kRowFields) return std::nullopt;
+    if (f.size() != kRowFields && f.size() != kShortRowFields) return std::nullopt;
     std::array<quint32, kRowFields> v{};
-    for (int i = 0; i < kRowFields; ++i) {
+    for (int i = 0; i < f.size(); ++i) {
         bool ok = false;
         v[i] = f[i].toUInt(&ok);
         if (!ok) return std::nullopt;
@@ -53,7 +57,9 @@ std::optional<ForwardRow> decodeRow(const QStringList& f) {
     r.proto = v[6];
     r.age = v[7];
     r.nexthopas = v[8];
-    std::copy(v.begin() + 9, v.end(), r.metric.begin());
+    std::copy(v.begin() + 9, v.begin() + 14, r.metric.begin());
+    r.prefsrc = v[14];
+    r.table = v[15];
     return r;
 }
 
@@ -130,13 +136,8 @@ std::vector<Entry> readEntries(platform::Registry* registry) {
 }  // namespace
 
 QString HostJournal::append(const QString& text) {
-    if (!registry_ || !registry_->openKey(RegRoot::LocalMachine, kKey, true)) return {};
-    qulonglong next = 1;
-    for (const QString& name : registry_->valueNames(RegRoot::LocalMachine, kKey))
-        next = std::max(next, name.toULongLong() + 1);
-    QString name = QStringLiteral("%1").arg(next, 10, 10, QLatin1Char('0'));
-    registry_->writeValue(RegRoot::LocalMachine, kKey, name, RegValue::string(text));
-    return name;
+    if (!registry_) return {};
+    return registry_->appendValue(RegRoot::LocalMachine, kKey, RegValue::string(text));
 }
 
 QString HostJournal::recordAddedRoute(const ForwardRow& row) {
@@ -174,10 +175,17 @@ void HostJournal::forgetRoute(const QString& kind, const ForwardRow& row) {
         probe);
 }
 
-void HostJournal::recordDns(const QString& adapter, const QString& nameServer,
+bool HostJournal::hasAddedRoute(const ForwardRow& row) {
+    const auto entries = readEntries<Entry>(registry_);
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const Entry& e) { return e.kind == kAdded && sameRoute(e.row, row); });
+}
+
+bool HostJournal::recordDns(const QString& adapter, const QString& nameServer,
                             const QString& dhcpNameServer) {
-    append(kDns + kSep + encodeText(adapter) + kSep + encodeText(nameServer) + kSep +
-           encodeText(dhcpNameServer));
+    return !append(kDns + kSep + encodeText(adapter) + kSep + encodeText(nameServer) + kSep +
+                   encodeText(dhcpNameServer))
+                .isEmpty();
 }
 
 std::optional<QString> HostJournal::recordedNameServer(const QString& adapter) {
@@ -213,18 +221,37 @@ bool HostJournal::undoEntry(const Entry& e) {
     return restoreAdapterDns(e.adapter, e.nameServer, e.dhcpNameServer);
 }
 
-bool HostJournal::undo() {
+bool HostJournal::undo(QStringList* notUndone) {
     if (!registry_) return true;
     auto entries = readEntries<Entry>(registry_);
     std::reverse(entries.begin(), entries.end());
-    for (const Entry& e : entries)
-        if (undoEntry(e)) registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name);
+    for (const Entry& e : entries) {
+        if (undoEntry(e) && registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name)) continue;
+        if (notUndone) notUndone->append(describe(e));
+    }
     // Values that do not parse are left for a person to look at; they do not count as undone.
-    return isEmpty();
+    const QStringList left = registry_->valueNames(RegRoot::LocalMachine, kKey);
+    if (notUndone) {
+        QStringList parsed;
+        for (const Entry& e : entries) parsed << e.name;
+        for (const QString& name : left)
+            if (!parsed.contains(name, Qt::CaseInsensitive))
+                notUndone->append(QStringLiteral("unreadable entry %1").arg(name));
+    }
+    return left.isEmpty();
 }
 
-bool undoHostJournal() {
-    return HostJournal(cs().env.registry).undo();
+QString HostJournal::describe(const Entry& e) {
+    if (e.kind == kDns) return QStringLiteral("DNS servers of %1").arg(e.adapter);
+    const auto dotted = [](quint32 address) { return delspace(ipaddrtostr(address)); };
+    const QString route = QStringLiteral("route %1/%2 via %3 (interface %4)")
+                              .arg(dotted(e.row.dest), dotted(e.row.mask), dotted(e.row.nexthop))
+                              .arg(e.row.ifindex);
+    return (e.kind == kAdded ? QStringLiteral("added ") : QStringLiteral("deleted ")) + route;
+}
+
+bool undoHostJournal(QStringList* notUndone) {
+    return HostJournal(cs().env.registry).undo(notUndone);
 }
 
 }  // namespace vemo

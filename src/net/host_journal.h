@@ -5,6 +5,7 @@
 // Every entry is written before (or as) its change is made and removed once it is undone.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "platform/netlink/net_tables.h"
@@ -20,13 +21,16 @@ class HostJournal {
     // Below HKEY_LOCAL_MACHINE.
     static const QString kKey;
 
-    // nullptr: nothing is recorded and there is nothing to undo.
+    // nullptr: nothing can be recorded (so no change may be made) and there is nothing to undo.
     explicit HostJournal(platform::Registry* registry);
 
-    // A route the client adds; undone by deleting it. Returns the entry's name.
+    // A route the client adds; undone by deleting it. Returns the entry's name, empty when the
+    // entry could not be written (then the change must not be made).
     QString recordAddedRoute(const platform::ForwardRow& row);
-    // A route the client deletes, with its whole row; undone by adding it back.
+    // A route the client deletes, with its whole row; undone by adding it back. As above.
     QString recordDeletedRoute(const platform::ForwardRow& row);
+    // Whether the journal holds the route as one the client added.
+    bool hasAddedRoute(const platform::ForwardRow& row);
     // Drops one entry (a change that the system refused).
     void forget(const QString& entryName);
     // Forget the entries of that kind for the route with this destination, mask, next hop and
@@ -34,8 +38,9 @@ class HostJournal {
     void forgetAddedRoute(const platform::ForwardRow& row);
     void forgetDeletedRoute(const platform::ForwardRow& row);
 
-    // The DNS servers of an adapter before the client's first write to it.
-    void recordDns(const QString& adapter, const QString& nameServer,
+    // The DNS servers of an adapter before the client's first write to it. False when the entry
+    // could not be written.
+    bool recordDns(const QString& adapter, const QString& nameServer,
                    const QString& dhcpNameServer);
     // The "NameServer" value recorded for the adapter, when there is an entry.
     std::optional<QString> recordedNameServer(const QString& adapter);
@@ -43,8 +48,9 @@ class HostJournal {
 
     bool isEmpty();
     // Undoes every entry, newest first; entries that cannot be undone now stay. True when the
-    // journal is empty afterwards. Running it again changes nothing.
-    bool undo();
+    // journal is empty afterwards. Running it again changes nothing. notUndone gets one line
+    // for each entry left.
+    bool undo(QStringList* notUndone = nullptr);
 
   private:
     struct Entry;
@@ -52,12 +58,13 @@ class HostJournal {
     void forgetWhere(bool (*match)(const Entry&, const Entry&), const Entry& probe);
     void forgetRoute(const QString& kind, const platform::ForwardRow& row);
     bool undoEntry(const Entry& e);
+    static QString describe(const Entry& e);
 
     platform::Registry* registry_;
 };
 
 // Undoes the journal in cs().env (registry, host tables, resolver view). Called at start-up
 // before anything else and by --restore-network.
-bool undoHostJournal();
+bool undoHostJournal(QStringList* notUndone = nullptr);
 
 }  // namespace vemo

@@ -1,14 +1,19 @@
 #include "net/route_manager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "core/client_state.h"
 #include "core/comm.h"
 #include "core/held_text.h"
+#include "core/localization.h"
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/iphelper.h"
 #include "platform/chinese/chinese.h"
+#include "platform/prompts/prompts.h"
+#include "platform/resolver/ipv4_text.h"
 
 namespace vemo {
 
@@ -144,11 +149,26 @@ void RouteManager::loadrouterlist(const QString& modename) {
     }
 }
 
-void RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) {
+namespace {
+
+// Only an entry whose three addresses are dotted IPv4 names a route. Anything else (a text from
+// a server answer that does not parse) is a free entry: converted, it would read as 0.0.0.0 and
+// pick every default route.
+bool namesRoute(const RouteEntry& entry) {
+    return platform::isIpv4Text(entry.destination) && platform::isIpv4Text(entry.mask) &&
+           platform::isIpv4Text(entry.gateway);
+}
+
+}  // namespace
+
+bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) {
     auto rows = getforwardrows();
-    if (!rows) return;
+    if (!rows) return false;
     ForwardRow templ = rows->empty() ? ForwardRow{} : rows->front();
-    if (list.empty() || list[0].destination.isEmpty()) return;
+    // The template's own source address and table belong to its route, not to the new ones.
+    templ.prefsrc = 0;
+    templ.table = 0;
+    if (list.empty() || !namesRoute(list[0])) return true;
     quint32 ifindex = ifindexdef;
     bool found = false;
     if (from == IndexFrom::Addresses) {
@@ -162,8 +182,9 @@ void RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
         ifindex = indexOfLineMatching(lines, 2, list[0].gateway, &found).value_or(kUnknownIfIndex);
     }
     HostJournal journal(cs().env.registry);
+    bool allAdded = true;
     for (const RouteEntry& entry : list) {
-        if (entry.destination.isEmpty()) continue;
+        if (!namesRoute(entry)) continue;
         ForwardRow row = templ;
         row.dest = strtoipaddr(entry.destination);
         row.mask = strtoipaddr(entry.mask);
@@ -172,137 +193,180 @@ void RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
         if (kind != RowKind::Relay) row.type = kTypeDirect;
         if (kind == RowKind::Host || kind == RowKind::DefaultRestore) row.proto = kProtoNetMgmt;
         if (kind == RowKind::DefaultRestore) {
-            if (createipforwardentry(row) == 0) journal.forgetDeletedRoute(row);
+            allAdded = restoreRow(row) && allAdded;
             continue;
         }
         QString recorded = journal.recordAddedRoute(row);
-        if (createipforwardentry(row) != 0) journal.forget(recorded);
+        if (recorded.isEmpty()) {
+            unrecordedChange_ = true;
+            allAdded = false;
+            continue;
+        }
+        const int rc = createipforwardentry(row);
+        if (rc != 0) journal.forget(recorded);
+        // A route that is there already needs nothing; any other refusal (no rights, no such
+        // interface) leaves the change undone.
+        if (rc != 0 && rc != EEXIST) allAdded = false;
     }
+    return allAdded;
 }
 
-void RouteManager::deleteList(const RouteList& list, bool journalDeletes) {
+bool RouteManager::restoreRow(const ForwardRow& row) {
+    const int rc = createipforwardentry(row);
+    if (rc != 0 && rc != EEXIST) return false;
+    HostJournal(cs().env.registry).forgetDeletedRoute(row);
+    return true;
+}
+
+bool RouteManager::deleteList(const RouteList& list, std::vector<ForwardRow>* deleted) {
     auto rows = getforwardrows();
-    if (!rows) return;
+    if (!rows) return false;
     HostJournal journal(cs().env.registry);
+    bool allDeleted = true;
     for (ForwardRow row : *rows) {
         const ForwardRow original = row;
         if (row.type > 4) row.type = 0;
         if (row.proto > 18) row.proto = 0;
         // Further entries with the same destination would only ask to delete the row again.
         bool listed = std::any_of(list.begin(), list.end(), [&](const RouteEntry& entry) {
-            return !entry.destination.isEmpty() && strtoipaddr(entry.destination) == row.dest;
+            return namesRoute(entry) && strtoipaddr(entry.destination) == row.dest;
         });
         if (!listed) continue;
-        QString recorded = journalDeletes ? journal.recordDeletedRoute(original) : QString();
-        if (deleteipforwardentry(row) == 0)
-            journal.forgetAddedRoute(original);
-        else
-            journal.forget(recorded);
+        // A route the client added goes with its entry; any other route is one the machine had,
+        // and its whole row is recorded first so that it can be put back.
+        const bool added = journal.hasAddedRoute(original);
+        QString recorded;
+        if (!added) {
+            recorded = journal.recordDeletedRoute(original);
+            if (recorded.isEmpty()) {
+                unrecordedChange_ = true;
+                allDeleted = false;
+                continue;
+            }
+        }
+        const int rc = deleteipforwardentry(row);
+        if (rc == 0) {
+            if (added) journal.forgetAddedRoute(original);
+            if (deleted) deleted->push_back(original);
+            continue;
+        }
+        if (!added) journal.forget(recorded);
+        if (rc != ESRCH) allDeleted = false;
     }
+    return allDeleted;
 }
 
-void RouteManager::addrouterlist() {
-    addList(routerlist, IndexFrom::Addresses, RowKind::Mode);
+bool RouteManager::addrouterlist() {
+    return addList(routerlist, IndexFrom::Addresses, RowKind::Mode);
 }
-void RouteManager::addrouterlist2() {
-    addList(routerlist2, IndexFrom::Neighbours, RowKind::Relay);
+bool RouteManager::addrouterlist2() {
+    return addList(routerlist2, IndexFrom::Neighbours, RowKind::Relay);
 }
-void RouteManager::addrouterlistdef2() {
-    addList(routerlistdef2, IndexFrom::Discovered, RowKind::DefaultRestore);
+bool RouteManager::addrouterlistdef2() {
+    // The rows the cut-off took away come back as they were (origin, source, metric, table);
+    // only when none of them led to the local gateway is a plain default route built.
+    const quint32 gateway = strtoipaddr(routergwdef);
+    bool restored = false;
+    bool allRestored = true;
+    for (auto it = deletedDefaultRoutes_.begin(); it != deletedDefaultRoutes_.end();) {
+        if (platform::isIpv4Text(routergwdef) && it->nexthop == gateway) {
+            const bool ok = restoreRow(*it);
+            allRestored = ok && allRestored;
+            restored = restored || ok;
+            it = ok ? deletedDefaultRoutes_.erase(it) : std::next(it);
+        } else {
+            ++it;
+        }
+    }
+    if (restored || !allRestored) return allRestored;
+    return addList(routerlistdef2, IndexFrom::Discovered, RowKind::DefaultRestore);
 }
-void RouteManager::addrouterlistip() {
-    addList(routerlistip, IndexFrom::Discovered, RowKind::Host);
+bool RouteManager::addrouterlistip() {
+    return addList(routerlistip, IndexFrom::Discovered, RowKind::Host);
 }
-void RouteManager::addrouterlistdns() {
-    addList(routerlistdns, IndexFrom::Discovered, RowKind::Host);
+bool RouteManager::addrouterlistdns() {
+    return addList(routerlistdns, IndexFrom::Discovered, RowKind::Host);
 }
 
-void RouteManager::delrouterlist() {
-    deleteList(routerlist, false);
+bool RouteManager::delrouterlist() {
+    return deleteList(routerlist);
 }
-void RouteManager::delrouterlist2() {
-    deleteList(routerlist2, false);
+bool RouteManager::delrouterlist2() {
+    return deleteList(routerlist2);
 }
-void RouteManager::delrouterlistdef() {
-    deleteList(routerlistdef, true);
+bool RouteManager::delrouterlistdef() {
+    return deleteList(routerlistdef, &deletedDefaultRoutes_);
 }
-void RouteManager::delrouterlistip() {
-    deleteList(routerlistip, false);
+bool RouteManager::delrouterlistip() {
+    return deleteList(routerlistip);
 }
-void RouteManager::delrouterlistdns() {
-    deleteList(routerlistdns, false);
+bool RouteManager::delrouterlistdns() {
+    return deleteList(routerlistdns);
+}
+
+void RouteManager::tellUnrecordedChanges() {
+    const bool dnsLeftOut = dns_.takeUnrecordedChange();
+    if (!std::exchange(unrecordedChange_, false) && !dnsLeftOut) return;
+    if (!cs().env.prompts) return;
+    cs().env.prompts->message(
+        nullptr, platform::PromptIcon::Warning, apptitle(),
+        loc(QStringLiteral("A network change was not made: it could not be recorded in the "
+                           "machine registry, so it could not be undone after a crash. Check "
+                           "that the folder of the machine registry is writable and not full."),
+            QStringLiteral(
+                "未更改网络设置：无法在本机注册表中记录该更改，程序异常退出后将无法恢复。"
+                "请检查本机注册表所在文件夹是否可写、磁盘是否已满。")));
 }
 
 void RouteManager::prepareroutes(const QString& lineaddress) {
     auto& s = cs();
-    if (!s.relayrouteflag && modeIndex() == 0 && buildrouterlist2()) {
-        addrouterlist2();
-        s.relayrouteflag = true;
-    }
+    if (!s.relayrouteflag && modeIndex() == 0 && buildrouterlist2())
+        s.relayrouteflag = addrouterlist2();
     if (s.stoplocalflag == QStringLiteral("2")) {
-        if (!s.defroutedelflag) {
-            if (buildrouterlistdef()) delrouterlistdef();
-            s.defroutedelflag = true;
-        }
+        if (!s.defroutedelflag) s.defroutedelflag = buildrouterlistdef() && delrouterlistdef();
         if (!s.dnsrouteflag) {
             buildrouterlistdns();
-            addrouterlistdns();
-            s.dnsrouteflag = true;
+            s.dnsrouteflag = addrouterlistdns();
         }
         if (!s.serverrouteflag) {
             auto [ok, address] = hosttoip(lineaddress);
             buildrouterlistip(ok ? address : QString());
-            addrouterlistip();
-            s.serverrouteflag = true;
+            s.serverrouteflag = addrouterlistip();
         }
     } else if (s.stoplocalflag == QStringLiteral("1")) {
         if (s.defroutedelflag) {
             buildrouterlistdef2();
-            addrouterlistdef2();
-            s.defroutedelflag = false;
+            s.defroutedelflag = !addrouterlistdef2();
         }
-        if (s.dnsrouteflag) {
-            delrouterlistdns();
-            s.dnsrouteflag = false;
-        }
-        if (s.serverrouteflag) {
-            delrouterlistip();
-            s.serverrouteflag = false;
-        }
+        if (s.dnsrouteflag) s.dnsrouteflag = !delrouterlistdns();
+        if (s.serverrouteflag) s.serverrouteflag = !delrouterlistip();
     }
+    tellUnrecordedChanges();
 }
 
 void RouteManager::connectedroutes() {
     auto& s = cs();
     if (!s.moderouteflag && modeIndex() != 0 && !modeText().isEmpty()) {
         loadrouterlist(modeText());
-        addrouterlist();
-        s.moderouteflag = true;
+        s.moderouteflag = addrouterlist();
     }
     if (s.dnsstate == QStringLiteral("1") && !s.seldnsvalue.isEmpty()) {
         dns_.setlocaldns(s.seldnsvalue);
         dns_.setvpndns(s.seldnsvalue);
     }
+    tellUnrecordedChanges();
 }
 
 void RouteManager::releaseroutes() {
     auto& s = cs();
-    if (s.moderouteflag) {
-        delrouterlist();
-        s.moderouteflag = false;
-    }
-    if (s.serverrouteflag) {
-        delrouterlistip();
-        s.serverrouteflag = false;
-    }
-    if (s.dnsrouteflag) {
-        delrouterlistdns();
-        s.dnsrouteflag = false;
-    }
+    if (s.moderouteflag) s.moderouteflag = !delrouterlist();
+    if (s.serverrouteflag) s.serverrouteflag = !delrouterlistip();
+    if (s.dnsrouteflag) s.dnsrouteflag = !delrouterlistdns();
     if (s.dnsstate == QStringLiteral("2")) {
         dns_.restorelocaldns();
         s.dnsstate = QStringLiteral("1");
     }
+    tellUnrecordedChanges();
 }
 
 void RouteManager::exitroutes() {
@@ -313,13 +377,13 @@ void RouteManager::exitroutes() {
     if (s.dnsrouteflag) delrouterlistdns();
     if (s.defroutedelflag) {
         buildrouterlistdef2();
-        addrouterlistdef2();
-        s.defroutedelflag = false;
+        s.defroutedelflag = !addrouterlistdef2();
     }
     if (s.dnsstate == QStringLiteral("2")) {
         dns_.restorelocaldns();
         s.dnsstate = QStringLiteral("1");
     }
+    tellUnrecordedChanges();
 }
 
 void RouteManager::routeModeChanged() {

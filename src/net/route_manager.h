@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/netlink/net_tables.h"
+
 namespace vemo {
 
 class DnsManager;
@@ -56,16 +58,19 @@ class RouteManager {
     void buildrouterlistdns();
     void loadrouterlist(const QString& modename);
 
-    void addrouterlist();
-    void addrouterlist2();
-    void addrouterlistdef2();
-    void addrouterlistip();
-    void addrouterlistdns();
-    void delrouterlist();
-    void delrouterlist2();
-    void delrouterlistdef();
-    void delrouterlistip();
-    void delrouterlistdns();
+    // Each true when every route of the list is in (or out of) the table afterwards; false when
+    // the system refused a change or its journal entry could not be written (then the change
+    // is not made). Free entries, and entries whose addresses are not dotted IPv4, are skipped.
+    bool addrouterlist();
+    bool addrouterlist2();
+    bool addrouterlistdef2();
+    bool addrouterlistip();
+    bool addrouterlistdns();
+    bool delrouterlist();
+    bool delrouterlist2();
+    bool delrouterlistdef();
+    bool delrouterlistip();
+    bool delrouterlistdns();
 
     void prepareroutes(const QString& lineaddress);
     void connectedroutes();
@@ -82,8 +87,11 @@ class RouteManager {
     enum class IndexFrom { Addresses, Neighbours, Discovered };
     enum class RowKind { Mode, Relay, Host, DefaultRestore };
     bool discoverGateway();
-    void addList(const RouteList& list, IndexFrom from, RowKind kind);
-    void deleteList(const RouteList& list, bool journalDeletes);
+    bool addList(const RouteList& list, IndexFrom from, RowKind kind);
+    bool deleteList(const RouteList& list, std::vector<platform::ForwardRow>* deleted = nullptr);
+    bool restoreRow(const platform::ForwardRow& row);
+    // Tells the user once when a change of the last step was left out for want of its record.
+    void tellUnrecordedChanges();
     int modeIndex() const { return inputs_.modeIndex ? inputs_.modeIndex() : 0; }
     QString modeText() const { return inputs_.modeText ? inputs_.modeText() : QString(); }
     QString tunnelAddress() const {
@@ -92,6 +100,9 @@ class RouteManager {
 
     DnsManager& dns_;
     Inputs inputs_;
+    // The default routes the cut-off deleted, whole, for their restore.
+    std::vector<platform::ForwardRow> deletedDefaultRoutes_;
+    bool unrecordedChange_ = false;
 };
 
 }  // namespace vemo

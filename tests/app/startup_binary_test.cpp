@@ -5,9 +5,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "net/host_journal.h"
+#include "platform/registry/hive_registry.h"
 #include "support/main_window_fixture.h"
 
 namespace vemo {
@@ -182,6 +186,103 @@ TEST_F(ClientBinary, TerminationRunsTheExitPathWithCodeZero) {
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("delroute.bat")));
     EXPECT_FALSE(QFile::exists(dir.filePath("route.bat")));
+}
+
+// A journal entry that any undo removes at once (its adapter does not exist), so a test can see
+// whether a start undid the journal.
+void addJournalEntry(const QTemporaryDir& dir) {
+    platform::HiveRegistry registry(dir.filePath("user.reg"), dir.filePath("machine.reg"));
+    ASSERT_TRUE(HostJournal(&registry).recordDns("vemo-no-such-adapter", "10.53.0.9", ""));
+}
+
+bool journalEmpty(const QTemporaryDir& dir) {
+    platform::HiveRegistry registry(dir.filePath("user.reg"), dir.filePath("machine.reg"));
+    return HostJournal(&registry).isEmpty();
+}
+
+// While a client runs, a second start brings its window forward and goes; neither it nor a
+// --restore-network touches the journal of the running client.
+TEST_F(ClientBinary, ASecondStartLeavesTheRunningClientAlone) {
+    env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
+    env.insert("VEMO_SERVICE_CONFIG", writeServiceConfig(dir, "service.ini"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(clientBinary(), {});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    const QString socket = dir.filePath("runtime/vemoipclient.socket");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return first.state() != QProcess::Running || QFile::exists(socket); }, 60000));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    addJournalEntry(dir);
+    if (HasFatalFailure()) return;
+
+    const ClientRun second = runClient({}, env);
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("already running")) << second.out.toStdString();
+    const ClientRun restore = runClient({"--restore-network"}, env);
+    EXPECT_EQ(restore.exitCode, 3);
+    EXPECT_TRUE(restore.err.contains("a client is running")) << restore.err.toStdString();
+    EXPECT_FALSE(journalEmpty(dir));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    // Once it is gone, the next start is the one client again and may undo.
+    const ClientRun after = runClient({"--restore-network"}, env);
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_TRUE(journalEmpty(dir));
+}
+
+// The boot-time undo runs before anyone logs in: no display, no Qt platform chosen.
+TEST_F(ClientBinary, RestoreNetworkNeedsNoDisplay) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
+    addJournalEntry(dir);
+    if (HasFatalFailure()) return;
+    const ClientRun run = runClient({"--restore-network"}, env);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "vemoipclient: network settings restored\n");
+    EXPECT_TRUE(journalEmpty(dir));
+}
+
+// `cmake --install` puts the client, its settings and the boot unit in place, and the unit's
+// command works as it stands.
+TEST_F(ClientBinary, InstallPutsTheClientAndItsBootUnitInPlace) {
+    const QString cmake = QStandardPaths::findExecutable("cmake");
+    if (cmake.isEmpty()) GTEST_SKIP() << "cmake is not installed";
+    const QString prefix = dir.filePath("usr");
+    const QString binaryDir =
+        qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR));
+    QProcess install;
+    install.start(cmake, {"--install", binaryDir, "--prefix", prefix});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo(prefix + "/bin/vemoipclient").isExecutable());
+    EXPECT_TRUE(QFile::exists(prefix + "/share/vemoipclient/service.ini"));
+
+    QFile unit(prefix + "/lib/systemd/system/vemoipclient-restore-network.service");
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(unit.readAll());
+    EXPECT_TRUE(
+        text.contains(QRegularExpression("^Type=oneshot$", QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(text.contains("Before=systemd-user-sessions.service"));
+    const QRegularExpressionMatch exec =
+        QRegularExpression("^ExecStart=(.*)$", QRegularExpression::MultilineOption).match(text);
+    ASSERT_TRUE(exec.hasMatch()) << text.toStdString();
+    QStringList command = QProcess::splitCommand(exec.captured(1));
+    EXPECT_EQ(command, (QStringList{prefix + "/bin/vemoipclient", "--restore-network"}));
+
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
+    addJournalEntry(dir);
+    if (HasFatalFailure()) return;
+    QProcess boot;
+    boot.setProcessEnvironment(env);
+    boot.start(command.takeFirst(), command);
+    ASSERT_TRUE(boot.waitForFinished(60000));
+    EXPECT_EQ(boot.exitCode(), 0) << boot.readAllStandardError().toStdString();
+    EXPECT_TRUE(journalEmpty(dir));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/echo_scripted_icmp.h"
 #include "support/echo_wait.h"
 #include "support/line_records.h"
+#include "support/scripted_prompts.h"
 
 namespace vemo {
 namespace {
@@ -268,6 +269,27 @@ TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
         EXPECT_EQ(icmp.lastRequest().timeoutMs, 4000);
         EXPECT_EQ(icmp.lastRequest().ttl, 64);
     }
+}
+
+// Without any ICMP socket nothing can be measured: the user learns why once, however many lines
+// and passes come back empty.
+TEST_F(BatchLatency, WithoutAnIcmpSocketTheUserIsToldOnce) {
+    const Env saved = cs().env;
+    test::ScriptedPrompts prompts;
+    cs().env.prompts = &prompts;
+    for (const auto& record : view_.records)
+        icmp_.script(record->ip, echoResult(EchoStatus::NoSocket, 0));
+    BatchLatencyTest test(view_, icmp_);
+    test.toggleBatchTest();
+    ASSERT_TRUE(waitUntil([&] { return icmp_.requests() >= 6 && !prompts.shown().isEmpty(); }));
+    test.stopbatchtest();
+    ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
+    serveEvents();
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_TRUE(prompts.shown()[0].text.contains("net.ipv4.ping_group_range"));
+    EXPECT_TRUE(view_.writes.empty());
+    EXPECT_EQ(view_.records[0]->delay, "NA");
+    cs().env = saved;
 }
 
 TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {

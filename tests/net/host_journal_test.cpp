@@ -5,10 +5,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
+#include "net/iphelper.h"
 #include "net/route_manager.h"
 #include "support/hostnet_netns.h"
 
@@ -108,6 +112,37 @@ class JournalKill : public HostNetTest {
     }
 
     QString defaultRoute() const { return "default via " + net->gatewayAddress + " dev lan0"; }
+
+    static QString clientBinary() {
+        return qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR)) +
+               "/src/vemoipclient";
+    }
+
+    struct RestoreRun {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    // `vemoipclient --restore-network` in the namespace, as at boot: no display, no Qt platform
+    // plugin chosen, a runtime folder of its own.
+    RestoreRun restoreNetwork(const QString& client) {
+        QProcess restore;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VEMO_RESOLVER", "resolvconf:" + resolvPath);
+        env.insert("VEMO_RUNTIME_DIR", dir.filePath("runtime"));
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        restore.setProcessEnvironment(env);
+        restore.start(
+            "ip", {"netns", "exec", net->client.name(), client, "--restore-network",
+                   "--machine-hive", machineHive, "--user-hive", dir.filePath("restore-user.reg")});
+        RestoreRun run;
+        if (!restore.waitForFinished(120000)) return run;
+        run.exitCode = restore.exitCode();
+        run.out = QString::fromLocal8Bit(restore.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(restore.readAllStandardError());
+        return run;
+    }
 };
 
 TEST_F(JournalKill, TheStartUpUndoPutsTheMachineBack) {
@@ -123,26 +158,61 @@ TEST_F(JournalKill, TheStartUpUndoPutsTheMachineBack) {
 }
 
 TEST_F(JournalKill, TheClientsRestoreNetworkCommandPutsTheMachineBack) {
-    const QString client =
-        qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR)) +
-        "/src/vemoipclient";
+    const QString client = clientBinary();
     if (!QFileInfo(client).isExecutable()) GTEST_SKIP() << "the client is not built";
     QStringList before;
     applyCutOffAndKill(&before);
     if (HasFatalFailure()) return;
 
-    QProcess restore;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VEMO_RESOLVER", "resolvconf:" + resolvPath);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    restore.setProcessEnvironment(env);
-    restore.start(
-        "ip", {"netns", "exec", net->client.name(), client, "--restore-network", "--machine-hive",
-               machineHive, "--user-hive", dir.filePath("restore-user.reg")});
-    ASSERT_TRUE(restore.waitForFinished(120000));
-    EXPECT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
+    const RestoreRun run = restoreNetwork(client);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
     expectAsBefore(before);
+}
+
+// A change that cannot be undone is named, and the run fails: never "restored" over a route
+// that is still missing.
+TEST_F(JournalKill, RestoreNetworkNamesWhatItCouldNotUndo) {
+    const QString client = clientBinary();
+    if (!QFileInfo(client).isExecutable()) GTEST_SKIP() << "the client is not built";
+    platform::ForwardRow unreachable;
+    unreachable.nexthop = strtoipaddr("10.99.0.1");  // not on any link of the namespace
+    unreachable.ifindex = ifindex("lan0");
+    ASSERT_FALSE(HostJournal(registry.get()).recordDeletedRoute(unreachable).isEmpty());
+
+    const RestoreRun run = restoreNetwork(client);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("route 0.0.0.0/0.0.0.0 via 10.99.0.1")) << run.err.toStdString();
+    EXPECT_FALSE((run.out + run.err).contains("restored"));
+    registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+    EXPECT_FALSE(HostJournal(registry.get()).isEmpty()) << "kept for the next try";
+}
+
+// Two clients' worth of writers appending at once (as a second start once did while the first
+// was connected): every entry gets a name of its own.
+TEST(JournalAppend, ConcurrentWritersKeepEveryEntry) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString machineHive = dir.filePath("machine.reg");
+    constexpr int kPerWriter = 200;
+    std::atomic<int> refused{0};
+    const auto writer = [&](quint32 firstOctet) {
+        platform::HiveRegistry registry(dir.filePath("user.reg"), machineHive);
+        HostJournal journal(&registry);
+        for (int i = 0; i < kPerWriter; ++i) {
+            platform::ForwardRow row;
+            row.dest = firstOctet | (static_cast<quint32>(i) << 24);
+            row.mask = 0xFFFFFFFFu;
+            if (journal.recordAddedRoute(row).isEmpty()) ++refused;
+        }
+    };
+    std::thread first(writer, 1), second(writer, 2);
+    first.join();
+    second.join();
+    EXPECT_EQ(refused.load(), 0);
+    platform::HiveRegistry reader(dir.filePath("user.reg"), machineHive);
+    EXPECT_EQ(reader.valueNames(platform::RegRoot::LocalMachine, HostJournal::kKey).size(),
+              2 * kPerWriter);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The route manager's compound steps on the routing table of a network namespace, checked with
 // `ip -4 route show` run inside it.
+#include <linux/capability.h>
+
+#include <QFile>
 #include <QSet>
 
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/route_manager.h"
+#include "support/dropped_capability.h"
 #include "support/hostnet_netns.h"
+#include "support/scripted_prompts.h"
 
 namespace vemo {
 namespace {
@@ -144,7 +149,129 @@ TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryList
     ASSERT_TRUE(ok);
     net->client.ip({"route", "add", "10.70.0.1", "via", gw, "metric", "5"}, &ok);
     ASSERT_TRUE(ok);
+    const QSet<QString> withHandMade = routes();
     routes_.delrouterlistip();
+    EXPECT_EQ(routes(), before);
+
+    // Routes the client did not add are the machine's own: each deletion is recorded, so the
+    // undo puts them back.
+    EXPECT_FALSE(journalEmpty());
+    EXPECT_TRUE(undoHostJournal());
+    EXPECT_EQ(routes(), withHandMade);
+    EXPECT_TRUE(journalEmpty());
+}
+
+// Whatever a server answer holds, only a dotted IPv4 address names a route: anything else is a
+// free entry, so neither an add nor a delete (nor the exit) touches the default route.
+TEST_F(RouteManagerNetns, AnAddressThatDoesNotParseNamesNoRoute) {
+    ASSERT_TRUE(net->pingGateway());
+    const QSet<QString> before = routes();
+    for (const char* directip : {"not-an-address", "10.50.0", "10.50.0.9.1", "::1", "256.1.1.1"}) {
+        SCOPED_TRACE(directip);
+        resetClientState();
+        cs().directip = directip;
+        cs().stoplocalflag = "1";
+        routes_.prepareroutes("10.60.0.1");
+        routes_.exitroutes();
+        EXPECT_EQ(routes(), before);
+        EXPECT_TRUE(journalEmpty());
+    }
+    // Every list the deletes read.
+    const RouteEntry garbage{"gateway", "255.255.255.255", gw};
+    for (RouteList* list : {&routes_.routerlist, &routes_.routerlist2, &routes_.routerlistdef,
+                            &routes_.routerlistip, &routes_.routerlistdns})
+        (*list)[0] = garbage;
+    routes_.delrouterlist();
+    routes_.delrouterlist2();
+    routes_.delrouterlistdef();
+    routes_.delrouterlistip();
+    routes_.delrouterlistdns();
+    EXPECT_EQ(routes(), before);
+    EXPECT_TRUE(journalEmpty());
+}
+
+// The default route the cut-off took away comes back as it was, origin, source and metric
+// included, both at a clean exit and through the journal of a client that died.
+TEST_F(RouteManagerNetns, TheDefaultRouteComesBackWithItsAttributes) {
+    ASSERT_TRUE(net->pingGateway());
+    bool ok = false;
+    net->client.ip({"route", "del", "default"}, &ok);
+    ASSERT_TRUE(ok);
+    net->client.ip({"route", "add", "default", "via", gw, "dev", "lan0", "proto", "dhcp", "src",
+                    net->clientAddress, "metric", "100"},
+                   &ok);
+    ASSERT_TRUE(ok);
+    const QSet<QString> before = routes();
+    const QString dhcpDefault =
+        QStringLiteral("default via %1 dev lan0 proto dhcp src %2 metric 100")
+            .arg(gw, net->clientAddress);
+    ASSERT_TRUE(before.contains(dhcpDefault));
+    for (bool cleanExit : {true, false}) {
+        SCOPED_TRACE(cleanExit ? "exit" : "journal undo");
+        resetClientState();
+        cs().directip = "10.50.0.9";
+        cs().localdns = "10.53.0.1,10.53.0.2";
+        cs().stoplocalflag = "2";
+        DnsManager dns;
+        RouteManager manager(dns);
+        manager.prepareroutes("10.60.0.1");
+        ASSERT_FALSE(routes().contains(dhcpDefault));
+        if (cleanExit)
+            manager.exitroutes();
+        else
+            EXPECT_TRUE(undoHostJournal());
+        EXPECT_EQ(routes(), before);
+        EXPECT_TRUE(journalEmpty());
+    }
+}
+
+// A machine hive that cannot be written: the client makes no change it could not undo after a
+// crash, sets no flag, and says why once.
+TEST_F(RouteManagerNetns, NoChangeIsMadeWithoutItsRecord) {
+    ASSERT_TRUE(net->pingGateway());
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"),
+                                                        dir.filePath("not-a-folder/machine.reg"));
+    platform::installTcpipInterfaceView(*registry, *resolver);
+    cs().env.registry = registry.get();
+    test::ScriptedPrompts prompts;
+    cs().env.prompts = &prompts;
+    cs().langid = 2;
+    auto& s = cs();
+    s.stoplocalflag = "2";
+    const QSet<QString> before = routes();
+
+    routes_.prepareroutes("10.60.0.1");
+    EXPECT_EQ(routes(), before);
+    EXPECT_FALSE(s.relayrouteflag || s.defroutedelflag || s.dnsrouteflag || s.serverrouteflag);
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_TRUE(prompts.shown()[0].text.contains("could not be recorded"));
+
+    routes_.exitroutes();
+    EXPECT_EQ(routes(), before);
+}
+
+// Without CAP_NET_ADMIN the kernel refuses every route write: no flag may claim otherwise, and
+// a later dial with the right makes the changes.
+TEST_F(RouteManagerNetns, ARefusedChangeSetsNoFlag) {
+    ASSERT_TRUE(net->pingGateway());
+    auto& s = cs();
+    s.stoplocalflag = "2";
+    const QSet<QString> before = routes();
+    {
+        test::DroppedCapability noNetAdmin(CAP_NET_ADMIN);
+        ASSERT_TRUE(noNetAdmin.ok());
+        routes_.prepareroutes("10.60.0.1");
+    }
+    EXPECT_EQ(routes(), before);
+    EXPECT_FALSE(s.relayrouteflag || s.defroutedelflag || s.dnsrouteflag || s.serverrouteflag);
+    EXPECT_TRUE(journalEmpty());
+
+    routes_.prepareroutes("10.60.0.1");
+    EXPECT_TRUE(s.relayrouteflag && s.defroutedelflag && s.dnsrouteflag && s.serverrouteflag);
+    EXPECT_FALSE(routes().contains(defaultRoute));
+    routes_.exitroutes();
     EXPECT_EQ(routes(), before);
     EXPECT_TRUE(journalEmpty());
 }

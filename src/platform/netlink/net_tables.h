@@ -6,16 +6,17 @@
 // How Linux maps onto the rows (the one place this is decided):
 // - Routes: IPv4 routes of the main table only; a multipath route gives one row per next hop.
 //   dest/mask from the prefix, nexthop = gateway (0 for a directly connected route),
-//   ifindex = output interface, metric[0] = priority, the other metrics, policy, age and
-//   next-hop AS are 0.
+//   ifindex = output interface, metric[0] = priority, prefsrc = preferred source address (0 when
+//   none), table = the routing table; the other metrics, policy, age and next-hop AS are 0.
 //   type: 4 "remote" for a unicast route with a gateway, 3 "local" for one without,
 //   2 "invalid" for blackhole/unreachable/prohibit, 1 "other" for anything else.
 //   proto (route origin): redirect 4 ICMP, kernel 2 LOCAL, boot (what `ip route add` uses) 3
 //   NETMGMT, static 17 STATIC, dhcp 15 BOOTP, rip 8 RIP, isis 9 IS_IS, ospf 13 OSPF, bgp 14 BGP,
 //   unspec 0; every other origin is carried as 10000 + its Linux number, so it renders with an
 //   empty protocol name and still comes back unchanged when a row is written.
-//   Writing a row takes dest/mask/nexthop/ifindex/metric[0]/proto (mapped back); the route is a
-//   unicast route of the main table, via the gateway when nexthop is not 0.
+//   Writing a row takes dest/mask/nexthop/ifindex/metric[0]/proto (mapped back)/prefsrc/table
+//   (0: the main table); the route is a unicast route, via the gateway when nexthop is not 0.
+//   Deleting a row matches dest/mask/nexthop/ifindex/metric[0] in the row's table.
 // - Addresses: every IPv4 address; bcast = the address's broadcast (0 when none), reasmsize =
 //   65535 (the IPv4 reassembly limit), dynamic = the address has a finite lifetime (it was
 //   leased, e.g. by DHCP).
@@ -46,6 +47,8 @@ struct ForwardRow {
     quint32 age = 0;
     quint32 nexthopas = 0;
     std::array<quint32, 5> metric{};
+    quint32 prefsrc = 0;
+    quint32 table = 0;
 };
 
 struct AddrRow {

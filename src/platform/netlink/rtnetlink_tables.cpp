@@ -186,6 +186,8 @@ ForwardRow rowOfRoute(rtnl_route* r, rtnl_nexthop* nh) {
     row.type = rowTypeOf(rtnl_route_get_type(r), row.nexthop != 0);
     row.proto = rowProtocolFromLinux(rtnl_route_get_protocol(r));
     row.metric[0] = rtnl_route_get_priority(r);
+    row.prefsrc = ipv4Of(rtnl_route_get_pref_src(r));
+    row.table = rtnl_route_get_table(r);
     return row;
 }
 
@@ -209,7 +211,7 @@ rtnl_route* routeOfRow(const ForwardRow& row, int* error) {
         return nullptr;
     }
     rtnl_route_set_family(r, AF_INET);
-    rtnl_route_set_table(r, RT_TABLE_MAIN);
+    rtnl_route_set_table(r, row.table != 0 ? row.table : RT_TABLE_MAIN);
     nl_addr* dst = ipv4Addr(row.dest, prefix);
     rtnl_route_set_dst(r, dst);
     nl_addr_put(dst);
@@ -335,6 +337,11 @@ class RtNetlinkTables : public NetTables {
         if (!r) return error;
         rtnl_route_set_protocol(r, linuxProtocolFromRow(row.proto));
         rtnl_route_set_type(r, RTN_UNICAST);
+        if (row.prefsrc != 0) {
+            nl_addr* source = ipv4Addr(row.prefsrc, 32);
+            rtnl_route_set_pref_src(r, source);
+            nl_addr_put(source);
+        }
         rtnl_route_set_scope(r, row.nexthop != 0 ? RT_SCOPE_UNIVERSE : RT_SCOPE_LINK);
         nl_msg* msg = nullptr;
         int rc = rtnl_route_build_add_request(r, NLM_F_EXCL, &msg);

@@ -1,6 +1,7 @@
 #include "platform/registry/hive_registry.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace vemo::platform {
 
@@ -105,6 +106,25 @@ bool HiveRegistry::deleteValue(RegRoot root, const QString& path, const QString&
     return file->update([&](HiveDocument& doc) {
         return doc.removeValue(path, name) ? Change::Changed : Change::Refused;
     });
+}
+
+QString HiveRegistry::appendValue(RegRoot root, const QString& path, const RegValue& value) {
+    if (findMount(root, path).view) return {};
+    std::lock_guard guard(mutex_);
+    HiveFile* file = hive(root);
+    if (!file) return {};
+    QString name;
+    // The name is chosen on the content read under the hive's file lock: a name picked from an
+    // earlier read could be taken meanwhile by another process, and one of the two values lost.
+    const bool stored = file->update([&](HiveDocument& doc) {
+        if (!doc.hasKey(path) && !doc.createKey(path)) return Change::Refused;
+        qulonglong next = 1;
+        for (const QString& existing : doc.valueNames(path))
+            next = std::max(next, existing.toULongLong() + 1);
+        name = QStringLiteral("%1").arg(next, 10, 10, QLatin1Char('0'));
+        return doc.setValue(path, name, value) ? Change::Changed : Change::Refused;
+    });
+    return stored ? name : QString();
 }
 
 QStringList HiveRegistry::valueNames(RegRoot root, const QString& path) {

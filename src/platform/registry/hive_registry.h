@@ -26,6 +26,7 @@ class HiveRegistry : public Registry {
     bool writeValue(RegRoot root, const QString& path, const QString& name,
                     const RegValue& value) override;
     bool deleteValue(RegRoot root, const QString& path, const QString& name) override;
+    QString appendValue(RegRoot root, const QString& path, const RegValue& value) override;
     QStringList valueNames(RegRoot root, const QString& path) override;
     QStringList subKeys(RegRoot root, const QString& path) override;
     // Every path at or below prefix is served by view (the longest matching prefix wins).

@@ -50,6 +50,11 @@ class Registry {
     virtual bool writeValue(RegRoot root, const QString& path, const QString& name,
                             const RegValue& value) = 0;
     virtual bool deleteValue(RegRoot root, const QString& path, const QString& name) = 0;
+    // Creates the key when missing and stores value under the next free sequence name (ten
+    // decimal digits, zero-padded, one above the highest numeric name), picked and written as
+    // one change so that writers in other processes never pick the same name. The name, or
+    // empty when the value could not be stored.
+    virtual QString appendValue(RegRoot root, const QString& path, const RegValue& value) = 0;
     virtual QStringList valueNames(RegRoot root, const QString& path) = 0;
     virtual QStringList subKeys(RegRoot root, const QString& path) = 0;
     virtual void mount(RegRoot root, const QString& prefix, std::shared_ptr<RegistryView> view) = 0;

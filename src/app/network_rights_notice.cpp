@@ -1,0 +1,21 @@
+#include "app/network_rights_notice.h"
+
+#include "core/client_state.h"
+#include "core/localization.h"
+#include "platform/prompts/prompts.h"
+
+namespace vemo {
+
+bool tellMissingNetworkRights(bool canChangeRoutes, bool demo, QWidget* parent) {
+    if (canChangeRoutes || demo || !cs().env.prompts) return false;
+    cs().env.prompts->message(
+        parent, platform::PromptIcon::Warning, apptitle(),
+        loc(QStringLiteral("Connecting changes the routes and DNS servers of this computer, which "
+                           "needs administrator rights (CAP_NET_ADMIN) that the client does not "
+                           "have. Start it as root, for example: sudo vemoipclient"),
+            QStringLiteral("连接需要修改本机的路由和DNS服务器，需要管理员权限（CAP_NET_ADMIN），"
+                           "本程序目前没有该权限。请以root身份运行，例如：sudo vemoipclient")));
+    return true;
+}
+
+}  // namespace vemo

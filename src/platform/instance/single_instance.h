@@ -1,0 +1,56 @@
+#pragma once
+// One client per machine. The client that starts first holds two locks for its whole life: one
+// in the runtime folder (found by later starts of the same session) and one beside the machine
+// hive (found by any start on the machine, whoever runs it). It listens on a local socket in the
+// runtime folder, through which a later start asks it to bring its window forward.
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace vemo::platform {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+  public:
+    SingleInstance(QString runtimeDir, QString machineHivePath, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // "$XDG_RUNTIME_DIR" when set to an absolute path, else "/run" for root, else the
+    // temporary folder.
+    static QString defaultRuntimeDir();
+
+    // Takes both locks; false when another client holds either. A machine hive folder that
+    // cannot hold a lock file (it cannot hold the journal either) does not stop the claim.
+    bool claim();
+    bool held() const { return runtimeLock_ >= 0; }
+    // After a failed claim: the lock file that another client holds, or else why the runtime
+    // folder's lock could not be taken at all.
+    const QString& takenLock() const { return takenLock_; }
+    const QString& lockError() const { return lockError_; }
+    // After a successful claim: answers later starts, emitting showRequested.
+    bool listen();
+    // Asks the running client to bring its window forward; true when it confirmed.
+    bool askRunningClientToShow(int timeoutMs = 3000) const;
+
+    QString socketPath() const;
+
+  signals:
+    void showRequested();
+
+  private:
+    enum class Lock { Held, Taken, Unavailable };
+    Lock lockFile(const QString& path, int* fd);
+    void answer();
+
+    QString runtimeDir_;
+    QString machineLockPath_;
+    QString takenLock_;
+    QString lockError_;
+    int runtimeLock_ = -1;
+    int machineLock_ = -1;
+    QLocalServer* server_ = nullptr;
+};
+
+}  // namespace vemo::platform
