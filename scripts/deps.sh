@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the client, its tests and benchmarks need.
+# Installs the Debian 12 packages the client, its tests, fuzz targets (clang and libFuzzer) and
+# benchmarks need.
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -14,6 +15,7 @@ PACKAGES=(
   ppp pptp-linux xl2tpd
   dbus-daemon gnome-keyring
   xvfb trayer fonts-wqy-microhei
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

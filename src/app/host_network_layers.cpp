@@ -1,5 +1,7 @@
 #include "app/host_network_layers.h"
 
+#include <cstdio>
+
 #include "core/client_state.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/registry.h"
@@ -14,6 +16,9 @@ bool HostNetworkLayers::install(Env& env, const QString& resolverSetting, QStrin
     auto resolver = platform::makeResolverBackend(resolverSetting, error);
     if (!resolver) return false;
     resolver_ = std::move(resolver);
+    // Said once, where it is decided: DNS changes that cannot take effect (or not for long).
+    if (const QString why = resolver_->limitation(); !why.isEmpty())
+        std::fprintf(stderr, "vemoipclient: %s\n", qPrintable(why));
     tables_ = platform::makeRtNetlinkTables();
     if (env.registry) platform::installTcpipInterfaceView(*env.registry, *resolver_);
     env.nettables = tables_.get();

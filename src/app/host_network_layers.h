@@ -21,7 +21,8 @@ class HostNetworkLayers {
     // Creates the tables over rtnetlink and the resolver backend `resolverSetting` names ("" =
     // detect; see platform/resolver/resolver.h), mounts the TCP/IP interface keys on
     // env.registry and sets env.nettables and env.resolver. False with *error for a setting it
-    // does not understand (env is then left as it was).
+    // does not understand (env is then left as it was). Why DNS changes may not take effect
+    // (ResolverBackend::limitation) is written to standard error here.
     bool install(Env& env, const QString& resolverSetting, QString* error);
 
   private:

@@ -30,7 +30,30 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
     }
     QStringList notUndone;
     const bool done = undoHostJournal(&notUndone);
+    const QString resolverLimit = cs().env.resolver ? cs().env.resolver->limitation() : QString();
+    const int unreadable = HostJournal(&registry).unreadableEntries();
+    const auto damage = registry.damage(platform::RegRoot::LocalMachine);
     cs().env = saved;
+    if (damage) {
+        *message =
+            QStringLiteral(
+                "the machine hive was damaged (%1): changes recorded in the lost "
+                "part could not be undone; %2")
+                .arg(damage->what.first,
+                     damage->keptAt.isEmpty()
+                         ? QStringLiteral("no copy of it could be kept")
+                         : QStringLiteral("the damaged file is kept at %1").arg(damage->keptAt));
+        return kJournalUnreadable;
+    }
+    if (unreadable > 0) {
+        *message = QStringLiteral(
+                       "%1 entr%2 of the network change journal cannot be read and %3 "
+                       "not undone (left in the machine hive for inspection)")
+                       .arg(unreadable)
+                       .arg(unreadable == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                       .arg(unreadable == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        return kJournalUnreadable;
+    }
     if (done) {
         *message = QStringLiteral("network settings restored");
         return 0;
@@ -40,6 +63,7 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
                    "CAP_NET_ADMIN, the journal in %1 must be writable); they are kept for the "
                    "next try:\n  %2")
                    .arg(machinePath, notUndone.join(QStringLiteral("\n  ")));
+    if (!resolverLimit.isEmpty()) *message += QStringLiteral("\n(%1)").arg(resolverLimit);
     return 1;
 }
 

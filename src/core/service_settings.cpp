@@ -219,19 +219,25 @@ ServiceSettings buildSettings(const IniDocument& doc) {
 
 }  // namespace
 
-std::optional<ServiceSettings> loadServiceSettings(const QString& path, QString* error) {
-    auto fail = [&](int line, const QString& message) -> std::optional<ServiceSettings> {
-        if (error) *error = QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(message);
-        return std::nullopt;
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(0, QStringLiteral("cannot read the file (%1)").arg(file.errorString()));
+std::optional<ServiceSettings> parseServiceSettings(const QByteArray& bytes, const QString& name,
+                                                    QString* error) {
     try {
-        return buildSettings(parseIni(file.readAll()));
+        return buildSettings(parseIni(bytes));
     } catch (const SettingsError& e) {
-        return fail(e.line(), e.message());
+        if (error) *error = QStringLiteral("%1:%2: %3").arg(name).arg(e.line()).arg(e.message());
+        return std::nullopt;
     }
+}
+
+std::optional<ServiceSettings> loadServiceSettings(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error =
+                QStringLiteral("%1:0: cannot read the file (%2)").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return parseServiceSettings(file.readAll(), path, error);
 }
 
 }  // namespace vemo

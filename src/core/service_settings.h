@@ -1,6 +1,7 @@
 #pragma once
 // The account service's fixed values, read from one INI file shared with the demo service.
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <optional>
@@ -34,5 +35,8 @@ struct ServiceSettings {
 // Reads and validates the file. On failure returns nothing and sets error to one line naming
 // the file and the offending line, e.g. "service.ini:12: user_salt must have 4 characters".
 std::optional<ServiceSettings> loadServiceSettings(const QString& path, QString* error);
+// The same over the file's bytes; name stands for the file in the error.
+std::optional<ServiceSettings> parseServiceSettings(const QByteArray& bytes, const QString& name,
+                                                    QString* error);
 
 }  // namespace vemo

@@ -55,7 +55,9 @@ bool restoreAdapterDns(const QString& adapter, const QString& nameServer,
     if (!reg) return false;
     QString key = adapterkey(adapter);
     if (!reg->openKey(RegRoot::LocalMachine, key, false)) return true;
-    if (!nameServer.isEmpty()) return writeregstring(key, kNameServer, nameServer);
+    // A recorded "NameServer" is the client's own servers (older journals recorded those):
+    // writing it back would make them the adapter's for good. Its own servers come back.
+    (void)nameServer;
     return writeregstring(key, kDhcpNameServer, dhcpNameServer);
 }
 
@@ -82,13 +84,9 @@ bool DnsManager::getlocaldns() {
         QString key = adapterkey(s.localadapterid);
         if (!cs().env.registry || !cs().env.registry->openKey(RegRoot::LocalMachine, key, true))
             break;
-        auto ns = readString(key, kNameServer);
-        if (!ns) break;
-        if (!ns->isEmpty()) {
-            s.localdns = *ns;
-            s.localdnssource = QStringLiteral("2");
-            break;
-        }
+        // "NameServer" lists the client's own servers (lines a client that died may have left):
+        // never the user's, so never what is put back. The adapter's own servers are.
+        if (!readString(key, kNameServer)) break;
         auto dhcp = readString(key, kDhcpNameServer);
         if (!dhcp) break;
         s.localdns = *dhcp;
@@ -104,11 +102,13 @@ bool DnsManager::writeAdapterDns(const QString& adapter, const QString& dnsipgro
     HostJournal journal(cs().env.registry);
     bool recordedNow = false;
     if (!journal.recordedNameServer(adapter)) {
+        // What the adapter had is its own servers; servers the client set before (its own lines
+        // left over) are never recorded as the original.
         auto ns = readString(key, kNameServer);
         auto dhcp = readString(key, kDhcpNameServer);
-        if (ns && dhcp && *ns != value) {
+        if (ns && dhcp && (!ns->isEmpty() || !value.isEmpty())) {
             // Without its record the write could not be undone after a crash: leave it out.
-            if (!journal.recordDns(adapter, *ns, *dhcp)) {
+            if (!journal.recordDns(adapter, QString(), *dhcp)) {
                 unrecordedChange_ = true;
                 return false;
             }

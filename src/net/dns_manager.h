@@ -3,6 +3,9 @@
 // servers, writes server lists for it and for the tunnel's adapter through the TCP/IP interface
 // keys of the machine hive, and puts the local servers back. Works on the DNS fields of
 // cs(); every write is journalled (host_journal.h) until the adapter is back as it was.
+// The interface keys' "NameServer" value lists the servers the client set (its own resolver
+// lines, maybe left by a client that died); they are never taken for the user's servers: what is
+// recorded and put back is the adapter's own servers ("DhcpNameServer").
 
 #include <QString>
 #include <functional>
@@ -16,8 +19,9 @@ QString adapterkey(const QString& adapterName);
 // False when the key cannot be opened or the value cannot be written.
 bool writeregstring(const QString& key, const QString& name, const QString& value);
 
-// Puts an adapter's servers back as the journal recorded them: the servers set by hand when
-// there were any, else its automatic servers. True when done or when the adapter is gone.
+// Puts an adapter's servers back as the journal recorded them: the client's servers are taken
+// back and its own servers (dhcpNameServer as a fallback) are in place; a recorded nameServer is
+// the client's own and is not written back. True when done or when the adapter is gone.
 bool restoreAdapterDns(const QString& adapter, const QString& nameServer,
                        const QString& dhcpNameServer);
 

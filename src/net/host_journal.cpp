@@ -207,6 +207,16 @@ bool HostJournal::isEmpty() {
     return !registry_ || registry_->valueNames(RegRoot::LocalMachine, kKey).isEmpty();
 }
 
+int HostJournal::unreadableEntries() {
+    if (!registry_) return 0;
+    int count = 0;
+    for (const QString& name : registry_->valueNames(RegRoot::LocalMachine, kKey)) {
+        const auto v = registry_->readValue(RegRoot::LocalMachine, kKey, name);
+        if (!v || v->type != RegValue::Type::String || !Entry::parse(name, v->text)) ++count;
+    }
+    return count;
+}
+
 bool HostJournal::undoEntry(const Entry& e) {
     if (e.kind == kAdded) {
         int rc = deleteipforwardentry(e.row);

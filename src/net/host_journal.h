@@ -47,6 +47,9 @@ class HostJournal {
     void forgetDns(const QString& adapter);
 
     bool isEmpty();
+    // Entries that cannot be read (not a string, or not an entry this client writes); undo
+    // leaves them where they are.
+    int unreadableEntries();
     // Undoes every entry, newest first; entries that cannot be undone now stay. True when the
     // journal is empty afterwards. Running it again changes nothing. notUndone gets one line
     // for each entry left.

@@ -84,22 +84,38 @@ TEST_F(DnsManagerNetns, AutomaticServersAreRecordedSetAndRestored) {
     EXPECT_EQ(recording->writes, (QStringList{"lan0=8.8.8.8,8.8.4.4", "lan0="}));
 }
 
-TEST_F(DnsManagerNetns, HandSetServersComeBackAsTheyWere) {
-    const QByteArray handSet =
+// Issue 10, item 6: lines the client wrote (left by a client that died) were read as servers
+// set by hand and the restore wrote them back for good. They are never the user's: the
+// adapter's own servers are recorded and come back.
+TEST_F(DnsManagerNetns, TheClientsLeftoverLinesAreNeverTakenForTheUsers) {
+    const QByteArray leftover =
         "search example.test\n"
         "nameserver 1.1.1.1 # vemoipclient\n"
         "#vemoipclient-kept# nameserver 10.53.0.1\n";
-    writeResolvConf(handSet);
+    writeResolvConf(leftover);
     ASSERT_TRUE(dns.getlocaldns());
-    EXPECT_EQ(cs().localdns, "1.1.1.1");
-    EXPECT_EQ(cs().localdnssource, "2");
+    EXPECT_EQ(cs().localdns, "10.53.0.1");
+    EXPECT_EQ(cs().localdnssource, "3");
 
     ASSERT_TRUE(dns.setlocaldns("9.9.9.9"));
     EXPECT_TRUE(resolvConf().contains("nameserver 9.9.9.9 # vemoipclient\n"));
     EXPECT_FALSE(resolvConf().contains("1.1.1.1"));
     ASSERT_TRUE(dns.restorelocaldns());
-    EXPECT_EQ(resolvConf(), handSet);
+    EXPECT_EQ(resolvConf(), "search example.test\nnameserver 10.53.0.1\n");
     EXPECT_TRUE(journalEmpty());
+}
+
+TEST_F(DnsManagerNetns, LeftoverLinesAreNotRecordedAsTheOriginalInTheJournal) {
+    writeResolvConf(
+        "nameserver 1.1.1.1 # vemoipclient\n"
+        "#vemoipclient-kept# nameserver 1.0.0.1 # vemoipclient\n"
+        "#vemoipclient-kept# nameserver 10.53.0.1\n");
+    ASSERT_TRUE(dns.getlocaldns());
+    ASSERT_TRUE(dns.setlocaldns("9.9.9.9"));
+    EXPECT_EQ(HostJournal(registry.get()).recordedNameServer("lan0"), QString());
+    // The journal's undo (a client that died) puts the adapter's own servers back.
+    ASSERT_TRUE(undoHostJournal());
+    EXPECT_EQ(resolvConf(), "nameserver 10.53.0.1\n");
 }
 
 TEST_F(DnsManagerNetns, SpecialListsAndRefusedInput) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "platform/registry/hive_document.h"
 
 namespace vemo::platform {
@@ -19,6 +21,8 @@ HiveDocument reparsed(const HiveDocument& doc) {
     return again ? *again : HiveDocument(kUser);
 }
 
+// A key that holds no values is written only when it has no subkeys: reading its subkeys
+// creates it, so the text stays linear in the content however deep the keys.
 TEST(HiveDocument, WritesTheRegedit4Form) {
     HiveDocument doc(kUser);
     ASSERT_TRUE(doc.createKey("Software\\vemosoftclient"));
@@ -28,7 +32,6 @@ TEST(HiveDocument, WritesTheRegedit4Form) {
     EXPECT_EQ(doc.serialize(),
               "REGEDIT4\n\n"
               "[HKEY_CURRENT_USER]\n\n"
-              "[HKEY_CURRENT_USER\\Software]\n\n"
               "[HKEY_CURRENT_USER\\Software\\vemosoftclient]\n"
               "\"savelang\"=\"2\"\n"
               "\"n\"=dword:0000000a\n"
@@ -110,6 +113,82 @@ TEST(HiveDocument, RefusesTextThatIsNotAHiveOfItsRoot) {
         EXPECT_FALSE(HiveDocument::parse(text, kUser, &error).has_value()) << text.toStdString();
         EXPECT_TRUE(error.startsWith(QStringLiteral("line %1:").arg(line))) << error.toStdString();
     }
+}
+
+TEST(HiveDocument, SalvageKeepsEveryKeyAndValueThatCanBeRead) {
+    const QByteArray text =
+        "REGEDIT4\n\n"
+        "[HKEY_CURRENT_USER\\Software\\vemosoftclient]\n"
+        "\"savelang\"=\"2\"\n"
+        "\"broken=\n"
+        "\"username\"=\"demo\"\n"
+        "[HKEY_CURRENT_USER\\Software\\bad\n"
+        "\"lost\"=\"x\"\n"
+        "[HKEY_LOCAL_MACHINE\\Elsewhere]\n"
+        "\"lost too\"=dword:1\n"
+        "[HKEY_CURRENT_USER\\Software\\after]\n"
+        "\"kept\"=dword:1\n";
+    HiveDamage damage;
+    const auto doc = HiveDocument::salvage(text, kUser, &damage);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(damage.lines, 5);
+    EXPECT_EQ(damage.first, "line 5: malformed value line");
+    EXPECT_FALSE(damage.refused);
+    EXPECT_EQ(doc->valueNames("Software\\vemosoftclient"), (QStringList{"savelang", "username"}));
+    EXPECT_EQ(orMissing(doc->value("Software\\after", "kept")).dword, 1u);
+    EXPECT_EQ(doc->subKeys("Software"), (QStringList{"after", "vemosoftclient"}));
+
+    // A file without its header keeps what follows.
+    const auto headless =
+        HiveDocument::salvage("[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\"\n", kUser, &damage);
+    ASSERT_TRUE(headless.has_value());
+    EXPECT_EQ(damage.lines, 1);
+    EXPECT_EQ(orMissing(headless->value("A", "v")).text, "x");
+}
+
+// Issue 13: one key 8,000 levels deep (16 KB) took 4.3 s and 489 MB to read, and 16,000 values
+// in one key 2.9 s. Both are linear now, and a depth no real hive has is refused.
+TEST(HiveDocument, DepthAndValuesPerKeyCostLinearTime) {
+    QByteArray deep = "REGEDIT4\n\n[HKEY_CURRENT_USER";
+    for (int i = 0; i < 8000; ++i) deep += "\\a";
+    deep += "]\n\"v\"=\"x\"\n";
+    HiveDamage damage;
+    EXPECT_FALSE(HiveDocument::salvage(deep, kUser, &damage).has_value());
+    EXPECT_TRUE(damage.refused);
+    EXPECT_EQ(damage.first, "line 3: key deeper than 512 levels");
+
+    QByteArray deepest = "REGEDIT4\n\n[HKEY_CURRENT_USER";
+    QString path;
+    for (int i = 0; i < HiveDocument::kMaxDepth; ++i) {
+        deepest += "\\level";
+        path += "\\level";
+    }
+    deepest += "]\n\"v\"=\"x\"\n";
+    QString error;
+    const auto atLimit = HiveDocument::parse(deepest, kUser, &error);
+    ASSERT_TRUE(atLimit.has_value()) << error.toStdString();
+    EXPECT_EQ(orMissing(atLimit->value(path, "v")).text, "x");
+    // Written back as one key line, not one line per level.
+    EXPECT_LT(atLimit->serialize().size(), 2 * deepest.size());
+    HiveDocument built(kUser);
+    EXPECT_FALSE(built.createKey(path + "\\one more"));
+
+    QByteArray many = "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n";
+    for (int i = 0; i < 16000; ++i) many += "\"v" + QByteArray::number(i) + "\"=\"x\"\n";
+    QElapsedTimer timer;
+    timer.start();
+    const auto wide = HiveDocument::parse(many, kUser, &error);
+    ASSERT_TRUE(wide.has_value()) << error.toStdString();
+    EXPECT_EQ(wide->valueNames("A").size(), 16000);
+    EXPECT_EQ(orMissing(wide->value("a", "V15999")).text, "x");
+    EXPECT_LT(timer.elapsed(), 2000) << "far below 2.9 s even under the sanitizers";
+}
+
+TEST(HiveDocument, TextLargerThanAnyHiveIsRefused) {
+    HiveDamage damage;
+    const QByteArray huge = "REGEDIT4\n" + QByteArray(HiveDocument::kMaxBytes, ';');
+    EXPECT_FALSE(HiveDocument::salvage(huge, kUser, &damage).has_value());
+    EXPECT_TRUE(damage.refused);
 }
 
 TEST(HiveDocument, EmptyTextIsAnEmptyHive) {

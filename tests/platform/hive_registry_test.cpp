@@ -150,30 +150,86 @@ TEST_F(HiveRegistryTest, MountsServeEveryPathBelowTheirPrefixLongestFirst) {
     EXPECT_FALSE(QFileInfo::exists(sandbox_.machineHivePath()));
 }
 
-TEST_F(HiveRegistryTest, UnparsableHiveIsKeptAsideAndTheHiveStartsEmpty) {
-    QDir().mkpath(QFileInfo(sandbox_.userHivePath()).absolutePath());
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Issue 10, item 3: one unparseable line used to move the whole hive aside and read it as empty
+// (savelang and every other value lost; in the machine hive, the journal).
+TEST_F(HiveRegistryTest, ADamagedHiveLosesOnlyWhatIsDamaged) {
+    const QByteArray damaged =
+        "REGEDIT4\n\n"
+        "[HKEY_CURRENT_USER\\Software\\vemosoftclient]\n"
+        "\"savelang\"=\"2\"\n"
+        "\"username\"=\"dem\n"
+        "\"routemode\"=dword:00000001\n";
+    writeFile(sandbox_.userHivePath(), damaged);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(orMissing(reg_.readValue(kUser, kKey, "savelang")).text, "2");
+    EXPECT_EQ(orMissing(reg_.readValue(kUser, kKey, "routemode")).dword, 1u);
+    EXPECT_FALSE(reg_.readValue(kUser, kKey, "username"));
+    // A copy of the damaged file beside it; the hive itself holds what could be read.
+    EXPECT_EQ(readFile(sandbox_.userHivePath() + ".bad"), damaged);
+    const auto now = parseFile(sandbox_.userHivePath(), "HKEY_CURRENT_USER");
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->valueNames(kKey), (QStringList{"savelang", "routemode"}));
+    const auto damage = reg_.damage(kUser);
+    ASSERT_TRUE(damage.has_value());
+    EXPECT_EQ(damage->what.lines, 1);
+    EXPECT_EQ(damage->what.first, "line 5: malformed value line");
+    EXPECT_EQ(damage->keptAt, sandbox_.userHivePath() + ".bad");
+
+    // Reported once: other instances and later reads find a whole file, and no second copy.
+    auto other = sandbox_.reopen();
+    EXPECT_EQ(orMissing(other->readValue(kUser, kKey, "savelang")).text, "2");
+    EXPECT_FALSE(other->damage(kUser).has_value());
+    ASSERT_TRUE(reg_.writeValue(kUser, kKey, "savelang", RegValue::string("1")));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("1 line(s) could not be read (first line 5: malformed value line)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("is damaged"), said.rfind("is damaged")) << said;
+    EXPECT_FALSE(QFileInfo::exists(sandbox_.userHivePath() + ".bad.1"));
+}
+
+TEST_F(HiveRegistryTest, GarbageKeepsItsReadableKeysAndASecondCopyDoesNotOverwriteTheFirst) {
     const QByteArray garbage = "this is not a hive\n[HKEY_CURRENT_USER\\A]\n";
-    {
-        QFile f(sandbox_.userHivePath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(garbage);
-    }
+    writeFile(sandbox_.userHivePath(), garbage);
     EXPECT_FALSE(reg_.readValue(kUser, "A", "x"));
+    EXPECT_TRUE(reg_.openKey(kUser, "A", false)) << "the readable key is kept";
     EXPECT_EQ(readFile(sandbox_.userHivePath() + ".bad"), garbage);
     ASSERT_TRUE(reg_.openKey(kUser, kKey, true));
     ASSERT_TRUE(reg_.writeValue(kUser, kKey, "x", RegValue::string("fresh")));
     EXPECT_EQ(orMissing(sandbox_.reopen()->readValue(kUser, kKey, "x")).text, "fresh");
 
-    // A second bad file does not overwrite the first one set aside.
-    {
-        QFile f(sandbox_.userHivePath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("garbage again");
-    }
-    // The key went away with the bad content, so the write finds no key to store into.
+    writeFile(sandbox_.userHivePath(), "garbage again");
+    // Nothing of it could be read, so the key is gone and the write finds no key to store into.
     EXPECT_FALSE(reg_.writeValue(kUser, kKey, "x", RegValue::string("y")));
     EXPECT_EQ(readFile(sandbox_.userHivePath() + ".bad"), garbage);
     EXPECT_EQ(readFile(sandbox_.userHivePath() + ".bad.1"), "garbage again");
+}
+
+// Issue 13: a key deeper than any real hive has is not read at all; the file is moved aside as
+// for other damage and the hive starts empty.
+TEST_F(HiveRegistryTest, AHiveBeyondTheLimitsIsMovedAsideWhole) {
+    QByteArray deep = "REGEDIT4\n\n[HKEY_CURRENT_USER";
+    for (int i = 0; i < 8000; ++i) deep += "\\a";
+    deep += "]\n\"v\"=\"x\"\n[HKEY_CURRENT_USER\\Software\\vemosoftclient]\n\"savelang\"=\"2\"\n";
+    writeFile(sandbox_.userHivePath(), deep);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reg_.readValue(kUser, kKey, "savelang"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("key deeper than 512 levels"), std::string::npos) << said;
+    EXPECT_EQ(readFile(sandbox_.userHivePath() + ".bad"), deep);
+    EXPECT_FALSE(QFileInfo::exists(sandbox_.userHivePath()));
+    const auto damage = reg_.damage(kUser);
+    ASSERT_TRUE(damage.has_value());
+    EXPECT_TRUE(damage->what.refused);
+    ASSERT_TRUE(reg_.openKey(kUser, kKey, true));
+    ASSERT_TRUE(reg_.writeValue(kUser, kKey, "savelang", RegValue::string("1")));
 }
 
 TEST_F(HiveRegistryTest, TwoProcessesWritingAtOnceLoseNothing) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -114,6 +115,166 @@ TEST_F(ResolvConfFile, NoFileStaysNoFileOnRevert) {
     ASSERT_TRUE(backend->revert("eth0", {}));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(backend->activeServers("eth0").isEmpty());
+}
+
+// Issue 13, finding 1: the file was read as UTF-8, so a Latin-1 comment came back as U+FFFD
+// ("47 ef bf bd 6e") after the first DNS write and its revert.
+TEST_F(ResolvConfFile, LinesTheClientDoesNotManageComeBackByteForByte) {
+    const QByteArray latin1 =
+        "# G\xe9n\xe9r\xe9 par NetworkManager\n"
+        "search ex\xe9mple.test\n"
+        "nameserver 10.0.0.1\n"
+        "options \xff\xfe rotate";  // and no line break at the end
+    write(latin1);
+    ASSERT_TRUE(backend->setServers("eth0", {"8.8.8.8"}));
+    EXPECT_TRUE(read().startsWith("# G\xe9n\xe9r\xe9 par NetworkManager\n"));
+    EXPECT_EQ(backend->automaticServers("eth0"), QStringList{"10.0.0.1"});
+    ASSERT_TRUE(backend->revert("eth0", {}));
+    EXPECT_EQ(read(), latin1);
+}
+
+// Issue 13, finding 2: a kept copy of one of the client's own lines came back as an active
+// server on revert.
+TEST_F(ResolvConfFile, AKeptCopyOfTheClientsOwnLineIsDropped) {
+    write(
+        "#vemoipclient-kept# nameserver 10.0.0.2 # vemoipclient\n"
+        "#vemoipclient-kept# nameserver 10.0.0.1\n"
+        "nameserver 8.8.8.8 # vemoipclient\n");
+    EXPECT_EQ(backend->automaticServers("eth0"), QStringList{"10.0.0.1"});
+    EXPECT_EQ(backend->clientServers("eth0"), QStringList{"8.8.8.8"});
+    ASSERT_TRUE(backend->revert("eth0", {}));
+    EXPECT_EQ(read(), "nameserver 10.0.0.1\n");
+
+    // Only the client's own kept copy: nothing of it comes back, the recorded servers do.
+    write("#vemoipclient-kept# nameserver 10.0.0.2 # vemoipclient\n");
+    EXPECT_TRUE(backend->automaticServers("eth0").isEmpty());
+    ASSERT_TRUE(backend->revert("eth0", {"10.53.0.1"}));
+    EXPECT_EQ(read(), "nameserver 10.53.0.1\n");
+
+    // Found by the fuzz target: a line kept twice over came back still kept, so reverting again
+    // changed the file again. It stands for the line behind both prefixes.
+    write(
+        "#vemoipclient-kept# #vemoipclient-kept# nameserver 10.0.0.3\n"
+        "#vemoipclient-kept# #vemoipclient-kept# nameserver 10.0.0.4 # vemoipclient\n");
+    EXPECT_EQ(backend->automaticServers("eth0"), QStringList{"10.0.0.3"});
+    ASSERT_TRUE(backend->revert("eth0", {}));
+    EXPECT_EQ(read(), "nameserver 10.0.0.3\n");
+}
+
+// Issue 13: nameserver lines are read as glibc's resolver reads them: "nameserver" at the start
+// of the line, then blanks or tabs, the address up to the next blank, tab or end, in inet_aton's
+// forms; only the first three servers count.
+TEST_F(ResolvConfFile, ServerLinesAreReadAsTheSystemResolverReadsThem) {
+    write(
+        "  nameserver 10.0.0.3\n"  // leading blanks: not a server line
+        "nameserver\xe3\x80\x80"
+        "10.0.0.4\n"                     // U+3000 is not a blank to the resolver
+        "nameserver 10.0.0.5#x\n"        // "#" does not end the address
+        "nameserver 10.0.0.6\r\n"        // nor does a carriage return
+        "nameserver 10.1 # shorthand\n"  // inet_aton's form: 10.0.0.1
+        "nameserver fe80::1%eth0\n"      // IPv6 with a scope: counts, not reported
+        "nameserver\t\t10.0.0.7\tx\n"
+        "nameserver 10.0.0.8\n");  // a fourth server: ignored
+    EXPECT_EQ(backend->activeServers("any"), (QStringList{"10.0.0.1", "10.0.0.7"}));
+    EXPECT_EQ(backend->automaticServers("any"), (QStringList{"10.0.0.1", "10.0.0.7"}));
+}
+
+// Lines the resolver does not take for server lines are not the client's either, even with its
+// marker: they are left alone.
+TEST_F(ResolvConfFile, OnlyRealServerLinesAreTheClients) {
+    const QByteArray text = "  nameserver 1.1.1.1 # vemoipclient\nnameserver 10.0.0.1\n";
+    write(text);
+    EXPECT_TRUE(backend->clientServers("eth0").isEmpty());
+    ASSERT_TRUE(backend->setServers("eth0", {"8.8.8.8"}));
+    ASSERT_TRUE(backend->revert("eth0", {}));
+    EXPECT_EQ(read(), text);
+}
+
+// Issue 10, item 7: the backend is the one the system uses, by what resolv.conf is.
+class ResolverChoice : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString file(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    QString link(const QString& target) {
+        const QString path = dir.filePath("etc/resolv.conf");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(QFile::link(target, path));
+        return path;
+    }
+    std::unique_ptr<platform::ResolverBackend> choose(const QString& path, bool answers) {
+        asked = false;
+        return platform::chooseResolverBackend(path, [this, answers] {
+            asked = true;
+            return answers;
+        });
+    }
+
+    QTemporaryDir dir;
+    bool asked = false;
+};
+
+TEST_F(ResolverChoice, APlainFileIsWrittenEvenWhenResolvedAnswers) {
+    const QString path = file("etc/resolv.conf", "nameserver 10.53.0.1\n");
+    EXPECT_EQ(platform::resolvConfKind(path), platform::ResolvConfKind::PlainFile);
+    auto backend = choose(path, true);
+    EXPECT_EQ(backend->name(), "resolvconf:" + path);
+    EXPECT_FALSE(asked) << "the bus does not matter for a file of its own";
+    EXPECT_TRUE(backend->limitation().isEmpty());
+}
+
+TEST_F(ResolverChoice, ALinkToResolvedsStubGoesThroughResolved) {
+    const QString stub = file("run/systemd/resolve/stub-resolv.conf", "nameserver 127.0.0.53\n");
+    const QString path = link(stub);
+    EXPECT_EQ(platform::resolvConfKind(path), platform::ResolvConfKind::ResolvedLink);
+    auto backend = choose(path, true);
+    EXPECT_EQ(backend->name(), "systemd-resolved");
+    EXPECT_TRUE(backend->limitation().isEmpty());
+
+    // resolved's file but resolved does not answer: nothing can take effect, and it is said.
+    auto silent = choose(path, false);
+    EXPECT_FALSE(silent->setServers("lo", {"8.8.8.8"}));
+    EXPECT_FALSE(silent->revert("lo", {}));
+    EXPECT_TRUE(silent->limitation().contains("does not answer"))
+        << silent->limitation().toStdString();
+    QFile f(stub);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "nameserver 127.0.0.53\n") << "the stub file is never written";
+}
+
+TEST_F(ResolverChoice, ACopyOfTheStubAndResolvedsUplinkFileAreResolveds) {
+    const QString copy = file("copy/resolv.conf", "# stub\nnameserver 127.0.0.53\noptions edns0\n");
+    EXPECT_EQ(platform::resolvConfKind(copy), platform::ResolvConfKind::ResolvedCopy);
+    EXPECT_EQ(choose(copy, true)->name(), "systemd-resolved");
+    const QString uplink = file("run/systemd/resolve/resolv.conf", "nameserver 10.53.0.1\n");
+    EXPECT_EQ(platform::resolvConfKind(link(uplink)), platform::ResolvConfKind::ResolvedLink);
+}
+
+TEST_F(ResolverChoice, ALinkToAnotherManagersFileIsWrittenBehindTheLinkAndSaysSo) {
+    const QString managed = file("run/NetworkManager/resolv.conf", "nameserver 10.53.0.1\n");
+    const QString path = link(managed);
+    EXPECT_EQ(platform::resolvConfKind(path), platform::ResolvConfKind::ManagedLink);
+    auto backend = choose(path, true);
+    EXPECT_EQ(backend->name(), "resolvconf:" + path);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(backend->limitation().contains(managed)) << backend->limitation().toStdString();
+    ASSERT_TRUE(backend->setServers("eth0", {"8.8.8.8"}));
+    EXPECT_EQ(backend->activeServers("eth0"), QStringList{"8.8.8.8"});
+    ASSERT_TRUE(backend->revert("eth0", {}));
+}
+
+TEST_F(ResolverChoice, NoFileAsksTheBus) {
+    const QString path = dir.filePath("etc/resolv.conf");
+    EXPECT_EQ(platform::resolvConfKind(path), platform::ResolvConfKind::Missing);
+    EXPECT_EQ(choose(path, false)->name(), "resolvconf:" + path);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(choose(path, true)->name(), "systemd-resolved");
 }
 
 TEST(ResolverSetting, ChoosesTheBackendTheSettingNames) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 
 namespace vemo::platform {
 
@@ -92,19 +93,28 @@ bool HiveFile::FileStamp::operator==(const FileStamp& o) const {
 HiveFile::HiveFile(QString path, QString rootName, mode_t fileMode)
     : path_(std::move(path)), rootName_(rootName), fileMode_(fileMode), cached_(rootName) {}
 
-HiveFile::Load HiveFile::loadFromDisk(HiveDocument* doc, FileStamp* stamp) const {
+HiveFile::Load HiveFile::loadFromDisk(HiveDocument* doc, FileStamp* stamp,
+                                      HiveDamage* damage) const {
     *doc = HiveDocument(rootName_);
     *stamp = FileStamp{};
+    *damage = HiveDamage{};
     FileDescriptor fd(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return errno == ENOENT ? Load::Missing : Load::Unreadable;
     struct stat st {};
     QByteArray text;
-    if (::fstat(fd.get(), &st) != 0 || !readAll(fd.get(), &text)) return Load::Unreadable;
+    if (::fstat(fd.get(), &st) != 0) return Load::Unreadable;
     *stamp = FileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    auto parsed = HiveDocument::parse(text, rootName_, nullptr);
-    if (!parsed) return Load::Bad;
+    // A file larger than any hive is not even read into memory.
+    if (st.st_size > HiveDocument::kMaxBytes) {
+        damage->refused = true;
+        damage->first = QStringLiteral("larger than %1 bytes").arg(HiveDocument::kMaxBytes);
+        return Load::Refused;
+    }
+    if (!readAll(fd.get(), &text)) return Load::Unreadable;
+    auto parsed = HiveDocument::salvage(text, rootName_, damage);
+    if (!parsed) return Load::Refused;
     *doc = std::move(*parsed);
-    return Load::Ok;
+    return damage->lines > 0 ? Load::Damaged : Load::Ok;
 }
 
 const HiveDocument& HiveFile::read() {
@@ -115,7 +125,8 @@ const HiveDocument& HiveFile::read() {
     if (cachedStamp_ && *cachedStamp_ == now) return cached_;
 
     FileStamp stamp;
-    switch (loadFromDisk(&cached_, &stamp)) {
+    HiveDamage damage;
+    switch (loadFromDisk(&cached_, &stamp, &damage)) {
         case Load::Ok:
         case Load::Missing:
             cachedStamp_ = stamp;
@@ -123,13 +134,22 @@ const HiveDocument& HiveFile::read() {
         case Load::Unreadable:
             cachedStamp_.reset();
             break;
-        case Load::Bad:
-            // Set the file aside under the lock (the update re-reads it there first), so the
-            // next read starts from an empty hive instead of failing on every call.
+        case Load::Damaged:
+        case Load::Refused: {
+            // Dealt with under the lock (the update re-reads the file there first): the file is
+            // kept aside and rewritten with what could be read, so the next read finds it whole.
             cachedStamp_.reset();
-            if (!update([](HiveDocument&) { return Change::Unchanged; }))
-                cached_ = HiveDocument(rootName_);
+            HiveDocument salvaged = cached_;
+            const int reportsBefore = reports_;
+            if (!update([](HiveDocument&) { return Change::Unchanged; })) {
+                // Not tried again (nor copied again) until the file changes.
+                cached_ = std::move(salvaged);
+                cachedStamp_ = stamp;
+                // Said once even when no copy could be made (a folder this user cannot write).
+                if (reports_ == reportsBefore) noteDamage(damage, QString());
+            }
             break;
+        }
     }
     return cached_;
 }
@@ -146,11 +166,41 @@ bool HiveFile::ensureFolder() const {
     return QFileInfo(folder).isDir();
 }
 
-void HiveFile::quarantine() const {
+QString HiveFile::asideName() const {
     QString target = path_ + QStringLiteral(".bad");
     for (int n = 1; QFileInfo::exists(target) && n < 10000; ++n)
         target = path_ + QStringLiteral(".bad.%1").arg(n);
-    ::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData());
+    return target;
+}
+
+QString HiveFile::putAside(bool move) const {
+    const QString target = asideName();
+    if (move) {
+        return ::rename(QFile::encodeName(path_).constData(),
+                        QFile::encodeName(target).constData()) == 0
+                   ? target
+                   : QString();
+    }
+    return QFile::copy(path_, target) ? target : QString();
+}
+
+void HiveFile::noteDamage(const HiveDamage& what, const QString& keptAt) {
+    damage_ = Damage{what, keptAt};
+    ++reports_;
+    const QString kept = keptAt.isEmpty()
+                             ? QStringLiteral("no copy could be kept")
+                             : QStringLiteral("the file as it was is kept at %1").arg(keptAt);
+    const QString message =
+        what.refused
+            ? QStringLiteral("%1 is not a hive the client can read (%2); it starts empty, %3")
+                  .arg(path_, what.first, kept)
+            : QStringLiteral(
+                  "%1 is damaged: %2 line(s) could not be read (first %3) and were "
+                  "dropped, everything else is kept; %4")
+                  .arg(path_)
+                  .arg(what.lines)
+                  .arg(what.first, kept);
+    std::fprintf(stderr, "vemoipclient: %s\n", qPrintable(message));
 }
 
 // Temporaries are only created under the lock, so any found while holding it belong to a
@@ -186,23 +236,40 @@ bool HiveFile::update(const std::function<Change(HiveDocument&)>& change) {
 
     HiveDocument doc(rootName_);
     FileStamp stamp;
-    switch (loadFromDisk(&doc, &stamp)) {
+    HiveDamage damage;
+    bool rewrite = false;
+    switch (loadFromDisk(&doc, &stamp, &damage)) {
         case Load::Unreadable:
             return false;  // never replace what could not be read
-        case Load::Bad:
-            quarantine();
+        case Load::Refused: {
+            const QString keptAt = putAside(true);
+            if (keptAt.isEmpty()) return false;
+            noteDamage(damage, keptAt);
             stamp = FileStamp{};
             break;
+        }
+        case Load::Damaged: {
+            // Never rewritten without a copy of what it held.
+            const QString keptAt = putAside(false);
+            if (keptAt.isEmpty()) return false;
+            noteDamage(damage, keptAt);
+            rewrite = true;
+            break;
+        }
         case Load::Ok:
         case Load::Missing:
             break;
     }
 
     const Change result = change(doc);
-    if (result == Change::Refused) return false;
-    if (result == Change::Changed) {
+    if (result == Change::Refused && !rewrite) return false;
+    if (result == Change::Changed || rewrite) {
         if (!storeAtomically(doc)) return false;
         cachedStamp_.reset();  // the next read picks up the new file's stamp
+        if (result == Change::Refused) {
+            cached_ = std::move(doc);
+            return false;
+        }
     } else {
         cachedStamp_ = stamp;
     }

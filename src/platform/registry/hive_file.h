@@ -3,9 +3,11 @@
 // stored by atomic replacement, so concurrent processes never lose each other's values and a
 // crash mid-write leaves the previous file whole.
 //
-// A file that does not parse is never overwritten: it is renamed to "<file>.bad" (or
-// "<file>.bad.N" when that exists) and the hive starts empty, so the client keeps working and
-// the old content stays on disk for inspection.
+// A damaged file loses only what is damaged: every key and value that can be read is kept, a
+// copy of the file as it was is put beside it ("<file>.bad", or "<file>.bad.N" when that
+// exists), the file is rewritten with what could be read, and the damage is reported once (on
+// standard error, and by damage()). A file beyond what any real hive holds (too large, keys too
+// deep) is moved aside whole under the same name and the hive starts empty.
 
 #include <sys/stat.h>
 #include <QString>
@@ -28,6 +30,13 @@ class HiveFile {
     // Applies change to the freshly read content under the lock and stores the result when it
     // reports Changed. True when the change was made (or was not needed) and stored.
     bool update(const std::function<Change(HiveDocument&)>& change);
+    // The damage this instance found in the file (the last time it found any), with where the
+    // copy of the damaged file was put ("" when it could not be kept).
+    struct Damage {
+        HiveDamage what;
+        QString keptAt;
+    };
+    const std::optional<Damage>& damage() const { return damage_; }
 
   private:
     struct FileStamp {
@@ -38,10 +47,14 @@ class HiveFile {
         timespec mtime{};
         bool operator==(const FileStamp& o) const;
     };
-    enum class Load { Ok, Missing, Unreadable, Bad };
+    enum class Load { Ok, Missing, Unreadable, Damaged, Refused };
 
-    Load loadFromDisk(HiveDocument* doc, FileStamp* stamp) const;
-    void quarantine() const;
+    Load loadFromDisk(HiveDocument* doc, FileStamp* stamp, HiveDamage* damage) const;
+    // The free "<file>.bad[.N]" name.
+    QString asideName() const;
+    // Moves (refused) or copies (damaged) the file aside; "" when that failed.
+    QString putAside(bool move) const;
+    void noteDamage(const HiveDamage& what, const QString& keptAt);
     void removeStaleTemporaries() const;
     bool storeAtomically(const HiveDocument& doc) const;
     bool ensureFolder() const;
@@ -51,6 +64,8 @@ class HiveFile {
     mode_t fileMode_;
     HiveDocument cached_;
     std::optional<FileStamp> cachedStamp_;
+    std::optional<Damage> damage_;
+    int reports_ = 0;
 };
 
 }  // namespace vemo::platform

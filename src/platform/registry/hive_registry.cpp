@@ -59,6 +59,14 @@ void HiveRegistry::mount(RegRoot root, const QString& prefix, std::shared_ptr<Re
     mounts_.push_back(Mount{root, foldedSegments(prefix), std::move(view)});
 }
 
+std::optional<HiveFile::Damage> HiveRegistry::damage(RegRoot root) {
+    std::lock_guard guard(mutex_);
+    HiveFile* file = hive(root);
+    if (!file) return std::nullopt;
+    file->read();
+    return file->damage();
+}
+
 bool HiveRegistry::openKey(RegRoot root, const QString& path, bool create) {
     if (const MountHit m = findMount(root, path); m.view) return m.view->hasKey(m.subkey);
     std::lock_guard guard(mutex_);

@@ -31,6 +31,8 @@ class HiveRegistry : public Registry {
     QStringList subKeys(RegRoot root, const QString& path) override;
     // Every path at or below prefix is served by view (the longest matching prefix wins).
     void mount(RegRoot root, const QString& prefix, std::shared_ptr<RegistryView> view) override;
+    // The damage this instance found in the hive file of root, if any (see HiveFile).
+    std::optional<HiveFile::Damage> damage(RegRoot root);
 
   private:
     struct Mount {

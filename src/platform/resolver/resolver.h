@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace vemo::platform {
@@ -28,6 +29,9 @@ class ResolverBackend {
     // none come back, `knownAutomatic` (what the interface had before, as recorded by the
     // caller) is put in place instead.
     virtual bool revert(const QString& ifname, const QStringList& knownAutomatic) = 0;
+    // Why changes through this backend may not take effect (or not for long), one sentence;
+    // empty when nothing stands in their way.
+    virtual QString limitation() const { return {}; }
 };
 
 // resolv.conf at `path`: the client's servers replace the active "nameserver" lines, which are
@@ -38,8 +42,28 @@ std::unique_ptr<ResolverBackend> makeResolvedBackend(const QString& busAddress =
 // Whether systemd-resolved answers on the system bus (or the bus at `busAddress`).
 bool resolvedAnswers(const QString& busAddress = {});
 
+// What a resolv.conf is, which tells who the system resolver asks.
+enum class ResolvConfKind {
+    Missing,
+    ResolvedLink,  // a link to systemd-resolved's stub-resolv.conf or resolv.conf
+    ResolvedCopy,  // a plain file naming only resolved's stub listener (127.0.0.53)
+    PlainFile,     // a file of its own: the system reads its servers
+    ManagedLink,   // a link to a file another manager writes (NetworkManager, resolvconf)
+};
+ResolvConfKind resolvConfKind(const QString& path);
+
+// The backend for what the resolv.conf at `path` is: systemd-resolved (at `busAddress`) when the
+// file is resolved's, the file itself otherwise (also when resolved answers on the bus, since
+// the system does not ask it then); resolvedAnswers is asked only when it matters. When changes
+// cannot take effect (the file is resolved's but resolved does not answer) the backend refuses
+// them and says why in limitation(); a file behind another manager's link says it may be
+// rewritten.
+std::unique_ptr<ResolverBackend> chooseResolverBackend(const QString& path,
+                                                       const std::function<bool()>& resolvedAnswers,
+                                                       const QString& busAddress = {});
+
 // The backend a setting names: "systemd-resolved", "systemd-resolved:BUSADDRESS",
-// "resolvconf:PATH"; empty = systemd-resolved when it answers, else resolvconf:/etc/resolv.conf.
+// "resolvconf:PATH"; empty = chosen by what /etc/resolv.conf is (chooseResolverBackend).
 // nullptr with *error set for a setting it does not understand.
 std::unique_ptr<ResolverBackend> makeResolverBackend(const QString& setting, QString* error);
 // The setting from the environment (VEMO_RESOLVER).
