@@ -11,6 +11,7 @@ PACKAGES=(
   libxcb1-dev libxcb-keysyms1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 iputils-ping procps
+  ppp pptp-linux xl2tpd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,27 @@
+#pragma once
+// What the system tells about a running link: pppd's link pid file, the interface's byte
+// counters and its IPv4 address.
+
+#include <QString>
+#include <optional>
+
+#include "platform/dialer/dialer.h"
+
+namespace vemo::platform {
+
+// "<folder>/ppp-<linkName>.pid".
+QString linkPidFilePath(const QString& folder, const QString& linkName);
+// The interface named on the second line of the link pid file; "" when there is none.
+QString interfaceFromLinkPidFile(const QString& path);
+// The pid on the first line of the link pid file, or 0.
+qint64 pidFromLinkPidFile(const QString& path);
+
+// tx_bytes and rx_bytes of "<statisticsFolder>/<ifname>/statistics"; nothing when unreadable.
+std::optional<ByteCounts> interfaceByteCounts(const QString& statisticsFolder,
+                                              const QString& ifname);
+
+// The interface's IPv4 address (dotted) in the calling thread's network namespace; "" when it
+// has none.
+QString interfaceIpv4Address(const QString& ifname);
+
+}  // namespace vemo::platform

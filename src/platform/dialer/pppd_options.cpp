@@ -1,0 +1,92 @@
+#include "platform/dialer/pppd_options.h"
+
+#include <QRegularExpression>
+
+#include "platform/dialer/outside_input.h"
+
+namespace vemo::platform {
+
+namespace {
+
+void addLine(QByteArray& text, const QByteArray& line) {
+    text += line;
+    text += '\n';
+}
+
+void addAuthentication(QByteArray& text, const EntryProperties& p) {
+    // We never ask the server to authenticate itself to us.
+    addLine(text, "noauth");
+    const bool anyChosen = p.allowPap || p.allowChap || p.allowMsChap || p.allowMsChap2;
+    const bool pap = anyChosen ? p.allowPap : !p.requireEncryptedPassword;
+    const bool chap = anyChosen ? p.allowChap : true;
+    const bool msChap = anyChosen ? p.allowMsChap : true;
+    const bool msChap2 = anyChosen ? p.allowMsChap2 : true;
+    if (!pap) addLine(text, "refuse-pap");
+    if (!chap) addLine(text, "refuse-chap");
+    if (!msChap) addLine(text, "refuse-mschap");
+    if (!msChap2) addLine(text, "refuse-mschap-v2");
+    addLine(text, "refuse-eap");
+}
+
+void addEncryption(QByteArray& text, EncryptionType type) {
+    switch (type) {
+        case EncryptionType::None:
+            addLine(text, "nomppe");
+            break;
+        case EncryptionType::Optional:
+            break;  // pppd takes MPPE when the server offers it
+        case EncryptionType::Require:
+            addLine(text, "require-mppe");
+            break;
+        case EncryptionType::Require128Bit:
+            addLine(text, "require-mppe-128");
+            break;
+    }
+}
+
+}  // namespace
+
+QByteArray pppdOptionsText(const QString& entryName, const EntryProperties& p,
+                           const DialCredentials* credentials, const QString& pptpProgram) {
+    QByteArray text;
+    QString device = p.deviceName;
+    device.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")), QStringLiteral(" "));
+    addLine(text, "# " + device.toUtf8());
+    addLine(text, "linkname " + entryName.toUtf8());
+    addLine(text, "nodetach");
+    addLine(text, "up_sdnotify");
+    if (p.protocol == TunnelProtocol::Pptp)
+        addLine(text, "pty " + pppdWord(pptpProgram + u' ' + p.serverAddress +
+                                        QStringLiteral(" --nolaunchpppd")));
+    addAuthentication(text, p);
+    addEncryption(text, p.encryption);
+    if (!p.softwareCompression) {
+        addLine(text, "nobsdcomp");
+        addLine(text, "nodeflate");
+    }
+    if (!p.headerCompression) addLine(text, "novj");
+    if (!p.useTcpIp) addLine(text, "noip");
+    if (p.remoteDefaultGateway) {
+        addLine(text, "defaultroute");
+        addLine(text, "replacedefaultroute");
+    }
+    if (!p.idleDisconnect) addLine(text, "idle 0");
+    if (credentials) {
+        addLine(text, "user " + pppdWord(credentials->userName));
+        addLine(text, "password " + pppdWord(credentials->password));
+    }
+    return text;
+}
+
+QByteArray xl2tpdConfigText(const QString& entryName, const QString& serverAddress,
+                            const QString& optionsPath) {
+    QByteArray text;
+    addLine(text, "[lac " + entryName.toUtf8() + "]");
+    addLine(text, "lns = " + serverAddress.toUtf8());
+    addLine(text, "pppoptfile = " + optionsPath.toUtf8());
+    addLine(text, "autodial = yes");
+    addLine(text, "redial = no");
+    return text;
+}
+
+}  // namespace vemo::platform

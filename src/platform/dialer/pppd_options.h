@@ -1,0 +1,24 @@
+#pragma once
+// The texts of a dial's files: the entry as a pppd options file, and the per-dial xl2tpd
+// configuration whose LAC runs pppd on that file. Callers check the server address and the
+// program paths first (outside_input.h); the credentials are quoted here.
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/dialer/dialer.h"
+
+namespace vemo::platform {
+
+// Options for pppd: authentication, encryption and compression from the properties, the link
+// name, nodetach and up_sdnotify, the credentials when given, and for PPTP the pty command
+// "<pptpProgram> <server> --nolaunchpppd".
+QByteArray pppdOptionsText(const QString& entryName, const EntryProperties& properties,
+                           const DialCredentials* credentials, const QString& pptpProgram);
+
+// An xl2tpd configuration with one LAC named after the entry that dials the server at once,
+// without redial, and runs pppd on optionsPath.
+QByteArray xl2tpdConfigText(const QString& entryName, const QString& serverAddress,
+                            const QString& optionsPath);
+
+}  // namespace vemo::platform

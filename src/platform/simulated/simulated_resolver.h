@@ -1,0 +1,30 @@
+#pragma once
+// Resolver servers in memory for the demo: reads start from the host's resolver, changes stay
+// here, so the host's resolver never changes.
+
+#include <QHash>
+#include <mutex>
+
+#include "platform/resolver/resolver.h"
+
+namespace vemo::platform {
+
+class SimulatedResolver : public ResolverBackend {
+  public:
+    // host is only read, and must outlive this.
+    explicit SimulatedResolver(ResolverBackend& host);
+
+    QString name() const override;
+    QStringList activeServers(const QString& ifname) override;
+    QStringList clientServers(const QString& ifname) override;
+    QStringList automaticServers(const QString& ifname) override;
+    bool setServers(const QString& ifname, const QStringList& servers) override;
+    bool revert(const QString& ifname, const QStringList& knownAutomatic) override;
+
+  private:
+    ResolverBackend& host_;
+    std::mutex mutex_;
+    QHash<QString, QStringList> clientServers_;  // per interface, while set
+};
+
+}  // namespace vemo::platform

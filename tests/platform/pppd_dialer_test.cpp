@@ -1,0 +1,428 @@
+// The pppd dialer with the stand-in pppd (real processes, TUN links in a namespace of the
+// test's own) and with the real pppd on kernels without PPP.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "platform/dialer/dialer.h"
+#include "support/netns_fixture.h"
+#include "support/qt_print.h"
+#include "support/stand_in_pppd.h"
+
+namespace vemo {
+namespace {
+
+using platform::RasCode;
+
+bool dialing(quint32 state) {
+    return state < RasCode::kFirstError;
+}
+bool settled(quint32 state) {
+    return !dialing(state);
+}
+bool ended(quint32 state) {
+    return settled(state) && state != RasCode::kConnected;
+}
+
+platform::EntryProperties pptpEntry(const QString& server = "vpn1.example.test") {
+    platform::EntryProperties p = platform::defaultEntryProperties();
+    p.serverAddress = server;
+    p.encryption = platform::EncryptionType::Require128Bit;
+    p.requireEncryptedPassword = true;
+    p.allowMsChap2 = true;
+    return p;
+}
+
+class PppdDialerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        settings = test::standInDialerSettings(dir.path());
+        dialer = platform::makeDialer(settings);
+    }
+    // Writes the entry with credentials and dials it.
+    quint32 dialEntry(const QString& name,
+                      const platform::DialCredentials& credentials = {"user1", "secret1"}) {
+        EXPECT_EQ(dialer->writeEntry(name, pptpEntry()), 0u);
+        EXPECT_EQ(dialer->writeDialCredentials(name, credentials), 0u);
+        quint32 handle = 0;
+        EXPECT_EQ(dialer->dial(name, &handle), 0u);
+        EXPECT_NE(handle, 0u);
+        return handle;
+    }
+    // Every state the dialer reports from now on.
+    void recordEvents() {
+        QObject::connect(
+            dialer.get(), &platform::Dialer::statusChanged,
+            [this](const platform::ConnectionStatus& s) { events.push_back(s.state); });
+    }
+    QStringList reportWords() const {
+        QFile file(dir.filePath("report"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir dir;
+    platform::DialerSettings settings;
+    std::unique_ptr<platform::Dialer> dialer;
+    std::vector<quint32> events;
+};
+
+TEST_F(PppdDialerTest, TheEntryIsAPrivateFileAndItsNameIsTakenUntilDeleted) {
+    EXPECT_EQ(dialer->validateEntryName("1215114233"), 0u);
+    ASSERT_EQ(dialer->writeEntry("1215114233", pptpEntry()), 0u);
+    const QString path = settings.phonebookFolder + "/1215114233";
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(dialer->validateEntryName("1215114233"), 183u);
+    EXPECT_EQ(dialer->checkDialCredentials("1215114233"), 623u) << "no credentials yet";
+    ASSERT_EQ(dialer->writeDialCredentials("1215114233", {"u", "p"}), 0u);
+    EXPECT_EQ(dialer->checkDialCredentials("1215114233"), 0u);
+    EXPECT_EQ(dialer->deleteEntry("1215114233"), 0u);
+    EXPECT_EQ(dialer->deleteEntry("1215114233"), 623u);
+    EXPECT_EQ(dialer->validateEntryName("1215114233"), 0u);
+    EXPECT_EQ(dialer->validateEntryName("../etc"), 123u);
+}
+
+TEST_F(PppdDialerTest, AHostileServerAddressIsRefusedBeforeAnyFileIsWritten) {
+    for (const char* server : {"1.2.3.4; touch /tmp/vemo-owned", "$(reboot)", "a\nplugin x"}) {
+        EXPECT_EQ(dialer->writeEntry("e1", pptpEntry(server)), RasCode::kInvalidParameter)
+            << server;
+        EXPECT_FALSE(QFile::exists(settings.phonebookFolder + "/e1")) << server;
+    }
+    quint32 handle = 0;
+    EXPECT_EQ(dialer->dial("e1", &handle), RasCode::kCannotFindEntry);
+}
+
+TEST_F(PppdDialerTest, AHostileCredentialReachesPppdAsOneWordAndAddsNoOption) {
+    test::StandInScenario scenario(
+        dir.path(), {"outcome=exit", "exit_status=19", "report=" + dir.filePath("report")});
+    const QString user = "x\nplugin /tmp/evil.so";
+    const QString password = "pw\" nodetach \\\"";
+    const quint32 handle = dialEntry("1215114233", {user, password});
+    test::waitForDialState(*dialer, handle, ended);
+    const QStringList words = reportWords();
+    ASSERT_FALSE(words.isEmpty());
+    EXPECT_EQ(
+        words.mid(words.indexOf("user"), 4),
+        (QStringList{"user", "x\\012plugin /tmp/evil.so", "password", "pw\" nodetach \\\\\""}));
+    EXPECT_FALSE(words.contains("plugin"));
+    EXPECT_EQ(words.count("nodetach"), 1);
+}
+
+struct FailureCase {
+    int pppdStatus;
+    quint32 state;
+};
+
+class PppdDialerFailure : public PppdDialerTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PppdDialerFailure, PppdsExitBeforeTheLinkIsUpEndsTheDialWithItsCode) {
+    test::StandInScenario scenario(
+        dir.path(), {"outcome=exit", QString("exit_status=%1").arg(GetParam().pppdStatus)});
+    recordEvents();
+    const quint32 handle = dialEntry("1215114233");
+    const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
+    EXPECT_EQ(status.state, GetParam().state);
+    EXPECT_EQ(status.stateText, platform::rasErrorText(GetParam().state));
+    EXPECT_EQ(status.pppdExitStatus, GetParam().pppdStatus);
+    EXPECT_FALSE(dialer->firstActiveConnection().has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, (std::vector<quint32>{RasCode::kConnectDevice, GetParam().state}));
+}
+
+INSTANTIATE_TEST_SUITE_P(StandIn, PppdDialerFailure,
+                         ::testing::Values(FailureCase{19, 691}, FailureCase{16, 800},
+                                           FailureCase{2, 633}));
+
+TEST_F(PppdDialerTest, HangingUpDuringTheDialEndsPppdWithoutAnError) {
+    test::StandInScenario scenario(dir.path(), {"outcome=wait"});
+    const quint32 handle = dialEntry("1215114233");
+    EXPECT_EQ(test::waitForDialState(*dialer, handle, dialing, 200).state, RasCode::kConnectDevice);
+    ASSERT_TRUE(dialer->firstActiveConnection().has_value());
+    EXPECT_EQ(dialer->firstActiveConnection()->entryName, "1215114233");
+    QCoreApplication::processEvents();
+    recordEvents();
+    EXPECT_EQ(dialer->hangUp(handle, 3000), 0u);
+    EXPECT_FALSE(dialer->firstActiveConnection().has_value());
+    EXPECT_EQ(dialer->currentStatus(handle).state, RasCode::kDisconnected);
+    EXPECT_EQ(dialer->hangUp(handle, 3000), RasCode::kInvalidHandle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, std::vector<quint32>{RasCode::kDisconnected});
+    EXPECT_TRUE(QDir(settings.runtimeFolder).entryList(QDir::Files | QDir::System).isEmpty())
+        << "the notify socket is removed";
+}
+
+TEST_F(PppdDialerTest, AnL2tpDialWhoseXl2tpdDiesEndsWithTheUnreachableServerCode) {
+    settings.xl2tpdProgram = "/bin/false";
+    dialer = platform::makeDialer(settings);
+    platform::EntryProperties entry = pptpEntry("10.9.8.7");
+    entry.protocol = platform::TunnelProtocol::L2tp;
+    ASSERT_EQ(dialer->writeEntry("1215114233", entry), 0u);
+    ASSERT_EQ(dialer->writeDialCredentials("1215114233", {"u", "p"}), 0u);
+    quint32 handle = 0;
+    ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
+    EXPECT_EQ(test::waitForDialState(*dialer, handle, ended).state, RasCode::kVpnUnreachable);
+    EXPECT_TRUE(QDir(settings.runtimeFolder).entryList(QDir::Files | QDir::System).isEmpty())
+        << "the per-dial xl2tpd files are removed";
+}
+
+// Dials with the stand-in bringing up a real TUN link in a namespace of the test's own.
+class PppdDialerLink : public PppdDialerTest {
+  protected:
+    void SetUp() override {
+        const QString reason = test::netnsUnavailableReason();
+        if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
+        PppdDialerTest::SetUp();
+        ns = std::make_unique<test::Netns>("dialer");
+        inside = std::make_unique<test::NetnsEntered>(*ns);
+        ASSERT_TRUE(inside->ok());
+        sysfs = std::make_unique<test::NamespaceSysfs>(dir.path());
+        ASSERT_TRUE(sysfs->ok());
+    }
+    void TearDown() override {
+        dialer.reset();
+        sysfs.reset();
+        inside.reset();
+    }
+    bool linkExists(const QString& name) const {
+        bool ok = false;
+        ns->ip({"link", "show", name}, &ok);
+        return ok;
+    }
+
+    std::unique_ptr<test::Netns> ns;
+    std::unique_ptr<test::NetnsEntered> inside;
+    std::unique_ptr<test::NamespaceSysfs> sysfs;
+};
+
+qint64 sendDatagrams(const char* peer, int count, int size) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    inet_pton(AF_INET, peer, &to.sin_addr);
+    const QByteArray payload(size, 'x');
+    qint64 sent = 0;
+    for (int i = 0; i < count; ++i)
+        if (sendto(fd, payload.constData(), payload.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0)
+            sent += payload.size();
+    close(fd);
+    return sent;
+}
+
+// The counts once both directions reached least bytes, or after a few seconds.
+platform::ByteCounts waitForByteCounts(platform::Dialer& dialer, quint32 handle, quint64 least) {
+    QDeadlineTimer deadline(5000);
+    platform::ByteCounts counts = dialer.byteCounts(handle);
+    while ((counts.sent < least || counts.received < least) && !deadline.hasExpired()) {
+        QThread::msleep(10);
+        counts = dialer.byteCounts(handle);
+    }
+    return counts;
+}
+
+TEST_F(PppdDialerLink, TheLinkComesUpOnReadyAndGoesAwayOnHangUp) {
+    test::StandInScenario scenario(
+        dir.path(), {"outcome=up", "interface=tunv0", "address=10.64.0.2", "peer=10.64.0.1"});
+    const quint32 handle = dialEntry("1215114233");
+    const platform::ConnectionStatus up = test::waitForDialState(*dialer, handle, settled);
+    ASSERT_EQ(up.state, RasCode::kConnected) << up.stateText.toStdString();
+    EXPECT_EQ(up.stateText, "Connected/Online");
+    EXPECT_EQ(up.interfaceName, "tunv0");
+    EXPECT_EQ(dialer->clientAddress(handle), "10.64.0.2");
+
+    const qint64 payload = sendDatagrams("10.64.0.1", 3, 1000);
+    ASSERT_EQ(payload, 3000);
+    // The stand-in answers every packet; IP and UDP headers come on top of the payload.
+    const platform::ByteCounts counts = waitForByteCounts(*dialer, handle, 3000);
+    EXPECT_GE(counts.sent, 3000u);
+    EXPECT_GE(counts.received, 3000u);
+    dialer->resetByteCounts();
+    EXPECT_LT(dialer->byteCounts(handle).sent, 3000u);
+
+    EXPECT_EQ(dialer->deleteEntry("1215114233"), 0u) << "the link runs on without its entry";
+    EXPECT_EQ(dialer->currentStatus(handle).state, RasCode::kConnected);
+    EXPECT_EQ(dialer->hangUp(handle, 3000), 0u);
+    EXPECT_FALSE(linkExists("tunv0"));
+    EXPECT_FALSE(QFile::exists(settings.linkPidFolder + "/ppp-1215114233.pid"));
+    EXPECT_EQ(dialer->clientAddress(handle), "");
+}
+
+TEST_F(PppdDialerLink, ALinkThatDropsEndsWithTheDisconnectCode) {
+    test::StandInScenario scenario(dir.path(),
+                                   {"outcome=up", "interface=tunv1", "drop_after_ms=300"});
+    const quint32 handle = dialEntry("1215114233");
+    ASSERT_EQ(test::waitForDialState(*dialer, handle, settled).state, RasCode::kConnected);
+    const platform::ConnectionStatus dropped = test::waitForDialState(*dialer, handle, ended);
+    EXPECT_EQ(dropped.state, RasCode::kRemoteDisconnected);
+    EXPECT_EQ(dropped.pppdExitStatus, 16);
+    EXPECT_EQ(dialer->byteCounts(handle).sent, 0u);
+    EXPECT_FALSE(linkExists("tunv1"));
+}
+
+// The real pppd: it reads every option before it looks for PPP in the kernel, so on a kernel
+// without PPP an entry it accepts ends with 4, one it refuses with 2.
+class RealPppd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!QFileInfo(kPppd).isExecutable()) GTEST_SKIP() << "needs pppd (Debian package ppp)";
+        if (geteuid() != 0) GTEST_SKIP() << "pppd needs root";
+        if (QFile::exists("/dev/ppp") || QFile::exists("/sys/module/ppp_generic"))
+            GTEST_SKIP() << "this kernel has PPP, so pppd would really dial";
+        ASSERT_TRUE(dir.isValid());
+        settings = test::standInDialerSettings(dir.path());
+        settings.pppdProgram = kPppd;
+        dialer = platform::makeDialer(settings);
+    }
+
+    static constexpr const char* kPppd = "/usr/sbin/pppd";
+    QTemporaryDir dir;
+    platform::DialerSettings settings;
+    std::unique_ptr<platform::Dialer> dialer;
+};
+
+// Would add an option if it were not quoted: pppd then fails to load the plugin (status 2).
+const platform::DialCredentials kHostileCredentials{"radiusyun05\\u1\nplugin /nonexistent.so",
+                                                    "p\"w\nplugin /nonexistent.so"};
+
+TEST_F(RealPppd, ExitsWithNoKernelSupportOnAPptpEntryTheClientWrote) {
+    ASSERT_EQ(dialer->writeEntry("1215114233", pptpEntry("10.9.8.7")), 0u);
+    ASSERT_EQ(dialer->writeDialCredentials("1215114233", kHostileCredentials), 0u);
+    quint32 handle = 0;
+    ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
+    const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
+    EXPECT_EQ(status.pppdExitStatus, 4) << "2 means pppd refused an option of the entry";
+    EXPECT_EQ(status.state, RasCode::kPortNotAvailable);
+}
+
+TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
+    for (const bool strong : {false, true}) {
+        for (const auto protocol :
+             {platform::TunnelProtocol::Pptp, platform::TunnelProtocol::L2tp}) {
+            platform::EntryProperties entry = pptpEntry("vpn1.example.test");
+            entry.protocol = protocol;
+            entry.softwareCompression = true;
+            entry.encryption = strong ? platform::EncryptionType::Require128Bit
+                                      : platform::EncryptionType::Optional;
+            entry.allowPap = entry.allowChap = entry.allowMsChap = !strong;
+            ASSERT_EQ(dialer->writeEntry("1215114233", entry), 0u);
+            ASSERT_EQ(dialer->writeDialCredentials("1215114233", kHostileCredentials), 0u);
+            QProcess pppd;
+            const QString entryFile = settings.phonebookFolder + "/1215114233";
+            const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(terminal, 0);
+            ASSERT_TRUE(grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+            // PPTP entries name their pty program; xl2tpd hands pppd a terminal of its own and
+            // runs it as "pppd passive nodetach : file ENTRY TERMINAL".
+            if (protocol == platform::TunnelProtocol::Pptp)
+                pppd.start(kPppd, {"file", entryFile});
+            else
+                pppd.start(kPppd, {"passive", "nodetach", ":", "file", entryFile,
+                                   QString::fromLocal8Bit(ptsname(terminal))});
+            ASSERT_TRUE(pppd.waitForFinished(20000));
+            EXPECT_EQ(pppd.exitCode(), 4)
+                << (strong ? "128-bit " : "optional ")
+                << (protocol == platform::TunnelProtocol::Pptp ? "PPTP" : "L2TP") << ": "
+                << pppd.readAllStandardError().toStdString();
+            close(terminal);
+        }
+    }
+}
+
+// Real xl2tpd on both ends: the server in a gateway namespace (its pppd is the stand-in, bound
+// over pppd's path in the server's own mount namespace, and stays up), the client's dial in
+// the client namespace, where the real pppd that xl2tpd starts finds no PPP in the kernel.
+class RealXl2tpd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QString reason = test::netnsUnavailableReason();
+        if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
+        if (!QFileInfo("/usr/sbin/xl2tpd").isExecutable() ||
+            !QFileInfo("/usr/sbin/pppd").isExecutable())
+            GTEST_SKIP() << "needs xl2tpd and pppd (Debian packages xl2tpd and ppp)";
+        if (QFile::exists("/dev/ppp") || QFile::exists("/sys/module/ppp_generic"))
+            GTEST_SKIP() << "this kernel has PPP, so pppd would really dial";
+        ASSERT_TRUE(dir.isValid());
+        net = std::make_unique<test::GatewayNet>("l2tp");
+        ASSERT_TRUE(net->ok()) << net->error().toStdString();
+    }
+    void TearDown() override {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(5000)) server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+    bool startServer() {
+        QFile config(dir.filePath("lns.conf"));
+        QFile options(dir.filePath("lns.options"));
+        if (!config.open(QIODevice::WriteOnly) || !options.open(QIODevice::WriteOnly)) return false;
+        config.write(QString("[global]\nlisten-addr = %1\n[lns default]\n"
+                             "ip range = 10.78.0.2-10.78.0.20\nlocal ip = 10.78.0.1\n"
+                             "require authentication = no\npppoptfile = %2\n")
+                         .arg(net->gatewayAddress, options.fileName())
+                         .toUtf8());
+        options.write("noauth\nlinkname lnsside\n");
+        config.close();
+        options.close();
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        // "ip netns exec" gives the server a mount namespace of its own.
+        server.start("ip", {"netns", "exec", net->gateway.name(), "sh", "-c",
+                            "mount --bind \"$0\" /usr/sbin/pppd && exec /usr/sbin/xl2tpd -D "
+                            "-c \"$1\" -p \"$2\" -C \"$3\"",
+                            test::standInPppdPath(), config.fileName(), dir.filePath("lns.pid"),
+                            dir.filePath("lns.control")});
+        QByteArray log;
+        QDeadlineTimer deadline(10000);
+        while (!log.contains("Listening on IP address") && !deadline.hasExpired() &&
+               server.waitForReadyRead(200))
+            log += server.readAll();
+        return log.contains("Listening on IP address");
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::GatewayNet> net;
+    QProcess server;
+};
+
+TEST_F(RealXl2tpd, TheClientsPppdExitStatusEndsTheL2tpDial) {
+    test::StandInScenario scenario(dir.path(), {"outcome=wait"});
+    ASSERT_TRUE(startServer()) << server.readAll().toStdString();
+    test::NetnsEntered inside(net->client);
+    ASSERT_TRUE(inside.ok());
+    platform::DialerSettings settings = test::standInDialerSettings(dir.path());
+    settings.pppdProgram = "/usr/sbin/pppd";
+    auto dialer = platform::makeDialer(settings);
+    platform::EntryProperties entry = pptpEntry(net->gatewayAddress);
+    entry.protocol = platform::TunnelProtocol::L2tp;
+    ASSERT_EQ(dialer->writeEntry("1215114233", entry), 0u);
+    ASSERT_EQ(dialer->writeDialCredentials("1215114233", {"u1", "p1"}), 0u);
+    quint32 handle = 0;
+    ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
+    const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
+    EXPECT_EQ(status.pppdExitStatus, 4) << "2 means pppd refused an option of the entry";
+    EXPECT_EQ(status.state, RasCode::kPortNotAvailable);
+    EXPECT_FALSE(dialer->firstActiveConnection().has_value());
+}
+
+}  // namespace
+}  // namespace vemo

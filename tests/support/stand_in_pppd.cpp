@@ -1,0 +1,73 @@
+#include "stand_in_pppd.h"
+
+#include <sys/mount.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace vemo::test {
+
+namespace {
+
+constexpr char kScenarioVariable[] = "VEMO_STAND_IN_PPPD_SCENARIO";
+
+}  // namespace
+
+QString standInPppdPath() {
+    return qEnvironmentVariable("VEMO_BINARY_DIR", VEMO_BINARY_DIR) +
+           QStringLiteral("/tests/tools/stand-in-pppd/vemo-stand-in-pppd");
+}
+
+platform::DialerSettings standInDialerSettings(const QString& folder) {
+    platform::DialerSettings settings;
+    settings.phonebookFolder = folder + QStringLiteral("/phonebook");
+    settings.runtimeFolder = folder + QStringLiteral("/run");
+    settings.linkPidFolder = folder + QStringLiteral("/pid");
+    settings.statisticsFolder = folder + QStringLiteral("/sys/class/net");
+    settings.pppdProgram = standInPppdPath();
+    QDir().mkpath(settings.linkPidFolder);
+    return settings;
+}
+
+StandInScenario::StandInScenario(const QString& folder, const QStringList& lines) {
+    const QString path = folder + QStringLiteral("/scenario");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(QStringLiteral("pid_folder=%1/pid\n").arg(folder).toUtf8());
+        file.write(lines.join(u'\n').toUtf8() + '\n');
+    }
+    qputenv(kScenarioVariable, QFile::encodeName(path));
+}
+
+StandInScenario::~StandInScenario() {
+    qunsetenv(kScenarioVariable);
+}
+
+NamespaceSysfs::NamespaceSysfs(const QString& folder) : path_(folder + QStringLiteral("/sys")) {
+    QDir().mkpath(path_);
+    // sysfs shows the network namespace of the thread that mounts it.
+    mounted_ = mount("sysfs", QFile::encodeName(path_).constData(), "sysfs",
+                     MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+}
+
+NamespaceSysfs::~NamespaceSysfs() {
+    if (mounted_) umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+}
+
+platform::ConnectionStatus waitForDialState(platform::Dialer& dialer, quint32 handle,
+                                            const std::function<bool(quint32)>& done,
+                                            int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    platform::ConnectionStatus status = dialer.currentStatus(handle);
+    while (!done(status.state) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+        status = dialer.currentStatus(handle);
+    }
+    return status;
+}
+
+}  // namespace vemo::test

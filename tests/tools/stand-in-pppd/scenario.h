@@ -1,0 +1,35 @@
+#pragma once
+// What the stand-in does, from the "key=value" lines of the file named by the environment
+// variable VEMO_STAND_IN_PPPD_SCENARIO:
+//   pid_folder=DIR        where the link pid file "ppp-<linkname>.pid" goes (required)
+//   outcome=up|exit|wait  bring the link up / exit with exit_status before it is up / stay
+//                         without ever being up until told to end
+//   exit_status=N         the status of outcome=exit (default 19, authentication failure)
+//   interface=NAME        TUN interface to create (default ppp0)
+//   address=A.B.C.D       its address; peer=A.B.C.D the other end (defaults 10.64.0.2/.1)
+//   ready_after_ms=N      time from start to the link being up (default 0)
+//   drop_after_ms=N       an up link drops (exit 16) after N ms (default: never)
+//   report=PATH           writes the arguments and the option words it read there
+// SIGTERM, SIGHUP and SIGINT end it with status 5, as they end pppd.
+
+#include <optional>
+#include <string>
+
+namespace standinpppd {
+
+struct Scenario {
+    enum class Outcome { Up, Exit, Wait };
+    std::string pidFolder;
+    Outcome outcome = Outcome::Up;
+    int exitStatus = 19;
+    std::string interfaceName = "ppp0";
+    std::string address = "10.64.0.2";
+    std::string peer = "10.64.0.1";
+    int readyAfterMs = 0;
+    int dropAfterMs = -1;
+    std::string reportPath;
+};
+
+std::optional<Scenario> parseScenario(const std::string& text, std::string* error);
+
+}  // namespace standinpppd
