@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 iputils-ping procps
   ppp pptp-linux xl2tpd
+  xvfb xauth
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

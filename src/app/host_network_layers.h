@@ -12,6 +12,7 @@ struct Env;
 namespace platform {
 class NetTables;
 class ResolverBackend;
+class SimulatedNetTables;
 }  // namespace platform
 
 class HostNetworkLayers {
@@ -23,10 +24,19 @@ class HostNetworkLayers {
     // env.registry and sets env.nettables and env.resolver. False with *error for a setting it
     // does not understand (env is then left as it was).
     bool install(Env& env, const QString& resolverSetting, QString* error);
+    // The same, with tables and servers in memory that start as a copy of the host's: the
+    // client's changes stay there and the host's own are only read.
+    bool installSimulated(Env& env, const QString& resolverSetting, QString* error);
+
+    // The in-memory tables of installSimulated (nullptr otherwise).
+    platform::SimulatedNetTables* simulatedTables() const { return simulatedTables_; }
 
   private:
     std::unique_ptr<platform::NetTables> tables_;
     std::unique_ptr<platform::ResolverBackend> resolver_;
+    std::unique_ptr<platform::NetTables> hostTables_;
+    std::unique_ptr<platform::ResolverBackend> hostResolver_;
+    platform::SimulatedNetTables* simulatedTables_ = nullptr;
 };
 
 }  // namespace vemo

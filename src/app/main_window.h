@@ -60,6 +60,10 @@ class MainWindow : public QMainWindow, public LoginHost {
         std::function<void()> showRegisterDialog;
         std::function<void()> showPasswordDialog;
         std::function<void()> showSettingsDialog;
+        // Account checks the connection starts
+        std::function<void()> statuscheck;   // statusCheckTimer
+        std::function<void()> datecheck;     // dateCheckTimer
+        std::function<void()> ipshowthread;  // the current-address query
         // Exit path
         std::function<void()> releaseHotkey;
         std::function<void()> exitroutes;
@@ -82,7 +86,8 @@ class MainWindow : public QMainWindow, public LoginHost {
     // The windows created after the main window: a second login dialog (applies the stored
     // language once more), the speed-test dialog and the settings dialog.
     void createFurtherWindows();
-    // Creates, sets up and shows the login dialog modally; activeLoginDialog points at it meanwhile.
+    // Creates, sets up and shows the login dialog modally; activeLoginDialog points at it
+    // meanwhile.
     void showLoginDialog();
     // Relabels every control of this window in the current language (langid 0 keeps the
     // designed captions).

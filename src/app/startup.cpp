@@ -35,7 +35,7 @@ QStringList argumentList(int argc, char** argv) {
 int runMainWindow(QApplication& app, RuntimeEnvironment& runtime) {
     platform::TerminationWatcher* watcher = platform::watchTermination(&app);
     MainWindow frm;
-    wireSubsystems(frm, {runtime.icmp()});
+    wireSubsystems(frm, {runtime.icmp(), &runtime.dialer(), &runtime.hotkey()});
     runtime.prompts().setTray(frm.trayIcon);
     // A request to terminate ends the client like its close handler, without the question.
     if (watcher)
