@@ -86,8 +86,9 @@ int clientMain(int argc, char** argv) {
         return kUsageError;
     }
     cs().env = runtime.env();
-    // Whatever a run that did not exit cleanly left changed is put back before anything else.
-    undoHostJournal();
+    // Whatever a run that did not exit cleanly left changed is put back before anything else;
+    // a demo run's tables are in memory, so the host's journal waits for the next real run.
+    if (!options.demo) undoHostJournal();
     return runMainWindow(app, runtime);
 }
 

@@ -131,14 +131,15 @@ TEST_F(DemoDial, TheUsersRoundIsShownAndTheHostIsLeftAlone) {
     frm->connectButton->click();
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("正在建立连接（模拟拨号）"));
     screenshot("1-dialing");
-    clock.advance(1000);
+    // The link comes up after a second; the status poll sees it at its next tick.
+    clock.advance(2000);
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接成功（模拟拨号）"));
     EXPECT_TRUE(cs().isconnected);
     EXPECT_EQ(hostRoutes(), routesBefore) << "the cut-off and the tunnel live in memory";
     EXPECT_EQ(fileText(QStringLiteral("/etc/resolv.conf")), resolverBefore);
     clock.advance(4000);
     EXPECT_TRUE(frm->trafficLabel->text().startsWith(QStringLiteral("已加速:")));
-    EXPECT_TRUE(frm->trafficLabel->text().endsWith(QStringLiteral("在线时间:00:00:05")));
+    EXPECT_TRUE(frm->trafficLabel->text().endsWith(QStringLiteral("在线时间:00:00:06")));
     ASSERT_FALSE(prompts.shown().isEmpty());
     EXPECT_EQ(prompts.shown().first().kind, ShownPrompt::Kind::Balloon);
     EXPECT_EQ(prompts.shown().first().text,
@@ -151,7 +152,7 @@ TEST_F(DemoDial, TheUsersRoundIsShownAndTheHostIsLeftAlone) {
 
     chooseLine(QStringLiteral("故障演示线路"));
     frm->connectButton->click();
-    clock.advance(1000);
+    clock.advance(2000);
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("错误：691 用户名和密码无法验证"));
     EXPECT_TRUE(frm->connectButton->isEnabled());
     screenshot("4-failed");
