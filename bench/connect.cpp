@@ -101,20 +101,28 @@ struct Bench {
 
     qint64 dropToRedialConnected() {
         std::optional<test::StandInScenario> scenario;
+        // The link drops after the status poll (1 s) has seen it up.
         scenario.emplace(dir.path(),
-                         QStringList{"outcome=up", "interface=tunb1", "drop_after_ms=300"});
+                         QStringList{"outcome=up", "interface=tunb1", "drop_after_ms=1500"});
         frm->connectButton->click();
         if (serveUntil([] { return cs().isconnected; }) < 0) return -1;
         frm->dropCheckTimer->setInterval(kShortDropCheckMs);
+        // The drop is timed from the dialer's report, whoever looks at the link first.
         const quint32 first = static_cast<quint32>(cs().connhandle);
-        if (serveUntil([&] {
-                return dialer->currentStatus(first).state == platform::RasCode::kRemoteDisconnected;
-            }) < 0)
-            return -1;
         QElapsedTimer elapsed;
-        elapsed.start();
-        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunb2"});
-        if (serveUntil([] { return !cs().isconnected; }) < 0) return -1;
+        const QMetaObject::Connection watch = QObject::connect(
+            dialer.get(), &platform::Dialer::statusChanged,
+            [&](const platform::ConnectionStatus& status) {
+                if (status.handle == first &&
+                    status.state == platform::RasCode::kRemoteDisconnected) {
+                    elapsed.start();
+                    scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunb2"});
+                }
+            });
+        const bool dropped = serveUntil([&] { return elapsed.isValid(); }) >= 0 &&
+                             serveUntil([] { return !cs().isconnected; }) >= 0;
+        QObject::disconnect(watch);
+        if (!dropped) return -1;
         const qint64 ms = serveUntil([] { return cs().isconnected; });
         frm->hooks.disconnectLine();
         return ms < 0 ? -1 : elapsed.elapsed();
@@ -171,11 +179,15 @@ int main(int argc, char** argv) {
         click.push_back(bench.clickToConnected());
         redial.push_back(bench.dropToRedialConnected());
     }
-    for (const auto* series : {&ready, &click, &redial})
+    const char* names[] = {"stand-in alone", "connect click", "redial"};
+    int index = 0;
+    for (const auto* series : {&ready, &click, &redial}) {
         if (std::count(series->begin(), series->end(), -1) > 0) {
-            std::printf("bench_connect: a dial did not come up\n");
+            std::printf("bench_connect: a dial did not come up (%s)\n", names[index]);
             return 1;
         }
+        ++index;
+    }
     const double base = std::max(median(ready), 1.0);
     std::printf("stand-in pppd, dial to READY=1 (through the dialer layer): median %.0f ms\n",
                 median(ready));
