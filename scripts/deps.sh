@@ -16,6 +16,7 @@ PACKAGES=(
   dbus-daemon gnome-keyring
   xvfb trayer fonts-wqy-microhei
   clang libclang-rt-14-dev
+  xvfb xauth
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

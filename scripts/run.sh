@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the client optimised and runs it against the demo service on loopback, with the
-# simulated dialer: nothing on the host is changed.
+# simulated dialer and routes and resolver in memory: nothing on the host is changed. Dials of
+# the demo's failing line end with error 691.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,4 +21,5 @@ if [ -x "$BUILD/tools/demo-service/vemo-demo-service" ]; then
   sleep 0.5
 fi
 "$BUILD/src/vemoipclient" --service-config "$CONFIG" \
-  --user-hive "$STATE/user.reg" --machine-hive "$STATE/machine.reg" --demo "$@"
+  --user-hive "$STATE/user.reg" --machine-hive "$STATE/machine.reg" --demo \
+  --demo-fail 127.0.0.12=691 "$@"

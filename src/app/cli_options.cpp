@@ -27,6 +27,10 @@ const QCommandLineOption kRuntimeDir(
     QStringLiteral("DIR"));
 const QCommandLineOption kDemo(QStringLiteral("demo"),
                                QStringLiteral("Dial with the simulated dialer (no host change)."));
+const QCommandLineOption kDemoFail(
+    QStringLiteral("demo-fail"),
+    QStringLiteral("With --demo: dials of the line with this server address fail with CODE."),
+    QStringLiteral("ADDRESS=CODE"));
 const QCommandLineOption kRestoreNetwork(
     QStringLiteral("restore-network"),
     QStringLiteral("Undo the routes and DNS servers an earlier run left changed, then exit."));
@@ -36,6 +40,16 @@ QString pick(const QCommandLineParser& parser, const QCommandLineOption& option,
     return parser.isSet(option) ? parser.value(option) : fromEnvironment;
 }
 
+// "ADDRESS=CODE" with a dial error code; false for anything else.
+bool addDemoFailure(const QString& text, QHash<QString, quint32>* failures) {
+    const qsizetype sign = text.lastIndexOf(QLatin1Char('='));
+    bool ok = false;
+    const uint code = sign > 0 ? text.mid(sign + 1).toUInt(&ok) : 0;
+    if (!ok || code < 602 || code > 1000) return false;
+    failures->insert(text.left(sign), code);
+    return true;
+}
+
 }  // namespace
 
 CliOptions parseCliOptions(const QStringList& args,
@@ -43,7 +57,7 @@ CliOptions parseCliOptions(const QStringList& args,
     CliOptions options;
     QCommandLineParser parser;
     parser.addOptions({kHelp, kVersion, kServiceConfig, kUserHive, kMachineHive, kRuntimeDir, kDemo,
-                       kRestoreNetwork});
+                       kDemoFail, kRestoreNetwork});
     if (!parser.parse(args)) {
         options.error = parser.errorText();
         return options;
@@ -57,6 +71,15 @@ CliOptions parseCliOptions(const QStringList& args,
     options.version = parser.isSet(kVersion);
     options.demo = parser.isSet(kDemo);
     options.restoreNetwork = parser.isSet(kRestoreNetwork);
+    for (const QString& failure : parser.values(kDemoFail)) {
+        if (!addDemoFailure(failure, &options.demoFailures)) {
+            options.error = QStringLiteral(
+                                "--demo-fail wants ADDRESS=CODE with a code from 602 "
+                                "to 1000, not '%1'")
+                                .arg(failure);
+            return options;
+        }
+    }
     options.serviceConfig = pick(parser, kServiceConfig, env("VEMO_SERVICE_CONFIG"));
     options.userHive = pick(parser, kUserHive, env("VEMO_USER_HIVE"));
     options.machineHive = pick(parser, kMachineHive, env("VEMO_MACHINE_HIVE"));
@@ -77,6 +100,8 @@ QString usageText() {
         "  --runtime-dir DIR        Folder of the one-client lock; also VEMO_RUNTIME_DIR\n"
         "                           (default: XDG_RUNTIME_DIR, /run for root).\n"
         "  --demo                   Dial with the simulated dialer (no host change).\n"
+        "  --demo-fail ADDRESS=CODE With --demo: dials of the line with this server\n"
+        "                           address fail with the dial error CODE (602 to 1000).\n"
         "  --restore-network        Undo the routes and DNS servers an earlier run left\n"
         "                           changed, then exit (resolver: VEMO_RESOLVER).\n"
         "\n"

@@ -2,6 +2,7 @@
 // Command line and environment of the client: where the service settings and the two hives are,
 // and the demo switch. The command line wins over the environment.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,8 +14,10 @@ struct CliOptions {
     bool version = false;
     bool demo = false;
     bool restoreNetwork = false;  // undo what an earlier run left changed, then exit
-    QString serviceConfig;        // empty: the installed default
-    QString userHive;             // empty: the registry's default location
+    // --demo only: dials of a line with this server address fail with the code.
+    QHash<QString, quint32> demoFailures;
+    QString serviceConfig;  // empty: the installed default
+    QString userHive;       // empty: the registry's default location
     QString machineHive;
     QString runtimeDir;  // empty: the session's runtime folder (the single-client lock)
     QString error;       // set when the arguments could not be used

@@ -2,6 +2,9 @@
 
 #include "platform/clock/real_clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/dialer/dialer.h"
+#include "platform/dialer/rasman_view.h"
+#include "platform/hotkey/global_hotkey.h"
 #include "platform/icmp/linux_icmp.h"
 #include "platform/prompts/qt_prompts.h"
 #include "platform/registry/hive_registry.h"
@@ -37,9 +40,12 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
 
     const QString userHive =
         orDefault(options.userHive, platform::HiveRegistry::defaultUserHivePath());
-    registry_ = std::make_unique<platform::HiveRegistry>(
-        userHive, orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath()));
+    const QString machineHive =
+        orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath());
+    registry_ = std::make_unique<platform::HiveRegistry>(userHive, machineHive);
     platform::installSystemViews(*registry_);
+    platform::DialerSettings dialerSettings;
+    platform::installRasManParametersView(*registry_, dialerSettings.xl2tpdProgram, machineHive);
     secrets_ = platform::makeSecrets(platform::defaultSecretKeyPath(), userHive, true);
 
     env_.registry = registry_.get();
@@ -51,7 +57,16 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
     // The folder of the route scripts can be pointed elsewhere, so a sandboxed run never
     // touches the installation.
     env_.programDir = orDefault(qEnvironmentVariable("VEMO_PROGRAM_DIR"), applicationDir);
-    return hostNetwork_.install(env_, platform::resolverSettingFromEnvironment(), error);
+    const QString resolverSetting = platform::resolverSettingFromEnvironment();
+    if (options.demo ? !hostNetwork_.installSimulated(env_, resolverSetting, error)
+                     : !hostNetwork_.install(env_, resolverSetting, error))
+        return false;
+    dialerSettings.simulated = options.demo;
+    dialerSettings.simulatedFailures = options.demoFailures;
+    dialerSettings.simulatedTables = hostNetwork_.simulatedTables();
+    dialer_ = platform::makeDialer(dialerSettings, clock_.get());
+    hotkey_ = platform::makeGlobalHotkey();
+    return true;
 }
 
 }  // namespace vemo

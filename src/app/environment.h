@@ -14,6 +14,8 @@
 namespace vemo {
 
 namespace platform {
+class Dialer;
+class GlobalHotkey;
 class HiveRegistry;
 class Icmp;
 class QtPrompts;
@@ -27,13 +29,16 @@ class RuntimeEnvironment {
     RuntimeEnvironment();
     ~RuntimeEnvironment();
 
-    // Reads the service settings, opens the hives and builds the host layers. On failure error
+    // Reads the service settings, opens the hives and builds the host layers; with --demo the
+    // dialer is the simulated one and routes and resolver live in memory. On failure error
     // holds one line naming the file (and the line when the file was read) or the setting.
     bool build(const CliOptions& options, const QString& applicationDir, QString* error);
 
     const Env& env() const { return env_; }
     platform::QtPrompts& prompts() { return *prompts_; }
     platform::Icmp& icmp() { return *icmp_; }
+    platform::Dialer& dialer() { return *dialer_; }
+    platform::GlobalHotkey& hotkey() { return *hotkey_; }
 
   private:
     Env env_;
@@ -45,6 +50,8 @@ class RuntimeEnvironment {
     std::unique_ptr<platform::SystemDesktop> desktop_;
     std::unique_ptr<platform::Icmp> icmp_;
     HostNetworkLayers hostNetwork_;
+    std::unique_ptr<platform::Dialer> dialer_;
+    std::unique_ptr<platform::GlobalHotkey> hotkey_;
 };
 
 }  // namespace vemo

@@ -6,6 +6,8 @@
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/registry.h"
 #include "platform/resolver/resolver.h"
+#include "platform/simulated/simulated_net_tables.h"
+#include "platform/simulated/simulated_resolver.h"
 
 namespace vemo {
 
@@ -20,6 +22,21 @@ bool HostNetworkLayers::install(Env& env, const QString& resolverSetting, QStrin
     if (const QString why = resolver_->limitation(); !why.isEmpty())
         std::fprintf(stderr, "vemoipclient: %s\n", qPrintable(why));
     tables_ = platform::makeRtNetlinkTables();
+    if (env.registry) platform::installTcpipInterfaceView(*env.registry, *resolver_);
+    env.nettables = tables_.get();
+    env.resolver = resolver_.get();
+    return true;
+}
+
+bool HostNetworkLayers::installSimulated(Env& env, const QString& resolverSetting, QString* error) {
+    auto hostResolver = platform::makeResolverBackend(resolverSetting, error);
+    if (!hostResolver) return false;
+    hostResolver_ = std::move(hostResolver);
+    hostTables_ = platform::makeRtNetlinkTables();
+    auto tables = std::make_unique<platform::SimulatedNetTables>(*hostTables_);
+    simulatedTables_ = tables.get();
+    tables_ = std::move(tables);
+    resolver_ = std::make_unique<platform::SimulatedResolver>(*hostResolver_);
     if (env.registry) platform::installTcpipInterfaceView(*env.registry, *resolver_);
     env.nettables = tables_.get();
     env.resolver = resolver_.get();

@@ -12,6 +12,7 @@ struct Env;
 namespace platform {
 class NetTables;
 class ResolverBackend;
+class SimulatedNetTables;
 }  // namespace platform
 
 class HostNetworkLayers {
@@ -24,10 +25,19 @@ class HostNetworkLayers {
     // does not understand (env is then left as it was). Why DNS changes may not take effect
     // (ResolverBackend::limitation) is written to standard error here.
     bool install(Env& env, const QString& resolverSetting, QString* error);
+    // The same, with tables and servers in memory that start as a copy of the host's: the
+    // client's changes stay there and the host's own are only read.
+    bool installSimulated(Env& env, const QString& resolverSetting, QString* error);
+
+    // The in-memory tables of installSimulated (nullptr otherwise).
+    platform::SimulatedNetTables* simulatedTables() const { return simulatedTables_; }
 
   private:
     std::unique_ptr<platform::NetTables> tables_;
     std::unique_ptr<platform::ResolverBackend> resolver_;
+    std::unique_ptr<platform::NetTables> hostTables_;
+    std::unique_ptr<platform::ResolverBackend> hostResolver_;
+    platform::SimulatedNetTables* simulatedTables_ = nullptr;
 };
 
 }  // namespace vemo

@@ -28,6 +28,12 @@ HostNetHandlers* wireHostNetwork(MainWindow& frm) {
     frm.hooks.loadiphlpapi = [] { loadiphlpapi(); };
     frm.hooks.getlocaldns = [handlers] { return handlers->dns.getlocaldns(); };
     frm.hooks.exitroutes = [handlers] { handlers->routes.exitroutes(); };
+    frm.hooks.sizeRouteLists = [handlers] {
+        RouteManager& r = handlers->routes;
+        for (RouteList* list : {&r.routerlist, &r.routerlist2, &r.routerlistdef, &r.routerlistdef2,
+                                &r.routerlistip, &r.routerlistdns})
+            list->resize(kRouteListSize);
+    };
     if (frm.routeModeCombo)
         QObject::connect(frm.routeModeCombo, &QComboBox::currentIndexChanged, handlers,
                          [handlers] { handlers->routes.routeModeChanged(); });

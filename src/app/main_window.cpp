@@ -336,6 +336,10 @@ void MainWindow::connectCommands() {
         return [this, name, member] { runHook(name, hooks.*member); };
     };
     connect(firstShowTimer, &platform::Timer::timeout, this, &MainWindow::firstShowTick);
+    connect(statusCheckTimer, &platform::Timer::timeout, this,
+            hookCall("statuscheck", &Hooks::statuscheck));
+    connect(dateCheckTimer, &platform::Timer::timeout, this,
+            hookCall("datecheck", &Hooks::datecheck));
     connect(registerAction, &QAction::triggered, this,
             hookCall("showRegisterDialog", &Hooks::showRegisterDialog));
     connect(rechargeAction, &QAction::triggered, this, &MainWindow::openRechargeSite);
@@ -641,6 +645,9 @@ QStringList MainWindow::Hooks::unsetNames() const {
     check(bool(showRegisterDialog), "showRegisterDialog");
     check(bool(showPasswordDialog), "showPasswordDialog");
     check(bool(showSettingsDialog), "showSettingsDialog");
+    check(bool(statuscheck), "statuscheck");
+    check(bool(datecheck), "datecheck");
+    check(bool(ipshowthread), "ipshowthread");
     check(bool(releaseHotkey), "releaseHotkey");
     check(bool(exitroutes), "exitroutes");
     check(bool(hangupvpn), "hangupvpn");

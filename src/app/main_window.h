@@ -61,6 +61,10 @@ class MainWindow : public QMainWindow, public LoginHost {
         std::function<void()> showRegisterDialog;
         std::function<void()> showPasswordDialog;
         std::function<void()> showSettingsDialog;
+        // Account checks the connection starts
+        std::function<void()> statuscheck;   // statusCheckTimer
+        std::function<void()> datecheck;     // dateCheckTimer
+        std::function<void()> ipshowthread;  // the current-address query
         // Exit path
         std::function<void()> releaseHotkey;
         std::function<void()> exitroutes;

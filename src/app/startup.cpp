@@ -45,7 +45,7 @@ int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptio
                   platform::SingleInstance& instance) {
     platform::TerminationWatcher* watcher = platform::watchTermination(&app);
     MainWindow frm;
-    wireSubsystems(frm, {runtime.icmp()});
+    wireSubsystems(frm, {runtime.icmp(), &runtime.dialer(), &runtime.hotkey()});
     runtime.prompts().setTray(frm.trayIcon);
     // A request to terminate ends the client like its close handler, without the question.
     if (watcher)
@@ -139,8 +139,9 @@ int clientMain(int argc, char** argv) {
     }
     cs().env = runtime.env();
     // Whatever a run that did not exit cleanly left changed is put back before anything else;
-    // only the one client of the machine may do so.
-    undoHostJournal();
+    // only the one client of the machine may do so, and a demo run's tables are in memory, so
+    // the host's journal waits for the next real run.
+    if (!options.demo) undoHostJournal();
     return runMainWindow(app, runtime, options, instance);
 }
 

@@ -2,6 +2,7 @@
 
 #include "account/tokens.h"
 #include "app/catalogue_wiring.h"
+#include "app/connection_wiring.h"
 #include "app/hostnet_wiring.h"
 #include "app/latency_wiring.h"
 #include "app/login_wiring.h"
@@ -19,19 +20,18 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     wireLogin(frm);
     frm.hooks.makesessiontokens = [] { makesessiontokens(); };
     built.hostNetwork = wireHostNetwork(frm);
+    built.connection = wireConnection(frm, *catalogue.lineTree, *built.latency, *built.hostNetwork,
+                                      {layers.dialer, layers.hotkey});
     return built;
 }
 
 const QStringList& hooksNotYetBuilt() {
     static const QStringList names = {
-        // The connection engine
-        QStringLiteral("createRasComponents"), QStringLiteral("releaseRasComponents"),
-        QStringLiteral("sizeRouteLists"), QStringLiteral("connectLine"),
-        QStringLiteral("disconnectLine"), QStringLiteral("hangupvpn"),
+        // The account checks the connection starts
+        QStringLiteral("statuscheck"), QStringLiteral("datecheck"), QStringLiteral("ipshowthread"),
         // The account dialogs and the settings
         QStringLiteral("showRegisterDialog"), QStringLiteral("showPasswordDialog"),
         QStringLiteral("showSettingsDialog"), QStringLiteral("createSettingsDialog"),
-        QStringLiteral("releaseHotkey"),
         // Set by start-up or tests only: the window has its own default
         QStringLiteral("runLogin"), QStringLiteral("terminate")};
     return names;

@@ -7,6 +7,8 @@
 namespace vemo {
 
 namespace platform {
+class Dialer;
+class GlobalHotkey;
 class Icmp;
 }  // namespace platform
 
@@ -15,6 +17,7 @@ class HostNetHandlers;
 class LatencyWiring;
 class LineTreeView;
 class MainWindow;
+class VpnEngine;
 
 // What the wiring built, for the handlers that come after it.
 struct Subsystems {
@@ -22,11 +25,14 @@ struct Subsystems {
     LineTreeView* lineTree = nullptr;
     LatencyWiring* latency = nullptr;
     HostNetHandlers* hostNetwork = nullptr;
+    VpnEngine* connection = nullptr;
 };
 
 // The layers the handlers use that are not process-wide facilities of cs().env.
 struct HandlerLayers {
     platform::Icmp& icmp;
+    platform::Dialer* dialer = nullptr;        // nullptr: the engine dials simulated
+    platform::GlobalHotkey* hotkey = nullptr;  // nullptr: no global keys
 };
 
 // Every handler is a child of frm and lives as long as it.

@@ -85,6 +85,24 @@ TEST_F(SimulatedDialerTest, AChosenFailureEndsTheDialWithItsCode) {
     EXPECT_FALSE(tunnelInTables());
 }
 
+TEST_F(SimulatedDialerTest, AFailureForOneServerEndsOnlyThatServersDials) {
+    platform::DialerSettings settings;
+    settings.simulated = true;
+    settings.simulatedLinkUpMs = 500;
+    settings.simulatedFailures.insert("10.9.8.7", 720);
+    auto dialer = platform::makeDialer(settings, &clock);
+    const quint32 failing = dial(*dialer);
+    platform::EntryProperties other = platform::defaultEntryProperties();
+    other.serverAddress = "10.9.8.8";
+    ASSERT_EQ(dialer->writeEntry("1215114234", other), 0u);
+    ASSERT_EQ(dialer->writeDialCredentials("1215114234", {"u", "p"}), 0u);
+    quint32 working = 0;
+    ASSERT_EQ(dialer->dial("1215114234", &working), 0u);
+    clock.advance(500);
+    EXPECT_EQ(dialer->currentStatus(failing).state, 720u);
+    EXPECT_EQ(dialer->currentStatus(working).state, platform::RasCode::kConnected);
+}
+
 TEST_F(SimulatedDialerTest, ALinkDropsAfterTheChosenTime) {
     auto dialer = makeDialer(1000, 0, 3000);
     const quint32 handle = dial(*dialer);

@@ -23,6 +23,7 @@
 // Backends: pppd (PPTP with the pptp program as pppd's pty, L2TP through xl2tpd), and a
 // simulated one that changes nothing on the host. makeDialer chooses by settings.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -178,9 +179,12 @@ struct DialerSettings {
     QString xl2tpdProgram = QStringLiteral("/usr/sbin/xl2tpd");
 
     // Simulated backend: the link comes up after simulatedLinkUpMs; a failure code ends every
-    // dial with that code instead; a drop time ends an up link (state 619) after that long.
+    // dial (or those of one server) with that code instead; a drop time ends an up link (state 619)
+    // after that long.
     int simulatedLinkUpMs = 1000;
     quint32 simulatedFailureCode = 0;
+    // Per server address: dials of entries with that server fail with the code instead.
+    QHash<QString, quint32> simulatedFailures;
     int simulatedDropAfterMs = 0;  // 0 = never
     // Optional: the simulated link appears in these tables while it is up.
     SimulatedNetTables* simulatedTables = nullptr;

@@ -77,9 +77,9 @@ void SimulatedDialer::advance(quint32 handle) {
         reportState(connection->status, RasCode::kRemoteDisconnected);
         return;
     }
-    if (settings_.simulatedFailureCode != 0) {
+    if (const quint32 failure = failureCodeFor(connection->status.entryName); failure != 0) {
         takeLinkDown(*connection);
-        reportState(connection->status, settings_.simulatedFailureCode);
+        reportState(connection->status, failure);
         return;
     }
     connection->upTick = clock_.tickCount();
@@ -94,6 +94,16 @@ void SimulatedDialer::advance(quint32 handle) {
         connection->timer->setEnabled(false);
     }
     reportState(connection->status, RasCode::kConnected);
+}
+
+quint32 SimulatedDialer::failureCodeFor(const QString& entryName) const {
+    const auto entry = entries_.find(entryName);
+    if (entry != entries_.end()) {
+        const auto perServer =
+            settings_.simulatedFailures.find(entry->second.properties.serverAddress);
+        if (perServer != settings_.simulatedFailures.end()) return perServer.value();
+    }
+    return settings_.simulatedFailureCode;
 }
 
 void SimulatedDialer::takeLinkDown(Connection& connection) {

@@ -56,6 +56,8 @@ class SimulatedDialer : public Dialer {
 
     void advance(quint32 handle);
     ByteCounts totalCounts(const Connection& connection) const;
+    // The failure a dial of the entry ends with; 0 when it comes up.
+    quint32 failureCodeFor(const QString& entryName) const;
     void takeLinkDown(Connection& connection);
     Connection* find(quint32 handle);
 

@@ -1,0 +1,247 @@
+#include "vpn/connect_procedure.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <exception>
+
+#include "account/dial_credentials.h"
+#include "account/exchanges.h"
+#include "account/tokens.h"
+#include "core/client_state.h"
+#include "core/comm.h"
+#include "core/held_text.h"
+#include "core/localization.h"
+#include "lines/line_record.h"
+#include "lines/line_store.h"
+#include "lines/line_tree_model.h"
+#include "net/route_manager.h"
+#include "platform/clock/clock.h"
+#include "platform/dialer/dialer.h"
+#include "platform/dialer/outside_input.h"
+#include "platform/prompts/prompts.h"
+#include "vpn/connection_context.h"
+#include "vpn/connection_looks.h"
+#include "vpn/connection_texts.h"
+#include "vpn/disconnect_procedure.h"
+#include "vpn/l2tp_preparation.h"
+#include "vpn/line_change.h"
+
+namespace vemo {
+
+namespace {
+
+QString timeStamp(const QDateTime& time) {
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    return QStringLiteral("%1%2%3%4%5%6")
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(clock.hour())
+        .arg(clock.minute())
+        .arg(clock.second())
+        .arg(clock.msec(), 2, 10, QLatin1Char('0'));
+}
+
+// The user name RAS gets for a line kind that needs no question to the account server.
+std::optional<platform::DialCredentials> localCredentials(const QString& kind) {
+    if (kind == QLatin1String("1")) return platform::DialCredentials{cs().username, cs().userpass};
+    static const QStringList radiusKinds = {"3", "4", "5", "6", "7"};
+    if (radiusKinds.contains(kind))
+        return platform::DialCredentials{
+            QStringLiteral("radiusyun0") + kind + QLatin1Char('\\') + cs().username, cs().userpass};
+    return std::nullopt;
+}
+
+void applyEncryption(platform::EntryProperties& properties, bool strongPptp) {
+    properties.headerCompression = true;
+    properties.requireEncryptedPassword = true;
+    properties.allowMsChap2 = true;
+    if (strongPptp) {
+        properties.encryption = platform::EncryptionType::Require128Bit;
+        return;
+    }
+    properties.encryption = platform::EncryptionType::Optional;
+    properties.allowPap = properties.allowChap = properties.allowMsChap = true;
+}
+
+}  // namespace
+
+QString entryNameAt(const QDateTime& time) {
+    return timeStamp(time);
+}
+
+QString connectionIdAt(const QDateTime& time) {
+    QString id = QString::number(time.date().year()) + timeStamp(time);
+    for (int i = 0; i < 8; ++i) id += QChar(u'0' + QRandomGenerator::global()->bounded(10));
+    return id;
+}
+
+ConnectProcedure::ConnectProcedure(ConnectionContext& context, DisconnectProcedure& disconnect)
+    : context_(context), disconnect_(disconnect) {}
+
+void ConnectProcedure::showProtocol() {
+    const ConnectionControls& c = context_.controls;
+    if (c.protocolLabel) c.protocolLabel->setText(protocolText(c.pptpRadio->isChecked()));
+}
+
+void ConnectProcedure::endWithMessage(const QString& text) {
+    if (cs().env.prompts)
+        cs().env.prompts->message(context_.controls.window, platform::PromptIcon::Information,
+                                  apptitle(), text);
+    disconnect_.disconnect();
+}
+
+void ConnectProcedure::run(bool userConnect) {
+    const ConnectionControls& c = context_.controls;
+    if (c.lineModel) {
+        const int row = c.lineModel->rowof(c.lineModel->focusedrecord());
+        cs().curlinenode = row >= 0 ? c.lineModel->record(row).get() : nullptr;
+    }
+    if (c.lineCombo->currentText().trimmed().isEmpty()) {
+        c.lineCombo->setFocus();
+        return;
+    }
+    QString server;
+    if (!readLine(userConnect, &server)) return;
+
+    platform::EntryProperties properties = platform::defaultEntryProperties();
+    if (c.l2tpRadio->isChecked() && !prepareL2tp(context_, disconnect_)) return;
+    const bool pptp = c.pptpRadio->isChecked();
+    properties.protocol = pptp ? platform::TunnelProtocol::Pptp : platform::TunnelProtocol::L2tp;
+    properties.deviceName = deviceName(pptp);
+    cs().checkcode = makecheckcode();
+    properties.serverAddress = server;
+    cs().vpnserver = server;
+
+    platform::DialCredentials credentials;
+    if (!obtainCredentials(server, &credentials)) return;
+
+    cs().connid.clear();
+    platform::Clock& clock = *cs().env.clock;
+    cs().entryname = entryNameAt(clock.now());
+    cs().connid = connectionIdAt(clock.now());
+    applyEncryption(properties, c.encryptionCheck->isChecked() && pptp);
+    properties.softwareCompression = true;
+    if (!writeEntry(properties, credentials)) return;
+    startDial(userConnect);
+}
+
+bool ConnectProcedure::readLine(bool userConnect, QString* server) {
+    const ConnectionControls& c = context_.controls;
+    showDialingLook(c);
+    cs().isconnected = false;
+    disconnect_.hangupvpn();
+    if (userConnect && cs().accountexpired == QLatin1String("2")) {
+        endWithMessage(expiredAccountMessage());
+        return false;
+    }
+    const QString record =
+        cs().lineini ? cs().lineini->value(c.areaCombo->currentText(), c.lineCombo->currentText())
+                     : QString();
+    if (record.isEmpty()) {
+        endWithMessage(lineRecordMessage());
+        return false;
+    }
+    const std::array<QString, 5> pieces = split5(record, QStringLiteral(","));
+    *server = decodeaddr(pieces[0]);
+    cs().linekind = pieces[3];
+    // The address comes from the server: it goes into routes and the dial only when it is a
+    // host name or an IPv4 address.
+    if (!platform::isHostNameOrIpv4(*server)) {
+        endWithMessage(lineInformationMessage());
+        return false;
+    }
+    context_.routes->prepareroutes(*server);
+    showProgress(c.lineCombo->currentText());
+    return true;
+}
+
+void ConnectProcedure::showProgress(const QString& lineName) {
+    const ConnectionControls& c = context_.controls;
+    const QString note = simulatedDialNote(context_.dialer->simulated());
+    setStatusPanel(c, 0, loc(QStringLiteral("Connecting...."), QStringLiteral("正在建立连接")));
+    if (c.statusLabel)
+        c.statusLabel->setText(
+            loc(QStringLiteral("Connecting..."), QStringLiteral("正在建立连接")) + note);
+    if (c.lineLabel)
+        c.lineLabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("连接线路：")) + lineName);
+}
+
+bool ConnectProcedure::obtainCredentials(const QString& server,
+                                         platform::DialCredentials* credentials) {
+    if (const auto local = localCredentials(cs().linekind)) {
+        *credentials = *local;
+        cs().accountauth = true;
+    } else {
+        QString reply;
+        try {
+            reply = ipcheck(server, cs().username, cs().userpass, cs().checkcode);
+        } catch (const std::exception&) {
+            reply.clear();
+        }
+        QCoreApplication::processEvents();
+        const DialCredentials parsed =
+            parsedialcredentials(reply, cs().username, cs().userpass, *cs().env.service);
+        if (parsed.outcome == DialOutcome::NoAnswer) {
+            disconnect_.disconnect();
+            if (context_.controls.statusLabel)
+                context_.controls.statusLabel->setText(networkQualityText());
+            return false;
+        }
+        if (parsed.outcome == DialOutcome::NoUser || parsed.user.isEmpty()) {
+            endWithMessage(lineInformationMessage());
+            return false;
+        }
+        *credentials = {parsed.user, parsed.password};
+        cs().accountauth = parsed.accountauth;
+    }
+    cs().vpnuser = credentials->userName;
+    cs().vpnpass = credentials->password;
+    return true;
+}
+
+bool ConnectProcedure::writeEntry(const platform::EntryProperties& properties,
+                                  const platform::DialCredentials& credentials) {
+    platform::Dialer& dialer = *context_.dialer;
+    if (dialer.writeEntry(cs().entryname, properties) != platform::RasCode::kSuccess ||
+        dialer.writeDialCredentials(cs().entryname, credentials) != platform::RasCode::kSuccess) {
+        endWithMessage(troubleshootingMessage());
+        return false;
+    }
+    return true;
+}
+
+void ConnectProcedure::startDial(bool userConnect) {
+    const ConnectionControls& c = context_.controls;
+    platform::Dialer& dialer = *context_.dialer;
+    cs().connhandle = 0;
+    quint32 handle = 0;
+    quint32 result = dialer.checkDialCredentials(cs().entryname);
+    if (result == platform::RasCode::kSuccess) result = dialer.dial(cs().entryname, &handle);
+    cs().connhandle = handle;
+    if (result != platform::RasCode::kSuccess) {
+        if (c.statusLabel)
+            c.statusLabel->setText(dialStartErrorText(result, platform::rasErrorText(result)));
+        // The routes prepared for this line stay; only the window and the dial are reset.
+        resetAfterFailure(c, false);
+        disconnect_.hangupvpn();
+        return;
+    }
+    setTimers({c.dialStatusTimer, c.connectedNoticeTimer}, true);
+    if (c.connectButton) c.connectButton->setEnabled(false);
+    setTimers({c.trafficTimer, c.dialDeadlineTimer}, true);
+    if (c.trafficLabel) c.trafficLabel->clear();
+    cs().conntime = cs().env.clock->now();
+    if (!userConnect || !c.lineChangeTimer) return;
+    if (const std::optional<int> period = lineChangePeriodMs()) {
+        c.lineChangeTimer->setInterval(*period);
+        c.lineChangeTimer->setEnabled(true);
+    }
+}
+
+}  // namespace vemo

@@ -1,0 +1,90 @@
+#include "vpn/connection_looks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+#include "core/client_state.h"
+#include "platform/clock/clock.h"
+#include "vpn/connection_context.h"
+
+namespace vemo {
+
+namespace {
+
+void setUsable(std::initializer_list<QWidget*> widgets, bool usable) {
+    for (QWidget* widget : widgets)
+        if (widget) widget->setEnabled(usable);
+}
+
+// The controls the dialing look locks and every idle look unlocks, the connect button aside.
+void unlockLineChoice(const ConnectionControls& c) {
+    setUsable({c.batchTestButton, c.lineTree}, true);
+    setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer}, false);
+    cs().isconnected = false;
+    setUsable({c.lineCombo, c.areaCombo, c.routeModeCombo}, true);
+}
+
+void unlockProtocolAndSearch(const ConnectionControls& c) {
+    setUsable({c.connectButton}, true);
+    setUsable({c.disconnectButton}, false);
+    setUsable({c.pptpRadio, c.l2tpRadio, c.singleTestButton, c.lineNameEdit, c.lineSearchButton},
+              true);
+}
+
+}  // namespace
+
+void showDialingLook(const ConnectionControls& c) {
+    setUsable({c.lineCombo, c.areaCombo, c.routeModeCombo, c.connectButton}, false);
+    setUsable({c.disconnectButton}, true);
+    setUsable({c.pptpRadio, c.l2tpRadio, c.singleTestButton, c.batchTestButton, c.lineTree,
+               c.lineNameEdit, c.lineSearchButton},
+              false);
+}
+
+void showIdleLook(const ConnectionControls& c) {
+    unlockLineChoice(c);
+    unlockProtocolAndSearch(c);
+    setUsable({c.gameCombo, c.relayButton}, true);
+}
+
+void resetAfterFailure(const ConnectionControls& c, bool encryptionBox) {
+    unlockLineChoice(c);
+    if (encryptionBox) setUsable({c.encryptionCheck}, true);
+    unlockProtocolAndSearch(c);
+}
+
+void setRed(QLabel* label, bool red) {
+    if (!label) return;
+    QPalette palette = label->palette();
+    palette.setColor(
+        QPalette::WindowText,
+        red ? QColor(Qt::red) : QApplication::palette(label).color(QPalette::WindowText));
+    label->setPalette(palette);
+}
+
+bool isRed(const QLabel* label) {
+    return label && label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+}
+
+void showRedStatus(const ConnectionControls& c, const QString& text) {
+    if (!c.statusLabel) return;
+    setRed(c.statusLabel, true);
+    c.statusLabel->setText(text);
+}
+
+void setStatusPanel(const ConnectionControls& c, int panel, const QString& text) {
+    if (QLabel* label = c.statusPanels[static_cast<size_t>(panel)]) label->setText(text);
+}
+
+void setTimers(std::initializer_list<platform::Timer*> timers, bool enabled) {
+    for (platform::Timer* timer : timers)
+        if (timer) timer->setEnabled(enabled);
+}
+
+}  // namespace vemo

@@ -1,0 +1,51 @@
+#include "vpn/disconnect_procedure.h"
+
+#include <QLabel>
+
+#include "core/client_state.h"
+#include "core/localization.h"
+#include "net/route_manager.h"
+#include "platform/clock/clock.h"
+#include "platform/dialer/dialer.h"
+#include "vpn/connection_context.h"
+#include "vpn/connection_looks.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kHangUpWaitMs = 3000;
+
+}  // namespace
+
+void DisconnectProcedure::run(bool stopLineChange) {
+    const ConnectionControls& c = context_.controls;
+    showIdleLook(c);
+    setStatusPanel(c, 0, loc(QStringLiteral("Disconnected"), QStringLiteral("连接已断开")));
+    if (c.statusLabel)
+        c.statusLabel->setText(loc(QStringLiteral("Disconected"), QStringLiteral("连接已经断开")));
+    // The last line and traffic texts stay readable; only the connected colour goes.
+    setRed(c.lineLabel, false);
+    setRed(c.trafficLabel, false);
+    context_.dialer->resetByteCounts();
+    setTimers({c.dialDeadlineTimer, c.dropCheckTimer}, false);
+    hangupvpn();
+    if (stopLineChange) setTimers({c.lineChangeTimer}, false);
+    context_.routes->releaseroutes();
+    if (c.localAddressLabel) c.localAddressLabel->clear();
+}
+
+void DisconnectProcedure::hangupvpn() {
+    platform::Dialer& dialer = *context_.dialer;
+    ClientState& state = cs();
+    if (state.connhandle != 0 && dialer.hangUp(static_cast<quint32>(state.connhandle),
+                                               kHangUpWaitMs) == platform::RasCode::kSuccess)
+        state.connhandle = 0;
+    if (dialer.validateEntryName(state.entryname) == platform::RasCode::kSuccess) return;
+    const std::optional<platform::ActiveConnection> active = dialer.firstActiveConnection();
+    if (active && active->entryName == state.entryname)
+        dialer.hangUp(active->handle, kHangUpWaitMs);
+    dialer.deleteEntry(state.entryname);
+}
+
+}  // namespace vemo

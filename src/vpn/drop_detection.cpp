@@ -1,0 +1,68 @@
+#include "vpn/drop_detection.h"
+
+#include <exception>
+
+#include "core/client_state.h"
+#include "core/localization.h"
+#include "net/route_manager.h"
+#include "platform/clock/clock.h"
+#include "platform/dialer/dialer.h"
+#include "platform/prompts/prompts.h"
+#include "vpn/connect_procedure.h"
+#include "vpn/connection_context.h"
+#include "vpn/connection_looks.h"
+#include "vpn/disconnect_procedure.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kBalloonMs = 10000;
+
+}  // namespace
+
+DropDetection::DropDetection(ConnectionContext& context, ConnectProcedure& connect,
+                             DisconnectProcedure& disconnect)
+    : context_(context), connect_(connect), disconnect_(disconnect) {}
+
+void DropDetection::autodialstatus() {
+    try {
+        const quint32 handle = static_cast<quint32>(cs().connhandle);
+        if (context_.dialer->currentStatus(handle).state == platform::RasCode::kConnected) return;
+        reportDrop();
+        if (cs().redialflag == QLatin1String("2")) redial();
+        if (cs().redialcount >= kRedialLimit) setTimers({context_.controls.dropCheckTimer}, false);
+    } catch (const std::exception&) {
+        // The detection tries again at its next tick.
+    }
+}
+
+void DropDetection::reportDrop() {
+    const ConnectionControls& c = context_.controls;
+    cs().isconnected = false;
+    showRedStatus(c, loc(QStringLiteral("Disconnected"), QStringLiteral("已断开连接")));
+    if (cs().env.prompts)
+        cs().env.prompts->balloon(
+            loc(QStringLiteral("Status Info"), QStringLiteral("断开提示")),
+            loc(QStringLiteral("vpn is disconnected"), QStringLiteral("已经断开连接")),
+            platform::PromptIcon::Information, kBalloonMs);
+    resetAfterFailure(c, true);
+    disconnect_.hangupvpn();
+    setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer, c.dialDeadlineTimer}, false);
+    cs().datehintcount = 0;
+    context_.routes->releaseroutes();
+}
+
+void DropDetection::redial() {
+    try {
+        connect_.connect();
+        ++cs().redialcount;
+    } catch (const std::exception&) {
+    }
+    bool ok = false;
+    const int seconds = cs().redialinterval.toInt(&ok);
+    if (ok && context_.controls.dropCheckTimer)
+        context_.controls.dropCheckTimer->setInterval(seconds * 1000);
+}
+
+}  // namespace vemo

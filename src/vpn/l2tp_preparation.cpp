@@ -1,0 +1,75 @@
+#include "vpn/l2tp_preparation.h"
+
+#include <QLabel>
+
+#include "core/client_state.h"
+#include "core/localization.h"
+#include "platform/clock/clock.h"
+#include "platform/dialer/rasman_view.h"
+#include "platform/hostinfo/service_host_search.h"
+#include "platform/prompts/prompts.h"
+#include "platform/registry/registry.h"
+#include "vpn/connection_context.h"
+#include "vpn/connection_looks.h"
+#include "vpn/connection_texts.h"
+#include "vpn/disconnect_procedure.h"
+
+namespace vemo {
+
+namespace {
+
+const QString kParametersKey = QString::fromLatin1(platform::kRasManParametersKey);
+constexpr int kServiceCount = 6;  // AudioSrv, CryptSvc, RasMan, Dhcp, lanmanworkstation, netman
+constexpr quint32 kServiceWaitMs = 1000;
+constexpr quint32 kSettleWaitMs = 10000;
+
+bool ipsecProhibited(platform::Registry& registry) {
+    const std::optional<platform::RegValue> value = registry.readValue(
+        platform::RegRoot::LocalMachine, kParametersKey, QStringLiteral("ProhibitIpSec"));
+    if (!value) return false;
+    if (value->type == platform::RegValue::Type::Dword) return value->dword == 1;
+    return value->text.trimmed().toInt() == 1;
+}
+
+void setprohibitipsec(platform::Registry& registry) {
+    if (!registry.openKey(platform::RegRoot::LocalMachine, kParametersKey, true)) return;
+    registry.writeValue(platform::RegRoot::LocalMachine, kParametersKey,
+                        QStringLiteral("ProhibitIPSec"), platform::RegValue::number(1));
+}
+
+}  // namespace
+
+bool prepareL2tp(ConnectionContext& context, DisconnectProcedure& disconnect) {
+    platform::Registry* registry = cs().env.registry;
+    platform::Prompts* prompts = cs().env.prompts;
+    QWidget* window = context.controls.window;
+    if (!registry || !registry->openKey(platform::RegRoot::LocalMachine, kParametersKey, false)) {
+        if (prompts)
+            prompts->message(window, platform::PromptIcon::Warning, apptitle(),
+                             l2tpUnsupportedMessage());
+        disconnect.disconnect();
+        return false;
+    }
+    if (ipsecProhibited(*registry)) return true;
+    registry->writeValue(platform::RegRoot::LocalMachine, kParametersKey,
+                         QStringLiteral("ProhibitIpSec"), platform::RegValue::number(1));
+    if (prompts)
+        prompts->message(window, platform::PromptIcon::Information, apptitle(),
+                         l2tpFirstUseMessage());
+    showRedStatus(context.controls, l2tpPreparationText());
+    restartvpnservices(context);
+    return true;
+}
+
+void restartvpnservices(const ConnectionContext& context) {
+    if (cs().env.registry) setprohibitipsec(*cs().env.registry);
+    if (!platform::findNetworkServiceHost(context.procFolder)) return;
+    // Linux runs no such service host, so this is reached only on a host that imitates one.
+    // The client never ends or starts processes of its own accord, so only the waits the
+    // services would need remain.
+    platform::Clock& clock = *cs().env.clock;
+    for (int i = 0; i < kServiceCount; ++i) clock.wait(kServiceWaitMs);
+    clock.wait(kSettleWaitMs);
+}
+
+}  // namespace vemo

@@ -1,0 +1,124 @@
+#include "vpn/line_change.h"
+
+#include <QComboBox>
+#include <QTreeView>
+#include <exception>
+
+#include "core/client_state.h"
+#include "core/comm.h"
+#include "core/localization.h"
+#include "lines/line_record.h"
+#include "lines/line_tree_model.h"
+#include "platform/clock/clock.h"
+#include "platform/prompts/prompts.h"
+#include "vpn/connect_procedure.h"
+#include "vpn/connection_context.h"
+#include "vpn/connection_looks.h"
+#include "vpn/connection_texts.h"
+#include "vpn/disconnect_procedure.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr quint32 kBeforeDialMs = 2000;
+constexpr quint32 kShowTextMs = 1000;
+constexpr quint32 kThrottleTailMs = 12000;
+constexpr int kLineChangeMinimumSeconds = 30;
+constexpr int kLineChangeExtraSeconds = 10;
+
+void delayms(quint32 ms) {
+    cs().env.clock->wait(ms);
+}
+
+// Makes the row the current line and the tree's focused node.
+void focusRow(const ConnectionControls& c, int row) {
+    const std::shared_ptr<LineRecord> record = c.lineModel->record(row);
+    cs().curlinenode = record.get();
+    c.lineModel->setfocusedrecord(record.get());
+    if (c.lineTree) c.lineTree->setCurrentIndex(c.lineModel->index(row, 0));
+}
+
+}  // namespace
+
+std::optional<int> lineChangePeriodMs() {
+    bool ok = false;
+    const int seconds = cs().aclinterval.toInt(&ok);
+    if (cs().aclflag != QLatin1String("2") || !ok || seconds < kLineChangeMinimumSeconds)
+        return std::nullopt;
+    return (seconds + kLineChangeExtraSeconds) * 1000;
+}
+
+LineChange::LineChange(ConnectionContext& context, ConnectProcedure& connect,
+                       DisconnectProcedure& disconnect)
+    : context_(context), connect_(connect), disconnect_(disconnect) {}
+
+void LineChange::chooseNextLine() {
+    const ConnectionControls& c = context_.controls;
+    if (!c.lineModel || c.lineModel->size() == 0) return;
+    if (c.lineModel->size() > 1) {
+        const int current = c.lineModel->rowof(cs().curlinenode);
+        const int next = current + 1 < c.lineModel->size() ? current + 1 : 0;
+        focusRow(c, next);
+        int choice = c.lineCombo->findText(c.lineModel->record(next)->name);
+        if (choice < 0) {
+            focusRow(c, 0);
+            choice = c.lineCombo->findText(c.lineModel->record(0)->name);
+        }
+        c.lineCombo->setCurrentIndex(choice);
+    }
+    delayms(kBeforeDialMs);
+    connect_.connectForLineChange();
+}
+
+bool LineChange::clearBrowserData() {
+    showRedStatus(context_.controls, cleaningText());
+    delayms(kShowTextMs);
+    try {
+        clearcookies();
+        clearurlcache();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void LineChange::autochangeline() {
+    if (cs().aclflag != QLatin1String("2")) return;
+    showRedStatus(context_.controls, nextLineText());
+    delayms(kShowTextMs);
+    disconnect_.disconnectForLineChange();
+    if (cs().acldelflag == QLatin1String("2") && !clearBrowserData()) return;
+    chooseNextLine();
+}
+
+void LineChange::onechangeline() {
+    const ConnectionControls& c = context_.controls;
+    if (c.lineChangeThrottleTimer && c.lineChangeThrottleTimer->enabled()) {
+        if (cs().env.prompts)
+            cs().env.prompts->message(c.window, platform::PromptIcon::Warning, apptitle(),
+                                      tooFrequentChangeMessage());
+        return;
+    }
+    if (cs().hotkeyflag == QLatin1String("2")) {
+        showRedStatus(c, nextLineText());
+        delayms(kBeforeDialMs);
+        if (cs().hotkeydelflag == QLatin1String("2") && !clearBrowserData()) return;
+        if (c.lineTree) c.lineTree->setFocus();
+        // The line the user selected, which may differ from the one dialed last.
+        if (c.lineModel) {
+            const int row = c.lineModel->rowof(c.lineModel->focusedrecord());
+            cs().curlinenode = row >= 0 ? c.lineModel->record(row).get() : nullptr;
+        }
+        disconnect_.disconnectForLineChange();
+        chooseNextLine();
+    }
+    setTimers({c.lineChangeThrottleTimer}, true);
+}
+
+void LineChange::throttleElapsed() {
+    delayms(kThrottleTailMs);
+    setTimers({context_.controls.lineChangeThrottleTimer}, false);
+}
+
+}  // namespace vemo

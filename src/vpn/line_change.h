@@ -1,0 +1,41 @@
+#pragma once
+// Changing to the next line of the line list: on a timer (the automatic line change) or on the
+// one-key change, which is throttled so that it cannot be repeated within about 27 seconds.
+// Both switch through the twins of connect and disconnect, which leave the line-change timer
+// running and dial an expired account.
+
+#include <optional>
+
+namespace vemo {
+
+struct ConnectionContext;
+
+// The automatic line change's period when the preferences turn it on (aclflag "2" and an
+// aclinterval of at least 30 s): the interval and 10 s more, in ms.
+std::optional<int> lineChangePeriodMs();
+class ConnectProcedure;
+class DisconnectProcedure;
+
+class LineChange {
+  public:
+    LineChange(ConnectionContext& context, ConnectProcedure& connect,
+               DisconnectProcedure& disconnect);
+
+    void autochangeline();   // autochangeline, also run by the monitor after a failed dial
+    void onechangeline();    // the one-key change (hotkey)
+    void throttleElapsed();  // onechangetime
+
+    // Advances cs().curlinenode to the next line (from the last to the first) and dials it;
+    // a list of one line dials that line again.
+    void chooseNextLine();
+
+  private:
+    // False when clearing the browser data failed: the change ends there.
+    bool clearBrowserData();
+
+    ConnectionContext& context_;
+    ConnectProcedure& connect_;
+    DisconnectProcedure& disconnect_;
+};
+
+}  // namespace vemo

@@ -1,0 +1,43 @@
+#include "vpn/vpn_engine.h"
+
+#include "platform/clock/clock.h"
+
+namespace vemo {
+
+VpnEngine::VpnEngine(ConnectionContext context, platform::GlobalHotkey* hotkey, QObject* parent)
+    : QObject(parent),
+      context_(std::move(context)),
+      disconnect_(context_),
+      connect_(context_, disconnect_),
+      lineChange_(context_, connect_, disconnect_),
+      monitor_(context_, disconnect_, [this] { lineChange_.autochangeline(); }),
+      dropDetection_(context_, connect_, disconnect_),
+      hotkey_(hotkey, [this] { lineChange_.onechangeline(); }) {}
+
+VpnEngine::~VpnEngine() = default;
+
+void VpnEngine::start() {
+    if (!timerHandlers_.empty()) return;
+    const ConnectionControls& c = context_.controls;
+    const auto attach = [this](platform::Timer* timer, auto handler) {
+        if (timer)
+            timerHandlers_.push_back(
+                QObject::connect(timer, &platform::Timer::timeout, this, handler));
+    };
+    attach(c.dialStatusTimer, [this] { monitor_.pollDialStatus(); });
+    attach(c.dialDeadlineTimer, [this] { monitor_.checkDeadline(); });
+    attach(c.connectedNoticeTimer, [this] { monitor_.showConnectedNotice(); });
+    attach(c.trafficTimer, [this] { monitor_.showTraffic(); });
+    attach(c.dropCheckTimer, [this] { dropDetection_.autodialstatus(); });
+    attach(c.lineChangeTimer, [this] { lineChange_.autochangeline(); });
+    attach(c.lineChangeThrottleTimer, [this] { lineChange_.throttleElapsed(); });
+    hotkey_.registerFromPreferences();
+}
+
+void VpnEngine::stop() {
+    for (const QMetaObject::Connection& handler : timerHandlers_) QObject::disconnect(handler);
+    timerHandlers_.clear();
+    hotkey_.release();
+}
+
+}  // namespace vemo

@@ -1,0 +1,54 @@
+#pragma once
+// The connection engine as one piece: connect and disconnect with their twins, the monitor's
+// timers, drop detection, the line changes and the hotkey, all on one context. start() puts
+// the timers to work (once the window's connection components exist), stop() ends that.
+
+#include <QObject>
+#include <memory>
+
+#include "vpn/connect_procedure.h"
+#include "vpn/connection_context.h"
+#include "vpn/connection_monitor.h"
+#include "vpn/disconnect_procedure.h"
+#include "vpn/drop_detection.h"
+#include "vpn/hotkey_registration.h"
+#include "vpn/line_change.h"
+
+namespace vemo {
+
+namespace platform {
+class GlobalHotkey;
+}
+
+class VpnEngine : public QObject {
+    Q_OBJECT
+  public:
+    // hotkey may be nullptr (no global keys).
+    VpnEngine(ConnectionContext context, platform::GlobalHotkey* hotkey, QObject* parent = nullptr);
+    ~VpnEngine() override;
+
+    ConnectionContext& context() { return context_; }
+    DisconnectProcedure& disconnecter() { return disconnect_; }
+    ConnectProcedure& connecter() { return connect_; }
+    ConnectionMonitor& monitor() { return monitor_; }
+    LineChange& lineChange() { return lineChange_; }
+    DropDetection& dropDetection() { return dropDetection_; }
+    HotkeyRegistration& hotkey() { return hotkey_; }
+
+    // The timers run their handlers from now on; the stored hotkey is registered.
+    void start();
+    // The timers' handlers are detached and the hotkey released.
+    void stop();
+
+  private:
+    ConnectionContext context_;
+    DisconnectProcedure disconnect_;
+    ConnectProcedure connect_;
+    LineChange lineChange_;
+    ConnectionMonitor monitor_;
+    DropDetection dropDetection_;
+    HotkeyRegistration hotkey_;
+    std::vector<QMetaObject::Connection> timerHandlers_;
+};
+
+}  // namespace vemo

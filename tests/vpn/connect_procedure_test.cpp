@@ -1,0 +1,215 @@
+// The connect against the demo service and the stand-in pppd: the credentials each line kind
+// dials with, the refusals before any dial, a hostile address or credential never reaching
+// pppd, a dial that cannot start, and the automatic line change armed by the user's connect.
+#include "vpn/connect_procedure.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "support/engine_fixture.h"
+
+namespace vemo::test {
+namespace {
+
+using platform::RasCode;
+
+class ConnectProcedureTest : public EngineTest {
+  protected:
+    QStringList reportWords() const {
+        QFile file(dir.filePath("report"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // The option words pppd read after "key".
+    QString reportedValue(const QString& key) const {
+        const QStringList words = reportWords();
+        const qsizetype at = words.lastIndexOf(key);
+        return at >= 0 && at + 1 < words.size() ? words[at + 1] : QString();
+    }
+    void waitForReport() {
+        for (int i = 0; i < 200 && reportWords().isEmpty(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
+};
+
+struct KindCase {
+    const char* line;
+    const char* user;
+    const char* password;
+    bool accountauth;
+};
+
+class CredentialsByKind : public ConnectProcedureTest,
+                          public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(CredentialsByKind, TheDialGetsTheCredentialsOfTheLinesKind) {
+    useScenario({"outcome=wait", "report=" + dir.filePath("report")});
+    signIn();
+    chooseLine(QString::fromUtf8(GetParam().line));
+    frm->connectButton->click();
+    ASSERT_NE(handle(), 0u) << frm->statusLabel->text().toStdString();
+    EXPECT_EQ(cs().vpnuser, QString::fromUtf8(GetParam().user));
+    EXPECT_EQ(cs().vpnpass, QString::fromUtf8(GetParam().password));
+    EXPECT_EQ(cs().accountauth, GetParam().accountauth);
+    waitForReport();
+    // pppd reads the name as one quoted word, its backslash escaped.
+    EXPECT_EQ(reportedValue("user"), QString::fromUtf8(GetParam().user).replace("\\", "\\\\"))
+        << "what pppd was given";
+    EXPECT_TRUE(frm->dialStatusTimer->enabled());
+    EXPECT_TRUE(frm->dialDeadlineTimer->enabled());
+    EXPECT_TRUE(frm->connectedNoticeTimer->enabled());
+    EXPECT_TRUE(frm->trafficTimer->enabled());
+    EXPECT_FALSE(frm->connectButton->isEnabled());
+    EXPECT_TRUE(frm->disconnectButton->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoLines, CredentialsByKind,
+    ::testing::Values(KindCase{"上海电信1", "demo", "demo123", true},              // kind 1
+                      KindCase{"杭州电信", "radiusyun03\\demo", "demo123", true},  // kind 3
+                      KindCase{"香港", "radiusyun07\\demo", "demo123", true},      // kind 7
+                      KindCase{"上海电信2", "vpnsh2", "Dial+Pw&2", false},  // ipcheck: both issued
+                      KindCase{"北京联通1", "vpnbj1", "demo123", true},     // ipcheck: user issued
+                      KindCase{"天津联通", "demo", "demo123", true}));      // ipcheck: own
+
+TEST_F(ConnectProcedureTest, AnIpcheckReplyWithoutAUserNameEndsWithTheLineInformationMessage) {
+    signIn();
+    chooseLine(QStringLiteral("新加坡"));
+    frm->connectButton->click();
+    EXPECT_EQ(handle(), 0u);
+    ASSERT_FALSE(prompts.texts().isEmpty());
+    EXPECT_EQ(prompts.texts().last(),
+              QStringLiteral("无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
+    EXPECT_TRUE(frm->connectButton->isEnabled()) << "back to the idle look";
+    EXPECT_FALSE(QDir(dialerSettings.phonebookFolder).exists() &&
+                 !QDir(dialerSettings.phonebookFolder).isEmpty());
+}
+
+TEST_F(ConnectProcedureTest, AnEmptyIpcheckReplyDisconnectsThenShowsTheNetworkQualityText) {
+    signIn();
+    ASSERT_TRUE(demo.fixed("/sysadmin/useradmin/ipcheckvemoip81.php", ""));
+    chooseLine(QStringLiteral("上海电信2"));
+    frm->connectButton->click();
+    EXPECT_EQ(handle(), 0u);
+    EXPECT_TRUE(prompts.texts().isEmpty());
+    EXPECT_EQ(frm->statusLabel->text(),
+              QStringLiteral("服务器繁忙或此时网络质量差，请更换线路或稍后再试"));
+    EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("连接已断开"));
+}
+
+TEST_F(ConnectProcedureTest, KindsThatNeedNoQuestionNeverContactTheAccountServer) {
+    useScenario({"outcome=wait"});
+    signIn();
+    demo.clear();
+    for (const char* line : {"上海电信1", "北京联通2", "美国洛杉矶"}) {
+        chooseLine(QString::fromUtf8(line));
+        frm->connectButton->click();
+        frm->disconnectButton->click();
+    }
+    EXPECT_TRUE(demo.requestsTo("/sysadmin/useradmin/ipcheckvemoip81.php").empty());
+}
+
+TEST_F(ConnectProcedureTest, AHostileServerAddressIsRefusedBeforeRoutesEntryOrPppd) {
+    useScenario({"outcome=wait", "report=" + dir.filePath("report")});
+    signIn(QStringLiteral("[test]\nevil=") +
+           demo::encodeaddr(demo::bytesastext("1.2.3.4;touch /tmp/x"), service.addressSchedule) +
+           ",98%,1,1\n");
+    const QStringList routesBefore = net->routes();
+    chooseLine(QStringLiteral("evil"));
+    frm->connectButton->click();
+    EXPECT_EQ(handle(), 0u);
+    EXPECT_EQ(prompts.texts().value(0),
+              QStringLiteral("无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
+    EXPECT_EQ(net->routes(), routesBefore);
+    EXPECT_TRUE(reportWords().isEmpty()) << "pppd never ran";
+    EXPECT_TRUE(frm->connectButton->isEnabled());
+}
+
+TEST_F(ConnectProcedureTest, AHostileUserNameReachesPppdAsOneQuotedWord) {
+    useScenario({"outcome=wait", "report=" + dir.filePath("report")});
+    signIn();
+    cs().username = QStringLiteral("x\nplugin /tmp/evil.so");
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    ASSERT_NE(handle(), 0u);
+    waitForReport();
+    EXPECT_EQ(reportedValue("user"), QStringLiteral("x\\012plugin /tmp/evil.so"));
+    EXPECT_FALSE(reportWords().contains("plugin"));
+}
+
+TEST_F(ConnectProcedureTest, AnExpiredAccountIsRefusedByTheUsersConnectButDialedByTheTwin) {
+    useScenario({"outcome=wait"});
+    signIn();
+    cs().accountexpired = QStringLiteral("2");
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    EXPECT_EQ(handle(), 0u);
+    EXPECT_EQ(prompts.texts().value(0), QStringLiteral("你的账户已过期，请充值后重新登录连接"));
+    engine->connecter().connectForLineChange();
+    EXPECT_NE(handle(), 0u);
+}
+
+TEST_F(ConnectProcedureTest, ADialThatCannotStartShowsItsCodeAndResetsTheWindow) {
+    dialerSettings.pppdProgram = dir.filePath("no-such-pppd");
+    rebuildWindow();
+    signIn();
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    EXPECT_EQ(handle(), 0u);
+    EXPECT_TRUE(frm->statusLabel->text().startsWith(QStringLiteral("错误代码633-")))
+        << frm->statusLabel->text().toStdString();
+    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_FALSE(frm->disconnectButton->isEnabled());
+    EXPECT_FALSE(frm->dialStatusTimer->enabled());
+    EXPECT_FALSE(QFile::exists(entryPath())) << "the entry goes with the failed dial";
+}
+
+TEST_F(ConnectProcedureTest, OnlyTheUsersConnectArmsTheLineChangeFromThirtySeconds) {
+    useScenario({"outcome=wait"});
+    signIn();
+    cs().aclflag = QStringLiteral("2");
+    chooseLine(QStringLiteral("上海电信1"));
+    cs().aclinterval = QStringLiteral("29");
+    frm->connectButton->click();
+    EXPECT_FALSE(frm->lineChangeTimer->enabled());
+    frm->disconnectButton->click();
+    cs().aclinterval = QStringLiteral("30");
+    engine->connecter().connectForLineChange();
+    EXPECT_FALSE(frm->lineChangeTimer->enabled()) << "the twin never arms it";
+    frm->disconnectButton->click();
+    frm->connectButton->click();
+    EXPECT_TRUE(frm->lineChangeTimer->enabled());
+    EXPECT_EQ(frm->lineChangeTimer->interval(), 40000);
+}
+
+TEST_F(ConnectProcedureTest, StrongEncryptionIsRequiredOnlyForPptp) {
+    useScenario({"outcome=wait", "report=" + dir.filePath("report")});
+    signIn();
+    frm->encryptionCheck->setChecked(true);
+    frm->pptpRadio->setChecked(true);
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    waitForReport();
+    EXPECT_TRUE(reportWords().contains("require-mppe-128"));
+    EXPECT_TRUE(reportWords().contains("refuse-pap"));
+}
+
+TEST_F(ConnectProcedureTest, TheEntryNameAndConnectionIdFollowTheirTimeFormats) {
+    const QDateTime time(QDate(2024, 3, 7), QTime(9, 5, 4, 7));
+    EXPECT_EQ(entryNameAt(time),
+              "0307954"
+              "07");
+    const QString id = connectionIdAt(time);
+    EXPECT_TRUE(
+        id.startsWith("20240307954"
+                      "07"));
+    EXPECT_EQ(id.size(), 13 + 8);
+}
+
+}  // namespace
+}  // namespace vemo::test

@@ -1,0 +1,133 @@
+// The monitor's timers on the test clock, following real stand-in pppd dials in the test's
+// namespace: the connected step with its routes, DNS, entry and timers; the failure texts; the
+// 14 s deadline; the traffic display and the connected balloon.
+#include "vpn/connection_monitor.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "support/engine_fixture.h"
+#include "vpn/connection_looks.h"
+
+namespace vemo::test {
+namespace {
+
+using platform::RasCode;
+
+class ConnectionMonitorTest : public EngineTest {};
+
+TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryAndSwapsTimers) {
+    useScenario({"outcome=up", "interface=tunm0", "address=10.64.0.2", "peer=10.64.0.1"});
+    signIn(linesAt({"192.0.2.10"}));
+    cs().stoplocalflag = QStringLiteral("2");
+    cs().seldnsvalue = QStringLiteral("10.64.0.53");
+    chooseLine(QStringLiteral("192.0.2.10"));
+    frm->connectButton->click();
+    ASSERT_EQ(waitForDial(isSettled), RasCode::kConnected);
+    EXPECT_TRUE(QFile::exists(entryPath()));
+    EXPECT_FALSE(cs().isconnected) << "nothing is decided before the poll";
+    clock.advance(1000);
+
+    EXPECT_TRUE(cs().isconnected);
+    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接成功"));
+    EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("服务器连接成功"));
+    EXPECT_TRUE(isRed(frm->statusLabel));
+    EXPECT_FALSE(QFile::exists(entryPath())) << "the link runs on without its entry";
+    EXPECT_EQ(state(), RasCode::kConnected);
+    EXPECT_FALSE(frm->dialStatusTimer->enabled());
+    EXPECT_FALSE(frm->dialDeadlineTimer->enabled());
+    EXPECT_TRUE(frm->trafficTimer->enabled());
+    EXPECT_TRUE(frm->dropCheckTimer->enabled());
+    EXPECT_FALSE(frm->statusCheckTimer->enabled()) << "own credentials: no status checks";
+    EXPECT_FALSE(frm->lineTree->isEnabled());
+    EXPECT_FALSE(frm->gameCombo->isEnabled());
+
+    const QStringList routes = net->routes();
+    EXPECT_FALSE(routes.filter(QRegularExpression("^default via " + net->gatewayAddress)).size())
+        << "stop-local removed the local default route: " << routes.join(" | ").toStdString();
+    EXPECT_EQ(
+        routes.filter(QRegularExpression("^192\\.0\\.2\\.10 via " + net->gatewayAddress)).size(), 1)
+        << routes.join(" | ").toStdString();
+    EXPECT_TRUE(resolvConf().contains("10.64.0.53")) << resolvConf().toStdString();
+
+    frm->disconnectButton->click();
+    EXPECT_FALSE(resolvConf().contains("10.64.0.53")) << "the local servers are back";
+    EXPECT_TRUE(resolvConf().contains(net->gatewayAddress.toUtf8()));
+    EXPECT_EQ(net->routes().filter(QRegularExpression("^192\\.0\\.2\\.10 ")).size(), 0);
+}
+
+TEST_F(ConnectionMonitorTest, TrafficAndTheBalloonFollowTheUpLink) {
+    useScenario({"outcome=up", "interface=tunm1"});
+    signIn();
+    connectUp(QStringLiteral("上海电信1"));
+    // The connected step enabled rast12 again at 1 s, which starts its 4 s period anew.
+    clock.advance(4000);
+    EXPECT_TRUE(frm->trafficLabel->text().startsWith(QStringLiteral("已加速:")));
+    EXPECT_TRUE(frm->trafficLabel->text().endsWith(QStringLiteral("在线时间:00:00:05")))
+        << frm->trafficLabel->text().toStdString();
+    EXPECT_EQ(frm->hiddenStatusPanels[1]->text(), frm->trafficLabel->text());
+    EXPECT_TRUE(isRed(frm->trafficLabel));
+    EXPECT_FALSE(frm->connectedNoticeTimer->enabled());
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].kind, ShownPrompt::Kind::Balloon);
+    EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("用户名:demo\n包月用户"));
+    EXPECT_EQ(prompts.shown()[0].timeoutMs, 10000);
+}
+
+struct FailureCase {
+    int pppdStatus;
+    const char* text;
+};
+
+class DialFailure : public ConnectionMonitorTest,
+                    public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DialFailure, TheStatusPollShowsTheCodesTextAndLeavesTheWindowIdle) {
+    useScenario({"outcome=exit", QString("exit_status=%1").arg(GetParam().pppdStatus)});
+    signIn();
+    cs().langid = 2;
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    ASSERT_NE(handle(), 0u);
+    waitForDial(isSettled);
+    clock.advance(1000);
+    EXPECT_EQ(frm->statusLabel->text(), QString::fromUtf8(GetParam().text));
+    EXPECT_FALSE(cs().isconnected);
+    EXPECT_EQ(cs().connhandle, 0u) << "hung up";
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_FALSE(frm->disconnectButton->isEnabled());
+    EXPECT_FALSE(frm->dialStatusTimer->enabled());
+    EXPECT_FALSE(frm->dialDeadlineTimer->enabled());
+    EXPECT_FALSE(frm->trafficTimer->enabled());
+    EXPECT_TRUE(frm->connectedNoticeTimer->enabled()) << "waits for a later dial";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandIn, DialFailure,
+    ::testing::Values(FailureCase{19, "Error:691 Username or password cannot be verified"},
+                      FailureCase{2,
+                                  "Error:633 System fault, please open the client or restart "
+                                  "the computer"},
+                      FailureCase{6, "Error:720 Unable to connect, please replace the line"}));
+
+TEST_F(ConnectionMonitorTest, ADialNeitherUpNorFailedEndsAtTheFourteenSecondDeadline) {
+    useScenario({"outcome=wait"});
+    signIn();
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    ASSERT_EQ(waitForDial(isDialing), RasCode::kConnectDevice);
+    clock.advance(13000);
+    EXPECT_EQ(state(), RasCode::kConnectDevice) << "still dialing before the deadline";
+    clock.advance(1000);
+    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("不能连接，请更换其它线路再试"));
+    EXPECT_FALSE(dialer->firstActiveConnection().has_value()) << "pppd is gone";
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    EXPECT_FALSE(frm->dialDeadlineTimer->enabled());
+    EXPECT_TRUE(frm->dialStatusTimer->enabled()) << "the poll keeps running";
+    EXPECT_TRUE(frm->connectButton->isEnabled());
+}
+
+}  // namespace
+}  // namespace vemo::test

@@ -1,0 +1,97 @@
+// The disconnect and the hang-up with the stand-in pppd: during a dial, after a link was up,
+// and at exit while connected.
+#include "vpn/disconnect_procedure.h"
+
+#include <QFile>
+#include <QPushButton>
+
+#include "support/engine_fixture.h"
+#include "vpn/connection_looks.h"
+
+namespace vemo::test {
+namespace {
+
+using platform::RasCode;
+
+class DisconnectProcedureTest : public EngineTest {
+  protected:
+    bool linkExists(const QString& name) const {
+        bool ok = false;
+        net->client.ip({"link", "show", name}, &ok);
+        return ok;
+    }
+};
+
+TEST_F(DisconnectProcedureTest, DisconnectingDuringADialEndsPppdButLeavesThePollRunning) {
+    useScenario({"outcome=wait"});
+    signIn();
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    ASSERT_EQ(waitForDial(isDialing), RasCode::kConnectDevice);
+    const QString entry = entryPath();
+    frm->disconnectButton->click();
+    EXPECT_FALSE(dialer->firstActiveConnection().has_value());
+    EXPECT_EQ(cs().connhandle, 0u);
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接已经断开"));
+    EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("连接已断开"));
+    EXPECT_TRUE(frm->dialStatusTimer->enabled());
+    EXPECT_TRUE(frm->connectedNoticeTimer->enabled());
+    EXPECT_FALSE(frm->dialDeadlineTimer->enabled());
+    EXPECT_TRUE(frm->connectButton->isEnabled());
+    clock.advance(20000);
+    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接已经断开")) << "no failure is made up";
+}
+
+TEST_F(DisconnectProcedureTest, TheTrafficTextStaysInTheNormalColourAfterADisconnect) {
+    useScenario({"outcome=up", "interface=tund0"});
+    signIn();
+    connectUp(QStringLiteral("上海电信1"));
+    clock.advance(4000);
+    const QString traffic = frm->trafficLabel->text();
+    ASSERT_FALSE(traffic.isEmpty());
+    frm->disconnectButton->click();
+    EXPECT_FALSE(linkExists("tund0"));
+    EXPECT_EQ(frm->trafficLabel->text(), traffic);
+    EXPECT_FALSE(isRed(frm->trafficLabel));
+    EXPECT_FALSE(frm->trafficTimer->enabled());
+    EXPECT_FALSE(frm->dropCheckTimer->enabled());
+    EXPECT_FALSE(cs().isconnected);
+}
+
+TEST_F(DisconnectProcedureTest, OnlyTheUsersDisconnectStopsTheLineChange) {
+    signIn();
+    frm->lineChangeTimer->setEnabled(true);
+    engine->disconnecter().disconnectForLineChange();
+    EXPECT_TRUE(frm->lineChangeTimer->enabled());
+    frm->hooks.disconnectLine();
+    EXPECT_FALSE(frm->lineChangeTimer->enabled());
+}
+
+TEST_F(DisconnectProcedureTest, HangingUpBeforeTheFirstConnectDoesNothing) {
+    signIn();
+    engine->disconnecter().hangupvpn();
+    EXPECT_EQ(cs().connhandle, 0u);
+    EXPECT_TRUE(cs().entryname.isEmpty());
+}
+
+TEST_F(DisconnectProcedureTest, ExitWhileConnectedRestoresRoutesAndDnsAndHangsUp) {
+    useScenario({"outcome=up", "interface=tunx0"});
+    const QStringList routesBefore = net->routes();
+    const QByteArray resolverBefore = resolvConf();
+    signIn(linesAt({"192.0.2.20"}));
+    cs().stoplocalflag = QStringLiteral("2");
+    cs().seldnsvalue = QStringLiteral("10.64.0.53");
+    connectUp(QStringLiteral("192.0.2.20"));
+    ASSERT_NE(net->routes(), routesBefore);
+    prompts.answer(platform::PromptButton::Yes);
+    frm->requestClose();
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(linkExists("tunx0"));
+    EXPECT_FALSE(dialer->firstActiveConnection().has_value());
+    EXPECT_EQ(net->routes(), routesBefore);
+    EXPECT_EQ(resolvConf(), resolverBefore);
+}
+
+}  // namespace
+}  // namespace vemo::test
