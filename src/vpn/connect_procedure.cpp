@@ -100,7 +100,7 @@ void ConnectProcedure::run(bool userConnect) {
     const ConnectionControls& c = context_.controls;
     if (c.lineModel) {
         const int row = c.lineModel->rowof(c.lineModel->focusedrecord());
-        cs().curlinenode = row >= 0 ? c.lineModel->record(row).get() : nullptr;
+        cs().curlinenode = row >= 0 ? c.lineModel->record(row) : nullptr;
     }
     if (c.lineCombo->currentText().trimmed().isEmpty()) {
         c.lineCombo->setFocus();

@@ -34,9 +34,20 @@ void delayms(quint32 ms) {
 // Makes the row the current line and the tree's focused node.
 void focusRow(const ConnectionControls& c, int row) {
     const std::shared_ptr<LineRecord> record = c.lineModel->record(row);
-    cs().curlinenode = record.get();
+    cs().curlinenode = record;
     c.lineModel->setfocusedrecord(record.get());
     if (c.lineTree) c.lineTree->setCurrentIndex(c.lineModel->index(row, 0));
+}
+
+// The current line's row. After a refill the tree holds fresh records, so the held line is found
+// again by its name.
+int currentRow(const LineTreeModel& model) {
+    const LineRecord* line = cs().curlinenode.get();
+    if (!line) return -1;
+    if (const int row = model.rowof(line); row >= 0) return row;
+    for (int row = 0; row < model.size(); ++row)
+        if (model.record(row)->name == line->name) return row;
+    return -1;
 }
 
 }  // namespace
@@ -57,7 +68,7 @@ void LineChange::chooseNextLine() {
     const ConnectionControls& c = context_.controls;
     if (!c.lineModel || c.lineModel->size() == 0) return;
     if (c.lineModel->size() > 1) {
-        const int current = c.lineModel->rowof(cs().curlinenode);
+        const int current = currentRow(*c.lineModel);
         const int next = current + 1 < c.lineModel->size() ? current + 1 : 0;
         focusRow(c, next);
         int choice = c.lineCombo->findText(c.lineModel->record(next)->name);
@@ -108,7 +119,7 @@ void LineChange::onechangeline() {
         // The line the user selected, which may differ from the one dialed last.
         if (c.lineModel) {
             const int row = c.lineModel->rowof(c.lineModel->focusedrecord());
-            cs().curlinenode = row >= 0 ? c.lineModel->record(row).get() : nullptr;
+            cs().curlinenode = row >= 0 ? c.lineModel->record(row) : nullptr;
         }
         disconnect_.disconnectForLineChange();
         chooseNextLine();

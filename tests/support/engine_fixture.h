@@ -41,7 +41,7 @@ class EngineTest : public HostNetTest {
         auto loaded = loadServiceSettings(DemoService::serviceConfigPath(), &error);
         ASSERT_TRUE(loaded) << error.toStdString();
         service = *loaded;
-        ASSERT_TRUE(demo.start({}, &error)) << error.toStdString();
+        ASSERT_TRUE(demo.start({"--record-requests"}, &error)) << error.toStdString();
         service.discovery = service.fallback = service.banner = demo.hostport();
         cs().env.service = &service;
         cs().env.clock = &clock;

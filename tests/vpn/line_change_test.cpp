@@ -33,9 +33,9 @@ TEST_F(LineChangeTest, TheLastLineIsFollowedByTheFirst) {
     chooseLine(model().record(last)->name);
     focusLine(last);
     frm->connectButton->click();
-    ASSERT_EQ(cs().curlinenode, model().record(last).get());
+    ASSERT_EQ(cs().curlinenode.get(), model().record(last).get());
     engine->lineChange().chooseNextLine();
-    EXPECT_EQ(cs().curlinenode, model().record(0).get());
+    EXPECT_EQ(cs().curlinenode.get(), model().record(0).get());
     EXPECT_EQ(model().focusedrecord(), model().record(0).get());
     EXPECT_EQ(frm->lineCombo->currentText(), model().record(0)->name);
     EXPECT_EQ(cs().vpnserver, model().record(0)->ip) << "the first line was dialed";
