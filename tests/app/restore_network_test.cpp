@@ -1,4 +1,4 @@
-// `--restore-network` over hives in a temporary folder (issue 10, item 3): a journal it cannot
+// `--restore-network` over hives in a temporary folder: a journal it cannot
 // read whole makes it fail with a message saying so, never "restored" nor "needs root".
 #include <gtest/gtest.h>
 

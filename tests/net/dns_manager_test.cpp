@@ -84,7 +84,7 @@ TEST_F(DnsManagerNetns, AutomaticServersAreRecordedSetAndRestored) {
     EXPECT_EQ(recording->writes, (QStringList{"lan0=8.8.8.8,8.8.4.4", "lan0="}));
 }
 
-// Issue 10, item 6: lines the client wrote (left by a client that died) were read as servers
+// Lines the client wrote (left by a client that died) were read as servers
 // set by hand and the restore wrote them back for good. They are never the user's: the
 // adapter's own servers are recorded and come back.
 TEST_F(DnsManagerNetns, TheClientsLeftoverLinesAreNeverTakenForTheUsers) {

@@ -146,7 +146,7 @@ TEST(HiveDocument, SalvageKeepsEveryKeyAndValueThatCanBeRead) {
     EXPECT_EQ(orMissing(headless->value("A", "v")).text, "x");
 }
 
-// Issue 13: one key 8,000 levels deep (16 KB) took 4.3 s and 489 MB to read, and 16,000 values
+// One key 8,000 levels deep (16 KB) took 4.3 s and 489 MB to read, and 16,000 values
 // in one key 2.9 s. Both are linear now, and a depth no real hive has is refused.
 TEST(HiveDocument, DepthAndValuesPerKeyCostLinearTime) {
     QByteArray deep = "REGEDIT4\n\n[HKEY_CURRENT_USER";

@@ -157,7 +157,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// Issue 10, item 3: one unparseable line used to move the whole hive aside and read it as empty
+// One unparseable line used to move the whole hive aside and read it as empty
 // (savelang and every other value lost; in the machine hive, the journal).
 TEST_F(HiveRegistryTest, ADamagedHiveLosesOnlyWhatIsDamaged) {
     const QByteArray damaged =
@@ -212,7 +212,7 @@ TEST_F(HiveRegistryTest, GarbageKeepsItsReadableKeysAndASecondCopyDoesNotOverwri
     EXPECT_EQ(readFile(sandbox_.userHivePath() + ".bad.1"), "garbage again");
 }
 
-// Issue 13: a key deeper than any real hive has is not read at all; the file is moved aside as
+// A key deeper than any real hive has is not read at all; the file is moved aside as
 // for other damage and the hive starts empty.
 TEST_F(HiveRegistryTest, AHiveBeyondTheLimitsIsMovedAsideWhole) {
     QByteArray deep = "REGEDIT4\n\n[HKEY_CURRENT_USER";

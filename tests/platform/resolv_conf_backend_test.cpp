@@ -117,7 +117,7 @@ TEST_F(ResolvConfFile, NoFileStaysNoFileOnRevert) {
     EXPECT_TRUE(backend->activeServers("eth0").isEmpty());
 }
 
-// Issue 13, finding 1: the file was read as UTF-8, so a Latin-1 comment came back as U+FFFD
+// The file was read as UTF-8, so a Latin-1 comment came back as U+FFFD
 // ("47 ef bf bd 6e") after the first DNS write and its revert.
 TEST_F(ResolvConfFile, LinesTheClientDoesNotManageComeBackByteForByte) {
     const QByteArray latin1 =
@@ -133,7 +133,7 @@ TEST_F(ResolvConfFile, LinesTheClientDoesNotManageComeBackByteForByte) {
     EXPECT_EQ(read(), latin1);
 }
 
-// Issue 13, finding 2: a kept copy of one of the client's own lines came back as an active
+// A kept copy of one of the client's own lines came back as an active
 // server on revert.
 TEST_F(ResolvConfFile, AKeptCopyOfTheClientsOwnLineIsDropped) {
     write(
@@ -161,7 +161,7 @@ TEST_F(ResolvConfFile, AKeptCopyOfTheClientsOwnLineIsDropped) {
     EXPECT_EQ(read(), "nameserver 10.0.0.3\n");
 }
 
-// Issue 13: nameserver lines are read as glibc's resolver reads them: "nameserver" at the start
+// Nameserver lines are read as glibc's resolver reads them: "nameserver" at the start
 // of the line, then blanks or tabs, the address up to the next blank, tab or end, in inet_aton's
 // forms; only the first three servers count.
 TEST_F(ResolvConfFile, ServerLinesAreReadAsTheSystemResolverReadsThem) {
@@ -190,7 +190,7 @@ TEST_F(ResolvConfFile, OnlyRealServerLinesAreTheClients) {
     EXPECT_EQ(read(), text);
 }
 
-// Issue 10, item 7: the backend is the one the system uses, by what resolv.conf is.
+// The backend is the one the system uses, by what resolv.conf is.
 class ResolverChoice : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
