@@ -21,5 +21,5 @@ if [ -x "$BUILD/tools/demo-service/vemo-demo-service" ]; then
   sleep 0.5
 fi
 "$BUILD/src/vemoipclient" --service-config "$CONFIG" \
-  --user-hive "$STATE/user.reg" --machine-hive "$STATE/machine.reg" --demo \
+  --user-hive "$STATE/user.reg" --machine-hive "$STATE/machine.reg" --runtime-dir "$STATE" --demo \
   --demo-fail 127.0.0.12=691 "$@"
