@@ -53,6 +53,9 @@ int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptio
                          [&frm] { frm.runExitPath(); });
     QObject::connect(&instance, &platform::SingleInstance::showRequested, &frm,
                      [&frm] { frm.showFromTray(); });
+    // Answered only from here on: the start-up undo is done and there is a window to bring
+    // forward. A later start that comes earlier finds the lock taken and says so.
+    instance.listen();
     frm.initialize();
     frm.createFurtherWindows();
     frm.show();
@@ -129,7 +132,6 @@ int clientMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::SingleInstance instance(runtimeDir, machineHive);
     if (!instance.claim()) return reportRunningClient(instance);
-    instance.listen();
 
     RuntimeEnvironment runtime;
     QString error;
