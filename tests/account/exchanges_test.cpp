@@ -64,7 +64,7 @@ TEST_F(Exchanges, DiscoveryAnswerNamesTheServiceItself) {
     EXPECT_EQ(cs().mainhost, self);
     EXPECT_EQ(cs().backuphost, self);
     EXPECT_EQ(cs().downloadurl, "http://" + self + "/vemoipclient/download.htm");
-    EXPECT_EQ(cs().changeipflag, "1");
+    EXPECT_EQ(cs().changeipflag, "2");
 }
 
 TEST_F(Exchanges, DiscoveryFallsBackToTheFallbackServer) {

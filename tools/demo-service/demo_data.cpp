@@ -59,13 +59,17 @@ DemoAccount readaccount(const Reader& r, const QString& user) {
     account.user = user;
     account.password = r.text("password");
     account.state = r.text("state", "normal");
+    account.validity = r.text("validity", account.state);
+    account.overLimit = r.text("status") == QLatin1String("limit");
     const auto days = r.number("days", 30, 0);
     account.info = r.texts("info");
     static const QSet<QString> states{"normal", "expire", "useup"};
-    if (user.isEmpty() || account.password.isEmpty() || !days || !states.contains(account.state)) {
+    static const QSet<QString> validities{"normal", "expire", "useup", "error"};
+    if (user.isEmpty() || account.password.isEmpty() || !days || !states.contains(account.state) ||
+        !validities.contains(account.validity)) {
         throw Problem{"[account:" + user +
-                      "]: needs a user, a password, a whole days count "
-                      "and state normal, expire or useup"};
+                      "]: needs a user, a password, a whole days count, "
+                      "state normal, expire or useup and validity normal, expire, useup or error"};
     }
     account.days = *days;
     return account;

@@ -20,7 +20,12 @@ inline const QString& intext(const Texts& texts, Lang lang) {
 struct DemoAccount {
     QString user;
     QString password;
-    QString state;  // "normal", "expire" or "useup"
+    QString state;  // "normal", "expire" or "useup": what usercheck answers
+    // What datecheck answers while the account is in use: "normal" (the days left), "expire",
+    // "useup" or "error". Defaults to state, so an account can log in and fail later.
+    QString validity;
+    // statuscheck answers the limit answer at every report of this account.
+    bool overLimit = false;
     int days = 30;
     Texts info;  // the account information usercheck answers
 };

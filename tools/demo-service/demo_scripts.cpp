@@ -165,7 +165,9 @@ ScriptReply Scripts::statuscheck(const ScriptRequest& request) const {
                                        "xmitdata", "recvdata", "onlinetime"});
     if (!form) return badrequest("expected the eight status fields");
     const QString& user = form->at(4);
-    if (!m_accounts->find(user)) return text("error");
+    const auto account = m_accounts->find(user);
+    if (!account) return text("error");
+    if (account->overLimit) return text(m_service.limitAnswer);
     const int sessions = m_accounts->reportsession(user, form->at(3), AccountBook::Clock::now());
     return text(sessions > m_data.sessionLimit ? m_service.limitAnswer : "ok");
 }
@@ -175,7 +177,7 @@ ScriptReply Scripts::datecheck(const ScriptRequest& request, Lang lang) const {
     if (!form) return badrequest("expected UserID, Upassword");
     const auto account = m_accounts->check(form->at(0), form->at(1));
     if (!account) return text("error");
-    if (account->state != QLatin1String("normal")) return text(account->state);
+    if (account->validity != QLatin1String("normal")) return text(account->validity);
     return text(intext(kDaysLabel, lang) + ":" + QString::number(account->days));
 }
 
