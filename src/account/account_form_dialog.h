@@ -1,0 +1,52 @@
+#pragma once
+// The frame both account dialogs share: a fixed-size window with a system menu only, a column of
+// captioned edits, a submit and a cancel button, and captions set in the language in use each
+// time it is shown.
+
+#include <QDialog>
+#include <QSize>
+#include <span>
+
+#include "core/localization.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace vemo {
+
+class AccountFormDialog : public QDialog {
+    Q_OBJECT
+  public:
+    ~AccountFormDialog() override;
+
+    // The checks in order, the post and its answer; closes the dialog on success only.
+    virtual void submit() = 0;
+    // Captions in the language in use.
+    void relabel();
+
+    QPushButton* submitButton = nullptr;  // sButton1
+    QPushButton* cancelButton = nullptr;  // sButton2
+
+  protected:
+    struct Design {
+        const char* name;
+        const CaptionRow* windowCaption;
+        std::span<const CaptionRow> captions;
+        QSize size;
+        bool staysOnTop = false;
+    };
+    AccountFormDialog(const Design& design, QWidget* parent);
+
+    // The next row: a caption label and its edit, with their control names.
+    QLineEdit* addField(const char* captionName, const char* editName);
+    // The two buttons at height y; the last controls, so the designed captions are set here.
+    void addButtons(int y);
+
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    Design design_;
+    int rows_ = 0;
+};
+
+}  // namespace vemo

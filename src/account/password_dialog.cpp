@@ -1,0 +1,95 @@
+#include "account/password_dialog.h"
+
+#include <QLineEdit>
+
+#include "account/account_form_checks.h"
+#include "account/exchanges.h"
+#include "core/blocking_call.h"
+#include "core/client_state.h"
+#include "core/comm.h"
+#include "core/localization.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kWidth = 330;
+constexpr int kHeight = 176;
+
+constexpr CaptionRow kWindowCaption = {"TForm4", -1, u"Update Password", u"修改密码", nullptr};
+
+constexpr CaptionRow kCaptions[] = {
+    {"sLabel1", -1, u"UserID:", u"用户名:", nullptr},
+    {"sLabel2", -1, u"Password:", u"旧密码:", nullptr},
+    {"sLabel3", -1, u"New Password:", u"新密码:", nullptr},
+    {"sLabel4", -1, u"Confirm Password:", u"确认密码:", nullptr},
+    {"sButton1", -1, u"Submit", u"修改", nullptr},
+    {"sButton2", -1, u"Cancel", u"取消", nullptr},
+};
+
+QString passwordChangeAnswer(PasswordChangeReply reply) {
+    switch (reply) {
+        case PasswordChangeReply::WrongCredentials:
+            return loc(QStringLiteral("The user name or password is incorrect, please check and "
+                                      "try again"),
+                       QStringLiteral("用户名或密码不对，请核对后再试"));
+        case PasswordChangeReply::Changed:
+            return loc(QStringLiteral("Successfully updated"), QStringLiteral("修改成功"));
+        case PasswordChangeReply::NoAnswer:
+        case PasswordChangeReply::Other:
+            break;
+    }
+    return loc(QStringLiteral("update failed, please try again later"),
+               QStringLiteral("修改失败，请稍后再试"));
+}
+
+}  // namespace
+
+PasswordChangeDialog::PasswordChangeDialog(QWidget* parent)
+    : AccountFormDialog({"TForm4", &kWindowCaption, kCaptions, QSize(kWidth, kHeight)}, parent) {
+    buildControls();
+}
+
+PasswordChangeDialog::~PasswordChangeDialog() = default;
+
+void PasswordChangeDialog::buildControls() {
+    userEdit = addField("sLabel1", "UserID");
+    oldPasswordEdit = addField("sLabel2", "Upassword");
+    newPasswordEdit = addField("sLabel3", "Upassword1");
+    confirmationEdit = addField("sLabel4", "Upassword2");
+    for (QLineEdit* edit : {oldPasswordEdit, newPasswordEdit, confirmationEdit})
+        edit->setEchoMode(QLineEdit::Password);
+    addButtons(134);
+}
+
+void PasswordChangeDialog::submit() {
+    if (checkInput()) post();
+}
+
+bool PasswordChangeDialog::checkInput() {
+    if (!checkUserName(this, userEdit)) return false;
+    if (trimblanks(oldPasswordEdit->text()).isEmpty()) {
+        warnAndFocus(
+            this, loc(QStringLiteral("Password cannot be empty"), QStringLiteral("旧密码不能为空")),
+            oldPasswordEdit);
+        return false;
+    }
+    if (trimblanks(newPasswordEdit->text()).size() < kMinimumPasswordLength) {
+        warnAndFocus(this, loc(QStringLiteral("Need at least 6"), QStringLiteral("新密码至少6位")),
+                     newPasswordEdit);
+        return false;
+    }
+    return checkConfirmation(this, newPasswordEdit, confirmationEdit);
+}
+
+void PasswordChangeDialog::post() {
+    const PasswordChange change{trimblanks(userEdit->text()), trimblanks(oldPasswordEdit->text()),
+                                trimblanks(newPasswordEdit->text()),
+                                trimblanks(confirmationEdit->text())};
+    const PasswordChangeReply reply =
+        blockingcall<PasswordChangeReply>([change] { return mypass_save(change); });
+    warnAndFocus(this, passwordChangeAnswer(reply), nullptr);
+    if (reply == PasswordChangeReply::Changed) accept();
+}
+
+}  // namespace vemo

@@ -1,0 +1,144 @@
+#include "account/registration_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <utility>
+
+#include "account/account_form_checks.h"
+#include "account/exchanges.h"
+#include "core/blocking_call.h"
+#include "core/client_state.h"
+#include "core/comm.h"
+#include "core/localization.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kWidth = 330;
+constexpr int kHeight = 340;
+
+constexpr CaptionRow kWindowCaption = {"TForm2", -1, u"Register", u"帐户注册", nullptr};
+
+constexpr CaptionRow kCaptions[] = {
+    {"sLabel1", -1, u"UserName:", u"用户名:", nullptr},
+    {"sLabel2", -1, u"Password:", u"密码:", nullptr},
+    {"sLabel3", -1, u"Confirm Password:", u"确认密码:", nullptr},
+    {"sLabel4", -1, u"Full name:", u"姓名:", nullptr},
+    {"sLabel5", -1, u"Phone:", u"电话:", nullptr},
+    {"sLabel6", -1, u"E-Mail:", u"邮箱:", nullptr},
+    {"sLabel7", -1, u"QQ:", u"QQ:", nullptr},
+    {"sLabel8", -1, u"Address:", u"地址:", nullptr},
+    {"sLabel9", -1, u"need to fill in 1", u"联系信息至少要填写一项", nullptr},
+    {"sButton1", -1, u"Submit", u"注册", nullptr},
+    {"sButton2", -1, u"Cancel", u"取消", nullptr},
+};
+
+QString registrationAnswer(RegistrationReply reply) {
+    switch (reply) {
+        case RegistrationReply::Closed:
+            return loc(QStringLiteral("Has stopped registration function, please contact "
+                                      "customer service"),
+                       QStringLiteral("已经停止注册功能，请联系客服"));
+        case RegistrationReply::NameTaken:
+            return loc(QStringLiteral("User name already exists, please re-enter a new name"),
+                       QStringLiteral("用户名已经存在，请重新输入用户名"));
+        case RegistrationReply::Registered:
+            return loc(QStringLiteral("Successfully registered"), QStringLiteral("注册成功"));
+        case RegistrationReply::NoAnswer:
+        case RegistrationReply::Other:
+            break;
+    }
+    return loc(QStringLiteral("Registration failed, please try again"),
+               QStringLiteral("注册失败，请再试"));
+}
+
+}  // namespace
+
+RegistrationDialog::RegistrationDialog(MacAddressSource macAddress, QWidget* parent)
+    : AccountFormDialog({"TForm2", &kWindowCaption, kCaptions, QSize(kWidth, kHeight), true},
+                        parent),
+      macAddress_(std::move(macAddress)) {
+    buildControls();
+}
+
+RegistrationDialog::~RegistrationDialog() = default;
+
+void RegistrationDialog::buildControls() {
+    userEdit = addField("sLabel1", "UserID");
+    passwordEdit = addField("sLabel2", "Upassword");
+    confirmationEdit = addField("sLabel3", "Upassword2");
+    fullNameEdit = addField("sLabel4", "User_True");
+    phoneEdit = addField("sLabel5", "User_Mobile");
+    emailEdit = addField("sLabel6", "Email_Address");
+    messengerEdit = addField("sLabel7", "User_QQ");
+    addressEdit = addField("sLabel8", "User_Address");
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    confirmationEdit->setEchoMode(QLineEdit::Password);
+
+    contactNote = new QLabel(this);
+    contactNote->setObjectName(QStringLiteral("sLabel9"));
+    contactNote->setGeometry(16, 256, kWidth - 32, 18);
+    contactNote->setTextFormat(Qt::PlainText);
+    QPalette red = contactNote->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    contactNote->setPalette(red);
+
+    addButtons(290);
+}
+
+void RegistrationDialog::submit() {
+    if (cs().isconnected) {
+        warnAndFocus(this,
+                     loc(QStringLiteral("Please disconnect before you operate"),
+                         QStringLiteral("请您断开连接后进行操作")),
+                     nullptr);
+        return;
+    }
+    if (checkInput()) post();
+}
+
+bool RegistrationDialog::checkInput() {
+    if (!checkUserName(this, userEdit)) return false;
+    if (trimblanks(passwordEdit->text()).size() < kMinimumPasswordLength) {
+        warnAndFocus(this, loc(QStringLiteral("Need at least 6"), QStringLiteral("密码至少6位")),
+                     passwordEdit);
+        return false;
+    }
+    if (!checkConfirmation(this, passwordEdit, confirmationEdit)) return false;
+    // The full name counts as contact information too, although the note speaks of four.
+    const bool noContact =
+        trimblanks(fullNameEdit->text()).isEmpty() && trimblanks(phoneEdit->text()).isEmpty() &&
+        trimblanks(emailEdit->text()).isEmpty() && trimblanks(messengerEdit->text()).isEmpty() &&
+        trimblanks(addressEdit->text()).isEmpty();
+    if (noContact) {
+        warnAndFocus(this,
+                     loc(QStringLiteral("The above 4 at least need to fill in 1"),
+                         QStringLiteral("联系信息至少要填写一项")),
+                     passwordEdit);
+        return false;
+    }
+    return true;
+}
+
+void RegistrationDialog::post() {
+    Registration form;
+    form.UserID = trimblanks(userEdit->text());
+    form.Upassword = trimblanks(passwordEdit->text());
+    form.Upassword2 = trimblanks(confirmationEdit->text());
+    form.User_True = trimblanks(fullNameEdit->text());
+    form.User_Mobile = trimblanks(phoneEdit->text());
+    form.Email_Address = trimblanks(emailEdit->text());
+    form.User_QQ = trimblanks(messengerEdit->text());
+    form.User_Address = trimblanks(addressEdit->text());
+    form.usersid = getusersid();
+    form.usermac = macAddress_ ? macAddress_() : QString();
+    form.userpcname = getpcname();
+    form.userosname = getosname();
+    const RegistrationReply reply =
+        blockingcall<RegistrationReply>([form] { return user_self_new_save(form); });
+    warnAndFocus(this, registrationAnswer(reply), nullptr);
+    if (reply == RegistrationReply::Registered) accept();
+}
+
+}  // namespace vemo

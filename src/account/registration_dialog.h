@@ -1,0 +1,45 @@
+#pragma once
+// The registration dialog `RegistrationDialog`: a new account's name, password and contact
+// details, checked here and posted to the account service (user_self_new_save). A fresh
+// instance serves one use.
+
+#include <functional>
+
+#include "account/account_form_dialog.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace vemo {
+
+class RegistrationDialog : public AccountFormDialog {
+    Q_OBJECT
+  public:
+    // The hardware address the service records with a registration; it comes from the host
+    // network tables, which this layer does not reach.
+    using MacAddressSource = std::function<QString()>;
+
+    explicit RegistrationDialog(MacAddressSource macAddress, QWidget* parent = nullptr);
+    ~RegistrationDialog() override;
+
+    void submit() override;
+
+    QLineEdit* userEdit = nullptr;
+    QLineEdit* passwordEdit = nullptr;
+    QLineEdit* confirmationEdit = nullptr;
+    QLineEdit* fullNameEdit = nullptr;
+    QLineEdit* phoneEdit = nullptr;
+    QLineEdit* emailEdit = nullptr;
+    QLineEdit* messengerEdit = nullptr;
+    QLineEdit* addressEdit = nullptr;
+    QLabel* contactNote = nullptr;  // sLabel9
+
+  private:
+    void buildControls();
+    bool checkInput();
+    void post();
+
+    MacAddressSource macAddress_;
+};
+
+}  // namespace vemo
