@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "account/tokens.h"
+#include "app/account_dialogs_wiring.h"
 #include "app/catalogue_wiring.h"
 #include "app/connection_wiring.h"
 #include "app/hostnet_wiring.h"
@@ -18,6 +19,7 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     built.lineTree = catalogue.lineTree;
     built.latency = wireLatencyTests(frm, *catalogue.lineTree, layers.icmp);
     wireLogin(frm);
+    wireAccountDialogs(frm);
     frm.hooks.makesessiontokens = [] { makesessiontokens(); };
     built.hostNetwork = wireHostNetwork(frm);
     built.connection = wireConnection(frm, *catalogue.lineTree, *built.latency, *built.hostNetwork,
@@ -29,8 +31,7 @@ const QStringList& hooksNotYetBuilt() {
     static const QStringList names = {
         // The account checks the connection starts
         QStringLiteral("statuscheck"), QStringLiteral("datecheck"), QStringLiteral("ipshowthread"),
-        // The account dialogs and the settings
-        QStringLiteral("showRegisterDialog"), QStringLiteral("showPasswordDialog"),
+        // The settings
         QStringLiteral("showSettingsDialog"), QStringLiteral("createSettingsDialog"),
         // Set by start-up or tests only: the window has its own default
         QStringLiteral("runLogin"), QStringLiteral("terminate")};

@@ -1,0 +1,40 @@
+#include "app/account_dialogs_wiring.h"
+
+#include <QPointer>
+
+#include "account/login_dialog.h"
+#include "account/password_dialog.h"
+#include "account/registration_dialog.h"
+#include "app/main_window.h"
+#include "net/gateway_adapter_address.h"
+
+namespace vemo {
+
+namespace {
+
+// Registration starts from the login dialog too; a dialog under it would be hidden behind it.
+QWidget* dialogParent(MainWindow& frm) {
+    if (frm.activeLoginDialog) return frm.activeLoginDialog;
+    return &frm;
+}
+
+// The parent may be destroyed while the dialog runs its own event loop, taking the dialog with
+// it; the guard keeps it from being deleted twice.
+void showModalOnce(QDialog* dialog) {
+    QPointer<QDialog> guard(dialog);
+    dialog->exec();
+    delete guard.data();
+}
+
+}  // namespace
+
+void wireAccountDialogs(MainWindow& frm) {
+    frm.hooks.showRegisterDialog = [&frm] {
+        showModalOnce(new RegistrationDialog(getmacaddress, dialogParent(frm)));
+    };
+    frm.hooks.showPasswordDialog = [&frm] {
+        showModalOnce(new PasswordChangeDialog(dialogParent(frm)));
+    };
+}
+
+}  // namespace vemo
