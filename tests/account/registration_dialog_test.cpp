@@ -133,6 +133,36 @@ TEST_F(RegistrationDialogTest, PostsTheTrimmedEntriesAndTheMachineIdentityInOrde
     EXPECT_EQ(usercheck(user, "p&ss=%1").reply, UsercheckReply::Accepted);
 }
 
+// Form characters, control characters and Chinese, up to as long as an edit takes.
+TEST_F(RegistrationDialogTest, HostileTextInEveryEditIsRefusedOrSentAsTyped) {
+    const QString piece = QStringLiteral("a&b=c%d\x01张\t+");
+    QString longest;
+    while (longest.size() + piece.size() <= 32767) longest += piece;
+    auto dialog = openDialog();
+    fill(*dialog, {longest, longest, longest, longest, longest, longest, longest, longest});
+    submit(*dialog);
+    expectRefusedLocally(*dialog, "用户名只能为字母和数字或两者的组合", "UserID",
+                         "a hostile user name");
+
+    const QString user = freshUserName("hostile");
+    // The demo service, as web servers do, turns down a form of this size: a failed request.
+    fill(*dialog, {user, longest, longest, longest, longest, longest, longest, longest});
+    submit(*dialog);
+    EXPECT_EQ(takeWarnings(), QStringList{"注册失败，请再试"});
+    EXPECT_TRUE(dialog->isVisible());
+
+    ASSERT_TRUE(demo().clear());
+    const QString hostile = piece.repeated(20);
+    fill(*dialog, {user, hostile, hostile, hostile, hostile, hostile, hostile, hostile});
+    submit(*dialog);
+    EXPECT_EQ(takeWarnings(), QStringList{"注册成功"});
+    const QStringList posted = postedFields(kFieldNames);
+    ASSERT_EQ(posted.size(), kFieldNames.size());
+    EXPECT_EQ(posted[0], user);
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(posted[i], hostile) << kFieldNames[i].toStdString();
+    EXPECT_EQ(usercheck(user, hostile).reply, UsercheckReply::Accepted);
+}
+
 TEST_F(RegistrationDialogTest, AnyOneContactDetailIsEnough) {
     const Entries onlyOne[] = {
         {"", "secret1", "secret1", "张三", "", "", "", ""},
