@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "account/tokens.h"
+#include "app/account_checks_wiring.h"
 #include "app/catalogue_wiring.h"
 #include "app/connection_wiring.h"
 #include "app/hostnet_wiring.h"
@@ -22,13 +23,14 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     built.hostNetwork = wireHostNetwork(frm);
     built.connection = wireConnection(frm, *catalogue.lineTree, *built.latency, *built.hostNetwork,
                                       {layers.dialer, layers.hotkey});
+    const AccountCheckHandlers checks = wireAccountChecks(frm, *built.connection);
+    built.accountChecks = checks.checks;
+    built.addressQuery = checks.addressQuery;
     return built;
 }
 
 const QStringList& hooksNotYetBuilt() {
     static const QStringList names = {
-        // The account checks the connection starts
-        QStringLiteral("statuscheck"), QStringLiteral("datecheck"), QStringLiteral("ipshowthread"),
         // The account dialogs and the settings
         QStringLiteral("showRegisterDialog"), QStringLiteral("showPasswordDialog"),
         QStringLiteral("showSettingsDialog"), QStringLiteral("createSettingsDialog"),
