@@ -34,7 +34,11 @@ StatuscheckReply classifystatuscheck(const QString& reply) {
 }
 
 StatuscheckReply statuscheck(const StatusReport& report) {
-    const PostReply reply = postform(onmainhost("statuscheckvemoip81"),
+    return statuscheck(cs().mainhost, report);
+}
+
+StatuscheckReply statuscheck(const QString& host, const StatusReport& report) {
+    const PostReply reply = postform("http://" + host + scriptpath("statuscheckvemoip81", false),
                                      {{"serverip", report.serverip},
                                       {"userpeerip", report.userpeerip},
                                       {"clientip", report.clientip},
@@ -55,12 +59,19 @@ DatecheckReply classifydatecheck(const QString& reply) {
     return DatecheckReply::Other;
 }
 
-DatecheckResult datecheck(const QString& username, const QString& userpass) {
-    const PostReply reply =
-        postformfallback(scriptpath("datecheckvemoip81", true),
+DatecheckResult datecheck(const AccountHosts& hosts, const QString& username,
+                          const QString& userpass) {
+    const FallbackReply answer =
+        postformfallback(hosts, scriptpath("datecheckvemoip81", true),
                          {{"UserID", username}, {"Upassword", userpass}}, kDatecheckTimeoutMs);
-    if (!reply.ok) return {};
-    return {classifydatecheck(reply.text), reply.text};
+    if (!answer.reply.ok) return {};
+    return {classifydatecheck(answer.reply.text), answer.reply.text, answer.switchedhost};
+}
+
+DatecheckResult datecheck(const QString& username, const QString& userpass) {
+    DatecheckResult result = datecheck(accounthosts(), username, userpass);
+    keepansweringhost(result.switchedhost);
+    return result;
 }
 
 IpshowResult ipshow(const QString& ipshowhost, const QString& username) {

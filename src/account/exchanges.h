@@ -82,15 +82,23 @@ struct StatusReport {
 };
 enum class StatuscheckReply { NoAnswer, LimitReached, Other };
 StatuscheckReply classifystatuscheck(const QString& reply);
+// To http://host/...; takes everything it needs, so a worker may run it.
+StatuscheckReply statuscheck(const QString& host, const StatusReport& report);
+// The same on cs().mainhost. UI thread only.
 StatuscheckReply statuscheck(const StatusReport& report);
 
 enum class DatecheckReply { NoAnswer, Expired, UsedUp, Error, Other };
 struct DatecheckResult {
     DatecheckReply reply = DatecheckReply::NoAnswer;
     QString text;  // the whole reply; for Other parse with parsevalidityreply (account_replies.h)
+    QString switchedhost;  // the backup host when it answered for the main host, else ""
 };
 DatecheckReply classifydatecheck(const QString& reply);
-// UserID = username, Upassword = userpass through postformfallback.
+// UserID = username, Upassword = userpass through postformfallback on hosts; leaves cs() alone,
+// so a worker may run it. The caller keeps switchedhost (keepansweringhost) on the UI thread.
+DatecheckResult datecheck(const AccountHosts& hosts, const QString& username,
+                          const QString& userpass);
+// The same on cs()'s hosts, keeping a backup that answered. UI thread only.
 DatecheckResult datecheck(const QString& username, const QString& userpass);
 
 enum class IpshowReply {

@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "account/tokens.h"
+#include "app/account_checks_wiring.h"
 #include "app/account_dialogs_wiring.h"
 #include "app/catalogue_wiring.h"
 #include "app/connection_wiring.h"
@@ -24,13 +25,14 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     built.hostNetwork = wireHostNetwork(frm);
     built.connection = wireConnection(frm, *catalogue.lineTree, *built.latency, *built.hostNetwork,
                                       {layers.dialer, layers.hotkey});
+    const AccountCheckHandlers checks = wireAccountChecks(frm, *built.connection);
+    built.accountChecks = checks.checks;
+    built.addressQuery = checks.addressQuery;
     return built;
 }
 
 const QStringList& hooksNotYetBuilt() {
     static const QStringList names = {
-        // The account checks the connection starts
-        QStringLiteral("statuscheck"), QStringLiteral("datecheck"), QStringLiteral("ipshowthread"),
         // The settings
         QStringLiteral("showSettingsDialog"), QStringLiteral("createSettingsDialog"),
         // Set by start-up or tests only: the window has its own default

@@ -12,7 +12,9 @@ class GlobalHotkey;
 class Icmp;
 }  // namespace platform
 
+class AccountChecks;
 class Catalogue;
+class CurrentAddressQuery;
 class HostNetHandlers;
 class LatencyWiring;
 class LineTreeView;
@@ -26,6 +28,8 @@ struct Subsystems {
     LatencyWiring* latency = nullptr;
     HostNetHandlers* hostNetwork = nullptr;
     VpnEngine* connection = nullptr;
+    AccountChecks* accountChecks = nullptr;
+    CurrentAddressQuery* addressQuery = nullptr;
 };
 
 // The layers the handlers use that are not process-wide facilities of cs().env.

@@ -1,0 +1,147 @@
+#include "account/account_checks.h"
+
+#include <QLabel>
+#include <optional>
+
+#include "account/account_check_texts.h"
+#include "account/account_replies.h"
+#include "account/exchanges.h"
+#include "core/blocking_call.h"
+#include "core/client_state.h"
+#include "core/localization.h"
+#include "platform/clock/clock.h"
+#include "platform/dialer/dialer.h"
+#include "platform/prompts/prompts.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kBalloonMs = 10000;
+constexpr int kRemindersPerConnection = 2;
+constexpr int kReminderDays = 3;
+constexpr int kUpdateReminders = 2;
+
+// Set while a check's exchange runs, so that a tick arriving meanwhile (the window serves timers
+// during the exchange) does not start a second one.
+class Busy {
+  public:
+    explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Busy() { flag_ = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+void balloon(const QString& title, const QString& text) {
+    cs().env.prompts->balloon(title, text, platform::PromptIcon::Information, kBalloonMs);
+}
+
+// The reminder's day count when the reply is a "label:days" text whose label names the days left
+// in the window's language and whose count is a whole number no greater than three.
+std::optional<QString> dueReminderDays(const QString& reply) {
+    const ValidityReply parsed = parsevalidityreply(reply);
+    if (!parsed.label.contains(daysLeftKeyword(), Qt::CaseInsensitive)) return std::nullopt;
+    bool whole = false;
+    const int days = parsed.days.toInt(&whole, 10);
+    if (!whole || days > kReminderDays) return std::nullopt;
+    return parsed.days;
+}
+
+}  // namespace
+
+AccountChecks::AccountChecks(platform::Dialer& dialer, std::function<void()> disconnect,
+                             AccountCheckControls controls, QObject* parent)
+    : QObject(parent), dialer_(dialer), disconnect_(std::move(disconnect)), controls_(controls) {}
+
+AccountChecks::ConnectionMark AccountChecks::currentConnection() {
+    return {cs().connhandle, cs().connid};
+}
+
+bool AccountChecks::stillCurrent(const ConnectionMark& mark) {
+    return cs().isconnected && currentConnection() == mark;
+}
+
+void AccountChecks::reportStatus() {
+    if (reporting_) return;
+    const auto handle = static_cast<quint32>(cs().connhandle);
+    if (dialer_.currentStatus(handle).state != platform::RasCode::kConnected) return;
+    const platform::ByteCounts counts = dialer_.byteCounts(handle);
+    StatusReport report;
+    report.serverip = cs().vpnserver;
+    report.userpeerip = cs().userpeerip;
+    report.clientip = dialer_.clientAddress(handle);
+    report.uniqueid = cs().connid;
+    report.username = cs().username;
+    report.xmitdata = counts.sent;
+    report.recvdata = counts.received;
+    report.onlinetime = cs().conntime.msecsTo(cs().env.clock->now());
+    const ConnectionMark mark = currentConnection();
+    const QString host = cs().mainhost;
+    StatuscheckReply reply = StatuscheckReply::NoAnswer;
+    {
+        Busy busy(reporting_);
+        reply =
+            blockingcall<StatuscheckReply>([host, report] { return statuscheck(host, report); });
+    }
+    if (reply == StatuscheckReply::LimitReached && stillCurrent(mark))
+        endConnection(onlineLimitMessage());
+}
+
+void AccountChecks::checkValidity() {
+    if (checking_) return;
+    const ConnectionMark mark = currentConnection();
+    const AccountHosts hosts = accounthosts();
+    const QString user = cs().username;
+    const QString pass = cs().userpass;
+    DatecheckResult result;
+    {
+        Busy busy(checking_);
+        result = blockingcall<DatecheckResult>(
+            [hosts, user, pass] { return datecheck(hosts, user, pass); });
+    }
+    keepansweringhost(result.switchedhost);
+    if (result.reply == DatecheckReply::NoAnswer || !stillCurrent(mark)) return;
+    switch (result.reply) {
+        case DatecheckReply::Expired:
+            endConnection(accountExpiredMessage());
+            break;
+        case DatecheckReply::UsedUp:
+            endConnection(trialUsedUpMessage());
+            break;
+        case DatecheckReply::Error:
+            endConnection(accountFaultMessage());
+            break;
+        default:
+            break;
+    }
+    remindExpiry(result.text);
+}
+
+void AccountChecks::remindExpiry(const QString& reply) {
+    if (cs().datehintcount >= kRemindersPerConnection) return;
+    const std::optional<QString> days = dueReminderDays(reply);
+    if (!days) return;
+    balloon(expiryReminderTitle(), expiryReminderText(*days));
+    ++cs().datehintcount;
+}
+
+void AccountChecks::endConnection(const QString& message) {
+    if (disconnect_) disconnect_();
+    if (controls_.statusLabel) controls_.statusLabel->setText(checkDisconnectedText());
+    cs().env.prompts->message(controls_.window, platform::PromptIcon::Warning, apptitle(), message);
+}
+
+void AccountChecks::remindUpdate() {
+    if (cs().verhintcount >= kUpdateReminders) {
+        if (controls_.versionCheckTimer) controls_.versionCheckTimer->setEnabled(false);
+        return;
+    }
+    if (cs().newversion == QLatin1String("8.2"))
+        balloon(updateReminderTitle(), updateReminderText());
+    ++cs().verhintcount;
+}
+
+}  // namespace vemo

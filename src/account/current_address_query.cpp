@@ -1,0 +1,91 @@
+#include "account/current_address_query.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QThread>
+#include <memory>
+
+#include "account/account_check_texts.h"
+#include "account/exchanges.h"
+#include "core/client_state.h"
+#include "platform/clock/clock.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kIssuedCredentialsDelayMs = 9000;
+constexpr int kOwnCredentialsDelayMs = 1000;
+
+}  // namespace
+
+CurrentAddressQuery::CurrentAddressQuery(QLabel* localAddressLabel, QObject* parent)
+    : QObject(parent),
+      label_(localAddressLabel),
+      delay_(cs().env.clock->createTimer(this, QStringLiteral("ipshowthread"),
+                                         kIssuedCredentialsDelayMs)) {
+    // The address comes from the service: never read as rich text.
+    if (label_) label_->setTextFormat(Qt::PlainText);
+    connect(delay_, &platform::Timer::timeout, this, [this] {
+        delay_->setEnabled(false);
+        query();
+    });
+}
+
+CurrentAddressQuery::~CurrentAddressQuery() {
+    if (!worker_) return;
+    worker_->wait();
+    delete worker_;
+}
+
+bool CurrentAddressQuery::running() const {
+    return delay_->enabled() || worker_;
+}
+
+void CurrentAddressQuery::start() {
+    if (worker_) {
+        startAgain_ = true;
+        return;
+    }
+    delay_->setEnabled(false);
+    delay_->setInterval(cs().accountauth ? kOwnCredentialsDelayMs : kIssuedCredentialsDelayMs);
+    delay_->setEnabled(true);
+}
+
+void CurrentAddressQuery::query() {
+    const QString host = cs().ipshowhost;
+    const QString user = cs().username;
+    const Mark mark{cs().connhandle, cs().connid};
+    auto result = std::make_shared<IpshowResult>();
+    worker_ = QThread::create([host, user, result] { *result = ipshow(host, user); });
+    connect(worker_, &QThread::finished, this, [this, result, mark] {
+        worker_->deleteLater();
+        worker_ = nullptr;
+        show(*result, mark);
+        if (startAgain_) {
+            startAgain_ = false;
+            start();
+        }
+    });
+    worker_->start();
+}
+
+void CurrentAddressQuery::show(const IpshowResult& result, const Mark& mark) {
+    secstr_ = result.secstr;
+    if (result.reply == IpshowReply::Failed) return;
+    // A reply about a connection that has ended since tells nothing about the one now.
+    if (!cs().isconnected || cs().connhandle != mark.handle || cs().connid != mark.connid) return;
+    if (result.reply == IpshowReply::Unknown) {
+        currentAddress_.clear();
+        if (label_) label_->clear();
+        return;
+    }
+    currentAddress_ = result.address;
+    if (!label_) return;
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, QColor(Qt::blue));
+    label_->setPalette(palette);
+    label_->setText(currentAddressText(currentAddress_));
+}
+
+}  // namespace vemo
