@@ -10,8 +10,12 @@ RegistrationReply classifyregistration(const QString& reply) {
     return RegistrationReply::Other;
 }
 
-RegistrationReply user_self_new_save(const Registration& r) {
-    const PostReply reply = postform(registrationurl(),
+RegistrationReply user_self_new_save(const Registration& registration) {
+    return user_self_new_save(registrationurl(), registration);
+}
+
+RegistrationReply user_self_new_save(const QString& url, const Registration& r) {
+    const PostReply reply = postform(url,
                                      {{"UserID", r.UserID},
                                       {"Upassword", r.Upassword},
                                       {"Upassword2", r.Upassword2},
@@ -35,8 +39,12 @@ PasswordChangeReply classifypasswordchange(const QString& reply) {
     return PasswordChangeReply::Other;
 }
 
-PasswordChangeReply mypass_save(const PasswordChange& c) {
-    const PostReply reply = postform(passwordchangeurl(),
+PasswordChangeReply mypass_save(const PasswordChange& change) {
+    return mypass_save(passwordchangeurl(), change);
+}
+
+PasswordChangeReply mypass_save(const QString& url, const PasswordChange& c) {
+    const PostReply reply = postform(url,
                                      {{"UserID", c.UserID},
                                       {"Upassword", c.Upassword},
                                       {"Upassword1", c.Upassword1},

@@ -132,6 +132,9 @@ enum class RegistrationReply { NoAnswer, Closed, NameTaken, Registered, Other };
 RegistrationReply classifyregistration(const QString& reply);
 // cs().registerurl, or the registration server's script while it is empty.
 QString registrationurl();
+// To url; takes everything it needs, so a worker may run it.
+RegistrationReply user_self_new_save(const QString& url, const Registration& registration);
+// To registrationurl(). UI thread only.
 RegistrationReply user_self_new_save(const Registration& registration);
 
 struct PasswordChange {
@@ -144,6 +147,9 @@ enum class PasswordChangeReply { NoAnswer, WrongCredentials, Changed, Other };
 PasswordChangeReply classifypasswordchange(const QString& reply);
 // cs().passwordurl, or the registration server's script while it is empty.
 QString passwordchangeurl();
+// To url; takes everything it needs, so a worker may run it.
+PasswordChangeReply mypass_save(const QString& url, const PasswordChange& change);
+// To passwordchangeurl(). UI thread only.
 PasswordChangeReply mypass_save(const PasswordChange& change);
 
 }  // namespace vemo

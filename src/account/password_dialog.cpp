@@ -86,8 +86,9 @@ void PasswordChangeDialog::post() {
     const PasswordChange change{trimblanks(userEdit->text()), trimblanks(oldPasswordEdit->text()),
                                 trimblanks(newPasswordEdit->text()),
                                 trimblanks(confirmationEdit->text())};
+    const QString url = passwordchangeurl();
     const PasswordChangeReply reply =
-        blockingcall<PasswordChangeReply>([change] { return mypass_save(change); });
+        blockingcall<PasswordChangeReply>([url, change] { return mypass_save(url, change); });
     warnAndFocus(this, passwordChangeAnswer(reply), nullptr);
     if (reply == PasswordChangeReply::Changed) accept();
 }

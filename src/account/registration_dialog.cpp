@@ -135,8 +135,9 @@ void RegistrationDialog::post() {
     form.usermac = macAddress_ ? macAddress_() : QString();
     form.userpcname = getpcname();
     form.userosname = getosname();
+    const QString url = registrationurl();
     const RegistrationReply reply =
-        blockingcall<RegistrationReply>([form] { return user_self_new_save(form); });
+        blockingcall<RegistrationReply>([url, form] { return user_self_new_save(url, form); });
     warnAndFocus(this, registrationAnswer(reply), nullptr);
     if (reply == RegistrationReply::Registered) accept();
 }
