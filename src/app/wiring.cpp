@@ -7,6 +7,7 @@
 #include "app/latency_wiring.h"
 #include "app/login_wiring.h"
 #include "app/main_window.h"
+#include "app/settings_wiring.h"
 
 namespace vemo {
 
@@ -22,6 +23,7 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     built.hostNetwork = wireHostNetwork(frm);
     built.connection = wireConnection(frm, *catalogue.lineTree, *built.latency, *built.hostNetwork,
                                       {layers.dialer, layers.hotkey});
+    wireSettings(frm, *built.hostNetwork, *built.connection);
     return built;
 }
 
@@ -29,9 +31,8 @@ const QStringList& hooksNotYetBuilt() {
     static const QStringList names = {
         // The account checks the connection starts
         QStringLiteral("statuscheck"), QStringLiteral("datecheck"), QStringLiteral("ipshowthread"),
-        // The account dialogs and the settings
+        // The account dialogs
         QStringLiteral("showRegisterDialog"), QStringLiteral("showPasswordDialog"),
-        QStringLiteral("showSettingsDialog"), QStringLiteral("createSettingsDialog"),
         // Set by start-up or tests only: the window has its own default
         QStringLiteral("runLogin"), QStringLiteral("terminate")};
     return names;
