@@ -9,6 +9,7 @@
 #include "app/latency_wiring.h"
 #include "app/login_wiring.h"
 #include "app/main_window.h"
+#include "app/settings_wiring.h"
 
 namespace vemo {
 
@@ -28,13 +29,12 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     const AccountCheckHandlers checks = wireAccountChecks(frm, *built.connection);
     built.accountChecks = checks.checks;
     built.addressQuery = checks.addressQuery;
+    wireSettings(frm, *built.hostNetwork, *built.connection);
     return built;
 }
 
-const QStringList& hooksNotYetBuilt() {
+const QStringList& hooksLeftToWindowDefaults() {
     static const QStringList names = {
-        // The settings
-        QStringLiteral("showSettingsDialog"), QStringLiteral("createSettingsDialog"),
         // Set by start-up or tests only: the window has its own default
         QStringLiteral("runLogin"), QStringLiteral("terminate")};
     return names;

@@ -42,8 +42,8 @@ struct HandlerLayers {
 // Every handler is a child of frm and lives as long as it.
 Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers);
 
-// The window's hooks that no subsystem provides yet: their commands do nothing until it arrives.
-// Every other hook must be set by wireSubsystems.
-const QStringList& hooksNotYetBuilt();
+// The window's hooks that wireSubsystems leaves unset because the window has its own default
+// (start-up and tests set them). Every other hook must be set by wireSubsystems.
+const QStringList& hooksLeftToWindowDefaults();
 
 }  // namespace vemo

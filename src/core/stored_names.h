@@ -20,6 +20,17 @@ inline const QString saveAutoDial = QStringLiteral("saveautodial");
 inline const QString saveLanguage = QStringLiteral("savelang");
 inline const QString dnsChoiceIndex = QStringLiteral("selectdnsindex");
 inline const QString dnsChoiceValue = QStringLiteral("selectdnsvalue");
+// The preferences of the settings dialog: switches as 0/1 numbers, the rest as strings.
+inline const QString hotkeyOn = QStringLiteral("shortcutkeycheck");
+inline const QString hotkeyName = QStringLiteral("shortcutname");
+inline const QString hotkeyClearsBrowserData = QStringLiteral("shortcutdelcheck");
+inline const QString lineChangeOn = QStringLiteral("aclcheck");
+inline const QString lineChangeSeconds = QStringLiteral("acltime");
+inline const QString lineChangeClearsBrowserData = QStringLiteral("acldelcheck");
+inline const QString redialOn = QStringLiteral("redialcheck");
+inline const QString redialSeconds = QStringLiteral("redialtime");
+inline const QString cutOffLocalNetwork = QStringLiteral("stoplocalcheck");
+inline const QString minimizeToTray = QStringLiteral("taskmincheck");
 
 // HKEY_LOCAL_MACHINE: the last area and line, and the journal of host changes.
 inline constexpr RegRoot machineRoot = RegRoot::LocalMachine;

@@ -69,15 +69,15 @@ TEST_F(Wired, EnterOnTheTreeRunsTheConnectHook) {
     EXPECT_EQ(connects, 2);
 }
 
-TEST_F(Wired, EveryHookIsSetExceptThoseOfSubsystemsNotYetBuilt) {
+TEST_F(Wired, EveryHookIsSetExceptThoseWithWindowDefaults) {
     MainWindow window;
     wireSubsystems(window, {icmp});
     QStringList unset = window.hooks.unsetNames();
-    QStringList expected = hooksNotYetBuilt();
+    QStringList expected = hooksLeftToWindowDefaults();
     unset.sort();
     expected.sort();
     EXPECT_EQ(unset, expected) << "a hook is implemented but not wired, or wired but still "
-                                  "listed as not yet built";
+                                  "listed as left to the window's default";
 }
 
 TEST_F(Wired, FirstShowComputesTheSessionTokens) {

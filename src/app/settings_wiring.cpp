@@ -1,0 +1,20 @@
+#include "app/settings_wiring.h"
+
+#include "app/hostnet_wiring.h"
+#include "app/main_window.h"
+#include "settings/settings_dialog.h"
+#include "vpn/vpn_engine.h"
+
+namespace vemo {
+
+void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine) {
+    const SettingsDialog::Layers layers{&hostNetwork.dns, &engine.hotkey()};
+    // Creating the dialog is what loads the preferences; the hidden instance has no other use.
+    frm.hooks.createSettingsDialog = [&frm, layers] { SettingsDialog loaded(layers, &frm); };
+    frm.hooks.showSettingsDialog = [&frm, layers] {
+        SettingsDialog dialog(layers, &frm);
+        dialog.exec();
+    };
+}
+
+}  // namespace vemo

@@ -1,0 +1,16 @@
+#pragma once
+// The settings dialog attached to the main window: created hidden once at start-up (which loads
+// the stored preferences into cs() and registers a stored hotkey), and a fresh instance shown
+// modally from the main and the tray menu's "高级设置".
+
+namespace vemo {
+
+class HostNetHandlers;
+class MainWindow;
+class VpnEngine;
+
+// Sets the window's createSettingsDialog and showSettingsDialog hooks. The dialogs change the
+// DNS servers through hostNetwork's DNS manager and the hotkey through the engine's.
+void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine);
+
+}  // namespace vemo

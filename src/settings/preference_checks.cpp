@@ -1,0 +1,49 @@
+#include "settings/preference_checks.h"
+
+#include <QRegularExpression>
+
+#include "settings/settings_texts.h"
+
+namespace vemo {
+
+namespace {
+
+struct IntervalMessages {
+    QString (*empty)();
+    QString (*notWhole)();
+    QString (*tooShort)();
+};
+
+std::optional<QString> intervalRefusal(const QString& text, int shortest,
+                                       const IntervalMessages& messages) {
+    if (text.isEmpty()) return messages.empty();
+    const std::optional<int> seconds = intervalSeconds(text);
+    if (!seconds) return messages.notWhole();
+    if (*seconds < shortest) return messages.tooShort();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> intervalSeconds(const QString& text) {
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!wholeNumber.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds > kLongestIntervalSeconds) return std::nullopt;
+    return seconds;
+}
+
+std::optional<QString> preferenceRefusal(const PreferenceValues& values) {
+    if (values.lineChangeOn && values.redialOn) return bothSwitchesMessage();
+    if (auto refusal =
+            intervalRefusal(values.lineChangeSeconds, kShortestLineChangeSeconds,
+                            {lineChangeIntervalEmptyMessage, lineChangeIntervalNotWholeMessage,
+                             lineChangeIntervalTooShortMessage}))
+        return refusal;
+    return intervalRefusal(
+        values.redialSeconds, kShortestRedialSeconds,
+        {redialIntervalEmptyMessage, redialIntervalNotWholeMessage, redialIntervalTooShortMessage});
+}
+
+}  // namespace vemo

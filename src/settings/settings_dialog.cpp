@@ -1,0 +1,242 @@
+#include "settings/settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "core/client_state.h"
+#include "core/localization.h"
+#include "platform/prompts/prompts.h"
+#include "settings/preference_checks.h"
+#include "settings/settings_texts.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr int kWidth = 644;
+constexpr int kHeight = 413;
+constexpr int kColumnWidth = 310;
+constexpr int kRightColumn = 326;
+constexpr int kRadioStep = 21;
+
+// The colour of an inactive window's border as Windows draws it: the locked time labels fade
+// into the dialog.
+const QColor kInactiveBorder(0xF4, 0xF7, 0xFC);
+
+template <typename W>
+W* place(W* widget, const char* name, int x, int y, int w, int h) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+void paintInactiveBorder(QLabel* label) {
+    QPalette palette = label->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, kInactiveBorder);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(Layers layers, QWidget* parent)
+    : QDialog(parent), layers_(layers), preferences_(layers.hotkey) {
+    setObjectName(QStringLiteral("TForm7"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(kWidth, kHeight);
+    buildHotkeyGroup();
+    buildLineChangeGroup();
+    buildRedialGroup();
+    buildOtherGroup();
+    buildDnsGroup();
+    buildButtons();
+    // The designed captions are the Simplified Chinese ones.
+    applyCaptions(this, settingsCaptions(), 1);
+    setWindowTitle(QStringLiteral("高级设置"));
+    loadPreferences();
+}
+
+SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::buildHotkeyGroup() {
+    hotkeyGroup = place(new QGroupBox(this), "sGroupBox2", 8, 8, kColumnWidth, 84);
+    hotkeyCheck = place(new QCheckBox(hotkeyGroup), "shortcutkeycheck", 12, 22, 164, 20);
+    hotkeyNameCombo = place(new QComboBox(hotkeyGroup), "shortcutname", 184, 20, 110, 22);
+    hotkeyNameCombo->addItems(hotkeyNames());
+    hotkeyClearCheck = place(new QCheckBox(hotkeyGroup), "shortcutdelcheck", 12, 52, 292, 20);
+}
+
+void SettingsDialog::buildLineChangeGroup() {
+    lineChangeGroup = place(new QGroupBox(this), "sGroupBox1", 8, 96, kColumnWidth, 100);
+    lineChangeCheck = place(new QCheckBox(lineChangeGroup), "aclcheck", 12, 22, 292, 20);
+    lineChangeIntervalLabel = place(new QLabel(lineChangeGroup), "sLabel1", 12, 48, 100, 20);
+    lineChangeIntervalEdit = place(new QLineEdit(lineChangeGroup), "acltime", 114, 47, 70, 22);
+    lineChangeSecondsLabel = place(new QLabel(lineChangeGroup), "sLabel2", 190, 48, 60, 20);
+    lineChangeClearCheck = place(new QCheckBox(lineChangeGroup), "acldelcheck", 12, 74, 292, 20);
+}
+
+void SettingsDialog::buildRedialGroup() {
+    redialGroup = place(new QGroupBox(this), "sGroupBox3", kRightColumn, 8, kColumnWidth, 84);
+    redialCheck = place(new QCheckBox(redialGroup), "redialcheck", 12, 22, 292, 20);
+    redialIntervalLabel = place(new QLabel(redialGroup), "sLabel3", 12, 50, 110, 20);
+    redialIntervalEdit = place(new QLineEdit(redialGroup), "redialtime", 124, 49, 70, 22);
+    redialSecondsLabel = place(new QLabel(redialGroup), "sLabel4", 200, 50, 60, 20);
+}
+
+void SettingsDialog::buildOtherGroup() {
+    otherGroup = place(new QGroupBox(this), "sGroupBox4", kRightColumn, 96, kColumnWidth, 100);
+    cutOffCheck = place(new QCheckBox(otherGroup), "stoplocalcheck", 12, 22, 292, 20);
+    cutOffCheck->setToolTip(cutOffLocalNetworkHint());
+    minimizeCheck = place(new QCheckBox(otherGroup), "taskmincheck", 12, 50, 292, 20);
+}
+
+void SettingsDialog::buildDnsGroup() {
+    dnsGroup = place(new QGroupBox(this), "sGroupBox5", 8, 200, kWidth - 16, 172);
+    int row = 0;
+    auto radio = [this, &row](const char* name, int width) {
+        return place(new QRadioButton(dnsGroup), name, 12, 20 + kRadioStep * row++, width, 20);
+    };
+    keepDnsRadio = radio("sRadioButton1", 600);
+    recoverDnsRadio = radio("sRadioButton2", 600);
+    dnsPodRadio = radio("sRadioButton3", 600);
+    aliDnsRadio = radio("sRadioButton7", 600);
+    openDnsRadio = radio("sRadioButton4", 600);
+    secureDnsRadio = radio("sRadioButton5", 600);
+    secureDnsRadio->setToolTip(secureDnsHint());
+    customDnsRadio = radio("sRadioButton6", 120);
+    customDnsEdit =
+        place(new QLineEdit(dnsGroup), "dnsiptxt", 136, customDnsRadio->y() - 1, 300, 22);
+    customDnsEdit->setToolTip(customDnsHint());
+    customDnsEdit->setText(QStringLiteral("202.96.128.86,202.96.134.33"));
+    keepDnsRadio->setChecked(true);
+}
+
+void SettingsDialog::buildButtons() {
+    okButton = place(new QPushButton(this), "sButton1", 226, 379, 90, 28);
+    cancelButton = place(new QPushButton(this), "sButton2", 328, 379, 90, 28);
+    connect(okButton, &QPushButton::clicked, this, &SettingsDialog::confirm);
+    connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::reject);
+}
+
+void SettingsDialog::loadPreferences() {
+    PreferenceValues loaded;  // the form's defaults
+    preferences_.load(loaded);
+    showValues(loaded);
+}
+
+PreferenceValues SettingsDialog::values() const {
+    PreferenceValues v;
+    v.hotkeyOn = hotkeyCheck->isChecked();
+    v.hotkeyName = hotkeyNameCombo->currentText();
+    v.hotkeyClearsBrowserData = hotkeyClearCheck->isChecked();
+    v.lineChangeOn = lineChangeCheck->isChecked();
+    v.lineChangeSeconds = lineChangeIntervalEdit->text();
+    v.lineChangeClearsBrowserData = lineChangeClearCheck->isChecked();
+    v.redialOn = redialCheck->isChecked();
+    v.redialSeconds = redialIntervalEdit->text();
+    v.cutOffLocalNetwork = cutOffCheck->isChecked();
+    v.minimizeToTray = minimizeCheck->isChecked();
+    return v;
+}
+
+void SettingsDialog::showValues(const PreferenceValues& v) {
+    hotkeyCheck->setChecked(v.hotkeyOn);
+    hotkeyNameCombo->setCurrentIndex(hotkeyNameCombo->findText(v.hotkeyName));
+    hotkeyClearCheck->setChecked(v.hotkeyClearsBrowserData);
+    lineChangeCheck->setChecked(v.lineChangeOn);
+    lineChangeIntervalEdit->setText(v.lineChangeSeconds);
+    lineChangeClearCheck->setChecked(v.lineChangeClearsBrowserData);
+    redialCheck->setChecked(v.redialOn);
+    redialIntervalEdit->setText(v.redialSeconds);
+    cutOffCheck->setChecked(v.cutOffLocalNetwork);
+    minimizeCheck->setChecked(v.minimizeToTray);
+}
+
+std::array<std::pair<QRadioButton*, DnsChoice>, 7> SettingsDialog::dnsRadios() const {
+    return {{{keepDnsRadio, DnsChoice::Keep},
+             {recoverDnsRadio, DnsChoice::RecoverLocal},
+             {dnsPodRadio, DnsChoice::DnsPod},
+             {aliDnsRadio, DnsChoice::Ali},
+             {openDnsRadio, DnsChoice::OpenDns},
+             {secureDnsRadio, DnsChoice::Secure},
+             {customDnsRadio, DnsChoice::Custom}}};
+}
+
+DnsChoice SettingsDialog::dnsChoice() const {
+    for (const auto& [radio, choice] : dnsRadios())
+        if (radio->isChecked()) return choice;
+    return DnsChoice::Keep;
+}
+
+void SettingsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    prepareForShow();
+    centreOnScreen();
+}
+
+void SettingsDialog::prepareForShow() {
+    setWindowTitle(settingsTitle());
+    applyCaptions(this, settingsCaptions(), cs().langid);
+    const bool lineChangeOffered = cs().changeipflag == QLatin1String("2");
+    lineChangeGroup->setVisible(lineChangeOffered);
+    hotkeyGroup->setVisible(lineChangeOffered);
+    if (cs().isconnected) lockWhileConnected();
+}
+
+void SettingsDialog::lockWhileConnected() {
+    for (QGroupBox* group : {lineChangeGroup, hotkeyGroup, redialGroup, otherGroup})
+        group->setEnabled(false);
+    for (QLabel* label :
+         {lineChangeIntervalLabel, lineChangeSecondsLabel, redialIntervalLabel, redialSecondsLabel})
+        paintInactiveBorder(label);
+}
+
+void SettingsDialog::confirm() {
+    if (!applyChosenDns()) return;
+    const PreferenceValues chosen = values();
+    if (const std::optional<QString> refusal = preferenceRefusal(chosen)) {
+        warn(*refusal);
+        return;
+    }
+    preferences_.store(chosen);
+    accept();
+}
+
+bool SettingsDialog::applyChosenDns() {
+    switch (applyDnsChoice(layers_.dns, dnsChoice(), customDnsEdit->text())) {
+        case DnsOutcome::Done:
+            return true;
+        case DnsOutcome::CustomEmpty:
+            warn(emptyDnsMessage());
+            return false;
+        case DnsOutcome::CustomNotAddresses:
+            warn(dnsNotAddressesMessage());
+            return false;
+    }
+    return false;
+}
+
+void SettingsDialog::warn(const QString& text) {
+    if (cs().env.prompts)
+        cs().env.prompts->message(this, platform::PromptIcon::Warning, apptitle(), text);
+}
+
+void SettingsDialog::centreOnScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+}  // namespace vemo

@@ -1,0 +1,110 @@
+#pragma once
+// The settings dialog `SettingsDialog`: the line-change hotkey, the automatic line change, the
+// automatic redial, the local network cut-off, minimising to the tray and the DNS servers.
+// Creating it loads the stored preferences into its controls and into cs(); confirming applies
+// the DNS choice at once, checks the intervals, stores the preferences and closes.
+
+#include <QDialog>
+#include <array>
+#include <utility>
+
+#include "settings/dns_choice.h"
+#include "settings/preference_values.h"
+#include "settings/stored_preferences.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace vemo {
+
+class DnsManager;
+class HotkeyRegistration;
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // What the dialog changes besides the stored preferences; either may be nullptr (then the
+    // DNS choice or the hotkey changes nothing).
+    struct Layers {
+        DnsManager* dns = nullptr;
+        HotkeyRegistration* hotkey = nullptr;
+    };
+
+    explicit SettingsDialog(Layers layers, QWidget* parent = nullptr);
+    ~SettingsDialog() override;
+
+    // Every time the dialog is shown: the captions of the language, the IP-change groups only
+    // where the service offers the change (cs().changeipflag "2"), and while connected
+    // everything locked but the DNS group and the buttons.
+    void prepareForShow();
+    // The confirm button: the DNS choice, the checks (the first failure is told and keeps the
+    // dialog open), the preferences stored, the dialog closed.
+    void confirm();
+
+    PreferenceValues values() const;
+    void showValues(const PreferenceValues& values);
+    DnsChoice dnsChoice() const;
+
+    QGroupBox* lineChangeGroup = nullptr;  // sGroupBox1
+    QCheckBox* lineChangeCheck = nullptr;
+    QLabel* lineChangeIntervalLabel = nullptr;
+    QLineEdit* lineChangeIntervalEdit = nullptr;
+    QLabel* lineChangeSecondsLabel = nullptr;
+    QCheckBox* lineChangeClearCheck = nullptr;
+
+    QGroupBox* hotkeyGroup = nullptr;  // sGroupBox2
+    QCheckBox* hotkeyCheck = nullptr;
+    QComboBox* hotkeyNameCombo = nullptr;
+    QCheckBox* hotkeyClearCheck = nullptr;
+
+    QGroupBox* redialGroup = nullptr;  // sGroupBox3
+    QCheckBox* redialCheck = nullptr;
+    QLabel* redialIntervalLabel = nullptr;
+    QLineEdit* redialIntervalEdit = nullptr;
+    QLabel* redialSecondsLabel = nullptr;
+
+    QGroupBox* otherGroup = nullptr;  // sGroupBox4
+    QCheckBox* cutOffCheck = nullptr;
+    QCheckBox* minimizeCheck = nullptr;
+
+    QGroupBox* dnsGroup = nullptr;  // sGroupBox5
+    QRadioButton* keepDnsRadio = nullptr;
+    QRadioButton* recoverDnsRadio = nullptr;
+    QRadioButton* dnsPodRadio = nullptr;
+    QRadioButton* aliDnsRadio = nullptr;
+    QRadioButton* openDnsRadio = nullptr;
+    QRadioButton* secureDnsRadio = nullptr;
+    QRadioButton* customDnsRadio = nullptr;
+    QLineEdit* customDnsEdit = nullptr;
+
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildHotkeyGroup();
+    void buildLineChangeGroup();
+    void buildRedialGroup();
+    void buildOtherGroup();
+    void buildDnsGroup();
+    void buildButtons();
+    void loadPreferences();
+    void lockWhileConnected();
+    // False (with the message told) when the typed list stops the confirmation.
+    bool applyChosenDns();
+    void warn(const QString& text);
+    void centreOnScreen();
+    std::array<std::pair<QRadioButton*, DnsChoice>, 7> dnsRadios() const;
+
+    Layers layers_;
+    StoredPreferences preferences_;
+};
+
+}  // namespace vemo

@@ -1,0 +1,174 @@
+#include "settings/stored_preferences.h"
+
+#include <exception>
+#include <optional>
+
+#include "core/client_state.h"
+#include "core/registry_cursor.h"
+#include "core/stored_names.h"
+#include "vpn/hotkey_registration.h"
+
+namespace vemo {
+
+namespace {
+
+QString flagOf(bool on) {
+    return on ? QStringLiteral("2") : QStringLiteral("1");
+}
+
+// The preferences key, opened (created when missing) for one group.
+RegistryCursor preferencesKey() {
+    RegistryCursor reg;
+    reg.setroot(stored::userRoot);
+    reg.openkey(stored::userKey, true);
+    return reg;
+}
+
+bool readSwitch(RegistryCursor& reg, const QString& name) {
+    reg.setname(name);
+    return reg.readbool();
+}
+
+QString readText(RegistryCursor& reg, const QString& name) {
+    reg.setname(name);
+    return reg.readstring();
+}
+
+void writeSwitch(RegistryCursor& reg, const QString& name, bool on) {
+    reg.setname(name);
+    reg.writebool(on);
+}
+
+void writeText(RegistryCursor& reg, const QString& name, const QString& text) {
+    reg.setname(name);
+    reg.writestring(text);
+}
+
+// Runs one group; a failure ends it where it happened, unreported.
+template <typename Group>
+void runGroup(Group&& group) {
+    try {
+        group();
+    } catch (const std::exception&) {
+    }
+}
+
+void mirrorLineChange(const PreferenceValues& values) {
+    ClientState& s = cs();
+    s.aclflag = flagOf(values.lineChangeOn);
+    if (values.lineChangeOn) s.aclinterval = values.lineChangeSeconds;
+    s.acldelflag = flagOf(values.lineChangeClearsBrowserData);
+}
+
+void mirrorRedial(const PreferenceValues& values) {
+    ClientState& s = cs();
+    s.redialflag = flagOf(values.redialOn);
+    if (values.redialOn) s.redialinterval = values.redialSeconds;
+}
+
+void mirrorOthers(const PreferenceValues& values) {
+    cs().taskminflag = flagOf(values.minimizeToTray);
+    cs().stoplocalflag = flagOf(values.cutOffLocalNetwork);
+}
+
+}  // namespace
+
+const QStringList& hotkeyNames() {
+    static const QStringList names = {
+        QStringLiteral("F6"),  QStringLiteral("F7"),   QStringLiteral("F8"),
+        QStringLiteral("F9"),  QStringLiteral("F10"),  QStringLiteral("F11"),
+        QStringLiteral("F12"), QStringLiteral("HOME"), QStringLiteral("END")};
+    return names;
+}
+
+StoredPreferences::StoredPreferences(HotkeyRegistration* hotkey) : hotkey_(hotkey) {}
+
+void StoredPreferences::load(PreferenceValues& values) {
+    runGroup([&] { loadHotkey(values); });
+    runGroup([&] { loadLineChange(values); });
+    runGroup([&] { loadRedial(values); });
+    runGroup([&] { loadOthers(values); });
+}
+
+void StoredPreferences::store(const PreferenceValues& values) {
+    runGroup([&] { storeHotkey(values); });
+    runGroup([&] { storeLineChangeAndOthers(values); });
+    runGroup([&] { storeRedial(values); });
+}
+
+void StoredPreferences::loadHotkey(PreferenceValues& values) {
+    RegistryCursor reg = preferencesKey();
+    values.hotkeyClearsBrowserData = readSwitch(reg, stored::hotkeyClearsBrowserData);
+    values.hotkeyOn = readSwitch(reg, stored::hotkeyOn);
+    if (values.hotkeyOn) {
+        // The drop-down list shows no item for a name it does not hold.
+        const QString name = readText(reg, stored::hotkeyName);
+        values.hotkeyName = hotkeyNames().contains(name) ? name : QString();
+    }
+    mirrorHotkey(values);
+}
+
+void StoredPreferences::loadLineChange(PreferenceValues& values) {
+    RegistryCursor reg = preferencesKey();
+    values.lineChangeClearsBrowserData = readSwitch(reg, stored::lineChangeClearsBrowserData);
+    values.lineChangeOn = readSwitch(reg, stored::lineChangeOn);
+    if (values.lineChangeOn) values.lineChangeSeconds = readText(reg, stored::lineChangeSeconds);
+    mirrorLineChange(values);
+}
+
+void StoredPreferences::loadRedial(PreferenceValues& values) {
+    RegistryCursor reg = preferencesKey();
+    values.redialOn = readSwitch(reg, stored::redialOn);
+    if (values.redialOn) values.redialSeconds = readText(reg, stored::redialSeconds);
+    mirrorRedial(values);
+}
+
+void StoredPreferences::loadOthers(PreferenceValues& values) {
+    RegistryCursor reg = preferencesKey();
+    values.cutOffLocalNetwork = readSwitch(reg, stored::cutOffLocalNetwork);
+    values.minimizeToTray =
+        reg.valueexists(stored::minimizeToTray) && readSwitch(reg, stored::minimizeToTray);
+    mirrorOthers(values);
+}
+
+void StoredPreferences::storeHotkey(const PreferenceValues& values) {
+    RegistryCursor reg = preferencesKey();
+    writeSwitch(reg, stored::hotkeyClearsBrowserData, values.hotkeyClearsBrowserData);
+    writeSwitch(reg, stored::hotkeyOn, values.hotkeyOn);
+    writeText(reg, stored::hotkeyName, values.hotkeyName);
+    mirrorHotkey(values);
+}
+
+void StoredPreferences::storeLineChangeAndOthers(const PreferenceValues& values) {
+    RegistryCursor reg = preferencesKey();
+    writeSwitch(reg, stored::minimizeToTray, values.minimizeToTray);
+    writeSwitch(reg, stored::cutOffLocalNetwork, values.cutOffLocalNetwork);
+    writeSwitch(reg, stored::lineChangeClearsBrowserData, values.lineChangeClearsBrowserData);
+    writeSwitch(reg, stored::lineChangeOn, values.lineChangeOn);
+    writeText(reg, stored::lineChangeSeconds, values.lineChangeSeconds);
+    mirrorLineChange(values);
+    mirrorOthers(values);
+}
+
+void StoredPreferences::storeRedial(const PreferenceValues& values) {
+    RegistryCursor reg = preferencesKey();
+    writeSwitch(reg, stored::redialOn, values.redialOn);
+    writeText(reg, stored::redialSeconds, values.redialSeconds);
+    mirrorRedial(values);
+}
+
+void StoredPreferences::mirrorHotkey(const PreferenceValues& values) {
+    ClientState& s = cs();
+    if (values.hotkeyOn) {
+        s.hotkeyflag = QStringLiteral("2");
+        s.hotkeyname = values.hotkeyName;
+        const std::optional<quint32> code = hotkeyCode(values.hotkeyName);
+        if (code && hotkey_) hotkey_->setHotKey(*code);
+    } else {
+        s.hotkeyflag = QStringLiteral("1");
+        if (hotkey_) hotkey_->release();
+    }
+    s.hotkeydelflag = flagOf(values.hotkeyClearsBrowserData);
+}
+
+}  // namespace vemo

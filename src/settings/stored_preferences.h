@@ -1,0 +1,47 @@
+#pragma once
+// The preferences stored per user (HKEY_CURRENT_USER "Software\vemosoftclient") and their copy
+// in cs() that the connection engine and the route manager read: switches as "2" on, "1" off,
+// an interval only while its switch is on. Loading and storing run in groups, each opening the
+// key anew; a registry failure ends its group silently, and what the group had not reached
+// keeps what it had.
+
+#include <QStringList>
+
+#include "settings/preference_values.h"
+
+namespace vemo {
+
+class HotkeyRegistration;
+
+// The hotkey names in the order the dialog lists them.
+const QStringList& hotkeyNames();
+
+class StoredPreferences {
+  public:
+    // hotkey may be nullptr: then no key is registered or released.
+    explicit StoredPreferences(HotkeyRegistration* hotkey);
+
+    // Reads the stored values over values (an interval only while its switch is stored on; a
+    // hotkey name outside hotkeyNames() reads as ""), mirrors them into cs() and registers or
+    // releases the hotkey.
+    void load(PreferenceValues& values);
+    // Writes values (both intervals whatever their switches), mirrors them into cs() and
+    // registers or releases the hotkey.
+    void store(const PreferenceValues& values);
+
+  private:
+    void loadHotkey(PreferenceValues& values);
+    void loadLineChange(PreferenceValues& values);
+    void loadRedial(PreferenceValues& values);
+    void loadOthers(PreferenceValues& values);
+    void storeHotkey(const PreferenceValues& values);
+    void storeLineChangeAndOthers(const PreferenceValues& values);
+    void storeRedial(const PreferenceValues& values);
+
+    // Registers the named key (or nothing for an unknown name) or lets the key go.
+    void mirrorHotkey(const PreferenceValues& values);
+
+    HotkeyRegistration* hotkey_;
+};
+
+}  // namespace vemo
