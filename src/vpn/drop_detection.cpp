@@ -12,6 +12,7 @@
 #include "vpn/connection_context.h"
 #include "vpn/connection_looks.h"
 #include "vpn/disconnect_procedure.h"
+#include "vpn/timer_interval.h"
 
 namespace vemo {
 
@@ -62,7 +63,7 @@ void DropDetection::redial() {
     bool ok = false;
     const int seconds = cs().redialinterval.toInt(&ok);
     if (ok && context_.controls.dropCheckTimer)
-        context_.controls.dropCheckTimer->setInterval(seconds * 1000);
+        context_.controls.dropCheckTimer->setInterval(timerIntervalMs(seconds));
 }
 
 }  // namespace vemo

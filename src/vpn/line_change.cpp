@@ -16,6 +16,7 @@
 #include "vpn/connection_looks.h"
 #include "vpn/connection_texts.h"
 #include "vpn/disconnect_procedure.h"
+#include "vpn/timer_interval.h"
 
 namespace vemo {
 
@@ -57,7 +58,7 @@ std::optional<int> lineChangePeriodMs() {
     const int seconds = cs().aclinterval.toInt(&ok);
     if (cs().aclflag != QLatin1String("2") || !ok || seconds < kLineChangeMinimumSeconds)
         return std::nullopt;
-    return (seconds + kLineChangeExtraSeconds) * 1000;
+    return timerIntervalMs(qint64(seconds) + kLineChangeExtraSeconds);
 }
 
 LineChange::LineChange(ConnectionContext& context, ConnectProcedure& connect,
