@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "core/client_state.h"
 #include "core/localization.h"
@@ -36,6 +37,23 @@ W* place(W* widget, const char* name, int x, int y, int w, int h) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(x, y, w, h);
     return widget;
+}
+
+constexpr int kMargin = 8;
+constexpr int kGroupPadding = 12;
+
+// The width a group needs for every control inside to show its whole caption; a control too
+// narrow for its caption is widened first.
+int fittedWidth(QGroupBox* group) {
+    int needed = 0;
+    for (QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const int captionWidth = control->sizeHint().width();
+        if ((qobject_cast<QCheckBox*>(control) || qobject_cast<QLabel*>(control)) &&
+            control->width() < captionWidth)
+            control->resize(captionWidth, control->height());
+        needed = std::max(needed, control->x() + control->width() + kGroupPadding);
+    }
+    return needed;
 }
 
 void paintInactiveBorder(QLabel* label) {
@@ -191,6 +209,33 @@ void SettingsDialog::prepareForShow() {
     lineChangeGroup->setVisible(lineChangeOffered);
     hotkeyGroup->setVisible(lineChangeOffered);
     if (cs().isconnected) lockWhileConnected();
+    fitToCaptions();
+}
+
+// The places were designed for a narrower font than Linux desktops use: the columns (and with
+// them the dialog) grow where a caption would be cut, and keep their designed widths elsewhere.
+void SettingsDialog::fitToCaptions() {
+    const int left =
+        std::max({kColumnWidth, fittedWidth(hotkeyGroup), fittedWidth(lineChangeGroup)});
+    const int right = std::max({kColumnWidth, fittedWidth(redialGroup), fittedWidth(otherGroup)});
+    const int width = std::max(kWidth, kMargin + left + kMargin + right + kMargin);
+    for (QGroupBox* group : {hotkeyGroup, lineChangeGroup}) group->resize(left, group->height());
+    for (QGroupBox* group : {redialGroup, otherGroup}) {
+        group->move(kMargin + left + kMargin, group->y());
+        group->resize(right, group->height());
+    }
+    for (QRadioButton* radio :
+         {keepDnsRadio, recoverDnsRadio, dnsPodRadio, aliDnsRadio, openDnsRadio, secureDnsRadio})
+        radio->resize(std::max(radio->width(), radio->sizeHint().width()), radio->height());
+    customDnsRadio->resize(std::max(customDnsRadio->width(), customDnsRadio->sizeHint().width()),
+                           customDnsRadio->height());
+    customDnsEdit->move(customDnsRadio->x() + customDnsRadio->width() + 4, customDnsEdit->y());
+    dnsGroup->resize(width - 2 * kMargin, dnsGroup->height());
+    const int buttonsWidth = cancelButton->x() + cancelButton->width() - okButton->x();
+    const int shift = (width - buttonsWidth) / 2 - okButton->x();
+    for (QPushButton* button : {okButton, cancelButton})
+        button->move(button->x() + shift, button->y());
+    setFixedSize(width, kHeight);
 }
 
 void SettingsDialog::lockWhileConnected() {

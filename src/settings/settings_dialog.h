@@ -97,6 +97,7 @@ class SettingsDialog : public QDialog {
     void buildButtons();
     void loadPreferences();
     void lockWhileConnected();
+    void fitToCaptions();
     // False (with the message told) when the typed list stops the confirmation.
     bool applyChosenDns();
     void warn(const QString& text);

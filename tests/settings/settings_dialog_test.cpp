@@ -385,5 +385,33 @@ TEST(SettingsDialogShow, CaptionsFollowTheLanguageAndHintsStayChinese) {
     EXPECT_EQ(dialog.okButton->text(), "确认");
 }
 
+// The places were designed for a narrower font: no caption may be cut in any language, however
+// wide the desktop's font draws it.
+TEST(SettingsDialogShow, EveryCaptionFitsInsideItsGroupAndTheDialog) {
+    for (const int langid : {1, 2, 3}) {
+        SCOPED_TRACE(langid);
+        SettingsSandbox box;
+        cs().langid = langid;
+        cs().changeipflag = "2";
+        SettingsDialog dialog(layersOf(box));
+        dialog.show();
+        EXPECT_GE(dialog.width(), 644);
+        EXPECT_EQ(dialog.height(), 413);
+        for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+            SCOPED_TRACE(group->objectName().toStdString());
+            EXPECT_LE(group->geometry().right(), dialog.width());
+            for (QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!qobject_cast<QCheckBox*>(control) && !qobject_cast<QLabel*>(control) &&
+                    !qobject_cast<QRadioButton*>(control))
+                    continue;
+                SCOPED_TRACE(control->objectName().toStdString());
+                EXPECT_GE(control->width(), control->sizeHint().width());
+                EXPECT_LE(control->geometry().right(), group->width());
+            }
+        }
+        EXPECT_GE(dialog.customDnsEdit->x(), dialog.customDnsRadio->geometry().right());
+    }
+}
+
 }  // namespace
 }  // namespace vemo::test
