@@ -6,6 +6,7 @@
 #include <QShowEvent>
 
 #include "core/client_state.h"
+#include "core/widget_placement.h"
 
 namespace vemo {
 
@@ -19,13 +20,6 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonGap = 18;
 // The captions designed into the windows are the Simplified Chinese ones.
 constexpr int kDesignedLanguage = 1;
-
-template <typename W>
-W* place(W* widget, const char* name, int x, int y, int w, int h) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 }  // namespace
 

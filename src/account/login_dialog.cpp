@@ -18,6 +18,7 @@
 #include "core/registry_cursor.h"
 #include "core/service_settings.h"
 #include "core/stored_names.h"
+#include "core/widget_placement.h"
 #include "platform/chinese/chinese.h"
 #include "platform/desktop/desktop.h"
 #include "platform/prompts/prompts.h"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 296;
-
-template <typename W>
-W* place(W* widget, const char* name, int x, int y, int w, int h) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 void showPlain(QWidget* parent, const QString& text) {
     if (cs().env.prompts)

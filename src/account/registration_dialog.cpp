@@ -10,6 +10,7 @@
 #include "core/client_state.h"
 #include "core/comm.h"
 #include "core/localization.h"
+#include "core/widget_placement.h"
 
 namespace vemo {
 
@@ -76,13 +77,11 @@ void RegistrationDialog::buildControls() {
     passwordEdit->setEchoMode(QLineEdit::Password);
     confirmationEdit->setEchoMode(QLineEdit::Password);
 
-    contactNote = new QLabel(this);
-    contactNote->setObjectName(QStringLiteral("sLabel9"));
-    contactNote->setGeometry(16, 256, kWidth - 32, 18);
-    contactNote->setTextFormat(Qt::PlainText);
-    QPalette red = contactNote->palette();
+    contactRequiredNote = place(new QLabel(this), "sLabel9", 16, 256, kWidth - 32, 18);
+    contactRequiredNote->setTextFormat(Qt::PlainText);
+    QPalette red = contactRequiredNote->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    contactNote->setPalette(red);
+    contactRequiredNote->setPalette(red);
 
     addButtons(290);
 }

@@ -32,7 +32,7 @@ class RegistrationDialog : public AccountFormDialog {
     QLineEdit* emailEdit = nullptr;
     QLineEdit* messengerEdit = nullptr;
     QLineEdit* addressEdit = nullptr;
-    QLabel* contactNote = nullptr;  // sLabel9
+    QLabel* contactRequiredNote = nullptr;  // sLabel9: at least one contact field is needed
 
   private:
     void buildControls();

@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBox>
@@ -34,6 +33,7 @@
 #include "core/registry_cursor.h"
 #include "core/service_settings.h"
 #include "core/stored_names.h"
+#include "core/widget_placement.h"
 #include "lines/line_list_download.h"
 #include "lines/line_store.h"
 #include "platform/clock/clock.h"
@@ -67,13 +67,6 @@ void guarded(const char* stepName, F&& step) {
 
 void runHook(const char* hookName, const std::function<void()>& hook) {
     if (hook) guarded(hookName, hook);
-}
-
-template <typename W>
-W* place(W* widget, const char* name, int x, int y, int w, int h) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 60,
@@ -415,14 +408,6 @@ void MainWindow::applyHintTiming() {
         widget->setToolTipDuration(kHintHideMs);
 }
 
-void MainWindow::centreOnScreen() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-}
-
 // ---- show and first-show work ------------------------------------------------------------------
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -430,7 +415,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Only the first show: a window brought back from the tray must not read the DNS servers
     // again (the tunnel's may be on the adapter by then), clear dnsstate or refill the lists.
     if (event->spontaneous() || !firstshow.isEmpty()) return;
-    centreOnScreen();
+    centreOnScreen(this);
     firstshow = QStringLiteral("2");
     firstShowTimer->setEnabled(true);
 }

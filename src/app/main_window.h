@@ -243,7 +243,6 @@ class MainWindow : public QMainWindow, public LoginHost {
     void buildLineMenu();
     void buildTimers();
     void connectCommands();
-    void centreOnScreen();
     void restoreFromTray();
     void saveLineChoice();
     void deleteRouteScripts();

@@ -3,17 +3,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
 
 #include "core/client_state.h"
 #include "core/localization.h"
+#include "core/widget_placement.h"
 #include "platform/prompts/prompts.h"
 #include "settings/preference_checks.h"
 #include "settings/settings_texts.h"
@@ -31,13 +30,6 @@ constexpr int kRadioStep = 21;
 // The colour of an inactive window's border as Windows draws it: the locked time labels fade
 // into the dialog.
 const QColor kInactiveBorder(0xF4, 0xF7, 0xFC);
-
-template <typename W>
-W* place(W* widget, const char* name, int x, int y, int w, int h) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 constexpr int kMargin = 8;
 constexpr int kGroupPadding = 12;
@@ -199,7 +191,7 @@ void SettingsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
     prepareForShow();
-    centreOnScreen();
+    centreOnScreen(this);
 }
 
 void SettingsDialog::prepareForShow() {
@@ -274,14 +266,6 @@ bool SettingsDialog::applyChosenDns() {
 void SettingsDialog::warn(const QString& text) {
     if (cs().env.prompts)
         cs().env.prompts->message(this, platform::PromptIcon::Warning, apptitle(), text);
-}
-
-void SettingsDialog::centreOnScreen() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 }  // namespace vemo

@@ -101,7 +101,6 @@ class SettingsDialog : public QDialog {
     // False (with the message told) when the typed list stops the confirmation.
     bool applyChosenDns();
     void warn(const QString& text);
-    void centreOnScreen();
     std::array<std::pair<QRadioButton*, DnsChoice>, 7> dnsRadios() const;
 
     Layers layers_;

@@ -247,7 +247,7 @@ TEST_F(RegistrationDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
     EXPECT_EQ(english->findChild<QLabel*>("sLabel1")->text(), "UserName:");
     EXPECT_EQ(english->findChild<QLabel*>("sLabel3")->text(), "Confirm Password:");
     EXPECT_EQ(english->findChild<QLabel*>("sLabel7")->text(), "QQ:");
-    EXPECT_EQ(english->contactNote->text(), "need to fill in 1");
+    EXPECT_EQ(english->contactRequiredNote->text(), "need to fill in 1");
     EXPECT_EQ(english->submitButton->text(), "Submit");
     EXPECT_EQ(english->cancelButton->text(), "Cancel");
     submit(*english);
@@ -256,7 +256,8 @@ TEST_F(RegistrationDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
     cs().langid = 3;
     auto traditional = openDialog();
     EXPECT_EQ(traditional->windowTitle(), platform::simpToTrad("帐户注册"));
-    EXPECT_EQ(traditional->contactNote->text(), platform::simpToTrad("联系信息至少要填写一项"));
+    EXPECT_EQ(traditional->contactRequiredNote->text(),
+              platform::simpToTrad("联系信息至少要填写一项"));
     EXPECT_EQ(traditional->submitButton->text(), platform::simpToTrad("注册"));
     fill(*traditional, {"abc1", "12345"});
     submit(*traditional);
@@ -272,7 +273,7 @@ TEST_F(RegistrationDialogTest, ControlsAsTheServiceNamesThem) {
     EXPECT_EQ(dialog->confirmationEdit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog->submitButton->objectName(), "sButton1");
     EXPECT_EQ(dialog->cancelButton->objectName(), "sButton2");
-    EXPECT_EQ(dialog->contactNote->objectName(), "sLabel9");
+    EXPECT_EQ(dialog->contactRequiredNote->objectName(), "sLabel9");
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "fixed size";
