@@ -1,5 +1,6 @@
 #include "app/environment.h"
 
+#include "net/host_journal.h"
 #include "platform/clock/real_clock.h"
 #include "platform/desktop/desktop.h"
 #include "platform/dialer/dialer.h"
@@ -64,6 +65,12 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
     dialerSettings.simulated = options.demo;
     dialerSettings.simulatedFailures = options.demoFailures;
     dialerSettings.simulatedTables = hostNetwork_.simulatedTables();
+    // Real dials are recorded in the machine hive, so a client that dies leaves no tunnel,
+    // entry or per-dial file that the next start cannot end.
+    if (!options.demo) {
+        dialJournal_ = std::make_unique<HostJournal>(registry_.get());
+        dialerSettings.journal = dialJournal_.get();
+    }
     dialer_ = platform::makeDialer(dialerSettings, clock_.get());
     hotkey_ = platform::makeGlobalHotkey();
     return true;

@@ -13,6 +13,8 @@
 
 namespace vemo {
 
+class HostJournal;
+
 namespace platform {
 class Dialer;
 class GlobalHotkey;
@@ -50,6 +52,7 @@ class RuntimeEnvironment {
     std::unique_ptr<platform::SystemDesktop> desktop_;
     std::unique_ptr<platform::Icmp> icmp_;
     HostNetworkLayers hostNetwork_;
+    std::unique_ptr<HostJournal> dialJournal_;
     std::unique_ptr<platform::Dialer> dialer_;
     std::unique_ptr<platform::GlobalHotkey> hotkey_;
 };

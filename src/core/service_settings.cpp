@@ -94,7 +94,7 @@ bool isHostChar(QChar c) {
 bool isValidHost(const QString& host) {
     if (host.isEmpty()) return false;
     if (host.startsWith(u'[')) {
-        static const QRegularExpression ipv6(QStringLiteral("^\\[[0-9A-Fa-f:.]+\\]$"));
+        static const QRegularExpression ipv6(QStringLiteral("\\A\\[[0-9A-Fa-f:.]+\\]\\z"));
         return ipv6.match(host).hasMatch();
     }
     return std::all_of(host.begin(), host.end(), isHostChar);

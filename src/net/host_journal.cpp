@@ -9,6 +9,7 @@
 #include "core/stored_names.h"
 #include "net/dns_manager.h"
 #include "net/iphelper.h"
+#include "platform/dialer/dial_cleanup.h"
 #include "platform/registry/registry.h"
 
 namespace vemo {
@@ -24,6 +25,10 @@ namespace {
 const QString kAdded = QStringLiteral("route-added");
 const QString kDeleted = QStringLiteral("route-deleted");
 const QString kDns = QStringLiteral("dns");
+const QString kDial = QStringLiteral("dial");
+// kind, entry name, entry file, per-dial files, replaces the default route, then pid, start
+// time and command line of the child and of xl2tpd's pppd; the default routes follow.
+constexpr int kDialFields = 11;
 const QChar kSep = QLatin1Char('|');
 constexpr int kRowFields = 16;
 // Entries written before the preferred source and table were kept.
@@ -79,6 +84,26 @@ bool interfaceExists(quint32 ifindex) {
                        [&](const platform::LinkRow& l) { return l.index == ifindex; });
 }
 
+QString encodeProcess(const platform::ProcessIdentity& p) {
+    return QString::number(p.pid) + kSep + QString::number(p.startTime) + kSep +
+           QString::fromLatin1(p.commandLine.toPercentEncoding());
+}
+
+std::optional<platform::ProcessIdentity> decodeProcess(const QStringList& f) {
+    bool pidOk = false;
+    bool startOk = false;
+    platform::ProcessIdentity p;
+    p.pid = f.value(0).toLongLong(&pidOk);
+    p.startTime = f.value(1).toULongLong(&startOk);
+    p.commandLine = QByteArray::fromPercentEncoding(f.value(2).toLatin1());
+    if (!pidOk || !startOk || p.pid < 0) return std::nullopt;
+    return p;
+}
+
+bool isDefaultRoute(const ForwardRow& row) {
+    return row.dest == 0 && row.mask == 0;
+}
+
 bool sameRoute(const ForwardRow& a, const ForwardRow& b) {
     return a.dest == b.dest && a.mask == b.mask && a.nexthop == b.nexthop && a.ifindex == b.ifindex;
 }
@@ -92,6 +117,32 @@ struct HostJournal::Entry {
     QString adapter;
     QString nameServer;
     QString dhcpNameServer;
+    platform::DialRecord dial;
+    std::vector<ForwardRow> defaultRoutes;  // of a dial: those there when it started
+
+    static std::optional<Entry> parseDial(const QString& name, const QStringList& f) {
+        if (f.size() < kDialFields || (f.size() - kDialFields) % kRowFields != 0)
+            return std::nullopt;
+        Entry e;
+        e.name = name;
+        e.kind = kDial;
+        e.dial.entryName = decodeText(f[1]);
+        e.dial.entryFile = decodeText(f[2]);
+        const QString files = decodeText(f[3]);
+        e.dial.runtimeFiles = files.isEmpty() ? QStringList() : files.split(u'\n');
+        e.dial.replacesDefaultRoute = f[4] == QLatin1String("1");
+        const auto child = decodeProcess(f.mid(5, 3));
+        const auto link = decodeProcess(f.mid(8, 3));
+        if (!child || !link) return std::nullopt;
+        e.dial.child = *child;
+        e.dial.link = *link;
+        for (qsizetype at = kDialFields; at < f.size(); at += kRowFields) {
+            const auto row = decodeRow(f.mid(at, kRowFields));
+            if (!row) return std::nullopt;
+            e.defaultRoutes.push_back(*row);
+        }
+        return e;
+    }
 
     static std::optional<Entry> parse(const QString& name, const QString& text) {
         QStringList f = text.split(kSep);
@@ -104,6 +155,7 @@ struct HostJournal::Entry {
             e.row = *row;
             return e;
         }
+        if (e.kind == kDial) return parseDial(name, f);
         if (e.kind == kDns && f.size() == 4) {
             e.adapter = decodeText(f[1]);
             e.nameServer = decodeText(f[2]);
@@ -188,6 +240,74 @@ bool HostJournal::recordDns(const QString& adapter, const QString& nameServer,
                 .isEmpty();
 }
 
+namespace {
+
+QString encodeDial(const platform::DialRecord& d, const std::vector<ForwardRow>& defaultRoutes) {
+    QString text = kDial + kSep + encodeText(d.entryName) + kSep + encodeText(d.entryFile) + kSep +
+                   encodeText(d.runtimeFiles.join(u'\n')) + kSep +
+                   (d.replacesDefaultRoute ? QStringLiteral("1") : QStringLiteral("0")) + kSep +
+                   encodeProcess(d.child) + kSep + encodeProcess(d.link);
+    for (const ForwardRow& row : defaultRoutes) text += kSep + encodeRow(row);
+    return text;
+}
+
+std::vector<ForwardRow> currentDefaultRoutes() {
+    std::vector<ForwardRow> routes;
+    if (const auto rows = getforwardrows())
+        for (const ForwardRow& row : *rows)
+            if (isDefaultRoute(row)) routes.push_back(row);
+    return routes;
+}
+
+}  // namespace
+
+std::optional<HostJournal::Entry> HostJournal::readEntry(const QString& name) {
+    if (!registry_ || name.isEmpty()) return std::nullopt;
+    const auto v = registry_->readValue(RegRoot::LocalMachine, kKey, name);
+    if (!v || v->type != RegValue::Type::String) return std::nullopt;
+    return Entry::parse(name, v->text);
+}
+
+QString HostJournal::recordDial(const QString& id, const platform::DialRecord& record) {
+    if (!registry_) return {};
+    // The routes pppd will replace are those there before it started: taken at the first
+    // record of a running dial and kept while it runs.
+    std::vector<ForwardRow> defaultRoutes;
+    const auto earlier = readEntry(id);
+    if (record.replacesDefaultRoute)
+        defaultRoutes = earlier && earlier->kind == kDial && earlier->dial.replacesDefaultRoute
+                            ? earlier->defaultRoutes
+                            : currentDefaultRoutes();
+    const QString text = encodeDial(record, defaultRoutes);
+    if (id.isEmpty()) return append(text);
+    return registry_->writeValue(RegRoot::LocalMachine, kKey, id, RegValue::string(text))
+               ? id
+               : QString();
+}
+
+void HostJournal::forgetDial(const QString& id) {
+    forget(id);
+}
+
+void HostJournal::restoreReplacedDefaultRoutes(const QString& id) {
+    if (const auto dial = readEntry(id); dial && dial->kind == kDial) putBackDefaultRoutes(*dial);
+}
+
+void HostJournal::putBackDefaultRoutes(const Entry& dial) {
+    const auto entries = readEntries<Entry>(registry_);
+    const auto rows = getforwardrows();
+    for (const ForwardRow& route : dial.defaultRoutes) {
+        // A default route the client deleted itself stays off until its own entry is undone.
+        const bool keptOff = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+            return e.kind == kDeleted && sameRoute(e.row, route);
+        });
+        const bool present = rows && std::any_of(rows->begin(), rows->end(), [&](const auto& r) {
+                                 return sameRoute(r, route);
+                             });
+        if (!keptOff && !present) createipforwardentry(route);
+    }
+}
+
 std::optional<QString> HostJournal::recordedNameServer(const QString& adapter) {
     for (const Entry& e : readEntries<Entry>(registry_))
         if (e.kind == kDns && e.adapter == adapter) return e.nameServer;
@@ -228,6 +348,12 @@ bool HostJournal::undoEntry(const Entry& e) {
         // An interface that no longer exists cannot carry the route again.
         return rc == 0 || rc == EEXIST || !interfaceExists(e.row.ifindex);
     }
+    if (e.kind == kDial) {
+        // pppd puts back the default route it replaced when it ends by itself; a killed one
+        // cannot.
+        if (platform::endRecordedDial(e.dial)) putBackDefaultRoutes(e);
+        return true;
+    }
     return restoreAdapterDns(e.adapter, e.nameServer, e.dhcpNameServer);
 }
 
@@ -235,6 +361,9 @@ bool HostJournal::undo(QStringList* notUndone) {
     if (!registry_) return true;
     auto entries = readEntries<Entry>(registry_);
     std::reverse(entries.begin(), entries.end());
+    // A running dial's link would carry traffic past the routes put back: dials end first.
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const Entry& e) { return e.kind == kDial; });
     for (const Entry& e : entries) {
         if (undoEntry(e) && registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name)) continue;
         if (notUndone) notUndone->append(describe(e));
@@ -253,6 +382,7 @@ bool HostJournal::undo(QStringList* notUndone) {
 
 QString HostJournal::describe(const Entry& e) {
     if (e.kind == kDns) return QStringLiteral("DNS servers of %1").arg(e.adapter);
+    if (e.kind == kDial) return QStringLiteral("dial %1").arg(e.dial.entryName);
     const auto dotted = [](quint32 address) { return delspace(ipaddrtostr(address)); };
     const QString route = QStringLiteral("route %1/%2 via %3 (interface %4)")
                               .arg(dotted(e.row.dest), dotted(e.row.mask), dotted(e.row.nexthop))

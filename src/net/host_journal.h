@@ -3,11 +3,14 @@
 // so that a client that died (or was killed) with the local network cut off can put the
 // machine back at its next start, or through `vemoipclient --restore-network`.
 // Every entry is written before (or as) its change is made and removed once it is undone.
+// Dials are kept here too (the dialer records them), and undone first: their processes end
+// and their files go before routes and DNS servers are put back.
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 
+#include "platform/dialer/dial_record.h"
 #include "platform/netlink/net_tables.h"
 
 namespace vemo {
@@ -16,7 +19,7 @@ namespace platform {
 class Registry;
 }
 
-class HostJournal {
+class HostJournal : public platform::DialJournal {
   public:
     // Below HKEY_LOCAL_MACHINE.
     static const QString kKey;
@@ -46,6 +49,12 @@ class HostJournal {
     std::optional<QString> recordedNameServer(const QString& adapter);
     void forgetDns(const QString& adapter);
 
+    // What a dial has on the host (see platform/dialer/dial_record.h). A dial that replaces
+    // the default route keeps the default routes of its first record, taken then.
+    QString recordDial(const QString& id, const platform::DialRecord& record) override;
+    void forgetDial(const QString& id) override;
+    void restoreReplacedDefaultRoutes(const QString& id) override;
+
     bool isEmpty();
     // Entries that cannot be read (not a string, or not an entry this client writes); undo
     // leaves them where they are.
@@ -60,7 +69,9 @@ class HostJournal {
     QString append(const QString& text);
     void forgetWhere(bool (*match)(const Entry&, const Entry&), const Entry& probe);
     void forgetRoute(const QString& kind, const platform::ForwardRow& row);
+    std::optional<Entry> readEntry(const QString& name);
     bool undoEntry(const Entry& e);
+    void putBackDefaultRoutes(const Entry& dial);
     static QString describe(const Entry& e);
 
     platform::Registry* registry_;

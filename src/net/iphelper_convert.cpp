@@ -8,7 +8,7 @@ namespace {
 // A part reads as an integer when it is an optionally signed run of decimal digits, after
 // optional leading spaces.
 bool readPart(const QString& part, int* value) {
-    static const QRegularExpression integer(QStringLiteral("^ *[+-]?[0-9]+$"));
+    static const QRegularExpression integer(QStringLiteral("\\A *[+-]?[0-9]+\\z"));
     if (!integer.match(part).hasMatch()) return false;
     bool ok = false;
     *value = part.trimmed().toInt(&ok);

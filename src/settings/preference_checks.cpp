@@ -26,7 +26,7 @@ std::optional<QString> intervalRefusal(const QString& text, int shortest,
 }  // namespace
 
 std::optional<int> intervalSeconds(const QString& text) {
-    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression wholeNumber(QStringLiteral("\\A[+-]?[0-9]+\\z"));
     if (!wholeNumber.match(text).hasMatch()) return std::nullopt;
     bool ok = false;
     const int seconds = text.toInt(&ok);

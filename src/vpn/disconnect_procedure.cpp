@@ -6,6 +6,7 @@
 #include "core/localization.h"
 #include "net/route_manager.h"
 #include "platform/clock/clock.h"
+#include "platform/dialer/dial_cleanup.h"
 #include "platform/dialer/dialer.h"
 #include "vpn/connection_context.h"
 #include "vpn/connection_looks.h"
@@ -14,7 +15,8 @@ namespace vemo {
 
 namespace {
 
-constexpr int kHangUpWaitMs = 3000;
+// pppd's own exit work (LCP terminate, the default route it replaced) comes before a kill.
+constexpr int kHangUpWaitMs = platform::kPppdExitGraceMs;
 
 }  // namespace
 

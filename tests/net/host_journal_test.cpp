@@ -1,11 +1,14 @@
 // A client killed with SIGKILL while the local network is cut off: the next start (the journal
 // undo) finds the machine's default route and resolver as they were before the first start.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -14,7 +17,10 @@
 #include "net/host_journal.h"
 #include "net/iphelper.h"
 #include "net/route_manager.h"
+#include "platform/dialer/dialer.h"
+#include "platform/dialer/process_identity.h"
 #include "support/hostnet_netns.h"
+#include "support/stand_in_pppd.h"
 
 namespace vemo {
 namespace {
@@ -25,6 +31,14 @@ const char* const kChildHive = "VEMO_HOSTNET_CHILD_MACHINE_HIVE";
 const char* const kChildResolv = "VEMO_HOSTNET_CHILD_RESOLV_CONF";
 const char* const kChildUserHive = "VEMO_HOSTNET_CHILD_USER_HIVE";
 const QByteArray kAppliedToken = "VEMO-CUTOFF-APPLIED";
+const char* const kChildDialFolder = "VEMO_HOSTNET_CHILD_DIAL_FOLDER";
+const char* const kChildWaitForLink = "VEMO_HOSTNET_CHILD_WAIT_FOR_LINK";
+const QByteArray kDialingToken = "VEMO-DIALING";
+const QString kEntry = QStringLiteral("1215114233");
+
+bool settled(quint32 state) {
+    return state >= platform::RasCode::kFirstError;
+}
 
 const QByteArray kResolvConf =
     "search example.test\n"
@@ -64,8 +78,61 @@ TEST(HostnetChild, DISABLED_ApplyCutOffAndWait) {
     std::getchar();  // blocks until the parent kills this process
 }
 
+// The client side of the dial kill tests: dials through the stand-in pppd with the machine
+// hive's journal, until the dial runs (or the link is up), says so and waits to be killed.
+TEST(HostnetChild, DISABLED_DialAndWait) {
+    const QString folder = qEnvironmentVariable(kChildDialFolder);
+    const QString hive = qEnvironmentVariable(kChildHive);
+    if (folder.isEmpty() || hive.isEmpty()) GTEST_SKIP() << "started by DialKill only";
+    platform::HiveRegistry registry(qEnvironmentVariable(kChildUserHive), hive);
+    auto tables = platform::makeRtNetlinkTables();
+    cs().env.registry = &registry;
+    cs().env.nettables = tables.get();
+    HostJournal journal(&registry);
+    platform::DialerSettings settings = test::standInDialerSettings(folder);
+    settings.journal = &journal;
+    auto dialer = platform::makeDialer(settings);
+    platform::EntryProperties entry = platform::defaultEntryProperties();
+    entry.serverAddress = QStringLiteral("10.60.0.1");
+    ASSERT_EQ(dialer->writeEntry(kEntry, entry), 0u);
+    ASSERT_EQ(dialer->writeDialCredentials(kEntry, {"u1", "p1"}), 0u);
+    quint32 handle = 0;
+    ASSERT_EQ(dialer->dial(kEntry, &handle), 0u);
+    if (qEnvironmentVariable(kChildWaitForLink) == QLatin1String("1")) {
+        ASSERT_EQ(test::waitForDialState(*dialer, handle, settled).state,
+                  platform::RasCode::kConnected);
+    }
+    std::fputs(kDialingToken.constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    std::getchar();  // blocks until the parent kills this process
+}
+
 class JournalKill : public HostNetTest {
   protected:
+    // Starts the client side test HostnetChild.<name> in the client namespace with the hives
+    // and these variables, and reads what it prints until token; all it printed.
+    QByteArray startChild(QProcess& child, const char* name,
+                          const QList<std::pair<const char*, QString>>& variables,
+                          const QByteArray& token) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildHive, machineHive);
+        env.insert(kChildUserHive, dir.filePath("child-user.reg"));
+        for (const auto& [key, value] : variables) env.insert(key, value);
+        child.setProcessEnvironment(env);
+        child.start("ip",
+                    {"netns", "exec", net->client.name(), QCoreApplication::applicationFilePath(),
+                     "--gtest_also_run_disabled_tests",
+                     QStringLiteral("--gtest_filter=HostnetChild.") + name});
+        QByteArray output;
+        if (!child.waitForStarted(60000)) return output;
+        while (!output.contains(token) && child.state() == QProcess::Running) {
+            if (!child.waitForReadyRead(120000)) break;
+            output += child.readAllStandardOutput();
+        }
+        return output + child.readAllStandardOutput();
+    }
+
     // Starts the client side in the namespace, checks that the cut-off is in force and kills
     // it with SIGKILL. `before` gets the routes as they were.
     void applyCutOffAndKill(QStringList* before) {
@@ -75,23 +142,9 @@ class JournalKill : public HostNetTest {
         ASSERT_TRUE(before->contains(defaultRoute()));
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildHive, machineHive);
-        env.insert(kChildUserHive, dir.filePath("child-user.reg"));
-        env.insert(kChildResolv, resolvPath);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(env);
-        child.start("ip",
-                    {"netns", "exec", net->client.name(), QCoreApplication::applicationFilePath(),
-                     "--gtest_also_run_disabled_tests",
-                     "--gtest_filter=HostnetChild.DISABLED_ApplyCutOffAndWait"});
-        ASSERT_TRUE(child.waitForStarted(60000));
-        QByteArray output;
-        while (!output.contains(kAppliedToken) && child.state() == QProcess::Running) {
-            if (!child.waitForReadyRead(120000)) break;
-            output += child.readAllStandardOutput();
-        }
-        output += child.readAllStandardOutput();
+        const QByteArray output = startChild(
+            child, "DISABLED_ApplyCutOffAndWait",
+            {{kChildResolv, resolvPath}, {"QT_QPA_PLATFORM", "offscreen"}}, kAppliedToken);
         ASSERT_TRUE(output.contains(kAppliedToken)) << output.toStdString();
 
         // The cut-off is in force when the client dies.
@@ -159,7 +212,7 @@ TEST_F(JournalKill, TheStartUpUndoPutsTheMachineBack) {
 
 TEST_F(JournalKill, TheClientsRestoreNetworkCommandPutsTheMachineBack) {
     const QString client = clientBinary();
-    if (!QFileInfo(client).isExecutable()) GTEST_SKIP() << "the client is not built";
+    ASSERT_TRUE(QFileInfo(client).isExecutable()) << "the test command builds the client";
     QStringList before;
     applyCutOffAndKill(&before);
     if (HasFatalFailure()) return;
@@ -170,11 +223,145 @@ TEST_F(JournalKill, TheClientsRestoreNetworkCommandPutsTheMachineBack) {
     expectAsBefore(before);
 }
 
+// A client killed with SIGKILL while it dials, or once the link is up: its pppd ends with it,
+// and the next start or --restore-network ends whatever of the dial is left (a pppd that would
+// not end, the entry with the password, the per-dial files) and puts the routes back.
+class DialKill : public JournalKill {
+  protected:
+    void SetUp() override {
+        JournalKill::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        dialFolder = dir.filePath("dial");
+        settings = test::standInDialerSettings(dialFolder);
+    }
+
+    // Starts the client side, finds its pppd, kills the client and returns that pppd.
+    platform::ProcessIdentity dialAndKill(bool waitForLink) {
+        QProcess child;
+        const QByteArray output = startChild(
+            child, "DISABLED_DialAndWait",
+            {{kChildDialFolder, dialFolder}, {kChildWaitForLink, waitForLink ? "1" : "0"}},
+            kDialingToken);
+        EXPECT_TRUE(output.contains(kDialingToken)) << output.toStdString();
+        // The stand-in writes its report once it has read its options and set its signals up.
+        QDeadlineTimer deadline(20000);
+        while (!QFile::exists(dialFolder + "/report") && !deadline.hasExpired()) QThread::msleep(5);
+        platform::ProcessIdentity pppd;
+        for (const platform::ProcessIdentity& p : platform::childrenOf(child.processId()))
+            if (p.commandLine.contains("stand-in-pppd")) pppd = p;
+        EXPECT_TRUE(platform::isRunning(pppd));
+        EXPECT_TRUE(QFile::exists(entryFile()));
+        child.kill();
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_FALSE(HostJournal(registry.get()).isEmpty());
+        return pppd;
+    }
+
+    // Waits until the process is gone; false when it still runs after a long while.
+    static bool endsWithin(const platform::ProcessIdentity& process, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (platform::isRunning(process) && !deadline.hasExpired()) QThread::msleep(20);
+        return !platform::isRunning(process);
+    }
+
+    QString reportLine() const { return "report=" + dialFolder + "/report"; }
+    QString entryFile() const { return settings.phonebookFolder + "/" + kEntry; }
+    QStringList runtimeFiles() const {
+        return QDir(settings.runtimeFolder).entryList(QDir::Files | QDir::System);
+    }
+    void expectNothingOfTheDialLeft(const platform::ProcessIdentity& pppd,
+                                    const QStringList& before) {
+        EXPECT_FALSE(platform::isRunning(pppd));
+        EXPECT_FALSE(QFile::exists(entryFile())) << "the entry holds the password";
+        EXPECT_TRUE(runtimeFiles().isEmpty()) << runtimeFiles().join(' ').toStdString();
+        const QStringList after = net->routes();
+        EXPECT_EQ(QSet<QString>(after.begin(), after.end()),
+                  QSet<QString>(before.begin(), before.end()));
+        EXPECT_TRUE(HostJournal(registry.get()).isEmpty());
+    }
+
+    QString dialFolder;
+    platform::DialerSettings settings;
+};
+
+TEST_F(DialKill, ThePppdOfAKilledDialEndsWithItAndTheNextStartRemovesTheRest) {
+    const QStringList before = net->routes();
+    test::StandInScenario scenario(dialFolder, {"outcome=wait", reportLine()});
+    const platform::ProcessIdentity pppd = dialAndKill(false);
+    if (HasFailure()) return;
+    EXPECT_TRUE(endsWithin(pppd, 20000)) << "pppd outlived the client";
+    registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+    cs().env.registry = registry.get();
+    EXPECT_TRUE(undoHostJournal());
+    expectNothingOfTheDialLeft(pppd, before);
+}
+
+TEST_F(DialKill, AnUpLinkEndsWithTheClientAndRestoreNetworkRemovesTheRest) {
+    const QString client = clientBinary();
+    ASSERT_TRUE(QFileInfo(client).isExecutable()) << "the test command builds the client";
+    const QStringList before = net->routes();
+    test::StandInScenario scenario(dialFolder, {"outcome=up", "interface=tunk0", reportLine()});
+    const platform::ProcessIdentity pppd = dialAndKill(true);
+    if (HasFailure()) return;
+    EXPECT_TRUE(endsWithin(pppd, 20000)) << "pppd outlived the client";
+    const RestoreRun run = restoreNetwork(client);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+    expectNothingOfTheDialLeft(pppd, before);
+}
+
+// A pppd that outlives its client (here one that ignores SIGTERM) is ended by the restore, and
+// only because its pid, start time and command line are those recorded.
+TEST_F(DialKill, RestoreNetworkEndsARecordedPppdThatOutlivedItsClient) {
+    const QString client = clientBinary();
+    ASSERT_TRUE(QFileInfo(client).isExecutable()) << "the test command builds the client";
+    const QStringList before = net->routes();
+    test::StandInScenario scenario(
+        dialFolder, {"outcome=up", "interface=tunk1", "on_term=ignore", reportLine()});
+    const platform::ProcessIdentity pppd = dialAndKill(true);
+    if (HasFailure()) return;
+    EXPECT_TRUE(platform::isRunning(pppd));
+    const RestoreRun run = restoreNetwork(client);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+    expectNothingOfTheDialLeft(pppd, before);
+}
+
+// The hang-up had to kill pppd, whose own exit work would have put back the default route it
+// replaced: the journal's record of the dial puts it back instead.
+TEST_F(DialKill, AKilledPppdsReplacedDefaultRouteComesBack) {
+    const QStringList before = net->routes();
+    ASSERT_TRUE(before.contains(defaultRoute()));
+    HostJournal journal(registry.get());
+    settings.journal = &journal;
+    auto dialer = platform::makeDialer(settings);
+    test::StandInScenario scenario(dialFolder, {"outcome=up", "interface=tunk2", "on_term=ignore"});
+    platform::EntryProperties entry = platform::defaultEntryProperties();
+    entry.serverAddress = QStringLiteral("10.60.0.1");
+    ASSERT_EQ(dialer->writeEntry(kEntry, entry), 0u);
+    ASSERT_EQ(dialer->writeDialCredentials(kEntry, {"u1", "p1"}), 0u);
+    quint32 handle = 0;
+    ASSERT_EQ(dialer->dial(kEntry, &handle), 0u);
+    ASSERT_EQ(test::waitForDialState(*dialer, handle, settled).state,
+              platform::RasCode::kConnected);
+    ASSERT_EQ(dialer->deleteEntry(kEntry), 0u);
+    // What pppd's replacedefaultroute does once the link is up.
+    bool replaced = false;
+    net->client.ip({"route", "replace", "default", "dev", "tunk2"}, &replaced);
+    ASSERT_TRUE(replaced);
+    ASSERT_FALSE(net->routes().contains(defaultRoute()));
+    EXPECT_EQ(dialer->hangUp(handle, 300), 0u);
+    const QStringList after = net->routes();
+    EXPECT_EQ(QSet<QString>(after.begin(), after.end()),
+              QSet<QString>(before.begin(), before.end()));
+    EXPECT_TRUE(journal.isEmpty());
+}
+
 // A change that cannot be undone is named, and the run fails: never "restored" over a route
 // that is still missing.
 TEST_F(JournalKill, RestoreNetworkNamesWhatItCouldNotUndo) {
     const QString client = clientBinary();
-    if (!QFileInfo(client).isExecutable()) GTEST_SKIP() << "the client is not built";
+    ASSERT_TRUE(QFileInfo(client).isExecutable()) << "the test command builds the client";
     platform::ForwardRow unreachable;
     unreachable.nexthop = strtoipaddr("10.99.0.1");  // not on any link of the namespace
     unreachable.ifindex = ifindex("lan0");

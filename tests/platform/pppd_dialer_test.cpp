@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -15,10 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstring>
 #include <memory>
 
+#include "platform/dialer/dial_record.h"
 #include "platform/dialer/dialer.h"
 #include "support/netns_fixture.h"
 #include "support/qt_print.h"
@@ -37,6 +41,56 @@ bool settled(quint32 state) {
 }
 bool ended(quint32 state) {
     return settled(state) && state != RasCode::kConnected;
+}
+
+// The dial journal as the dialer sees it: every record with what was on disk when it came.
+class RecordingJournal : public platform::DialJournal {
+  public:
+    struct Write {
+        QString id;
+        platform::DialRecord record;
+        QStringList filesThen;  // the record's files that existed when it was written
+    };
+    QString recordDial(const QString& id, const platform::DialRecord& record) override {
+        if (refuse) return {};
+        Write write{id.isEmpty() ? QString("d%1").arg(++count) : id, record, {}};
+        const QStringList paths = record.runtimeFiles + QStringList{record.entryFile};
+        for (const QString& path : paths)
+            if (!path.isEmpty() && QFile::exists(path)) write.filesThen << path;
+        writes.push_back(write);
+        live.insert(write.id);
+        return write.id;
+    }
+    void forgetDial(const QString& id) override { live.remove(id); }
+    void restoreReplacedDefaultRoutes(const QString& id) override { restored << id; }
+
+    bool refuse = false;
+    int count = 0;
+    std::vector<Write> writes;
+    QSet<QString> live;
+    QStringList restored;
+};
+
+// Sends a datagram to a notify socket from this process.
+bool sendReady(const QString& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, path.constData(),
+                std::min<size_t>(path.size(), sizeof address.sun_path - 1));
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool sent = sendto(fd, "READY=1\n", 8, 0, reinterpret_cast<const sockaddr*>(&address),
+                             sizeof address) == 8;
+    close(fd);
+    return sent;
+}
+
+QStringList notifySockets(const platform::DialerSettings& settings) {
+    QStringList paths;
+    for (const QString& name :
+         QDir(settings.runtimeFolder).entryList({"notify-*.sock"}, QDir::System | QDir::Files))
+        paths << settings.runtimeFolder + "/" + name;
+    return paths;
 }
 
 platform::EntryProperties pptpEntry(const QString& server = "vpn1.example.test") {
@@ -170,6 +224,81 @@ TEST_F(PppdDialerTest, HangingUpDuringTheDialEndsPppdWithoutAnError) {
         << "the notify socket is removed";
 }
 
+// Each file and process of a dial is in the journal before it exists, and the record goes
+// once nothing of the entry is left.
+TEST_F(PppdDialerTest, TheJournalHearsOfEveryFileAndProcessBeforeItExists) {
+    RecordingJournal journal;
+    settings.journal = &journal;
+    dialer = platform::makeDialer(settings);
+    test::StandInScenario scenario(dir.path(), {"outcome=wait"});
+    const quint32 handle = dialEntry("1215114233");
+    ASSERT_GE(journal.writes.size(), 3u);
+    const auto first = journal.writes.front();
+    EXPECT_EQ(first.record.entryFile, settings.phonebookFolder + "/1215114233");
+    EXPECT_TRUE(first.filesThen.isEmpty()) << "recorded before the entry was written";
+    const auto announced =
+        std::find_if(journal.writes.begin(), journal.writes.end(),
+                     [](const auto& w) { return !w.record.runtimeFiles.isEmpty(); });
+    ASSERT_NE(announced, journal.writes.end());
+    EXPECT_FALSE(announced->record.child.known());
+    EXPECT_EQ(announced->filesThen, QStringList{first.record.entryFile})
+        << "the notify socket is recorded before it is made";
+    const platform::DialRecord running = journal.writes.back().record;
+    ASSERT_TRUE(running.child.known());
+    EXPECT_TRUE(platform::isRunning(running.child));
+    EXPECT_TRUE(running.replacesDefaultRoute);
+    EXPECT_EQ(journal.live.size(), 1);
+
+    EXPECT_EQ(dialer->deleteEntry("1215114233"), 0u);
+    EXPECT_TRUE(journal.writes.back().record.entryFile.isEmpty());
+    EXPECT_EQ(journal.live.size(), 1) << "the dial still runs";
+    EXPECT_EQ(dialer->hangUp(handle, 3000), 0u);
+    EXPECT_FALSE(platform::isRunning(running.child));
+    EXPECT_TRUE(journal.live.isEmpty());
+    EXPECT_TRUE(journal.restored.isEmpty()) << "pppd ended by itself";
+}
+
+TEST_F(PppdDialerTest, NothingIsWrittenOrStartedThatTheJournalCouldNotRecord) {
+    RecordingJournal journal;
+    settings.journal = &journal;
+    dialer = platform::makeDialer(settings);
+    journal.refuse = true;
+    EXPECT_EQ(dialer->writeEntry("1215114233", pptpEntry()), RasCode::kCannotWritePhonebook);
+    EXPECT_FALSE(QFile::exists(settings.phonebookFolder + "/1215114233"));
+
+    journal.refuse = false;
+    ASSERT_EQ(dialer->writeEntry("1215114233", pptpEntry()), 0u);
+    ASSERT_EQ(dialer->writeDialCredentials("1215114233", {"u", "p"}), 0u);
+    test::StandInScenario scenario(dir.path(),
+                                   {"outcome=wait", "report=" + dir.filePath("report")});
+    journal.refuse = true;
+    quint32 handle = 0;
+    EXPECT_EQ(dialer->dial("1215114233", &handle), RasCode::kPortNotAvailable);
+    EXPECT_FALSE(dialer->firstActiveConnection().has_value());
+    EXPECT_FALSE(QFile::exists(dir.filePath("report"))) << "pppd never started";
+    EXPECT_TRUE(notifySockets(settings).isEmpty());
+}
+
+// A pppd that does not end within the wait is killed, so its own exit work never ran: the
+// journal puts back the default route it had replaced.
+TEST_F(PppdDialerTest, APppdThatMustBeKilledHasItsReplacedDefaultRoutePutBack) {
+    RecordingJournal journal;
+    settings.journal = &journal;
+    dialer = platform::makeDialer(settings);
+    test::StandInScenario scenario(
+        dir.path(), {"outcome=wait", "on_term=ignore", "report=" + dir.filePath("report")});
+    const quint32 handle = dialEntry("1215114233");
+    // The report comes once the stand-in ignores SIGTERM.
+    QDeadlineTimer deadline(20000);
+    while (reportWords().isEmpty() && !deadline.hasExpired()) QThread::msleep(5);
+    ASSERT_FALSE(reportWords().isEmpty());
+    const platform::ProcessIdentity pppd = journal.writes.back().record.child;
+    ASSERT_TRUE(platform::isRunning(pppd));
+    EXPECT_EQ(dialer->hangUp(handle, 300), 0u);
+    EXPECT_FALSE(platform::isRunning(pppd));
+    EXPECT_EQ(journal.restored, QStringList{journal.writes.back().id});
+}
+
 TEST_F(PppdDialerTest, AnL2tpDialWhoseXl2tpdDiesEndsWithTheUnreachableServerCode) {
     settings.xl2tpdProgram = "/bin/false";
     dialer = platform::makeDialer(settings);
@@ -279,15 +408,62 @@ TEST_F(PppdDialerLink, ALinkThatDropsEndsWithTheDisconnectCode) {
     EXPECT_FALSE(linkExists("tunv1"));
 }
 
-// The real pppd: it reads every option before it looks for PPP in the kernel, so on a kernel
-// without PPP an entry it accepts ends with 4, one it refuses with 2.
+// Anyone who can reach the notify socket can write READY=1 to it; only the dial's own pppd
+// brings the link up. Had the forged one counted, the dial would say "connected" before pppd
+// wrote its link pid file, with no interface.
+TEST_F(PppdDialerLink, AReadyFromAnotherProcessIsNotTheLinkComingUp) {
+    test::StandInScenario scenario(dir.path(),
+                                   {"outcome=up", "interface=tunv2", "ready_after_ms=1500"});
+    const quint32 handle = dialEntry("1215114233");
+    const QStringList sockets = notifySockets(settings);
+    ASSERT_EQ(sockets.size(), 1);
+    ASSERT_TRUE(sendReady(sockets.front()));
+    const platform::ConnectionStatus up = test::waitForDialState(*dialer, handle, settled);
+    EXPECT_EQ(up.state, RasCode::kConnected);
+    EXPECT_EQ(up.interfaceName, "tunv2") << "connected on the forged notification";
+}
+
+// Two dialers on one runtime folder, as an earlier run's leftovers and a new run: each dial's
+// socket is its own, so one dial's pppd never reports another dial up.
+TEST_F(PppdDialerLink, DialersSharingARuntimeFolderNeverHearEachOther) {
+    auto other = platform::makeDialer(settings);
+    ASSERT_EQ(other->writeEntry("0101000000", pptpEntry()), 0u);
+    ASSERT_EQ(other->writeDialCredentials("0101000000", {"u", "p"}), 0u);
+    quint32 waiting = 0;
+    {
+        test::StandInScenario scenario(dir.path(), {"outcome=wait"});
+        ASSERT_EQ(other->dial("0101000000", &waiting), 0u);
+    }
+    QTemporaryDir upScenario;
+    test::StandInScenario scenario(upScenario.path(), {"pid_folder=" + settings.linkPidFolder,
+                                                       "outcome=up", "interface=tunv3"});
+    const quint32 handle = dialEntry("1215114233");
+    EXPECT_EQ(notifySockets(settings).size(), 2);
+    ASSERT_EQ(test::waitForDialState(*dialer, handle, settled).state, RasCode::kConnected);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(other->currentStatus(waiting).state, RasCode::kConnectDevice);
+    EXPECT_EQ(other->hangUp(waiting, 3000), 0u);
+}
+
+// The real pppd with its dryrun option: it reads every option, and on a kernel with PPP checks
+// them all, then ends without dialing: 0 when it accepts them, 4 on a kernel without PPP (after
+// reading them), 2 when it refuses one.
+bool acceptedByPppd(int status) {
+    return status == 0 || status == 4;
+}
+
+// Adds dryrun to an entry the client wrote, so pppd checks it and never dials.
+bool makeDryRun(const QString& entryFile) {
+    QFile file(entryFile);
+    return file.open(QIODevice::Append) && file.write("dryrun\n") == 7;
+}
+
 class RealPppd : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!QFileInfo(kPppd).isExecutable()) GTEST_SKIP() << "needs pppd (Debian package ppp)";
+        // The test command installs pppd (Debian package ppp): without it this fails.
+        ASSERT_TRUE(QFileInfo(kPppd).isExecutable()) << "needs pppd (Debian package ppp)";
         if (geteuid() != 0) GTEST_SKIP() << "pppd needs root";
-        if (QFile::exists("/dev/ppp") || QFile::exists("/sys/module/ppp_generic"))
-            GTEST_SKIP() << "this kernel has PPP, so pppd would really dial";
         ASSERT_TRUE(dir.isValid());
         settings = test::standInDialerSettings(dir.path());
         settings.pppdProgram = kPppd;
@@ -304,14 +480,17 @@ class RealPppd : public ::testing::Test {
 const platform::DialCredentials kHostileCredentials{"radiusyun05\\u1\nplugin /nonexistent.so",
                                                     "p\"w\nplugin /nonexistent.so"};
 
-TEST_F(RealPppd, ExitsWithNoKernelSupportOnAPptpEntryTheClientWrote) {
+TEST_F(RealPppd, AcceptsAPptpEntryTheClientWrote) {
     ASSERT_EQ(dialer->writeEntry("1215114233", pptpEntry("10.9.8.7")), 0u);
     ASSERT_EQ(dialer->writeDialCredentials("1215114233", kHostileCredentials), 0u);
+    ASSERT_TRUE(makeDryRun(settings.phonebookFolder + "/1215114233"));
     quint32 handle = 0;
     ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
     const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
-    EXPECT_EQ(status.pppdExitStatus, 4) << "2 means pppd refused an option of the entry";
-    EXPECT_EQ(status.state, RasCode::kPortNotAvailable);
+    EXPECT_TRUE(acceptedByPppd(status.pppdExitStatus))
+        << status.pppdExitStatus << ": 2 means pppd refused an option of the entry";
+    EXPECT_EQ(status.state,
+              status.pppdExitStatus == 4 ? RasCode::kPortNotAvailable : RasCode::kDisconnected);
 }
 
 TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
@@ -326,6 +505,7 @@ TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
             entry.allowPap = entry.allowChap = entry.allowMsChap = !strong;
             ASSERT_EQ(dialer->writeEntry("1215114233", entry), 0u);
             ASSERT_EQ(dialer->writeDialCredentials("1215114233", kHostileCredentials), 0u);
+            ASSERT_TRUE(makeDryRun(settings.phonebookFolder + "/1215114233"));
             QProcess pppd;
             const QString entryFile = settings.phonebookFolder + "/1215114233";
             const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
@@ -339,8 +519,8 @@ TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
                 pppd.start(kPppd, {"passive", "nodetach", ":", "file", entryFile,
                                    QString::fromLocal8Bit(ptsname(terminal))});
             ASSERT_TRUE(pppd.waitForFinished(20000));
-            EXPECT_EQ(pppd.exitCode(), 4)
-                << (strong ? "128-bit " : "optional ")
+            EXPECT_TRUE(acceptedByPppd(pppd.exitCode()))
+                << pppd.exitCode() << ", " << (strong ? "128-bit " : "optional ")
                 << (protocol == platform::TunnelProtocol::Pptp ? "PPTP" : "L2TP") << ": "
                 << pppd.readAllStandardError().toStdString();
             close(terminal);
@@ -350,17 +530,17 @@ TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
 
 // Real xl2tpd on both ends: the server in a gateway namespace (its pppd is the stand-in, bound
 // over pppd's path in the server's own mount namespace, and stays up), the client's dial in
-// the client namespace, where the real pppd that xl2tpd starts finds no PPP in the kernel.
+// the client namespace, where the real pppd that xl2tpd starts only checks its options
+// (dryrun).
 class RealXl2tpd : public ::testing::Test {
   protected:
     void SetUp() override {
         const QString reason = test::netnsUnavailableReason();
         if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
-        if (!QFileInfo("/usr/sbin/xl2tpd").isExecutable() ||
-            !QFileInfo("/usr/sbin/pppd").isExecutable())
-            GTEST_SKIP() << "needs xl2tpd and pppd (Debian packages xl2tpd and ppp)";
-        if (QFile::exists("/dev/ppp") || QFile::exists("/sys/module/ppp_generic"))
-            GTEST_SKIP() << "this kernel has PPP, so pppd would really dial";
+        // The test command installs both: without them this fails.
+        ASSERT_TRUE(QFileInfo("/usr/sbin/xl2tpd").isExecutable() &&
+                    QFileInfo("/usr/sbin/pppd").isExecutable())
+            << "needs xl2tpd and pppd (Debian packages xl2tpd and ppp)";
         ASSERT_TRUE(dir.isValid());
         net = std::make_unique<test::GatewayNet>("l2tp");
         ASSERT_TRUE(net->ok()) << net->error().toStdString();
@@ -416,11 +596,14 @@ TEST_F(RealXl2tpd, TheClientsPppdExitStatusEndsTheL2tpDial) {
     entry.protocol = platform::TunnelProtocol::L2tp;
     ASSERT_EQ(dialer->writeEntry("1215114233", entry), 0u);
     ASSERT_EQ(dialer->writeDialCredentials("1215114233", {"u1", "p1"}), 0u);
+    ASSERT_TRUE(makeDryRun(settings.phonebookFolder + "/1215114233"));
     quint32 handle = 0;
     ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
     const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
-    EXPECT_EQ(status.pppdExitStatus, 4) << "2 means pppd refused an option of the entry";
-    EXPECT_EQ(status.state, RasCode::kPortNotAvailable);
+    EXPECT_TRUE(acceptedByPppd(status.pppdExitStatus))
+        << status.pppdExitStatus << ": 2 means pppd refused an option of the entry";
+    EXPECT_EQ(status.state,
+              status.pppdExitStatus == 4 ? RasCode::kPortNotAvailable : RasCode::kDisconnected);
     EXPECT_FALSE(dialer->firstActiveConnection().has_value());
 }
 

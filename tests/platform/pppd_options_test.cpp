@@ -46,7 +46,7 @@ TEST_P(EntryOptions, MapTheEntryPropertiesToPppdOptions) {
     const EntryCase& c = GetParam();
     QStringList expected{"linkname 1215114233", "nodetach", "up_sdnotify"};
     if (c.protocol == TunnelProtocol::Pptp)
-        expected += R"(pty "/usr/sbin/pptp vpn1.example.test --nolaunchpppd")";
+        expected += R"(pty "'/usr/sbin/pptp' 'vpn1.example.test' --nolaunchpppd")";
     expected += "noauth";
     expected += c.protocolLines;
     expected += {"defaultroute", "replacedefaultroute", "idle 0"};

@@ -4,6 +4,7 @@
 #include "vpn/connect_procedure.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -30,7 +31,8 @@ class ConnectProcedureTest : public EngineTest {
         return at >= 0 && at + 1 < words.size() ? words[at + 1] : QString();
     }
     void waitForReport() {
-        for (int i = 0; i < 200 && reportWords().isEmpty(); ++i) {
+        QDeadlineTimer deadline(20000);
+        while (reportWords().isEmpty() && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
             QThread::msleep(10);
         }
@@ -109,15 +111,27 @@ TEST_F(ConnectProcedureTest, KindsThatNeedNoQuestionNeverContactTheAccountServer
     for (const char* line : {"上海电信1", "北京联通2", "美国洛杉矶"}) {
         chooseLine(QString::fromUtf8(line));
         frm->connectButton->click();
+        EXPECT_NE(handle(), 0u) << line << ": dialed";
         frm->disconnectButton->click();
     }
     EXPECT_TRUE(demo.requestsTo("/sysadmin/useradmin/ipcheckvemoip81.php").empty());
 }
 
-TEST_F(ConnectProcedureTest, AHostileServerAddressIsRefusedBeforeRoutesEntryOrPppd) {
+struct HostileAddress {
+    const char* name;
+    const char* address;
+};
+
+class HostileServerAddress : public ConnectProcedureTest,
+                             public ::testing::WithParamInterface<HostileAddress> {};
+
+// A line whose address would add a shell command or a pppd option (a newline at either end
+// included) never reaches the routes, an entry file or pppd's command line.
+TEST_P(HostileServerAddress, IsRefusedBeforeRoutesEntryOrPppd) {
     useScenario({"outcome=wait", "report=" + dir.filePath("report")});
     signIn(QStringLiteral("[test]\nevil=") +
-           demo::encodeaddr(demo::bytesastext("1.2.3.4;touch /tmp/x"), service.addressSchedule) +
+           demo::encodeaddr(demo::bytesastext(QString::fromLatin1(GetParam().address)),
+                            service.addressSchedule) +
            ",98%,1,1\n");
     const QStringList routesBefore = net->routes();
     chooseLine(QStringLiteral("evil"));
@@ -127,8 +141,23 @@ TEST_F(ConnectProcedureTest, AHostileServerAddressIsRefusedBeforeRoutesEntryOrPp
               QStringLiteral("无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
     EXPECT_EQ(net->routes(), routesBefore);
     EXPECT_TRUE(reportWords().isEmpty()) << "pppd never ran";
+    EXPECT_TRUE(!QDir(dialerSettings.phonebookFolder).exists() ||
+                QDir(dialerSettings.phonebookFolder).isEmpty())
+        << "no entry file was written";
     EXPECT_TRUE(frm->connectButton->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoLine, HostileServerAddress,
+    ::testing::Values(HostileAddress{"SecondCommand", "1.2.3.4;touch /tmp/x"},
+                      HostileAddress{"FinalNewline", "203.0.113.7\n"},
+                      HostileAddress{"NewlineThenOption", "203.0.113.7\n--nolaunchpppd"},
+                      HostileAddress{"LeadingNewline", "\n203.0.113.7"},
+                      HostileAddress{"FinalCarriageReturn", "203.0.113.7\r"},
+                      HostileAddress{"HostNameAndNewline", "vpn.example.test\n"},
+                      HostileAddress{"CommandSubstitution", "$(touch /tmp/x)"},
+                      HostileAddress{"LeadingDash", "-oProxyCommand=x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectProcedureTest, AHostileUserNameReachesPppdAsOneQuotedWord) {
     useScenario({"outcome=wait", "report=" + dir.filePath("report")});

@@ -32,6 +32,7 @@
 namespace vemo::platform {
 
 class Clock;
+class DialJournal;
 class SimulatedNetTables;
 
 // Codes of the remote access API (results, states and errors share one number space).
@@ -137,8 +138,9 @@ class Dialer : public QObject {
     virtual quint32 dial(const QString& entryName, quint32* handle) = 0;
     // The connection's state now; state 8193 for a handle that is unknown or 0.
     virtual ConnectionStatus currentStatus(quint32 handle) = 0;
-    // Ends the dial or link: asks it to end, waits up to waitMs, then kills. The handle is
-    // forgotten afterwards. 6 for an unknown handle.
+    // Ends the dial or link: asks it to end, waits up to waitMs, then kills (pppd needs about
+    // 10 s for its own exit work, kPppdExitGraceMs in dial_cleanup.h). The handle is forgotten
+    // afterwards. 6 for an unknown handle.
     virtual quint32 hangUp(quint32 handle, int waitMs) = 0;
     // The first connection that is dialing or up, in dial order.
     virtual std::optional<ActiveConnection> firstActiveConnection() = 0;
@@ -177,6 +179,9 @@ struct DialerSettings {
     QString pppdProgram = QStringLiteral("/usr/sbin/pppd");
     QString pptpProgram = QStringLiteral("/usr/sbin/pptp");
     QString xl2tpdProgram = QStringLiteral("/usr/sbin/xl2tpd");
+    // Where the pppd backend records each dial before it touches the host (dial_record.h);
+    // nullptr: dials are not recorded.
+    DialJournal* journal = nullptr;
 
     // Simulated backend: the link comes up after simulatedLinkUpMs; a failure code ends every
     // dial (or those of one server) with that code instead; a drop time ends an up link (state 619)

@@ -8,19 +8,19 @@ namespace {
 
 bool isDottedIpv4(const QString& text) {
     static const QRegularExpression dotted(QStringLiteral(
-        R"(^(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)(\.(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)){3}$)"));
+        R"(\A(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)(\.(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)){3}\z)"));
     return dotted.match(text).hasMatch();
 }
 
 bool isHostName(const QString& text) {
     if (text.isEmpty() || text.size() > 253) return false;
     static const QRegularExpression label(
-        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+        QStringLiteral("\\A[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\z"));
     const QStringList labels = text.endsWith(u'.') ? text.chopped(1).split(u'.') : text.split(u'.');
     for (const QString& part : labels)
         if (!label.match(part).hasMatch()) return false;
     // All-numeric names would be read as (malformed) addresses by the resolver.
-    static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
+    static const QRegularExpression numeric(QStringLiteral("\\A[0-9.]+\\z"));
     return !numeric.match(text).hasMatch();
 }
 
@@ -31,12 +31,12 @@ bool isHostNameOrIpv4(const QString& text) {
 }
 
 bool isEntryName(const QString& text) {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]{0,63}$"));
+    static const QRegularExpression name(QStringLiteral("\\A[A-Za-z0-9_][A-Za-z0-9._-]{0,63}\\z"));
     return name.match(text).hasMatch();
 }
 
 bool isPlainPath(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^(/[A-Za-z0-9._+-]+)+/?$"));
+    static const QRegularExpression plain(QStringLiteral("\\A(/[A-Za-z0-9._+-]+)+/?\\z"));
     return plain.match(path).hasMatch();
 }
 
@@ -55,6 +55,12 @@ QByteArray pppdWord(const QString& text) {
         }
     }
     return word + '"';
+}
+
+QString shellWord(const QString& text) {
+    QString word = text;
+    word.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + word + u'\'';
 }
 
 }  // namespace vemo::platform

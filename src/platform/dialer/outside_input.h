@@ -21,4 +21,8 @@ bool isPlainPath(const QString& path);
 // characters as three-digit octal escapes, so whatever the text holds it stays one word.
 QByteArray pppdWord(const QString& text);
 
+// One word for sh: single-quoted, each ' written as '\'', so the shell never reads what the
+// text holds as anything but that one word.
+QString shellWord(const QString& text);
+
 }  // namespace vemo::platform

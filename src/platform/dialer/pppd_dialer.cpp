@@ -1,11 +1,16 @@
 #include "platform/dialer/pppd_dialer.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include "platform/dialer/dial_cleanup.h"
 #include "platform/dialer/link_files.h"
 #include "platform/dialer/notify_socket.h"
 #include "platform/dialer/outside_input.h"
@@ -34,9 +39,24 @@ bool makePrivateFolder(const QString& path) {
         path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-bool isPppdProcess(qint64 pid) {
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "pppd";
+// A name no other dial, of this run or of an earlier one, has used: this process's pid and a
+// random part.
+QString uniqueRuntimeName() {
+    return QStringLiteral("%1-%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// The dial's processes must not outlive the client: pppd's own SIGTERM handling then ends the
+// link and puts back what it changed. The signal comes when the thread that started the child
+// ends, so children are started from the dialer's thread, which lives as long as its dials.
+void endWithOwner(QProcess& child) {
+    const pid_t owner = ::getpid();
+    child.setChildProcessModifier([owner] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The owner may have died before the line above.
+        if (::getppid() != owner) ::_exit(127);
+    });
 }
 
 }  // namespace
@@ -47,7 +67,7 @@ PppdDialer::PppdDialer(DialerSettings settings, QObject* parent)
 PppdDialer::~PppdDialer() {
     std::vector<quint32> handles;
     for (const auto& [handle, connection] : connections_) handles.push_back(handle);
-    for (const quint32 handle : handles) hangUp(handle, kKillWaitMs);
+    for (const quint32 handle : handles) hangUp(handle, kPppdExitGraceMs);
 }
 
 QString PppdDialer::entryPath(const QString& entryName) const {
@@ -75,9 +95,13 @@ quint32 PppdDialer::writeEntry(const QString& entryName, const EntryProperties& 
     if (!isHostNameOrIpv4(properties.serverAddress)) return RasCode::kInvalidParameter;
     if (!isPlainPath(settings_.pptpProgram) || !isPlainPath(settings_.phonebookFolder))
         return RasCode::kInvalidParameter;
+    DialRecord record = hostStateOf(entryName);
+    record.entryFile = entryPath(entryName);
+    if (!recordHostState(entryName, record)) return RasCode::kCannotWritePhonebook;
     const Entry entry{properties, false};
     const quint32 result = storeEntryFile(entryName, entry, nullptr);
     if (result == RasCode::kSuccess) entries_[entryName] = entry;
+    recordHostState(entryName);
     return result;
 }
 
@@ -101,7 +125,9 @@ quint32 PppdDialer::checkDialCredentials(const QString& entryName) {
 quint32 PppdDialer::deleteEntry(const QString& entryName) {
     if (!isEntryName(entryName)) return RasCode::kInvalidName;
     entries_.erase(entryName);
-    return QFile::remove(entryPath(entryName)) ? RasCode::kSuccess : RasCode::kCannotFindEntry;
+    const bool removed = QFile::remove(entryPath(entryName));
+    recordHostState(entryName);
+    return removed ? RasCode::kSuccess : RasCode::kCannotFindEntry;
 }
 
 bool PppdDialer::prepareRuntimeFolder() const {
@@ -112,33 +138,58 @@ quint32 PppdDialer::dial(const QString& entryName, quint32* handle) {
     const auto found = entries_.find(entryName);
     if (found == entries_.end() || !QFile::exists(entryPath(entryName)))
         return RasCode::kCannotFindEntry;
-    for (const auto& [existing, connection] : connections_)
-        if (connection->status.entryName == entryName && connection->child)
-            return RasCode::kDialAlreadyInProgress;
+    if (runningConnectionOf(entryName)) return RasCode::kDialAlreadyInProgress;
     if (!prepareRuntimeFolder()) return RasCode::kPortNotAvailable;
 
-    auto connection = std::make_unique<Connection>();
     const quint32 id = nextHandle_++;
-    connection->status.handle = id;
-    connection->status.entryName = entryName;
-    connection->protocol = found->second.properties.protocol;
-    connection->notify = std::make_unique<NotifySocket>(settings_.runtimeFolder +
-                                                        QStringLiteral("/notify-%1.sock").arg(id));
-    if (!connection->notify->listening()) return RasCode::kPortNotAvailable;
-    connect(connection->notify.get(), &NotifySocket::ready, this, [this, id] { linkReady(id); });
-    if (!startChild(*connection, entryName)) {
-        releaseFiles(*connection);
-        return RasCode::kPortNotAvailable;
+    auto owned = std::make_unique<Connection>();
+    Connection& connection = *owned;
+    connection.status.handle = id;
+    connection.status.entryName = entryName;
+    connection.protocol = found->second.properties.protocol;
+    connection.replacesDefaultRoute = found->second.properties.remoteDefaultGateway;
+    connections_[id] = std::move(owned);
+    const quint32 result = startDial(connection);
+    if (result != RasCode::kSuccess) {
+        releaseFiles(connection);
+        connections_.erase(id);
+        recordHostState(entryName);
+        return result;
     }
-    reportState(connection->status, RasCode::kConnectDevice);
-    connections_[id] = std::move(connection);
+    reportState(connection.status, RasCode::kConnectDevice);
     *handle = id;
+    return RasCode::kSuccess;
+}
+
+quint32 PppdDialer::startDial(Connection& connection) {
+    const quint32 id = connection.status.handle;
+    const QString base = settings_.runtimeFolder + u'/';
+    const QString name = uniqueRuntimeName();
+    connection.runtimeFiles = {base + QStringLiteral("notify-") + name + QStringLiteral(".sock")};
+    if (connection.protocol == TunnelProtocol::L2tp)
+        for (const char* suffix : {".conf", ".pid", ".control"})
+            connection.runtimeFiles
+                << base + QStringLiteral("xl2tpd-") + name + QLatin1String(suffix);
+    if (!recordHostState(connection.status.entryName)) return RasCode::kPortNotAvailable;
+    connection.notify =
+        std::make_unique<NotifySocket>(connection.runtimeFiles.front(), [this, id](qint64 pid) {
+            const Connection* dialing = find(id);
+            return dialing && isDialsPppd(*dialing, pid);
+        });
+    if (!connection.notify->listening()) return RasCode::kPortNotAvailable;
+    connect(connection.notify.get(), &NotifySocket::ready, this,
+            [this, id](qint64 pid) { linkReady(id, pid); });
+    if (!startChild(connection, connection.status.entryName)) return RasCode::kPortNotAvailable;
+    if (const auto started = processIdentity(connection.child->processId()))
+        connection.childProcess = *started;
+    recordHostState(connection.status.entryName);
     return RasCode::kSuccess;
 }
 
 bool PppdDialer::startChild(Connection& connection, const QString& entryName) {
     const quint32 id = connection.status.handle;
     auto child = std::make_unique<QProcess>();
+    endWithOwner(*child);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NOTIFY_SOCKET"), connection.notify->path());
     child->setProcessEnvironment(environment);
@@ -149,10 +200,7 @@ bool PppdDialer::startChild(Connection& connection, const QString& entryName) {
         child->setProgram(settings_.pppdProgram);
         child->setArguments({QStringLiteral("file"), entryPath(entryName)});
     } else {
-        const QString base = settings_.runtimeFolder + QStringLiteral("/xl2tpd-%1").arg(id);
-        const QString config = base + QStringLiteral(".conf");
-        connection.runtimeFiles = {config, base + QStringLiteral(".pid"),
-                                   base + QStringLiteral(".control")};
+        const QString& config = connection.runtimeFiles[1];
         const auto& properties = entries_.at(entryName).properties;
         if (!isPlainPath(settings_.phonebookFolder) ||
             !writePrivateFile(config, xl2tpdConfigText(entryName, properties.serverAddress,
@@ -164,8 +212,8 @@ bool PppdDialer::startChild(Connection& connection, const QString& entryName) {
                 [this, id] { readHelperOutput(id); });
         child->setProgram(settings_.xl2tpdProgram);
         child->setArguments({QStringLiteral("-D"), QStringLiteral("-c"), config,
-                             QStringLiteral("-p"), connection.runtimeFiles[1], QStringLiteral("-C"),
-                             connection.runtimeFiles[2]});
+                             QStringLiteral("-p"), connection.runtimeFiles[2], QStringLiteral("-C"),
+                             connection.runtimeFiles[3]});
     }
     connect(child.get(), &QProcess::finished, this,
             [this, id](int exitCode, QProcess::ExitStatus exitStatus) {
@@ -177,9 +225,20 @@ bool PppdDialer::startChild(Connection& connection, const QString& entryName) {
     return true;
 }
 
-void PppdDialer::linkReady(quint32 handle) {
+bool PppdDialer::isDialsPppd(const Connection& connection, qint64 pid) const {
+    if (!connection.child) return false;
+    const qint64 own = connection.child->processId();
+    if (connection.protocol == TunnelProtocol::Pptp) return pid == own;
+    return pid != own && parentPid(pid) == own;
+}
+
+void PppdDialer::linkReady(quint32 handle, qint64 pppdPid) {
     Connection* connection = find(handle);
     if (!connection || connection->linkUp || !connection->child) return;
+    if (connection->protocol == TunnelProtocol::L2tp) {
+        if (const auto pppd = processIdentity(pppdPid)) connection->helperLink = *pppd;
+        recordHostState(connection->status.entryName);
+    }
     connection->linkUp = true;
     connection->status.interfaceName = interfaceFromLinkPidFile(
         linkPidFilePath(settings_.linkPidFolder, connection->status.entryName));
@@ -209,7 +268,8 @@ void PppdDialer::endHelperLink(Connection& connection) {
 
 void PppdDialer::childFinished(quint32 handle, int exitCode, QProcess::ExitStatus exitStatus) {
     Connection* connection = find(handle);
-    if (!connection) return;
+    // No child yet: a child that never started is ending inside dial().
+    if (!connection || !connection->child) return;
     if (connection->protocol == TunnelProtocol::L2tp) readHelperOutput(handle);
     PppdEnd end{PppdEnd::Kind::Exited, exitCode, connection->linkUp};
     if (connection->protocol == TunnelProtocol::L2tp)
@@ -220,7 +280,12 @@ void PppdDialer::childFinished(quint32 handle, int exitCode, QProcess::ExitStatu
     const quint32 code = connection->hangingUp ? RasCode::kSuccess : rasCodeForPppdEnd(end);
     connection->linkUp = false;
     connection->child.release()->deleteLater();
+    connection->childProcess = {};
     releaseFiles(*connection);
+    // A pppd that xl2tpd left behind keeps its record until the hang-up has ended it.
+    if (!isRunning(connection->helperLink)) connection->helperLink = {};
+    // A hang-up keeps the record until it knows whether pppd had to be killed.
+    if (!connection->hangingUp) recordHostState(connection->status.entryName);
     reportState(connection->status, code == RasCode::kSuccess ? RasCode::kDisconnected : code);
 }
 
@@ -235,6 +300,47 @@ PppdDialer::Connection* PppdDialer::find(quint32 handle) {
     return found == connections_.end() ? nullptr : found->second.get();
 }
 
+const PppdDialer::Connection* PppdDialer::runningConnectionOf(const QString& entryName) const {
+    for (const auto& [handle, connection] : connections_)
+        if (connection->status.entryName == entryName &&
+            (connection->child || !connection->runtimeFiles.isEmpty() ||
+             connection->helperLink.known()))
+            return connection.get();
+    return nullptr;
+}
+
+DialRecord PppdDialer::hostStateOf(const QString& entryName) const {
+    DialRecord record;
+    record.entryName = entryName;
+    if (QFile::exists(entryPath(entryName))) record.entryFile = entryPath(entryName);
+    if (const Connection* connection = runningConnectionOf(entryName)) {
+        record.runtimeFiles = connection->runtimeFiles;
+        record.replacesDefaultRoute = connection->replacesDefaultRoute;
+        record.child = connection->childProcess;
+        record.link = connection->helperLink;
+    }
+    return record;
+}
+
+bool PppdDialer::recordHostState(const QString& entryName) {
+    return recordHostState(entryName, hostStateOf(entryName));
+}
+
+bool PppdDialer::recordHostState(const QString& entryName, const DialRecord& record) {
+    if (!settings_.journal) return true;
+    const auto found = recordIds_.find(entryName);
+    const QString id = found == recordIds_.end() ? QString() : found->second;
+    if (record.isEmpty()) {
+        if (!id.isEmpty()) settings_.journal->forgetDial(id);
+        recordIds_.erase(entryName);
+        return true;
+    }
+    const QString written = settings_.journal->recordDial(id, record);
+    if (written.isEmpty()) return false;
+    recordIds_[entryName] = written;
+    return true;
+}
+
 ConnectionStatus PppdDialer::currentStatus(quint32 handle) {
     if (const Connection* connection = find(handle)) return connection->status;
     return unknownConnection(handle);
@@ -243,23 +349,33 @@ ConnectionStatus PppdDialer::currentStatus(quint32 handle) {
 quint32 PppdDialer::hangUp(quint32 handle, int waitMs) {
     Connection* connection = find(handle);
     if (!connection) return RasCode::kInvalidHandle;
-    const QString linkPidFile =
-        linkPidFilePath(settings_.linkPidFolder, connection->status.entryName);
+    const QString entryName = connection->status.entryName;
+    bool killed = false;
+    // xl2tpd's pppd is one of its children, or the pppd that reported the link up: only those
+    // are signalled, never a pid read from a file that another dial may have written.
+    std::vector<ProcessIdentity> helperLinks;
+    if (connection->helperLink.known()) helperLinks.push_back(connection->helperLink);
     if (QProcess* child = connection->child.get()) {
         connection->hangingUp = true;
+        if (connection->protocol == TunnelProtocol::L2tp)
+            for (const ProcessIdentity& pppd : childrenOf(child->processId()))
+                if (pppd != connection->helperLink) helperLinks.push_back(pppd);
         child->terminate();
         if (!child->waitForFinished(qMax(0, waitMs))) {
             child->kill();
             child->waitForFinished(kKillWaitMs);
+            killed = true;
         }
     }
-    // A pppd that xl2tpd started and left behind still owns its link pid file; a stale file
-    // may name a pid that now belongs to another program.
-    if (const qint64 pid = pidFromLinkPidFile(linkPidFile);
-        pid > 0 && connection->protocol == TunnelProtocol::L2tp && isPppdProcess(pid))
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (endProcesses(helperLinks, waitMs)) killed = true;
     releaseFiles(*connection);
     connections_.erase(handle);
+    if (killed && settings_.journal) {
+        const auto record = recordIds_.find(entryName);
+        if (record != recordIds_.end())
+            settings_.journal->restoreReplacedDefaultRoutes(record->second);
+    }
+    recordHostState(entryName);
     return RasCode::kSuccess;
 }
 

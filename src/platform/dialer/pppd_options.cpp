@@ -56,7 +56,8 @@ QByteArray pppdOptionsText(const QString& entryName, const EntryProperties& p,
     addLine(text, "nodetach");
     addLine(text, "up_sdnotify");
     if (p.protocol == TunnelProtocol::Pptp)
-        addLine(text, "pty " + pppdWord(pptpProgram + u' ' + p.serverAddress +
+        // pppd runs the pty command through sh: every word of ours is quoted for it.
+        addLine(text, "pty " + pppdWord(shellWord(pptpProgram) + u' ' + shellWord(p.serverAddress) +
                                         QStringLiteral(" --nolaunchpppd")));
     addAuthentication(text, p);
     addEncryption(text, p.encryption);

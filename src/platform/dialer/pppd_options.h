@@ -12,7 +12,7 @@ namespace vemo::platform {
 
 // Options for pppd: authentication, encryption and compression from the properties, the link
 // name, nodetach and up_sdnotify, the credentials when given, and for PPTP the pty command
-// "<pptpProgram> <server> --nolaunchpppd".
+// "'<pptpProgram>' '<server>' --nolaunchpppd", each of ours one shell word.
 QByteArray pppdOptionsText(const QString& entryName, const EntryProperties& properties,
                            const DialCredentials* credentials, const QString& pptpProgram);
 

@@ -7,7 +7,7 @@
 namespace vemo::platform {
 
 bool isIpv4Text(const QString& text) {
-    static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    static const QRegularExpression dotted(QStringLiteral("\\A[0-9]{1,3}(\\.[0-9]{1,3}){3}\\z"));
     if (!dotted.match(text).hasMatch()) return false;
     in_addr a{};
     return inet_pton(AF_INET, text.toLatin1().constData(), &a) == 1;

@@ -154,6 +154,14 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vemo-stand-in-pppd: %s\n", error.c_str());
         return kFatalError;
     }
+    if (scenario->ignoreTerm) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigdelset(&endSignals, SIGTERM);
+        signal(SIGTERM, SIG_IGN);
+        sigprocmask(SIG_UNBLOCK, &term, nullptr);
+    }
     if (!scenario->reportPath.empty()) writeReport(scenario->reportPath, words);
     const std::string linkName = valueAfter(words, "linkname");
     if (linkName.empty()) return kOptionError;

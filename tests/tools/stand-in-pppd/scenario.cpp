@@ -28,6 +28,12 @@ bool readOutcome(const std::string& value, Scenario::Outcome* out) {
     return true;
 }
 
+bool readTermHandling(const std::string& value, bool* ignore) {
+    if (value != "end" && value != "ignore") return false;
+    *ignore = value == "ignore";
+    return true;
+}
+
 }  // namespace
 
 std::optional<Scenario> parseScenario(const std::string& text, std::string* error) {
@@ -58,6 +64,8 @@ std::optional<Scenario> parseScenario(const std::string& text, std::string* erro
             ok = readNumber(value, &scenario.dropAfterMs);
         else if (key == "report")
             scenario.reportPath = value;
+        else if (key == "on_term")
+            ok = readTermHandling(value, &scenario.ignoreTerm);
         else
             ok = false;
         if (!ok) {

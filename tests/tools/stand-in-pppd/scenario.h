@@ -10,6 +10,8 @@
 //   ready_after_ms=N      time from start to the link being up (default 0)
 //   drop_after_ms=N       an up link drops (exit 16) after N ms (default: never)
 //   report=PATH           writes the arguments and the option words it read there
+//   on_term=end|ignore    SIGTERM ends it (default), or is ignored, as by a pppd stuck in
+//                         its exit work, so that only SIGKILL ends it
 // SIGTERM, SIGHUP and SIGINT end it with status 5, as they end pppd.
 
 #include <optional>
@@ -28,6 +30,7 @@ struct Scenario {
     int readyAfterMs = 0;
     int dropAfterMs = -1;
     std::string reportPath;
+    bool ignoreTerm = false;
 };
 
 std::optional<Scenario> parseScenario(const std::string& text, std::string* error);
