@@ -77,6 +77,9 @@ DatecheckResult datecheck(const QString& username, const QString& userpass) {
 IpshowResult ipshow(const QString& ipshowhost, const QString& username) {
     IpshowResult result;
     result.secstr = makesecstr(username);
+    // A discovery answer without the address service's host: nothing is asked (an empty host
+    // would send the host part of the path to the resolver), and the query counts as failed.
+    if (ipshowhost.trimmed().isEmpty()) return result;
     const PostReply reply = postform("http://" + ipshowhost + scriptpath("ipshowvemoip81", false),
                                      {{"secstr", result.secstr},
                                       {"UserID", username},

@@ -111,6 +111,7 @@ struct IpshowResult {
     QString address;
     QString secstr;  // the secstr that was sent
 };
+// An empty ipshowhost sends nothing and gives a failed query.
 IpshowResult ipshow(const QString& ipshowhost, const QString& username);
 
 // ---- account dialogs ----

@@ -174,15 +174,21 @@ TEST_F(AccountChecksTest, AnAnswerAboutAConnectionThatEndedMeanwhileChangesNothi
         ASSERT_TRUE(demo().clear());
         prompts.clear();
         connectAs(c.user, c.password);
-        ASSERT_TRUE(demo().stall(kScripts + c.script, 400));
+        // Well within the read timeout, so the answer does come, after the new connection.
+        ASSERT_TRUE(demo().stall(kScripts + c.script, 1500));
         const quint64 before = cs().connhandle;
-        QTimer::singleShot(50, [&] {
-            // The user disconnects and dials again while the answer is on its way.
+        QTimer userAction;
+        QObject::connect(&userAction, &QTimer::timeout, [&] {
+            // Once the service has the request, the user disconnects and dials again while the
+            // answer is on its way.
+            if (demo().requestsTo(kScripts + c.script).empty()) return;
+            userAction.stop();
             disconnect();
             cs().connhandle = before + 100;
             cs().connid = QStringLiteral("20240101120500000");
             cs().isconnected = true;
         });
+        userAction.start(10);
         disconnects = 0;
         c.check(*checks);
         EXPECT_EQ(disconnects, 1) << "only the user's own disconnect";

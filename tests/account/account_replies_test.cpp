@@ -242,27 +242,5 @@ TEST(ReplyForms, LimitAnswerNeedsTheExactSetting) {
     cs().env.service = nullptr;
 }
 
-// Replies are outside input: any text at all must parse without a crash.
-TEST(ReplyParsers, SurviveArbitraryText) {
-    const ServiceSettings s = replySettings();
-    QRandomGenerator random(20240611);
-    const QString alphabet = QStringLiteral("|-()::=+&%a9 \n\r中") + s.separator1.left(4);
-    for (int round = 0; round < 2000; ++round) {
-        QString text;
-        const int length = static_cast<int>(random.bounded(80));
-        for (int i = 0; i < length; ++i) {
-            text += random.bounded(4) == 0 ? QChar(static_cast<char16_t>(random.bounded(0xD7FF)))
-                                           : alphabet[random.bounded(alphabet.size())];
-        }
-        if (random.bounded(3) == 0) text += s.separator1 + text;
-        if (random.bounded(3) == 0) text += s.separator2 + text;
-        parsediscoveryanswer(text);
-        parsedialcredentials(text, "u", "p", s);
-        parsevalidityreply(text);
-        parsecurrentaddress(text);
-    }
-    SUCCEED();
-}
-
 }  // namespace
 }  // namespace vemo

@@ -114,13 +114,27 @@ TEST_F(AddressQueryTest, TheAnswerIsPlainTextPieceTwo) {
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
 }
 
+// A discovery answer that named no address service: nothing is asked of any host (the host
+// part of an empty address would go to the resolver), and the label keeps its text.
+TEST_F(AddressQueryTest, WithoutAnAddressServiceNothingIsAsked) {
+    cs().accountauth = true;
+    cs().ipshowhost.clear();
+    query().start();
+    clock.advance(1000);
+    finish();
+    EXPECT_TRUE(demo().requestsTo(kScripts + "ipshowvemoip81.php").empty());
+    EXPECT_EQ(label.text(), "before");
+}
+
 TEST_F(AddressQueryTest, AnAnswerAfterTheConnectionEndedChangesNothing) {
     cs().accountauth = true;
     ASSERT_TRUE(demo().stall(kScripts + "ipshowvemoip81.php", 300));
     query().start();
     clock.advance(1000);
+    EXPECT_TRUE(query().running());
     cs().isconnected = false;
     finish();
+    EXPECT_EQ(demo().requestsTo(kScripts + "ipshowvemoip81.php").size(), 1u) << "the query ran";
     EXPECT_EQ(label.text(), "before");
 }
 

@@ -211,13 +211,8 @@ TEST_F(Exchanges, EveryDemoLineKindAndAddressDecodes) {
 }
 
 TEST_F(Exchanges, IpcheckFormAndDialCredentials) {
-    const QString checkcode =
-        checkcodeof(sessiontokenof(usertokenof("demo", settings()),
-                                   passtokenof("demo123", settings()), settings()),
-                    sessiontoken2of(sessiontokenof(usertokenof("demo", settings()),
-                                                   passtokenof("demo123", settings()), settings()),
-                                    settings()),
-                    settings());
+    // demo/demo123 under the salts of config/service.ini, computed with hashlib.
+    const QString checkcode = QStringLiteral("3a6c0f00085f3e09d7a5a6fec883df9e");
     struct Case {
         const char* serverip;
         DialCredentials expected;

@@ -4,6 +4,7 @@
 #include "account/tokens.h"
 #include "core/client_state.h"
 #include "core/service_settings.h"
+#include "demo_tokens.h"
 
 namespace vemo {
 namespace {
@@ -67,6 +68,16 @@ TEST_P(RequestTokens, SessionStateChain) {
     EXPECT_EQ(cs().sessiontoken, c.sessiontoken);
     EXPECT_EQ(cs().sessiontoken2, c.sessiontoken2);
     EXPECT_EQ(makecheckcode(), c.checkcode);
+}
+
+// The demo service checks what clients send with tokens of its own making.
+TEST_P(RequestTokens, TheDemoServiceDerivesTheSame) {
+    const TokenCase& c = GetParam();
+    const QString user = QString::fromUtf16(c.user);
+    const QString pass = QString::fromUtf16(c.pass);
+    EXPECT_EQ(demo::viewstrfor(user, pass), c.viewstr);
+    EXPECT_EQ(demo::checkcodefor(user, pass, m_service), c.checkcode);
+    EXPECT_EQ(demo::secstrfor(user), c.secstr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -102,8 +105,9 @@ int lineOf(const QString& path, const QByteArray& needle) {
 class ClientBinary : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!QFile::exists(clientBinary()))
-            GTEST_SKIP() << "client not built: " << clientBinary().toStdString();
+        // The test command builds the client: without it this fails, never skips.
+        ASSERT_TRUE(QFile::exists(clientBinary()))
+            << "client not built: " << clientBinary().toStdString();
         ASSERT_TRUE(dir.isValid());
         env = sandboxEnvironment(dir);
     }
@@ -246,18 +250,51 @@ TEST_F(ClientBinary, RestoreNetworkNeedsNoDisplay) {
     EXPECT_TRUE(journalEmpty(dir));
 }
 
-// `cmake --install` puts the client, its settings and the boot unit in place, and the unit's
-// command works as it stands.
+// A copy of the build tree's install scripts in mirror that reads the built files where they
+// are but includes its own copies and writes its install manifest there, so installing from it
+// changes nothing in the build tree that other tests share.
+bool copyInstallScripts(const QString& binaryDir, const QString& mirror) {
+    QDirIterator scripts(binaryDir, {"cmake_install.cmake"}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    bool any = false;
+    while (scripts.hasNext()) {
+        const QString path = scripts.next();
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) return false;
+        QString text = QString::fromUtf8(in.readAll());
+        text.replace("include(\"" + binaryDir + "/", "include(\"" + mirror + "/");
+        text.replace("file(WRITE \"" + binaryDir + "/", "file(WRITE \"" + mirror + "/");
+        const QString copy = mirror + path.mid(binaryDir.size());
+        QDir().mkpath(QFileInfo(copy).path());
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0) return false;
+        any = true;
+    }
+    return any;
+}
+
+// Installing puts the client, its settings and the boot unit in place, and the unit's command
+// works as it stands.
 TEST_F(ClientBinary, InstallPutsTheClientAndItsBootUnitInPlace) {
     const QString cmake = QStandardPaths::findExecutable("cmake");
-    if (cmake.isEmpty()) GTEST_SKIP() << "cmake is not installed";
+    ASSERT_FALSE(cmake.isEmpty()) << "the test command installs cmake";
     const QString prefix = dir.filePath("usr");
     const QString binaryDir =
-        qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR));
+        QDir(qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR)))
+            .canonicalPath();
+    const QString scripts = dir.filePath("install-scripts");
+    ASSERT_TRUE(copyInstallScripts(binaryDir, scripts));
+    const QFileInfo manifest(binaryDir + "/install_manifest.txt");
+    const QDateTime manifestBefore = manifest.exists() ? manifest.lastModified() : QDateTime();
     QProcess install;
-    install.start(cmake, {"--install", binaryDir, "--prefix", prefix});
+    install.start(cmake,
+                  {"-DCMAKE_INSTALL_PREFIX=" + prefix, "-P", scripts + "/cmake_install.cmake"});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(scripts + "/install_manifest.txt"));
+    const QFileInfo manifestAfter(binaryDir + "/install_manifest.txt");
+    EXPECT_EQ(manifestAfter.exists() ? manifestAfter.lastModified() : QDateTime(), manifestBefore)
+        << "the shared build tree was written to";
     EXPECT_TRUE(QFileInfo(prefix + "/bin/vemoipclient").isExecutable());
     EXPECT_TRUE(QFile::exists(prefix + "/share/vemoipclient/service.ini"));
 

@@ -86,9 +86,9 @@ TEST_F(Wired, FirstShowComputesTheSessionTokens) {
     ASSERT_TRUE(cs().loginok);
     ASSERT_TRUE(cs().sessiontoken.isEmpty());
     frm->firstShowWork();
-    EXPECT_EQ(cs().sessiontoken, sessiontokenof(cs().usertoken, cs().passtoken, *cs().env.service));
-    EXPECT_EQ(cs().sessiontoken2, sessiontoken2of(cs().sessiontoken, *cs().env.service));
-    EXPECT_FALSE(cs().sessiontoken.isEmpty());
+    // md5 digests of demo/demo123 under the salts of config/service.ini, computed with hashlib.
+    EXPECT_EQ(cs().sessiontoken, "ebe6b61d9d5f1399c22d602384622024");
+    EXPECT_EQ(cs().sessiontoken2, "e36a0b62b7fdf41e496549a5bf75e65a");
 }
 
 }  // namespace

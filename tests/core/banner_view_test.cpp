@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/banner_view.h"
 #include "support/echo_wait.h"
@@ -13,31 +14,47 @@
 namespace vemo::test {
 namespace {
 
-// Each page takes a while, so fetches started side by side would overlap at the server.
+// Pages that are served only once the test opens the gate, so it decides what is asked while a
+// fetch is in flight; fetches started side by side would overlap at the server.
 class SlowPages {
   public:
     SlowPages()
         : server_([this](httplib::Server& s) {
               s.Get("/page/(\\d+)", [this](const httplib::Request& req, httplib::Response& res) {
-                  const int now = ++inFlight_;
+                  const int now = ++inFlight;
                   int seen = mostInFlight.load();
                   while (now > seen && !mostInFlight.compare_exchange_weak(seen, now)) {
                   }
                   ++served;
-                  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                  --inFlight_;
+                  {
+                      std::unique_lock lock(mutex_);
+                      // Bounded, so a test that fails never leaves the server hanging.
+                      gate_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
+                  }
+                  --inFlight;
                   res.set_content("<p>page " + req.matches[1].str() + "</p>", "text/html");
               });
           }) {}
+    ~SlowPages() { open(); }
 
     QString url(int page) const { return server_.url(QStringLiteral("/page/%1").arg(page)); }
     bool bound() const { return server_.bound(); }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        gate_.notify_all();
+    }
 
+    std::atomic<int> inFlight{0};
     std::atomic<int> mostInFlight{0};
     std::atomic<int> served{0};
 
   private:
-    std::atomic<int> inFlight_{0};
+    std::mutex mutex_;
+    std::condition_variable gate_;
+    bool open_ = false;
     HttpTestServer server_;
 };
 
@@ -47,7 +64,10 @@ TEST(BannerView, FetchesOnePageAtATimeAndShowsTheNewest) {
     BannerView view;
     QStringList loaded;
     QObject::connect(&view, &BannerView::pageLoaded, [&](const QString& url) { loaded << url; });
-    for (int page = 1; page <= 6; ++page) view.navigate(pages.url(page));
+    view.navigate(pages.url(1));
+    ASSERT_TRUE(waitUntil([&] { return pages.inFlight.load() == 1; }));
+    for (int page = 2; page <= 6; ++page) view.navigate(pages.url(page));
+    pages.open();
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }));
     EXPECT_EQ(loaded, QStringList{pages.url(6)});
     EXPECT_TRUE(view.toPlainText().contains("page 6"));
@@ -63,6 +83,7 @@ TEST(BannerView, AViewClosedDuringAFetchLetsItsWorkerGo) {
         view.navigate(pages.url(1));
         ASSERT_TRUE(waitUntil([&] { return pages.served.load() == 1; }));
     }
+    pages.open();
     // The late page goes nowhere; a new view fetches on its own worker.
     BannerView next;
     bool shown = false;

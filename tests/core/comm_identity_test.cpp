@@ -128,15 +128,28 @@ TEST(Hosttoip, ResolvesLiteralsAndLocalNames) {
     EXPECT_EQ(hosttoip(overlong), std::make_pair(false, overlong));
 }
 
-TEST(Hosttoip, EmptyNameResolvesTheLocalHost) {
+// The first IPv4 address /etc/hosts gives the name, as the resolver's files source reads it.
+QString hostsFileAddress(const QString& name) {
     QFile hosts("/etc/hosts");
-    ASSERT_TRUE(hosts.open(QIODevice::ReadOnly));
-    const QString host = platform::hostName();
-    if (!QString::fromUtf8(hosts.readAll()).split(QRegularExpression("\\s+")).contains(host))
-        GTEST_SKIP() << "the host name is not in /etc/hosts; resolving it would query DNS";
+    if (!hosts.open(QIODevice::ReadOnly)) return {};
+    static const QRegularExpression ipv4("\\A\\d{1,3}(\\.\\d{1,3}){3}\\z");
+    for (const QString& line : QString::fromUtf8(hosts.readAll()).split('\n')) {
+        const QStringList fields =
+            line.section('#', 0, 0).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        if (fields.size() >= 2 && ipv4.match(fields[0]).hasMatch() && fields.mid(1).contains(name))
+            return fields[0];
+    }
+    return {};
+}
+
+TEST(Hosttoip, EmptyNameResolvesTheLocalHost) {
+    const QString expected = hostsFileAddress(platform::hostName());
+    if (expected.isEmpty())
+        GTEST_SKIP()
+            << "the host name has no IPv4 line in /etc/hosts; resolving it would query DNS";
     const auto [ok, address] = hosttoip("");
     EXPECT_TRUE(ok);
-    EXPECT_EQ(address, hosttoip(host).second);
+    EXPECT_EQ(address, expected);
 }
 
 }  // namespace

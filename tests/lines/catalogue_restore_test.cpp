@@ -88,8 +88,8 @@ class Refresh : public CatalogueTest {
     void SetUp() override {
         CatalogueTest::SetUp();
         QString error;
-        if (!demo.start({"--record-requests"}, &error))
-            GTEST_SKIP() << "demo service unavailable: " << error.toStdString();
+        // The test command builds the demo service: without it this fails, never skips.
+        ASSERT_TRUE(demo.start({"--record-requests"}, &error)) << error.toStdString();
         cs().mainhost = demo.hostport();
         cs().username = QStringLiteral("demo");
         cs().viewstr = QStringLiteral("1234abcd");

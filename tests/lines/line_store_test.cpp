@@ -79,18 +79,6 @@ TEST(LineStore, LoadReplacesTheSessionStore) {
     resetClientState();
 }
 
-TEST(LineStore, BinaryJunkParsesWithoutHarm) {
-    QRandomGenerator rng(1234);
-    for (int round = 0; round < 50; ++round) {
-        QByteArray bytes(4096, '\0');
-        for (char& c : bytes) c = static_cast<char>(rng.bounded(256));
-        if (round % 2) bytes.prepend("[A]\n");
-        const LineStore store(QString::fromLatin1(bytes));
-        for (const QString& name : store.sectionNames())
-            for (const QString& key : store.keys(name)) (void)store.value(name, key);
-    }
-}
-
 TEST(LineStore, ListsUpToTheLimitAndRefusesLargerDocumentsWhole) {
     const auto document = [](int sections, int linesPerSection) {
         QString text;

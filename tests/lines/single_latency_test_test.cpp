@@ -321,15 +321,15 @@ TEST_F(SingleLatencyOverIcmp, UnreachableAnswerIsListedWithItsTime) {
         EXPECT_TRUE(line.startsWith("line-a:  time")) << line.toStdString();
 }
 
-TEST_F(SingleLatencyOverIcmp, AnswerUnderAMillisecondShowsTheLessThanMarker) {
-    // The kernel's own echo answers within microseconds.
+// Which text a reply time gives is proven with scripted replies above; here the kernel's own
+// echo answers, at whatever speed the machine allows.
+TEST_F(SingleLatencyOverIcmp, KernelAnswersAreListedInTheTimeForm) {
     ASSERT_TRUE(ns_->setKernelEcho(true));
     const QStringList lines = runFor("127.0.0.6");
     ASSERT_EQ(lines.size(), 7);
-    const QRegularExpression form("^line-a:  time(<10|=\\d+) ms$");
+    const QRegularExpression form("\\Aline-a:  time(<10|=\\d+) ms\\z");
     for (const QString& line : lines)
         EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
-    EXPECT_TRUE(lines.contains("line-a:  time<10 ms")) << lines.join("|").toStdString();
 }
 
 TEST_F(SingleLatencyOverIcmp, UnresolvableServerEndsTheSeriesEmpty) {

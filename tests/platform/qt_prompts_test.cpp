@@ -8,6 +8,7 @@
 
 #include "platform/prompts/qt_prompts.h"
 #include "platform/tray/tray.h"
+#include "support/qt_print.h"
 
 namespace vemo {
 namespace {
@@ -85,17 +86,41 @@ TEST(QtPrompts, DismissedBoxGivesAButtonItOffered) {
               PromptButton::Ok);
 }
 
-TEST(QtPrompts, BalloonsWithoutATrayAreDropped) {
+// A tray that keeps the balloons it is given.
+class RecordingTray : public platform::Tray {
+  public:
+    bool available() const override { return onDesktop; }
+    void setEnabled(bool on) override { enabled_ = on; }
+    bool enabled() const override { return enabled_; }
+    bool shown() const override { return onDesktop && enabled_; }
+    void setHint(const QString&) override {}
+    QString hint() const override { return {}; }
+    void setMenu(QMenu*) override {}
+    void showBalloon(const QString& title, const QString& text, PromptIcon, int) override {
+        balloons << title + ": " + text;
+    }
+
+    bool onDesktop = true;
+    QStringList balloons;
+
+  private:
+    bool enabled_ = false;
+};
+
+TEST(QtPrompts, BalloonsReachOnlyAShownTrayAndAreDroppedOtherwise) {
     platform::QtPrompts prompts;
-    prompts.balloon("title", "text", PromptIcon::Information, 10000);
-    QObject owner;
-    platform::Tray* tray = platform::createSystemTray(&owner);
-    tray->setEnabled(true);
+    prompts.balloon("title", "no tray yet", PromptIcon::Information, 10000);
+    auto* tray = new RecordingTray;
     prompts.setTray(tray);
-    prompts.balloon("title", "text", PromptIcon::Information, 10000);
+    prompts.balloon("title", "tray off", PromptIcon::Information, 10000);
+    tray->setEnabled(true);
+    prompts.balloon("title", "shown", PromptIcon::Information, 10000);
+    tray->onDesktop = false;
+    prompts.balloon("title", "no tray on this desktop", PromptIcon::Information, 10000);
+    EXPECT_EQ(tray->balloons, QStringList{"title: shown"});
     delete tray;
-    prompts.balloon("title", "text", PromptIcon::Information, 10000);
-    SUCCEED();
+    // The prompts hold the tray weakly: a tray that is gone takes no balloon.
+    prompts.balloon("title", "tray gone", PromptIcon::Information, 10000);
 }
 
 TEST(SystemTray, KeepsItsStateWhereTheDesktopHasNoTray) {

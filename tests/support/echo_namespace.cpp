@@ -36,9 +36,6 @@ QString echoResponderPath() {
 QString EchoNamespace::unavailableReason() {
     if (::geteuid() != 0) return QStringLiteral("needs root to create network namespaces");
     if (ipProgram().isEmpty()) return QStringLiteral("needs the ip program (iproute2)");
-    if (!QFile::exists(echoResponderPath())) {
-        return QStringLiteral("echo responder not built: ") + echoResponderPath();
-    }
     EchoNamespace probe;
     if (!probe.error().isEmpty()) {
         return QStringLiteral("cannot create a network namespace: ") + probe.error();
@@ -101,7 +98,7 @@ bool EchoNamespace::startResponder(const QStringList& rules) {
         echoResponderPath(),
         QStringList{QStringLiteral("--netns"), name_, QStringLiteral("--report")} + rules);
     if (!responder_->waitForStarted(commandTimeoutMs)) {
-        error_ = QStringLiteral("echo responder did not start");
+        error_ = QStringLiteral("echo responder did not start: ") + echoResponderPath();
         return false;
     }
     if (!waitForReport(QStringLiteral("ready"), commandTimeoutMs)) {

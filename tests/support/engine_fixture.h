@@ -80,7 +80,7 @@ class EngineTest : public HostNetTest {
     // Signed in as demo with the demo service's line list (or lines, an INI text) in the window.
     void signIn(const QString& lines = {}) {
         cs().loginok = true;
-        cs().mainhost = demo.hostport();
+        cs().mainhost = cs().ipshowhost = demo.hostport();
         cs().username = QStringLiteral("demo");
         cs().userpass = QStringLiteral("demo123");
         cs().accountinfo = QStringLiteral("包月用户");

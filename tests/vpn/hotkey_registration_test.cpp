@@ -90,7 +90,8 @@ xcb_keycode_t keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym) {
 
 TEST(HotkeyOnX11, TheKeyIsGrabbedForTheWholeDesktopAndItsPressRunsTheChange) {
     XvfbServer server;
-    if (!server.connection()) GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+    // The test command installs Xvfb: without it this fails, never skips.
+    ASSERT_TRUE(server.connection()) << "needs Xvfb (Debian package xvfb)";
     resetClientState();
     auto hotkey = platform::makeX11Hotkey(server.connection());
     int presses = 0;

@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 #include <optional>
 
-#include "account/tokens.h"
 #include "demo_encoders.h"
 #include "demo_form.h"
+#include "demo_tokens.h"
 
 namespace vemo::demo {
 
@@ -123,7 +123,7 @@ ScriptReply Scripts::vpnlist(const ScriptRequest& request, Lang lang) const {
     const auto user = percentdecode(request.query.mid(cut + middle.size()));
     if (!viewstr || !user) return badrequest("broken encoding");
     const auto account = m_accounts->find(*user);
-    if (!account || viewstrof(account->user, account->password) != *viewstr) return text("");
+    if (!account || viewstrfor(account->user, account->password) != *viewstr) return text("");
     return {200, linelist(lang)};
 }
 
@@ -148,11 +148,7 @@ ScriptReply Scripts::ipcheck(const ScriptRequest& request) const {
     const auto& [serverip, user, password, checkcode] =
         std::tie(form->at(0), form->at(1), form->at(2), form->at(3));
     if (!m_accounts->check(user, password)) return text("error");
-    const QString session =
-        sessiontokenof(usertokenof(user, m_service), passtokenof(password, m_service), m_service);
-    if (checkcode != checkcodeof(session, sessiontoken2of(session, m_service), m_service)) {
-        return text("error");
-    }
+    if (checkcode != checkcodefor(user, password, m_service)) return text("error");
     for (const DemoLine& line : m_data.lines) {
         if (line.address == serverip) return {200, dialanswer(line)};
     }
@@ -184,7 +180,7 @@ ScriptReply Scripts::datecheck(const ScriptRequest& request, Lang lang) const {
 ScriptReply Scripts::ipshow(const ScriptRequest& request) const {
     const auto form = readorderedform(request.body, {"secstr", "UserID", "appname", "appversion"});
     if (!form) return badrequest("expected secstr, UserID, appname, appversion");
-    if (form->at(0) != makesecstr(form->at(1))) return text("error");
+    if (form->at(0) != secstrfor(form->at(1))) return text("error");
     return text("ip:" + request.remoteaddr);
 }
 

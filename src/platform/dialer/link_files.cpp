@@ -14,10 +14,12 @@ namespace vemo::platform {
 
 namespace {
 
+constexpr qint64 kMostRead = 4096;
+
 QList<QByteArray> fileLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.read(4096).split('\n');
+    return file.read(kMostRead).split('\n');
 }
 
 std::optional<quint64> readCounter(const QString& path) {
@@ -34,14 +36,15 @@ QString linkPidFilePath(const QString& folder, const QString& linkName) {
     return folder + QStringLiteral("/ppp-") + linkName + QStringLiteral(".pid");
 }
 
-QString interfaceFromLinkPidFile(const QString& path) {
-    const QList<QByteArray> lines = fileLines(path);
+QString interfaceFromLinkPidText(const QByteArray& text) {
+    const QList<QByteArray> lines = text.left(kMostRead).split('\n');
     return lines.size() >= 2 ? QString::fromUtf8(lines[1].trimmed()) : QString();
 }
 
-qint64 pidFromLinkPidFile(const QString& path) {
-    const QList<QByteArray> lines = fileLines(path);
-    return lines.isEmpty() ? 0 : lines.front().trimmed().toLongLong();
+QString interfaceFromLinkPidFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return interfaceFromLinkPidText(file.read(kMostRead));
 }
 
 std::optional<ByteCounts> interfaceByteCounts(const QString& statisticsFolder,

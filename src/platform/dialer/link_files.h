@@ -11,10 +11,12 @@ namespace vemo::platform {
 
 // "<folder>/ppp-<linkName>.pid".
 QString linkPidFilePath(const QString& folder, const QString& linkName);
-// The interface named on the second line of the link pid file; "" when there is none.
+// The interface named on the second line of a link pid file's text (pppd writes its pid, then
+// the interface), without surrounding blanks; "" when there is none. Only the first 4096 bytes
+// count.
+QString interfaceFromLinkPidText(const QByteArray& text);
+// The same, read from the file at path.
 QString interfaceFromLinkPidFile(const QString& path);
-// The pid on the first line of the link pid file, or 0.
-qint64 pidFromLinkPidFile(const QString& path);
 
 // tx_bytes and rx_bytes of "<statisticsFolder>/<ifname>/statistics"; nothing when unreadable.
 std::optional<ByteCounts> interfaceByteCounts(const QString& statisticsFolder,
