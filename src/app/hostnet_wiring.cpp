@@ -3,17 +3,45 @@
 #include <QComboBox>
 
 #include "app/main_window.h"
+#include "core/client_state.h"
+#include "core/localization.h"
 #include "net/iphelper.h"
+#include "platform/prompts/prompts.h"
 
 namespace vemo {
 
-HostNetHandlers::HostNetHandlers(MainWindow& frm) : QObject(&frm), routes(dns) {
+QString unrecordedChangeMessage() {
+    return loc(
+        QStringLiteral("A network change was not made: it could not be recorded in the "
+                       "machine registry, so it could not be undone after a crash. Check "
+                       "that the folder of the machine registry is writable and not full."),
+        QStringLiteral("未更改网络设置：无法在本机注册表中记录该更改，程序异常退出后将无法恢复。"
+                       "请检查本机注册表所在文件夹是否可写、磁盘是否已满。"));
+}
+
+HostNetHandlers::HostNetHandlers(MainWindow& frm)
+    : QObject(&frm),
+      journal(cs().env.registry),
+      dns(journal, cs().env.registry),
+      routes(dns, journal) {
     setObjectName(QStringLiteral("hostNetwork"));
     QComboBox* routeModeCombo = frm.routeModeCombo;
-    routes.setInputs(
-        {[routeModeCombo] { return routeModeCombo ? routeModeCombo->currentIndex() : 0; },
-         [routeModeCombo] { return routeModeCombo ? routeModeCombo->currentText() : QString(); },
-         {}});
+    RouteManager::Inputs inputs;
+    inputs.modeIndex = [routeModeCombo] {
+        return routeModeCombo ? routeModeCombo->currentIndex() : 0;
+    };
+    inputs.modeText = [routeModeCombo] {
+        return routeModeCombo ? routeModeCombo->currentText() : QString();
+    };
+    inputs.relayAddress = [] { return cs().directip; };
+    inputs.cutOffLocalNetwork = [] { return cs().stoplocalflag == QLatin1String("2"); };
+    inputs.language = [] { return cs().langid; };
+    inputs.reportUnrecordedChange = [] {
+        if (cs().env.prompts)
+            cs().env.prompts->message(nullptr, platform::PromptIcon::Warning, apptitle(),
+                                      unrecordedChangeMessage());
+    };
+    routes.setInputs(std::move(inputs));
 }
 
 void HostNetHandlers::setTunnelAddressSource(std::function<QString()> tunnelAddress) {
@@ -26,7 +54,14 @@ void HostNetHandlers::setTunnelAddressSource(std::function<QString()> tunnelAddr
 HostNetHandlers* wireHostNetwork(MainWindow& frm) {
     auto* handlers = new HostNetHandlers(frm);
     frm.hooks.loadiphlpapi = [] { loadiphlpapi(); };
-    frm.hooks.getlocaldns = [handlers] { return handlers->dns.getlocaldns(); };
+    frm.hooks.getlocaldns = [handlers] {
+        if (!handlers->dns.getLocalDns()) return false;
+        handlers->dns.setState(DnsServersState::Local);
+        return true;
+    };
+    frm.hooks.chooseDnsServers = [handlers](const QString& servers) {
+        handlers->dns.setChosenServers(servers);
+    };
     frm.hooks.exitroutes = [handlers] { handlers->routes.exitroutes(); };
     frm.hooks.sizeRouteLists = [handlers] {
         RouteManager& r = handlers->routes;

@@ -1,12 +1,14 @@
 #pragma once
-// The host network part of the main window: its route and DNS managers, the hooks they provide
-// (loadiphlpapi, getlocaldns, exitroutes) and the route mode selector's change handler.
+// The host network part of the main window: the host-change journal, the route and DNS managers
+// built on it, the hooks they provide (loadiphlpapi, getlocaldns, exitroutes) and the route mode
+// selector's change handler.
 
 #include <QObject>
 #include <QString>
 #include <functional>
 
 #include "net/dns_manager.h"
+#include "net/host_journal.h"
 #include "net/route_manager.h"
 
 namespace vemo {
@@ -17,12 +19,16 @@ class HostNetHandlers : public QObject {
   public:
     explicit HostNetHandlers(MainWindow& frm);
 
+    HostJournal journal;
     DnsManager dns;
     RouteManager routes;
 
-    // The client-side address of the current connection, for setvpndns and the mode routes.
+    // The client-side address of the current connection, for setVpnDns and the mode routes.
     void setTunnelAddressSource(std::function<QString()> tunnelAddress);
 };
+
+// The warning shown once when a network change was left out because it could not be recorded.
+QString unrecordedChangeMessage();
 
 // Builds the handlers as a child of frm and sets their hooks.
 HostNetHandlers* wireHostNetwork(MainWindow& frm);

@@ -413,7 +413,7 @@ void MainWindow::applyHintTiming() {
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Only the first show: a window brought back from the tray must not read the DNS servers
-    // again (the tunnel's may be on the adapter by then), clear dnsstate or refill the lists.
+    // again (the tunnel's may be on the adapter by then), reset the DNS state or refill the lists.
     if (event->spontaneous() || !firstshow.isEmpty()) return;
     centreOnScreen(this);
     firstshow = QStringLiteral("2");
@@ -438,12 +438,11 @@ void MainWindow::firstShowWork() {
     runHook("openFirstNode", hooks.openFirstNode);
     runHook("makesessiontokens", hooks.makesessiontokens);
     guarded("setLineLabel", [this] { setLineLabel(); });
-    if (hooks.getlocaldns) {
-        guarded("getlocaldns", [this] {
-            if (hooks.getlocaldns()) cs().dnsstate = QStringLiteral("1");
-        });
-    }
-    guarded("readDnsChoice", [this] { readDnsChoice(); });
+    if (hooks.getlocaldns) guarded("getlocaldns", [this] { hooks.getlocaldns(); });
+    guarded("readDnsChoice", [this] {
+        const QString servers = readDnsChoice();
+        if (hooks.chooseDnsServers) hooks.chooseDnsServers(servers);
+    });
     guarded("openBanners", [this] { openBanners(); });
 }
 
@@ -452,18 +451,16 @@ void MainWindow::setLineLabel() {
                        lineCombo->currentText());
 }
 
-void MainWindow::readDnsChoice() {
+QString MainWindow::readDnsChoice() {
     RegistryCursor reg;
     reg.setroot(stored::userRoot);
     reg.openkey(stored::userKey, false);
     reg.setname(stored::dnsChoiceIndex);
-    cs().seldnsindex = reg.readstring();
-    if (!cs().seldnsindex.isEmpty() && cs().seldnsindex != QStringLiteral("1")) {
-        reg.setname(stored::dnsChoiceValue);
-        cs().seldnsvalue = reg.readstring();
-    } else {
-        cs().seldnsvalue.clear();
-    }
+    const QString index = reg.readstring();
+    // Choice 1 (and none) keeps the adapters' own servers.
+    if (index.isEmpty() || index == QStringLiteral("1")) return {};
+    reg.setname(stored::dnsChoiceValue);
+    return reg.readstring();
 }
 
 void MainWindow::openBanners() {
@@ -625,6 +622,7 @@ QStringList MainWindow::Hooks::unsetNames() const {
     check(bool(openFirstNode), "openFirstNode");
     check(bool(makesessiontokens), "makesessiontokens");
     check(bool(getlocaldns), "getlocaldns");
+    check(bool(chooseDnsServers), "chooseDnsServers");
     check(bool(connectLine), "connectLine");
     check(bool(disconnectLine), "disconnectLine");
     check(bool(showRegisterDialog), "showRegisterDialog");

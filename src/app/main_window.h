@@ -55,6 +55,8 @@ class MainWindow : public QMainWindow, public LoginHost {
         std::function<void()> openFirstNode;    // open the area bar item, tree to first node
         std::function<void()> makesessiontokens;
         std::function<bool()> getlocaldns;
+        // The DNS servers the user chose for connections (stored choice), "" for none.
+        std::function<void(const QString& servers)> chooseDnsServers;
         // Commands
         std::function<void()> connectLine;
         std::function<void()> disconnectLine;
@@ -246,7 +248,8 @@ class MainWindow : public QMainWindow, public LoginHost {
     void restoreFromTray();
     void saveLineChoice();
     void deleteRouteScripts();
-    void readDnsChoice();
+    // The stored DNS choice's servers; "" when the choice keeps the adapters' own.
+    QString readDnsChoice();
     void setLineLabel();
     void openBanners();
     void applyHintTiming();

@@ -110,11 +110,6 @@ struct ClientState {
     // from, so the line changes can still read its name.
     std::shared_ptr<LineRecord> curlinenode;
     int redialcount = 0;
-    bool moderouteflag = false;
-    bool relayrouteflag = false;
-    bool defroutedelflag = false;
-    bool serverrouteflag = false;
-    bool dnsrouteflag = false;
 
     // Preferences (texts: "2" on, "1" off, "" off)
     QString aclflag;
@@ -128,16 +123,6 @@ struct ClientState {
     QString taskminflag;
     QString stoplocalflag;
     int hotkeyid = 0;
-
-    // DNS state
-    QString localdns;
-    QString dnsstate;
-    QString localdnssource;
-    QString localdns1;
-    QString localdns2;
-    QString localadapterid;
-    QString seldnsindex;
-    QString seldnsvalue;
 };
 
 // The single instance. Tests call resetClientState() between cases.

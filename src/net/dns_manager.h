@@ -1,45 +1,86 @@
 #pragma once
 // DNS manager: finds the local adapter (the one carrying the default gateway), records its
 // servers, writes server lists for it and for the tunnel's adapter through the TCP/IP interface
-// keys of the machine hive, and puts the local servers back. Works on the DNS fields of
-// cs(); every write is journalled (host_journal.h) until the adapter is back as it was.
+// keys of the machine hive, and puts the local servers back. It owns what it learnt of the local
+// servers and whether the client's are set; every write is journalled (host_journal.h) until
+// the adapter is back as it was.
 // The interface keys' "NameServer" value lists the servers the client set (its own resolver
 // lines, maybe left by a client that died); they are never taken for the user's servers: what is
 // recorded and put back is the adapter's own servers ("DhcpNameServer").
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace vemo {
+
+namespace platform {
+class Registry;
+}
+
+class HostJournal;
 
 // The adapter key of an adapter below HKEY_LOCAL_MACHINE.
 QString adapterkey(const QString& adapterName);
 
-// Under HKEY_LOCAL_MACHINE: opens the key (creating it when missing) and writes a string value.
-// False when the key cannot be opened or the value cannot be written.
-bool writeregstring(const QString& key, const QString& name, const QString& value);
+// Under HKEY_LOCAL_MACHINE of registry: opens the key (creating it when missing) and writes a
+// string value. False when the key cannot be opened or the value cannot be written.
+bool writeRegistryString(platform::Registry* registry, const QString& key, const QString& name,
+                         const QString& value);
 
 // Puts an adapter's servers back as the journal recorded them: the client's servers are taken
 // back and its own servers (dhcpNameServer as a fallback) are in place; a recorded nameServer is
 // the client's own and is not written back. True when done or when the adapter is gone.
-bool restoreAdapterDns(const QString& adapter, const QString& nameServer,
-                       const QString& dhcpNameServer);
+bool restoreAdapterDns(platform::Registry* registry, const QString& adapter,
+                       const QString& nameServer, const QString& dhcpNameServer);
+
+// Whose servers the adapters have.
+enum class DnsServersState {
+    NotRead,    // the local servers were never read
+    Local,      // read, and the adapters have their own
+    ClientSet,  // the client has set servers of its own
+};
+
+// Where the recorded local servers came from.
+enum class LocalServersSource {
+    None,     // nothing recorded
+    Kept,     // a list kept by the client
+    Adapter,  // the local adapter's own (automatic) servers
+};
 
 class DnsManager {
   public:
-    // tunnelAddress: the client-side address of the current connection ("" when none).
-    explicit DnsManager(std::function<QString()> tunnelAddress = {});
+    // The servers list that means "no list": the adapter's automatic servers.
+    static const QString kNoList;
 
-    // The local default gateway as getlocaldns found it (dotted, no spaces).
-    QString gwipdef;
+    // tunnelAddress: the client-side address of the current connection ("" when none).
+    DnsManager(HostJournal& journal, platform::Registry* registry,
+               std::function<QString()> tunnelAddress = {});
 
     // False when no default gateway can be read; then nothing is recorded.
-    bool getlocaldns();
-    // dnsipgroup: servers joined by ","; "aa" = no list (the adapter's automatic servers).
-    // False when a registry write failed; dnsstate then stays as it was.
-    bool setlocaldns(const QString& dnsipgroup);
-    bool setvpndns(const QString& dnsipgroup);
-    bool restorelocaldns();
+    bool getLocalDns();
+    // servers: joined by ","; kNoList for the adapter's automatic servers. False when a
+    // registry write failed; the state then stays as it was.
+    bool setLocalDns(const QString& servers);
+    bool setVpnDns(const QString& servers);
+    bool restoreLocalDns();
+
+    // The local default gateway as getLocalDns found it (dotted, no spaces).
+    const QString& localGateway() const { return localGateway_; }
+    DnsServersState state() const { return state_; }
+    void setState(DnsServersState state) { state_ = state; }
+    // The adapter carrying the default gateway, once getLocalDns found it.
+    const QString& localAdapter() const { return localAdapter_; }
+    const QString& localServers() const { return localServers_; }
+    LocalServersSource localServersSource() const { return localSource_; }
+    // What getLocalDns records, given from elsewhere (a kept list).
+    void recordLocalServers(const QString& servers, LocalServersSource source) {
+        localServers_ = servers;
+        localSource_ = source;
+    }
+    // The servers the user chose for a connection ("" for none): set when the link is up.
+    const QString& chosenServers() const { return chosenServers_; }
+    void setChosenServers(const QString& servers) { chosenServers_ = servers; }
 
     void setTunnelAddressSource(std::function<QString()> tunnelAddress);
     // Whether a write was left out since the last call because its journal entry could not be
@@ -47,8 +88,18 @@ class DnsManager {
     bool takeUnrecordedChange();
 
   private:
-    bool writeAdapterDns(const QString& adapter, const QString& dnsipgroup);
+    bool writeAdapterDns(const QString& adapter, const QString& servers);
+    std::optional<QString> readString(const QString& key, const QString& name) const;
+
+    HostJournal& journal_;
+    platform::Registry* registry_;
     std::function<QString()> tunnelAddress_;
+    QString localGateway_;
+    QString localAdapter_;
+    QString localServers_;
+    LocalServersSource localSource_ = LocalServersSource::None;
+    DnsServersState state_ = DnsServersState::NotRead;
+    QString chosenServers_;
     bool unrecordedChange_ = false;
 };
 

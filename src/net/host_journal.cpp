@@ -354,7 +354,7 @@ bool HostJournal::undoEntry(const Entry& e) {
         if (platform::endRecordedDial(e.dial)) putBackDefaultRoutes(e);
         return true;
     }
-    return restoreAdapterDns(e.adapter, e.nameServer, e.dhcpNameServer);
+    return restoreAdapterDns(registry_, e.adapter, e.nameServer, e.dhcpNameServer);
 }
 
 bool HostJournal::undo(QStringList* notUndone) {

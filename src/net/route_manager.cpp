@@ -4,15 +4,12 @@
 #include <cerrno>
 #include <utility>
 
-#include "core/client_state.h"
 #include "core/comm.h"
 #include "core/held_text.h"
-#include "core/localization.h"
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/iphelper.h"
 #include "platform/chinese/chinese.h"
-#include "platform/prompts/prompts.h"
 #include "platform/resolver/ipv4_text.h"
 
 namespace vemo {
@@ -62,7 +59,7 @@ std::optional<quint32> indexOfLineMatching(const QStringList& lines, int piece,
 
 }  // namespace
 
-RouteManager::RouteManager(DnsManager& dns, Inputs inputs)
+RouteManager::RouteManager(DnsManager& dns, HostJournal& journal, Inputs inputs)
     : routerlist(kRouteListSize),
       routerlist2(kRouteListSize),
       routerlistdef(kRouteListSize),
@@ -70,6 +67,7 @@ RouteManager::RouteManager(DnsManager& dns, Inputs inputs)
       routerlistip(kRouteListSize),
       routerlistdns(kRouteListSize),
       dns_(dns),
+      journal_(journal),
       inputs_(std::move(inputs)) {}
 
 bool RouteManager::discoverGateway() {
@@ -96,7 +94,7 @@ bool RouteManager::discoverGateway() {
 bool RouteManager::buildrouterlist2() {
     clearList(routerlist2);
     if (!discoverGateway()) return false;
-    setEntry(routerlist2, 0, cs().directip, kHostMask, routergwdef);
+    setEntry(routerlist2, 0, relayAddress(), kHostMask, routergwdef);
     return true;
 }
 
@@ -118,21 +116,20 @@ void RouteManager::buildrouterlistip(const QString& address) {
 }
 
 void RouteManager::buildrouterlistdns() {
-    auto& s = cs();
-    if (!s.localdns.isEmpty()) {
-        auto p = split5(s.localdns, QStringLiteral(","));
-        s.localdns1 = p[0];
-        s.localdns2 = p[1];
+    if (!dns_.localServers().isEmpty()) {
+        auto p = split5(dns_.localServers(), QStringLiteral(","));
+        localDns1_ = p[0];
+        localDns2_ = p[1];
     }
     clearList(routerlistdns);
-    setEntry(routerlistdns, 0, s.localdns1, kHostMask, routergwdef);
-    setEntry(routerlistdns, 1, s.localdns2, kHostMask, routergwdef);
+    setEntry(routerlistdns, 0, localDns1_, kHostMask, routergwdef);
+    setEntry(routerlistdns, 1, localDns2_, kHostMask, routergwdef);
 }
 
 void RouteManager::loadrouterlist(const QString& modename) {
     if (modename.isEmpty()) return;
     clearList(routerlist);
-    const int lang = cs().langid;
+    const int lang = language();
     const QString allGames = QStringLiteral("全部游戏");
     if (lang == 2 && modename == QStringLiteral("global")) return;
     if (lang == 3 && (modename == allGames || modename == platform::simpToTrad(allGames))) return;
@@ -181,7 +178,7 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
         getarplines(&lines);
         ifindex = indexOfLineMatching(lines, 2, list[0].gateway, &found).value_or(kUnknownIfIndex);
     }
-    HostJournal journal(cs().env.registry);
+    HostJournal& journal = journal_;
     bool allAdded = true;
     for (const RouteEntry& entry : list) {
         if (!namesRoute(entry)) continue;
@@ -214,14 +211,14 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
 bool RouteManager::restoreRow(const ForwardRow& row) {
     const int rc = createipforwardentry(row);
     if (rc != 0 && rc != EEXIST) return false;
-    HostJournal(cs().env.registry).forgetDeletedRoute(row);
+    journal_.forgetDeletedRoute(row);
     return true;
 }
 
 bool RouteManager::deleteList(const RouteList& list, std::vector<ForwardRow>* deleted) {
     auto rows = getforwardrows();
     if (!rows) return false;
-    HostJournal journal(cs().env.registry);
+    HostJournal& journal = journal_;
     bool allDeleted = true;
     for (ForwardRow row : *rows) {
         const ForwardRow original = row;
@@ -307,81 +304,72 @@ bool RouteManager::delrouterlistdns() {
 void RouteManager::tellUnrecordedChanges() {
     const bool dnsLeftOut = dns_.takeUnrecordedChange();
     if (!std::exchange(unrecordedChange_, false) && !dnsLeftOut) return;
-    if (!cs().env.prompts) return;
-    cs().env.prompts->message(
-        nullptr, platform::PromptIcon::Warning, apptitle(),
-        loc(QStringLiteral("A network change was not made: it could not be recorded in the "
-                           "machine registry, so it could not be undone after a crash. Check "
-                           "that the folder of the machine registry is writable and not full."),
-            QStringLiteral(
-                "未更改网络设置：无法在本机注册表中记录该更改，程序异常退出后将无法恢复。"
-                "请检查本机注册表所在文件夹是否可写、磁盘是否已满。")));
+    if (inputs_.reportUnrecordedChange) inputs_.reportUnrecordedChange();
 }
 
 void RouteManager::prepareroutes(const QString& lineaddress) {
-    auto& s = cs();
-    if (!s.relayrouteflag && modeIndex() == 0 && buildrouterlist2())
-        s.relayrouteflag = addrouterlist2();
-    if (s.stoplocalflag == QStringLiteral("2")) {
-        if (!s.defroutedelflag) s.defroutedelflag = buildrouterlistdef() && delrouterlistdef();
-        if (!s.dnsrouteflag) {
+    RouteFlags& f = flags_;
+    if (!f.relayRoute && modeIndex() == 0 && buildrouterlist2()) f.relayRoute = addrouterlist2();
+    if (cutOffLocalNetwork()) {
+        if (!f.defaultRoutesDeleted)
+            f.defaultRoutesDeleted = buildrouterlistdef() && delrouterlistdef();
+        if (!f.dnsRoutes) {
             buildrouterlistdns();
-            s.dnsrouteflag = addrouterlistdns();
+            f.dnsRoutes = addrouterlistdns();
         }
-        if (!s.serverrouteflag) {
+        if (!f.serverRoute) {
             auto [ok, address] = hosttoip(lineaddress);
             buildrouterlistip(ok ? address : QString());
-            s.serverrouteflag = addrouterlistip();
+            f.serverRoute = addrouterlistip();
         }
-    } else if (s.stoplocalflag == QStringLiteral("1")) {
-        if (s.defroutedelflag) {
+    } else {
+        if (f.defaultRoutesDeleted) {
             buildrouterlistdef2();
-            s.defroutedelflag = !addrouterlistdef2();
+            f.defaultRoutesDeleted = !addrouterlistdef2();
         }
-        if (s.dnsrouteflag) s.dnsrouteflag = !delrouterlistdns();
-        if (s.serverrouteflag) s.serverrouteflag = !delrouterlistip();
+        if (f.dnsRoutes) f.dnsRoutes = !delrouterlistdns();
+        if (f.serverRoute) f.serverRoute = !delrouterlistip();
     }
     tellUnrecordedChanges();
 }
 
 void RouteManager::connectedroutes() {
-    auto& s = cs();
-    if (!s.moderouteflag && modeIndex() != 0 && !modeText().isEmpty()) {
+    if (!flags_.modeRoutes && modeIndex() != 0 && !modeText().isEmpty()) {
         loadrouterlist(modeText());
-        s.moderouteflag = addrouterlist();
+        flags_.modeRoutes = addrouterlist();
     }
-    if (s.dnsstate == QStringLiteral("1") && !s.seldnsvalue.isEmpty()) {
-        dns_.setlocaldns(s.seldnsvalue);
-        dns_.setvpndns(s.seldnsvalue);
+    if (dns_.state() == DnsServersState::Local && !dns_.chosenServers().isEmpty()) {
+        dns_.setLocalDns(dns_.chosenServers());
+        dns_.setVpnDns(dns_.chosenServers());
     }
     tellUnrecordedChanges();
 }
 
 void RouteManager::releaseroutes() {
-    auto& s = cs();
-    if (s.moderouteflag) s.moderouteflag = !delrouterlist();
-    if (s.serverrouteflag) s.serverrouteflag = !delrouterlistip();
-    if (s.dnsrouteflag) s.dnsrouteflag = !delrouterlistdns();
-    if (s.dnsstate == QStringLiteral("2")) {
-        dns_.restorelocaldns();
-        s.dnsstate = QStringLiteral("1");
+    RouteFlags& f = flags_;
+    if (f.modeRoutes) f.modeRoutes = !delrouterlist();
+    if (f.serverRoute) f.serverRoute = !delrouterlistip();
+    if (f.dnsRoutes) f.dnsRoutes = !delrouterlistdns();
+    if (dns_.state() == DnsServersState::ClientSet) {
+        dns_.restoreLocalDns();
+        dns_.setState(DnsServersState::Local);
     }
     tellUnrecordedChanges();
 }
 
 void RouteManager::exitroutes() {
-    auto& s = cs();
-    if (s.moderouteflag) delrouterlist();
-    if (s.relayrouteflag) delrouterlist2();
-    if (s.serverrouteflag) delrouterlistip();
-    if (s.dnsrouteflag) delrouterlistdns();
-    if (s.defroutedelflag) {
+    RouteFlags& f = flags_;
+    if (f.modeRoutes) delrouterlist();
+    if (f.relayRoute) delrouterlist2();
+    if (f.serverRoute) delrouterlistip();
+    if (f.dnsRoutes) delrouterlistdns();
+    if (f.defaultRoutesDeleted) {
         buildrouterlistdef2();
-        s.defroutedelflag = !addrouterlistdef2();
+        f.defaultRoutesDeleted = !addrouterlistdef2();
     }
-    if (s.dnsstate == QStringLiteral("2")) {
-        dns_.restorelocaldns();
-        s.dnsstate = QStringLiteral("1");
+    if (dns_.state() == DnsServersState::ClientSet) {
+        dns_.restoreLocalDns();
+        dns_.setState(DnsServersState::Local);
     }
     tellUnrecordedChanges();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Route manager: the six route lists around the tunnel, the local gateway discovery, the list
 // writes and deletes on the host forwarding table, and the four compound steps the connection
-// engine and the window's close call. Route flags and DNS state live in cs(); every change of
+// engine and the window's close call. It owns which of its changes are in force (RouteFlags)
+// and takes what it needs of the session and the preferences through Inputs; every change of
 // the host table is journalled (host_journal.h) until it is undone.
 
 #include <QString>
@@ -15,6 +16,7 @@
 namespace vemo {
 
 class DnsManager;
+class HostJournal;
 
 struct RouteEntry {
     QString destination;  // empty: the entry is free
@@ -29,16 +31,31 @@ inline constexpr quint32 kUnknownIfIndex = 65540;
 // Interface index when the tunnel address is not among the host's addresses.
 inline constexpr quint32 kNoTunnelIfIndex = 65540000;
 
+// Which of the manager's changes are in force.
+struct RouteFlags {
+    bool modeRoutes = false;            // the chosen route mode's routes are added
+    bool relayRoute = false;            // the host route to the relay address is added
+    bool defaultRoutesDeleted = false;  // the local network is cut off
+    bool serverRoute = false;           // the host route to the line's server is added
+    bool dnsRoutes = false;             // the host routes to the local DNS servers are added
+};
+
 class RouteManager {
   public:
-    // What the manager reads from the main window and the connection component.
+    // What the manager reads from the main window, the session, the preferences and the
+    // connection component; each may be left empty (0, "" or off).
     struct Inputs {
-        std::function<int()> modeIndex;          // the route mode selector's selected index
-        std::function<QString()> modeText;       // the route mode selector's text
-        std::function<QString()> tunnelAddress;  // client-side address of the connection
+        std::function<int()> modeIndex;            // the route mode selector's selected index
+        std::function<QString()> modeText;         // the route mode selector's text
+        std::function<QString()> tunnelAddress;    // client-side address of the connection
+        std::function<QString()> relayAddress;     // the session's direct (relay) address
+        std::function<bool()> cutOffLocalNetwork;  // the preference to stop the local network
+        std::function<int()> language;  // the interface language (mode names depend on it)
+        // A change of the last step was left out for want of its record: tell the user once.
+        std::function<void()> reportUnrecordedChange;
     };
 
-    explicit RouteManager(DnsManager& dns, Inputs inputs = {});
+    RouteManager(DnsManager& dns, HostJournal& journal, Inputs inputs = {});
 
     RouteList routerlist, routerlist2, routerlistdef, routerlistdef2, routerlistip, routerlistdns;
     QString routergwdef;
@@ -49,6 +66,7 @@ class RouteManager {
 
     void setInputs(Inputs inputs) { inputs_ = std::move(inputs); }
     const Inputs& inputs() const { return inputs_; }
+    const RouteFlags& flags() const { return flags_; }
 
     // Gateway discovery and list building; false when the route table gives no line at all.
     bool buildrouterlist2();
@@ -97,9 +115,21 @@ class RouteManager {
     QString tunnelAddress() const {
         return inputs_.tunnelAddress ? inputs_.tunnelAddress() : QString();
     }
+    QString relayAddress() const {
+        return inputs_.relayAddress ? inputs_.relayAddress() : QString();
+    }
+    bool cutOffLocalNetwork() const {
+        return inputs_.cutOffLocalNetwork && inputs_.cutOffLocalNetwork();
+    }
+    int language() const { return inputs_.language ? inputs_.language() : 0; }
 
     DnsManager& dns_;
+    HostJournal& journal_;
     Inputs inputs_;
+    RouteFlags flags_;
+    // The local DNS servers the host routes lead to (the last two the DNS manager recorded).
+    QString localDns1_;
+    QString localDns2_;
     // The default routes the cut-off deleted, whole, for their restore.
     std::vector<platform::ForwardRow> deletedDefaultRoutes_;
     bool unrecordedChange_ = false;

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-#include "core/client_state.h"
 #include "net/dns_manager.h"
 #include "platform/resolver/ipv4_text.h"
 
@@ -11,17 +10,16 @@ namespace vemo {
 namespace {
 
 void recoverLocalServers(DnsManager& dns) {
-    const ClientState& s = cs();
-    if (s.dnsstate != QLatin1String("2")) return;
+    if (dns.state() != DnsServersState::ClientSet) return;
     // Without a recorded source the client never read the local servers: nothing to put back.
-    if (s.localdnssource == QLatin1String("2"))
-        dns.setlocaldns(s.localdns);
-    else if (s.localdnssource == QLatin1String("3"))
-        dns.setlocaldns(QStringLiteral("aa"));
+    if (dns.localServersSource() == LocalServersSource::Kept)
+        dns.setLocalDns(dns.localServers());
+    else if (dns.localServersSource() == LocalServersSource::Adapter)
+        dns.setLocalDns(DnsManager::kNoList);
 }
 
 void setServers(DnsManager& dns, const QString& servers) {
-    if (dns.setlocaldns(servers)) dns.setvpndns(servers);
+    if (dns.setLocalDns(servers)) dns.setVpnDns(servers);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ enum class DnsOutcome {
 };
 
 // Applies the choice through dns (nothing happens without one). The local servers come back
-// only when the client has changed them (dnsstate "2"). A list is set for the local adapter and
-// then, when that worked, for the tunnel's adapter.
+// only when the client has changed them (DnsServersState::ClientSet). A list is set for the local
+// adapter and then, when that worked, for the tunnel's adapter.
 DnsOutcome applyDnsChoice(DnsManager* dns, DnsChoice choice, const QString& customText);
 
 }  // namespace vemo

@@ -31,7 +31,7 @@ TEST_F(DemoDial, TheUsersRoundIsShownAndTheHostIsLeftAlone) {
     const QByteArray resolverBefore = fileText(QStringLiteral("/etc/resolv.conf"));
     signIn();
     cs().stoplocalflag = QStringLiteral("2");  // the cut-off of the local network
-    cs().seldnsvalue = QStringLiteral("10.66.0.53");
+    built.hostNetwork->dns.setChosenServers(QStringLiteral("10.66.0.53"));
     chooseLine(QStringLiteral("上海电信1"));
     frm->connectButton->click();
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("正在建立连接（模拟拨号）"));

@@ -55,8 +55,17 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     ASSERT_NE(hn, nullptr);
     ASSERT_TRUE(frm.hooks.getlocaldns && frm.hooks.exitroutes && frm.hooks.loadiphlpapi);
 
+    EXPECT_EQ(hn->dns.state(), DnsServersState::NotRead);
     EXPECT_TRUE(frm.hooks.getlocaldns());
-    EXPECT_EQ(hn->dns.gwipdef, "10.1.2.1");
+    EXPECT_EQ(hn->dns.localGateway(), "10.1.2.1");
+    EXPECT_EQ(hn->dns.state(), DnsServersState::Local) << "read once at the first show";
+
+    // A change left out for want of its record is told in a box.
+    ASSERT_TRUE(hn->routes.inputs().reportUnrecordedChange);
+    hn->routes.inputs().reportUnrecordedChange();
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown()[0].text, unrecordedChangeMessage());
+    EXPECT_TRUE(unrecordedChangeMessage().contains(QStringLiteral("无法在本机注册表中记录")));
 
     hn->setTunnelAddressSource([] { return QStringLiteral("10.8.0.5"); });
     hn->routes.routeini = [](const QString& section) -> std::optional<QStringList> {

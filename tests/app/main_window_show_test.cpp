@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <httplib.h>
+#include <optional>
 
 #include <QComboBox>
 #include <QLabel>
@@ -37,6 +39,7 @@ class FirstShow : public ::testing::Test {
             calls.append(QStringLiteral("getlocaldns"));
             return dnsRead;
         };
+        frm.hooks.chooseDnsServers = [this](const QString& servers) { chosenServers = servers; };
         frm.hooks.terminate = [](int) {};
     }
 
@@ -45,6 +48,7 @@ class FirstShow : public ::testing::Test {
     QStringList calls;
     bool catalogueFills = true;
     bool dnsRead = true;
+    std::optional<QString> chosenServers;
 };
 
 TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
@@ -62,7 +66,7 @@ TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
               (QStringList{"fillCatalogue", "openFirstNode", "makesessiontokens", "getlocaldns"}));
     EXPECT_EQ(frm.firstshow, QStringLiteral("1"));
     EXPECT_FALSE(frm.firstShowTimer->enabled());
-    EXPECT_EQ(cs().dnsstate, QStringLiteral("1"));
+    EXPECT_EQ(chosenServers, QString()) << "no stored choice: the adapters keep their own";
     EXPECT_EQ(frm.lineLabel->text(), QStringLiteral("当前节点：HK-2"));
     EXPECT_EQ(frm.topBanner->url(),
               QStringLiteral("http://10.1.2.3:8080/vemoipclient/maintop.htm"));
@@ -91,9 +95,7 @@ TEST_F(FirstShow, EmptyLineListStillMakesTokensReadsDnsAndOpensBanners) {
     EXPECT_EQ(calls, (QStringList{"fillCatalogue", "selectFirstArea", "openFirstNode",
                                   "makesessiontokens", "getlocaldns"}));
     EXPECT_EQ(cs().sessiontoken, QStringLiteral("token"));
-    EXPECT_TRUE(cs().dnsstate.isEmpty());
-    EXPECT_EQ(cs().seldnsindex, QStringLiteral("3"));
-    EXPECT_EQ(cs().seldnsvalue, QStringLiteral("8.8.8.8"));
+    EXPECT_EQ(chosenServers, QStringLiteral("8.8.8.8"));
     EXPECT_EQ(frm.lineLabel->text(), QStringLiteral("当前节点："));
     EXPECT_EQ(frm.topBanner->url(), QStringLiteral("http://127.0.0.1:9/vemoipclient/maintop.htm"));
     EXPECT_EQ(frm.sideBanner->url(), QStringLiteral("http://127.0.0.1:9/vemoipclient/news.htm"));
@@ -126,13 +128,13 @@ TEST_F(FirstShow, DnsChoice) {
     for (const auto& c : cases) {
         ShellSandbox sandbox;
         MainWindow frm;
-        cs().seldnsvalue = QStringLiteral("stale");
+        QString chosen = QStringLiteral("stale");
+        frm.hooks.chooseDnsServers = [&chosen](const QString& servers) { chosen = servers; };
         if (c.index) sandbox.writeUser("selectdnsindex", QString::fromLatin1(c.index));
         if (c.value) sandbox.writeUser("selectdnsvalue", QString::fromLatin1(c.value));
         frm.show();
         sandbox.clock.advance(1000);
-        EXPECT_EQ(cs().seldnsindex, QString::fromLatin1(c.index ? c.index : ""));
-        EXPECT_EQ(cs().seldnsvalue, c.expectedValue) << (c.index ? c.index : "missing");
+        EXPECT_EQ(chosen, c.expectedValue) << (c.index ? c.index : "missing");
     }
 }
 
@@ -140,7 +142,6 @@ TEST_F(FirstShow, BringingTheWindowBackDoesNotRunTheWorkAgain) {
     frm.show();
     sandbox.clock.advance(1000);
     ASSERT_EQ(calls.count(QStringLiteral("makesessiontokens")), 1);
-    cs().dnsstate = QStringLiteral("2");  // the tunnel's DNS servers are on the adapter now
 
     // Back from the tray, then hidden and shown again.
     frm.minimizeToTray();
@@ -150,8 +151,8 @@ TEST_F(FirstShow, BringingTheWindowBackDoesNotRunTheWorkAgain) {
     frm.show();
     sandbox.clock.advance(1000);
     EXPECT_EQ(calls.count(QStringLiteral("makesessiontokens")), 1);
-    EXPECT_EQ(calls.count(QStringLiteral("getlocaldns")), 1);
-    EXPECT_EQ(cs().dnsstate, QStringLiteral("2"));
+    EXPECT_EQ(calls.count(QStringLiteral("getlocaldns")), 1)
+        << "the tunnel's servers may be on the adapter by now";
     EXPECT_EQ(frm.firstshow, QStringLiteral("1"));
     EXPECT_FALSE(frm.firstShowTimer->enabled());
 }

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "app/hostnet_wiring.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "platform/resolver/resolver.h"
@@ -101,16 +102,17 @@ TEST(SettingsWiring, InTheDemoRunADnsChoiceLandsInTheResolverHeldInMemory) {
     platform::installTcpipInterfaceView(*box.registry, resolver);
     ScriptedIcmp icmp;
     MainWindow frm;
-    wireSubsystems(frm, {icmp});
+    const Subsystems built = wireSubsystems(frm, {icmp});
     ASSERT_TRUE(frm.hooks.getlocaldns());
-    cs().dnsstate = "1";
+    const DnsManager& dns = built.hostNetwork->dns;
+    EXPECT_EQ(dns.state(), DnsServersState::Local);
 
     openSettings(frm, frm.settingsAction, [](SettingsDialog& dialog) {
         dialog.aliDnsRadio->setChecked(true);
         dialog.okButton->click();
     });
     EXPECT_EQ(resolver.activeServers("lo"), (QStringList{"223.5.5.5", "223.6.6.6"}));
-    EXPECT_EQ(cs().dnsstate, "2");
+    EXPECT_EQ(dns.state(), DnsServersState::ClientSet);
     EXPECT_EQ(host.servers["lo"], QStringList{"10.53.0.1"});
 
     openSettings(frm, frm.settingsAction, [](SettingsDialog& dialog) {

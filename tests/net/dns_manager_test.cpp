@@ -47,6 +47,9 @@ class DnsManagerNetns : public HostNetTest {
         platform::installTcpipInterfaceView(*registry, *recording);
         cs().env.registry = registry.get();
         cs().env.resolver = recording.get();
+        journal = std::make_unique<HostJournal>(registry.get());
+        dns = std::make_unique<DnsManager>(*journal, registry.get(),
+                                           [this] { return tunnelAddress; });
         ASSERT_TRUE(net->addTunnel("10.8.0.5"));
     }
 
@@ -54,20 +57,20 @@ class DnsManagerNetns : public HostNetTest {
 
     std::unique_ptr<RecordingResolver> recording;
     QString tunnelAddress = "10.8.0.5";
-    DnsManager dns{[this] { return tunnelAddress; }};
+    std::unique_ptr<HostJournal> journal;
+    std::unique_ptr<DnsManager> dns;
 };
 
 TEST_F(DnsManagerNetns, AutomaticServersAreRecordedSetAndRestored) {
     writeResolvConf(kAutomatic);
-    ASSERT_TRUE(dns.getlocaldns());
-    auto& s = cs();
-    EXPECT_EQ(dns.gwipdef, net->gatewayAddress);
-    EXPECT_EQ(s.localadapterid, "lan0");
-    EXPECT_EQ(s.localdns, "10.53.0.1,10.53.0.2");
-    EXPECT_EQ(s.localdnssource, "3");
+    ASSERT_TRUE(dns->getLocalDns());
+    EXPECT_EQ(dns->localGateway(), net->gatewayAddress);
+    EXPECT_EQ(dns->localAdapter(), "lan0");
+    EXPECT_EQ(dns->localServers(), "10.53.0.1,10.53.0.2");
+    EXPECT_EQ(dns->localServersSource(), LocalServersSource::Adapter);
 
-    ASSERT_TRUE(dns.setlocaldns("8.8.8.8,8.8.4.4"));
-    EXPECT_EQ(s.dnsstate, "2");
+    ASSERT_TRUE(dns->setLocalDns("8.8.8.8,8.8.4.4"));
+    EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
     EXPECT_EQ(resolvConf(),
               "# written by the network manager\n"
               "search example.test\n"
@@ -78,7 +81,7 @@ TEST_F(DnsManagerNetns, AutomaticServersAreRecordedSetAndRestored) {
               "options edns0\n");
     EXPECT_FALSE(journalEmpty());
 
-    ASSERT_TRUE(dns.restorelocaldns());
+    ASSERT_TRUE(dns->restoreLocalDns());
     EXPECT_EQ(resolvConf(), kAutomatic);
     EXPECT_TRUE(journalEmpty());
     EXPECT_EQ(recording->writes, (QStringList{"lan0=8.8.8.8,8.8.4.4", "lan0="}));
@@ -93,14 +96,14 @@ TEST_F(DnsManagerNetns, TheClientsLeftoverLinesAreNeverTakenForTheUsers) {
         "nameserver 1.1.1.1 # vemoipclient\n"
         "#vemoipclient-kept# nameserver 10.53.0.1\n";
     writeResolvConf(leftover);
-    ASSERT_TRUE(dns.getlocaldns());
-    EXPECT_EQ(cs().localdns, "10.53.0.1");
-    EXPECT_EQ(cs().localdnssource, "3");
+    ASSERT_TRUE(dns->getLocalDns());
+    EXPECT_EQ(dns->localServers(), "10.53.0.1");
+    EXPECT_EQ(dns->localServersSource(), LocalServersSource::Adapter);
 
-    ASSERT_TRUE(dns.setlocaldns("9.9.9.9"));
+    ASSERT_TRUE(dns->setLocalDns("9.9.9.9"));
     EXPECT_TRUE(resolvConf().contains("nameserver 9.9.9.9 # vemoipclient\n"));
     EXPECT_FALSE(resolvConf().contains("1.1.1.1"));
-    ASSERT_TRUE(dns.restorelocaldns());
+    ASSERT_TRUE(dns->restoreLocalDns());
     EXPECT_EQ(resolvConf(), "search example.test\nnameserver 10.53.0.1\n");
     EXPECT_TRUE(journalEmpty());
 }
@@ -110,8 +113,8 @@ TEST_F(DnsManagerNetns, LeftoverLinesAreNotRecordedAsTheOriginalInTheJournal) {
         "nameserver 1.1.1.1 # vemoipclient\n"
         "#vemoipclient-kept# nameserver 1.0.0.1 # vemoipclient\n"
         "#vemoipclient-kept# nameserver 10.53.0.1\n");
-    ASSERT_TRUE(dns.getlocaldns());
-    ASSERT_TRUE(dns.setlocaldns("9.9.9.9"));
+    ASSERT_TRUE(dns->getLocalDns());
+    ASSERT_TRUE(dns->setLocalDns("9.9.9.9"));
     EXPECT_EQ(HostJournal(registry.get()).recordedNameServer("lan0"), QString());
     // The journal's undo (a client that died) puts the adapter's own servers back.
     ASSERT_TRUE(undoHostJournal());
@@ -120,25 +123,24 @@ TEST_F(DnsManagerNetns, LeftoverLinesAreNotRecordedAsTheOriginalInTheJournal) {
 
 TEST_F(DnsManagerNetns, SpecialListsAndRefusedInput) {
     writeResolvConf(kAutomatic);
-    ASSERT_TRUE(dns.getlocaldns());
-    auto& s = cs();
-    s.dnsstate = "1";
+    ASSERT_TRUE(dns->getLocalDns());
+    dns->setState(DnsServersState::Local);
 
-    EXPECT_TRUE(dns.setlocaldns(""));
-    EXPECT_EQ(s.dnsstate, "1") << "an empty list changes nothing at all";
+    EXPECT_TRUE(dns->setLocalDns(""));
+    EXPECT_EQ(dns->state(), DnsServersState::Local) << "an empty list changes nothing at all";
     EXPECT_TRUE(recording->writes.isEmpty());
 
-    EXPECT_TRUE(dns.setlocaldns("aa"));
-    EXPECT_EQ(s.dnsstate, "2");
+    EXPECT_TRUE(dns->setLocalDns(DnsManager::kNoList));
+    EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
     EXPECT_EQ(recording->writes, QStringList{"lan0="});
     EXPECT_EQ(resolvConf(), kAutomatic);
 
     // A list that is not addresses never reaches the resolver file.
-    s.dnsstate = "1";
+    dns->setState(DnsServersState::Local);
     recording->writes.clear();
-    EXPECT_FALSE(dns.setlocaldns("8.8.8.8\noptions rotate"));
-    EXPECT_FALSE(dns.setlocaldns("8.8.8.8,dns.example"));
-    EXPECT_EQ(s.dnsstate, "1");
+    EXPECT_FALSE(dns->setLocalDns("8.8.8.8\noptions rotate"));
+    EXPECT_FALSE(dns->setLocalDns("8.8.8.8,dns.example"));
+    EXPECT_EQ(dns->state(), DnsServersState::Local);
     EXPECT_TRUE(recording->writes.isEmpty());
     EXPECT_EQ(resolvConf(), kAutomatic);
     EXPECT_TRUE(journalEmpty());
@@ -146,35 +148,34 @@ TEST_F(DnsManagerNetns, SpecialListsAndRefusedInput) {
 
 TEST_F(DnsManagerNetns, VpnServersGoToTheAdapterHoldingTheTunnelAddress) {
     writeResolvConf(kAutomatic);
-    ASSERT_TRUE(dns.getlocaldns());
-    ASSERT_TRUE(dns.setvpndns("8.8.8.8"));
+    ASSERT_TRUE(dns->getLocalDns());
+    ASSERT_TRUE(dns->setVpnDns("8.8.8.8"));
     EXPECT_EQ(recording->writes, QStringList{"tun7=8.8.8.8"});
-    EXPECT_EQ(cs().dnsstate, "2");
+    EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
 
     // Without a tunnel address nothing is written, yet the state says servers were set.
     recording->writes.clear();
-    cs().dnsstate = "1";
+    dns->setState(DnsServersState::Local);
     tunnelAddress.clear();
-    EXPECT_TRUE(dns.setvpndns("8.8.4.4"));
+    EXPECT_TRUE(dns->setVpnDns("8.8.4.4"));
     EXPECT_TRUE(recording->writes.isEmpty());
-    EXPECT_EQ(cs().dnsstate, "2");
+    EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
 }
 
 TEST_F(DnsManagerNetns, ConnectedThenReleasedThroughTheRouteManager) {
     writeResolvConf(kAutomatic);
-    RouteManager routes(dns);
-    ASSERT_TRUE(dns.getlocaldns());
-    auto& s = cs();
-    s.dnsstate = "1";
-    s.seldnsvalue = "8.8.8.8";
+    RouteManager routes(*dns, *journal);
+    ASSERT_TRUE(dns->getLocalDns());
+    dns->setState(DnsServersState::Local);
+    dns->setChosenServers("8.8.8.8");
     routes.connectedroutes();
     EXPECT_EQ(recording->writes, (QStringList{"lan0=8.8.8.8", "tun7=8.8.8.8"}));
-    EXPECT_EQ(s.dnsstate, "2");
+    EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
     routes.connectedroutes();
-    EXPECT_EQ(recording->writes.size(), 2) << "not applied again while the state is 2";
+    EXPECT_EQ(recording->writes.size(), 2) << "not applied again while the client's are set";
 
     routes.releaseroutes();
-    EXPECT_EQ(s.dnsstate, "1");
+    EXPECT_EQ(dns->state(), DnsServersState::Local);
     EXPECT_EQ(resolvConf(), kAutomatic);
 }
 

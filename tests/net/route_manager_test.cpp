@@ -10,7 +10,6 @@
 #include "net/route_manager.h"
 #include "support/dropped_capability.h"
 #include "support/hostnet_netns.h"
-#include "support/scripted_prompts.h"
 
 namespace vemo {
 namespace {
@@ -26,10 +25,7 @@ class RouteManagerNetns : public HostNetTest {
     void SetUp() override {
         HostNetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        auto& s = cs();
-        s.directip = "10.50.0.9";
-        s.localdns = "10.53.0.1,10.53.0.2";
-        s.dnsstate = "1";
+        build();
         gw = net->gatewayAddress;
         connected = QStringLiteral("10.%1.0.0/24 dev lan0 proto kernel scope link src %2")
                         .arg(net->subnet)
@@ -37,30 +33,51 @@ class RouteManagerNetns : public HostNetTest {
         defaultRoute = "default via " + gw + " dev lan0";
     }
 
+    // Fresh managers over the current machine hive, as a new run builds them: the local DNS
+    // servers read, the relay address and the cut-off preference from the fixture.
+    void build() {
+        routes_.reset();
+        dns.reset();
+        journal = std::make_unique<HostJournal>(registry.get());
+        dns = std::make_unique<DnsManager>(*journal, registry.get());
+        dns->recordLocalServers("10.53.0.1,10.53.0.2", LocalServersSource::Adapter);
+        dns->setState(DnsServersState::Local);
+        RouteManager::Inputs inputs;
+        inputs.relayAddress = [this] { return relayAddress; };
+        inputs.cutOffLocalNetwork = [this] { return cutOff; };
+        inputs.reportUnrecordedChange = [this] { ++unrecordedReports; };
+        routes_ = std::make_unique<RouteManager>(*dns, *journal, inputs);
+    }
+
     QString via(const QString& dest) const { return dest + " via " + gw + " dev lan0"; }
     QSet<QString> routes() const { return asSet(net->routes()); }
     bool journalEmpty() { return HostJournal(registry.get()).isEmpty(); }
+    const RouteFlags& flags() const { return routes_->flags(); }
 
-    DnsManager dns;
-    RouteManager routes_{dns};
+    QString relayAddress = QStringLiteral("10.50.0.9");
+    bool cutOff = false;
+    int unrecordedReports = 0;
+    std::unique_ptr<HostJournal> journal;
+    std::unique_ptr<DnsManager> dns;
+    std::unique_ptr<RouteManager> routes_;
     QString gw, connected, defaultRoute;
 };
 
 TEST_F(RouteManagerNetns, DirectAddressGetsOneHostRouteViaTheLocalGateway) {
     ASSERT_TRUE(net->pingGateway());
-    cs().stoplocalflag = "1";
-    routes_.prepareroutes("10.60.0.1");
-    EXPECT_TRUE(cs().relayrouteflag);
+    cutOff = false;
+    routes_->prepareroutes("10.60.0.1");
+    EXPECT_TRUE(flags().relayRoute);
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
-    EXPECT_EQ(routes_.routergwdef, gw);
-    EXPECT_EQ(routes_.ifindexdef, ifindex("lan0"));
+    EXPECT_EQ(routes_->routergwdef, gw);
+    EXPECT_EQ(routes_->ifindexdef, ifindex("lan0"));
 
     // Once per run: a second dial adds nothing, even for a new address.
-    cs().directip = "10.50.0.10";
-    routes_.prepareroutes("10.60.0.1");
+    relayAddress = "10.50.0.10";
+    routes_->prepareroutes("10.60.0.1");
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
 
-    routes_.exitroutes();
+    routes_->exitroutes();
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected}));
     EXPECT_TRUE(journalEmpty());
 }
@@ -72,32 +89,32 @@ TEST_F(RouteManagerNetns, CutOffReleaseAndExit) {
     const QString second = "default via 172.16.200.254 dev x11 metric 50";
     const QString secondNet = "172.16.200.0/24 dev x11 proto kernel scope link src 172.16.200.1";
     ASSERT_TRUE(before.contains(second));
-    auto& s = cs();
-    s.stoplocalflag = "2";
+    cutOff = true;
 
-    routes_.prepareroutes("10.60.0.1");
+    routes_->prepareroutes("10.60.0.1");
     // every default route is gone; DNS and server host routes lead to the local gateway
     EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9"), via("10.53.0.1"),
                                        via("10.53.0.2"), via("10.60.0.1")}));
-    EXPECT_TRUE(s.relayrouteflag && s.defroutedelflag && s.dnsrouteflag && s.serverrouteflag);
-    EXPECT_EQ(s.localdns1, "10.53.0.1");
-    EXPECT_EQ(s.localdns2, "10.53.0.2");
+    EXPECT_TRUE(flags().relayRoute && flags().defaultRoutesDeleted && flags().dnsRoutes &&
+                flags().serverRoute);
+    EXPECT_EQ(routes_->routerlistdns[0].destination, "10.53.0.1");
+    EXPECT_EQ(routes_->routerlistdns[1].destination, "10.53.0.2");
     EXPECT_FALSE(journalEmpty());
 
     // A hang-up takes back the DNS and server host routes, and only those.
-    routes_.releaseroutes();
+    routes_->releaseroutes();
     EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9")}));
-    EXPECT_FALSE(s.dnsrouteflag || s.serverrouteflag);
-    EXPECT_TRUE(s.defroutedelflag) << "the cut-off stays while disconnected";
+    EXPECT_FALSE(flags().dnsRoutes || flags().serverRoute);
+    EXPECT_TRUE(flags().defaultRoutesDeleted) << "the cut-off stays while disconnected";
 
     // The next dial puts the host routes back.
-    routes_.prepareroutes("10.60.0.1");
+    routes_->prepareroutes("10.60.0.1");
     EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9"), via("10.53.0.1"),
                                        via("10.53.0.2"), via("10.60.0.1")}));
 
-    routes_.exitroutes();
+    routes_->exitroutes();
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, secondNet}));
-    EXPECT_FALSE(s.defroutedelflag);
+    EXPECT_FALSE(flags().defaultRoutesDeleted);
 
     // The exit restores the local default route only; the journal still holds the other one.
     EXPECT_FALSE(journalEmpty());
@@ -110,37 +127,37 @@ TEST_F(RouteManagerNetns, CutOffReleaseAndExit) {
 
 TEST_F(RouteManagerNetns, ExitBringsTheDefaultRouteBackWithoutANeighbourEntry) {
     ASSERT_TRUE(net->flushNeighbours());
-    cs().stoplocalflag = "2";
-    routes_.prepareroutes("10.60.0.1");
+    cutOff = true;
+    routes_->prepareroutes("10.60.0.1");
     EXPECT_FALSE(routes().contains(defaultRoute));
-    EXPECT_EQ(routes_.ifindexdef, ifindex("lan0")) << "taken from the default route's own row";
+    EXPECT_EQ(routes_->ifindexdef, ifindex("lan0")) << "taken from the default route's own row";
     EXPECT_TRUE(routes().contains(via("10.53.0.1")));
 
-    routes_.exitroutes();
+    routes_->exitroutes();
     EXPECT_TRUE(routes().contains(defaultRoute));
     EXPECT_TRUE(journalEmpty());
 }
 
 TEST_F(RouteManagerNetns, TurningTheCutOffOffTakesEffectAtTheNextDial) {
     ASSERT_TRUE(net->pingGateway());
-    cs().stoplocalflag = "2";
-    routes_.prepareroutes("10.60.0.1");
+    cutOff = true;
+    routes_->prepareroutes("10.60.0.1");
     ASSERT_FALSE(routes().contains(defaultRoute));
 
-    cs().stoplocalflag = "1";
+    cutOff = false;
     EXPECT_FALSE(routes().contains(defaultRoute)) << "saving the setting changes nothing";
-    routes_.prepareroutes("10.60.0.1");
+    routes_->prepareroutes("10.60.0.1");
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
-    EXPECT_FALSE(cs().defroutedelflag || cs().dnsrouteflag || cs().serverrouteflag);
+    EXPECT_FALSE(flags().defaultRoutesDeleted || flags().dnsRoutes || flags().serverRoute);
 }
 
 TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryListedRoute) {
     ASSERT_TRUE(net->pingGateway());
-    routes_.buildrouterlistdef();  // discovery
-    routes_.buildrouterlistip("");
-    routes_.routerlistip[5] = RouteEntry{"10.70.0.1", "255.255.255.255", gw};
+    routes_->buildrouterlistdef();  // discovery
+    routes_->buildrouterlistip("");
+    routes_->routerlistip[5] = RouteEntry{"10.70.0.1", "255.255.255.255", gw};
     const QSet<QString> before = routes();
-    routes_.addrouterlistip();
+    routes_->addrouterlistip();
     EXPECT_EQ(routes(), before);
 
     // Deleting looks at every entry, and at the destination only.
@@ -150,7 +167,7 @@ TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryList
     net->client.ip({"route", "add", "10.70.0.1", "via", gw, "metric", "5"}, &ok);
     ASSERT_TRUE(ok);
     const QSet<QString> withHandMade = routes();
-    routes_.delrouterlistip();
+    routes_->delrouterlistip();
     EXPECT_EQ(routes(), before);
 
     // Routes the client did not add are the machine's own: each deletion is recorded, so the
@@ -168,24 +185,24 @@ TEST_F(RouteManagerNetns, AnAddressThatDoesNotParseNamesNoRoute) {
     const QSet<QString> before = routes();
     for (const char* directip : {"not-an-address", "10.50.0", "10.50.0.9.1", "::1", "256.1.1.1"}) {
         SCOPED_TRACE(directip);
-        resetClientState();
-        cs().directip = directip;
-        cs().stoplocalflag = "1";
-        routes_.prepareroutes("10.60.0.1");
-        routes_.exitroutes();
+        relayAddress = directip;
+        cutOff = false;
+        build();
+        routes_->prepareroutes("10.60.0.1");
+        routes_->exitroutes();
         EXPECT_EQ(routes(), before);
         EXPECT_TRUE(journalEmpty());
     }
     // Every list the deletes read.
     const RouteEntry garbage{"gateway", "255.255.255.255", gw};
-    for (RouteList* list : {&routes_.routerlist, &routes_.routerlist2, &routes_.routerlistdef,
-                            &routes_.routerlistip, &routes_.routerlistdns})
+    for (RouteList* list : {&routes_->routerlist, &routes_->routerlist2, &routes_->routerlistdef,
+                            &routes_->routerlistip, &routes_->routerlistdns})
         (*list)[0] = garbage;
-    routes_.delrouterlist();
-    routes_.delrouterlist2();
-    routes_.delrouterlistdef();
-    routes_.delrouterlistip();
-    routes_.delrouterlistdns();
+    routes_->delrouterlist();
+    routes_->delrouterlist2();
+    routes_->delrouterlistdef();
+    routes_->delrouterlistip();
+    routes_->delrouterlistdns();
     EXPECT_EQ(routes(), before);
     EXPECT_TRUE(journalEmpty());
 }
@@ -208,16 +225,12 @@ TEST_F(RouteManagerNetns, TheDefaultRouteComesBackWithItsAttributes) {
     ASSERT_TRUE(before.contains(dhcpDefault));
     for (bool cleanExit : {true, false}) {
         SCOPED_TRACE(cleanExit ? "exit" : "journal undo");
-        resetClientState();
-        cs().directip = "10.50.0.9";
-        cs().localdns = "10.53.0.1,10.53.0.2";
-        cs().stoplocalflag = "2";
-        DnsManager dns;
-        RouteManager manager(dns);
-        manager.prepareroutes("10.60.0.1");
+        cutOff = true;
+        build();
+        routes_->prepareroutes("10.60.0.1");
         ASSERT_FALSE(routes().contains(dhcpDefault));
         if (cleanExit)
-            manager.exitroutes();
+            routes_->exitroutes();
         else
             EXPECT_TRUE(undoHostJournal());
         EXPECT_EQ(routes(), before);
@@ -235,20 +248,17 @@ TEST_F(RouteManagerNetns, NoChangeIsMadeWithoutItsRecord) {
                                                         dir.filePath("not-a-folder/machine.reg"));
     platform::installTcpipInterfaceView(*registry, *resolver);
     cs().env.registry = registry.get();
-    test::ScriptedPrompts prompts;
-    cs().env.prompts = &prompts;
-    cs().langid = 2;
-    auto& s = cs();
-    s.stoplocalflag = "2";
+    build();
+    cutOff = true;
     const QSet<QString> before = routes();
 
-    routes_.prepareroutes("10.60.0.1");
+    routes_->prepareroutes("10.60.0.1");
     EXPECT_EQ(routes(), before);
-    EXPECT_FALSE(s.relayrouteflag || s.defroutedelflag || s.dnsrouteflag || s.serverrouteflag);
-    ASSERT_EQ(prompts.shown().size(), 1);
-    EXPECT_TRUE(prompts.shown()[0].text.contains("could not be recorded"));
+    EXPECT_FALSE(flags().relayRoute || flags().defaultRoutesDeleted || flags().dnsRoutes ||
+                 flags().serverRoute);
+    EXPECT_EQ(unrecordedReports, 1) << "told once";
 
-    routes_.exitroutes();
+    routes_->exitroutes();
     EXPECT_EQ(routes(), before);
 }
 
@@ -256,22 +266,23 @@ TEST_F(RouteManagerNetns, NoChangeIsMadeWithoutItsRecord) {
 // a later dial with the right makes the changes.
 TEST_F(RouteManagerNetns, ARefusedChangeSetsNoFlag) {
     ASSERT_TRUE(net->pingGateway());
-    auto& s = cs();
-    s.stoplocalflag = "2";
+    cutOff = true;
     const QSet<QString> before = routes();
     {
         test::DroppedCapability noNetAdmin(CAP_NET_ADMIN);
         ASSERT_TRUE(noNetAdmin.ok());
-        routes_.prepareroutes("10.60.0.1");
+        routes_->prepareroutes("10.60.0.1");
     }
     EXPECT_EQ(routes(), before);
-    EXPECT_FALSE(s.relayrouteflag || s.defroutedelflag || s.dnsrouteflag || s.serverrouteflag);
+    EXPECT_FALSE(flags().relayRoute || flags().defaultRoutesDeleted || flags().dnsRoutes ||
+                 flags().serverRoute);
     EXPECT_TRUE(journalEmpty());
 
-    routes_.prepareroutes("10.60.0.1");
-    EXPECT_TRUE(s.relayrouteflag && s.defroutedelflag && s.dnsrouteflag && s.serverrouteflag);
+    routes_->prepareroutes("10.60.0.1");
+    EXPECT_TRUE(flags().relayRoute && flags().defaultRoutesDeleted && flags().dnsRoutes &&
+                flags().serverRoute);
     EXPECT_FALSE(routes().contains(defaultRoute));
-    routes_.exitroutes();
+    routes_->exitroutes();
     EXPECT_EQ(routes(), before);
     EXPECT_TRUE(journalEmpty());
 }

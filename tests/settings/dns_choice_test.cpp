@@ -60,10 +60,10 @@ TEST(ApplyDnsChoice, EachChoiceSetsItsListOnTheLocalThenTheTunnelAdapter) {
             const QString servers = QString::fromUtf8(c.servers);
             EXPECT_EQ(box.interfaceKeys->writes,
                       (QStringList{"eth0=" + servers, "ppp0=" + servers}));
-            EXPECT_EQ(cs().dnsstate, "2");
+            EXPECT_EQ(box.dns.state(), DnsServersState::ClientSet);
         } else {
             EXPECT_TRUE(box.interfaceKeys->writes.isEmpty());
-            EXPECT_EQ(cs().dnsstate, "1");
+            EXPECT_EQ(box.dns.state(), DnsServersState::Local);
         }
     }
 }
@@ -76,30 +76,31 @@ TEST(ApplyDnsChoice, ATypedListThatIsNotAddressesOrBlankChangesNothing) {
                                                               : DnsOutcome::CustomNotAddresses)
             << typed;
         EXPECT_TRUE(box.interfaceKeys->writes.isEmpty()) << typed;
-        EXPECT_EQ(cs().dnsstate, "1") << typed;
+        EXPECT_EQ(box.dns.state(), DnsServersState::Local) << typed;
     }
 }
 
 TEST(ApplyDnsChoice, TheLocalServersComeBackOnlyAfterTheClientChangedThem) {
     const struct {
-        const char* dnsstate;
-        const char* source;
+        DnsServersState state;
+        LocalServersSource source;
         QStringList writes;
     } cases[] = {
-        {"1", "3", {}},
-        {"", "2", {}},
-        {"2", "3", {"eth0="}},  // the adapter's automatic servers
-        {"2", "2", {"eth0=192.168.7.1"}},
-        {"2", "", {}},
+        {DnsServersState::Local, LocalServersSource::Adapter, {}},
+        {DnsServersState::NotRead, LocalServersSource::Kept, {}},
+        // the adapter's automatic servers
+        {DnsServersState::ClientSet, LocalServersSource::Adapter, {"eth0="}},
+        {DnsServersState::ClientSet, LocalServersSource::Kept, {"eth0=192.168.7.1"}},
+        {DnsServersState::ClientSet, LocalServersSource::None, {}},
     };
     for (const auto& c : cases) {
         SettingsSandbox box;
-        cs().dnsstate = c.dnsstate;
-        cs().localdnssource = c.source;
-        cs().localdns = "192.168.7.1";
+        box.dns.setState(c.state);
+        box.dns.recordLocalServers("192.168.7.1", c.source);
         applyDnsChoice(&box.dns, DnsChoice::RecoverLocal, {});
-        EXPECT_EQ(box.interfaceKeys->writes, c.writes) << c.dnsstate << "/" << c.source;
-        EXPECT_EQ(cs().dnsstate, c.dnsstate) << "a restore leaves the state as it was";
+        EXPECT_EQ(box.interfaceKeys->writes, c.writes)
+            << static_cast<int>(c.state) << "/" << static_cast<int>(c.source);
+        EXPECT_EQ(box.dns.state(), c.state) << "a restore leaves the state as it was";
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "account/tokens.h"
 #include "app/host_network_layers.h"
+#include "app/hostnet_wiring.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "core/client_state.h"

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "account/tokens.h"
+#include "app/hostnet_wiring.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "core/service_settings.h"

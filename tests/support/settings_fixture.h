@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "net/dns_manager.h"
+#include "net/host_journal.h"
 #include "net/iphelper.h"
 #include "platform/hotkey/global_hotkey.h"
 #include "platform/registry/registry.h"
@@ -114,8 +115,8 @@ class SettingsSandbox : public ShellSandbox {
         cs().env.nettables = &tables;
         cs().env.resolver = &resolver;
         registry->mount(platform::RegRoot::LocalMachine, kInterfacesKey, interfaceKeys);
-        dns.getlocaldns();
-        cs().dnsstate = QStringLiteral("1");
+        dns.getLocalDns();
+        dns.setState(DnsServersState::Local);
     }
 
     void storeSwitch(const QString& name, bool on) {
@@ -136,7 +137,8 @@ class SettingsSandbox : public ShellSandbox {
     FakeResolver resolver;
     std::shared_ptr<RecordingInterfaceKeys> interfaceKeys =
         std::make_shared<RecordingInterfaceKeys>();
-    DnsManager dns{[] { return QStringLiteral("10.8.0.5"); }};
+    HostJournal journal{registry.get()};
+    DnsManager dns{journal, registry.get(), [] { return QStringLiteral("10.8.0.5"); }};
     RecordingHotkey hotkeyGrab;
     HotkeyRegistration hotkey{&hotkeyGrab, {}};
 

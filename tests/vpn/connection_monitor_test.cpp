@@ -21,7 +21,7 @@ TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryA
     useScenario({"outcome=up", "interface=tunm0", "address=10.64.0.2", "peer=10.64.0.1"});
     signIn(linesAt({"192.0.2.10"}));
     cs().stoplocalflag = QStringLiteral("2");
-    cs().seldnsvalue = QStringLiteral("10.64.0.53");
+    built.hostNetwork->dns.setChosenServers(QStringLiteral("10.64.0.53"));
     chooseLine(QStringLiteral("192.0.2.10"));
     frm->connectButton->click();
     ASSERT_EQ(waitForDial(isSettled), RasCode::kConnected);

@@ -81,7 +81,7 @@ TEST_F(DisconnectProcedureTest, ExitWhileConnectedRestoresRoutesAndDnsAndHangsUp
     const QByteArray resolverBefore = resolvConf();
     signIn(linesAt({"192.0.2.20"}));
     cs().stoplocalflag = QStringLiteral("2");
-    cs().seldnsvalue = QStringLiteral("10.64.0.53");
+    built.hostNetwork->dns.setChosenServers(QStringLiteral("10.64.0.53"));
     connectUp(QStringLiteral("192.0.2.20"));
     ASSERT_NE(net->routes(), routesBefore);
     prompts.answer(platform::PromptButton::Yes);
