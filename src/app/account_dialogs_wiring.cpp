@@ -6,7 +6,9 @@
 #include "account/password_dialog.h"
 #include "account/registration_dialog.h"
 #include "app/main_window.h"
+#include "core/client_state.h"
 #include "net/gateway_adapter_address.h"
+#include "net/host_tables.h"
 
 namespace vemo {
 
@@ -30,7 +32,9 @@ void showModalOnce(QDialog* dialog) {
 
 void wireAccountDialogs(MainWindow& frm) {
     frm.hooks.showRegisterDialog = [&frm] {
-        showModalOnce(new RegistrationDialog(getmacaddress, dialogParent(frm)));
+        const HostTables tables(cs().env.nettables, cs().env.resolver);
+        showModalOnce(
+            new RegistrationDialog([tables] { return getmacaddress(tables); }, dialogParent(frm)));
     };
     frm.hooks.showPasswordDialog = [&frm] {
         showModalOnce(new PasswordChangeDialog(dialogParent(frm)));

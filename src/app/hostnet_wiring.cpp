@@ -5,7 +5,6 @@
 #include "app/main_window.h"
 #include "core/client_state.h"
 #include "core/localization.h"
-#include "net/iphelper.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {
@@ -21,9 +20,10 @@ QString unrecordedChangeMessage() {
 
 HostNetHandlers::HostNetHandlers(MainWindow& frm)
     : QObject(&frm),
-      journal(cs().env.registry),
-      dns(journal, cs().env.registry),
-      routes(dns, journal) {
+      tables(cs().env.nettables, cs().env.resolver),
+      journal(cs().env.registry, tables),
+      dns(tables, journal, cs().env.registry),
+      routes(tables, dns, journal) {
     setObjectName(QStringLiteral("hostNetwork"));
     QComboBox* routeModeCombo = frm.routeModeCombo;
     RouteManager::Inputs inputs;
@@ -53,7 +53,8 @@ void HostNetHandlers::setTunnelAddressSource(std::function<QString()> tunnelAddr
 
 HostNetHandlers* wireHostNetwork(MainWindow& frm) {
     auto* handlers = new HostNetHandlers(frm);
-    frm.hooks.loadiphlpapi = [] { loadiphlpapi(); };
+    // The tables are reached through the layer the start-up installed; nothing to load.
+    frm.hooks.loadiphlpapi = [] {};
     frm.hooks.getlocaldns = [handlers] {
         if (!handlers->dns.getLocalDns()) return false;
         handlers->dns.setState(DnsServersState::Local);

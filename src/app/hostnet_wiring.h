@@ -9,6 +9,7 @@
 
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
+#include "net/host_tables.h"
 #include "net/route_manager.h"
 
 namespace vemo {
@@ -19,6 +20,7 @@ class HostNetHandlers : public QObject {
   public:
     explicit HostNetHandlers(MainWindow& frm);
 
+    HostTables tables;
     HostJournal journal;
     DnsManager dns;
     RouteManager routes;

@@ -29,7 +29,8 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
         return 2;
     }
     QStringList notUndone;
-    const bool done = undoHostJournal(&notUndone);
+    const bool done =
+        HostJournal(&registry, HostTables(cs().env.nettables, cs().env.resolver)).undo(&notUndone);
     const QString resolverLimit = cs().env.resolver ? cs().env.resolver->limitation() : QString();
     const int unreadable = HostJournal(&registry).unreadableEntries();
     const auto damage = registry.damage(platform::RegRoot::LocalMachine);

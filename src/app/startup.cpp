@@ -143,7 +143,8 @@ int clientMain(int argc, char** argv) {
     // Whatever a run that did not exit cleanly left changed is put back before anything else;
     // only the one client of the machine may do so, and a demo run's tables are in memory, so
     // the host's journal waits for the next real run.
-    if (!options.demo) undoHostJournal();
+    if (!options.demo)
+        HostJournal(cs().env.registry, HostTables(cs().env.nettables, cs().env.resolver)).undo();
     return runMainWindow(app, runtime, options, instance);
 }
 

@@ -2,8 +2,7 @@
 // routes and the resolver's servers for it.
 #include <cerrno>
 
-#include "core/client_state.h"
-#include "net/iphelper.h"
+#include "net/host_tables.h"
 #include "platform/resolver/resolver.h"
 
 namespace vemo {
@@ -38,7 +37,7 @@ AdapterInfo freshRecord() {
 
 AdapterInfo adapterOf(const platform::LinkRow& link,
                       const std::vector<platform::AddrRow>& addresses,
-                      const std::vector<ForwardRow>& routes) {
+                      const std::vector<ForwardRow>& routes, platform::ResolverBackend* resolver) {
     AdapterInfo a = freshRecord();
     a.AdapterName = link.name;
     a.Description = link.alias.isEmpty() ? link.name : link.alias;
@@ -63,7 +62,7 @@ AdapterInfo adapterOf(const platform::LinkRow& link,
     for (const auto& r : routes)
         if (r.dest == 0 && r.mask == 0 && r.ifindex == link.index)
             appendEntry(a.GatewayList, a.GatewayTot, dotted(r.nexthop));
-    if (auto* resolver = cs().env.resolver) {
+    if (resolver) {
         for (const auto& server : resolver->activeServers(link.name))
             appendEntry(a.DNSServerList, a.DNSServerTot, server);
         a.CurrentDNSServer = a.DNSServerList[0];
@@ -73,19 +72,18 @@ AdapterInfo adapterOf(const platform::LinkRow& link,
 
 }  // namespace
 
-int getadapters(int& count, std::vector<AdapterInfo>& records) {
+int HostTables::adapters(int& count, std::vector<AdapterInfo>& records) const {
     count = 0;
-    if (!loadiphlpapi()) return kIpHelperUnavailable;
+    if (!available()) return kIpHelperUnavailable;
     records.clear();
-    auto* tables = cs().env.nettables;
     std::vector<platform::LinkRow> links;
     std::vector<platform::AddrRow> addresses;
-    if (int e = tables->readLinks(links)) return e;
-    if (int e = tables->readAddresses(addresses)) return e;
-    auto routes = getforwardrows();
+    if (int e = tables_->readLinks(links)) return e;
+    if (int e = tables_->readAddresses(addresses)) return e;
+    auto routes = forwardRows();
     if (!routes) return EIO;
     for (const auto& link : links)
-        if (!link.loopback) records.push_back(adapterOf(link, addresses, *routes));
+        if (!link.loopback) records.push_back(adapterOf(link, addresses, *routes, resolver_));
     count = static_cast<int>(records.size());
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "core/comm.h"
 #include "core/held_text.h"
 #include "net/host_journal.h"
-#include "net/iphelper.h"
+#include "net/host_tables.h"
 #include "platform/registry/registry.h"
 
 namespace vemo {
@@ -50,9 +50,12 @@ bool restoreAdapterDns(platform::Registry* registry, const QString& adapter,
     return writeRegistryString(registry, key, kDhcpNameServer, dhcpNameServer);
 }
 
-DnsManager::DnsManager(HostJournal& journal, platform::Registry* registry,
+DnsManager::DnsManager(const HostTables& tables, HostJournal& journal, platform::Registry* registry,
                        std::function<QString()> tunnelAddress)
-    : journal_(journal), registry_(registry), tunnelAddress_(std::move(tunnelAddress)) {}
+    : tables_(tables),
+      journal_(journal),
+      registry_(registry),
+      tunnelAddress_(std::move(tunnelAddress)) {}
 
 void DnsManager::setTunnelAddressSource(std::function<QString()> tunnelAddress) {
     tunnelAddress_ = std::move(tunnelAddress);
@@ -69,12 +72,12 @@ std::optional<QString> DnsManager::readString(const QString& key, const QString&
 
 bool DnsManager::getLocalDns() {
     QStringList routes;
-    getroutelines(&routes);
+    tables_.routeLines(&routes);
     if (routes.isEmpty()) return false;
     localGateway_ = delspace(split10(routes[0], kSep)[2]);
     if (localGateway_.isEmpty()) return false;
     QStringList adapters;
-    getadapterlines(&adapters);
+    tables_.adapterLines(&adapters);
     for (qsizetype i = 0; i < adapters.size(); ++i) {
         if (delspace(split5(adapters[i], kSep)[4]) != localGateway_) continue;
         if (i == 0) break;
@@ -135,7 +138,7 @@ bool DnsManager::setVpnDns(const QString& servers) {
     if (servers.isEmpty()) return true;
     QString address = tunnelAddress_ ? tunnelAddress_() : QString();
     QStringList adapters;
-    getadapterlines(&adapters);
+    tables_.adapterLines(&adapters);
     for (qsizetype i = 0; i < adapters.size() && !address.isEmpty(); ++i) {
         if (!delspace(split5(adapters[i], kSep)[0]).contains(address, Qt::CaseInsensitive))
             continue;

@@ -19,6 +19,7 @@ class Registry;
 }
 
 class HostJournal;
+class HostTables;
 
 // The adapter key of an adapter below HKEY_LOCAL_MACHINE.
 QString adapterkey(const QString& adapterName);
@@ -54,7 +55,7 @@ class DnsManager {
     static const QString kNoList;
 
     // tunnelAddress: the client-side address of the current connection ("" when none).
-    DnsManager(HostJournal& journal, platform::Registry* registry,
+    DnsManager(const HostTables& tables, HostJournal& journal, platform::Registry* registry,
                std::function<QString()> tunnelAddress = {});
 
     // False when no default gateway can be read; then nothing is recorded.
@@ -91,6 +92,7 @@ class DnsManager {
     bool writeAdapterDns(const QString& adapter, const QString& servers);
     std::optional<QString> readString(const QString& key, const QString& name) const;
 
+    const HostTables& tables_;
     HostJournal& journal_;
     platform::Registry* registry_;
     std::function<QString()> tunnelAddress_;

@@ -4,7 +4,7 @@
 
 #include "core/comm.h"
 #include "core/held_text.h"
-#include "net/iphelper.h"
+#include "net/host_tables.h"
 
 namespace vemo {
 
@@ -13,20 +13,20 @@ namespace {
 const QString kSeparator = QStringLiteral("|");
 
 // Slot 3 of a route line is its next hop.
-QString firstRouteGateway() {
+QString firstRouteGateway(const HostTables& tables) {
     QStringList routes;
-    getroutelines(&routes);
+    tables.routeLines(&routes);
     if (routes.isEmpty()) return {};
     return delspace(split10(routes.first(), kSeparator)[2]);
 }
 
 }  // namespace
 
-QString getmacaddress() {
-    const QString gateway = firstRouteGateway();
+QString getmacaddress(const HostTables& tables) {
+    const QString gateway = firstRouteGateway(tables);
     if (gateway.isEmpty()) return {};
     QStringList adapters;
-    getadapterlines(&adapters);
+    tables.adapterLines(&adapters);
     // On an adapter's detail line slot 3 is its hardware address and slot 5 its first gateway.
     for (const QString& line : adapters) {
         const auto pieces = split5(line, kSeparator);

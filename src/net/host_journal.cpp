@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "core/client_state.h"
 #include "core/comm.h"
 #include "core/stored_names.h"
 #include "net/dns_manager.h"
@@ -73,15 +72,6 @@ QString encodeText(const QString& s) {
 }
 QString decodeText(const QString& s) {
     return QUrl::fromPercentEncoding(s.toLatin1());
-}
-
-// Whether the interface is still there (a route of a vanished interface cannot be undone).
-bool interfaceExists(quint32 ifindex) {
-    std::vector<platform::LinkRow> links;
-    auto* tables = cs().env.nettables;
-    if (!tables || tables->readLinks(links) != 0) return true;
-    return std::any_of(links.begin(), links.end(),
-                       [&](const platform::LinkRow& l) { return l.index == ifindex; });
 }
 
 QString encodeProcess(const platform::ProcessIdentity& p) {
@@ -166,7 +156,8 @@ struct HostJournal::Entry {
     }
 };
 
-HostJournal::HostJournal(platform::Registry* registry) : registry_(registry) {}
+HostJournal::HostJournal(platform::Registry* registry, HostTables tables)
+    : registry_(registry), tables_(tables) {}
 
 namespace {
 
@@ -251,9 +242,9 @@ QString encodeDial(const platform::DialRecord& d, const std::vector<ForwardRow>&
     return text;
 }
 
-std::vector<ForwardRow> currentDefaultRoutes() {
+std::vector<ForwardRow> currentDefaultRoutes(const HostTables& tables) {
     std::vector<ForwardRow> routes;
-    if (const auto rows = getforwardrows())
+    if (const auto rows = tables.forwardRows())
         for (const ForwardRow& row : *rows)
             if (isDefaultRoute(row)) routes.push_back(row);
     return routes;
@@ -277,7 +268,7 @@ QString HostJournal::recordDial(const QString& id, const platform::DialRecord& r
     if (record.replacesDefaultRoute)
         defaultRoutes = earlier && earlier->kind == kDial && earlier->dial.replacesDefaultRoute
                             ? earlier->defaultRoutes
-                            : currentDefaultRoutes();
+                            : currentDefaultRoutes(tables_);
     const QString text = encodeDial(record, defaultRoutes);
     if (id.isEmpty()) return append(text);
     return registry_->writeValue(RegRoot::LocalMachine, kKey, id, RegValue::string(text))
@@ -295,7 +286,7 @@ void HostJournal::restoreReplacedDefaultRoutes(const QString& id) {
 
 void HostJournal::putBackDefaultRoutes(const Entry& dial) {
     const auto entries = readEntries<Entry>(registry_);
-    const auto rows = getforwardrows();
+    const auto rows = tables_.forwardRows();
     for (const ForwardRow& route : dial.defaultRoutes) {
         // A default route the client deleted itself stays off until its own entry is undone.
         const bool keptOff = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
@@ -304,7 +295,7 @@ void HostJournal::putBackDefaultRoutes(const Entry& dial) {
         const bool present = rows && std::any_of(rows->begin(), rows->end(), [&](const auto& r) {
                                  return sameRoute(r, route);
                              });
-        if (!keptOff && !present) createipforwardentry(route);
+        if (!keptOff && !present) tables_.createRoute(route);
     }
 }
 
@@ -339,14 +330,14 @@ int HostJournal::unreadableEntries() {
 
 bool HostJournal::undoEntry(const Entry& e) {
     if (e.kind == kAdded) {
-        int rc = deleteipforwardentry(e.row);
+        int rc = tables_.deleteRoute(e.row);
         // Gone already, or its interface is gone and took the route with it.
-        return rc == 0 || rc == ESRCH || !interfaceExists(e.row.ifindex);
+        return rc == 0 || rc == ESRCH || !tables_.linkExists(e.row.ifindex);
     }
     if (e.kind == kDeleted) {
-        int rc = createipforwardentry(e.row);
+        int rc = tables_.createRoute(e.row);
         // An interface that no longer exists cannot carry the route again.
-        return rc == 0 || rc == EEXIST || !interfaceExists(e.row.ifindex);
+        return rc == 0 || rc == EEXIST || !tables_.linkExists(e.row.ifindex);
     }
     if (e.kind == kDial) {
         // pppd puts back the default route it replaced when it ends by itself; a killed one
@@ -388,10 +379,6 @@ QString HostJournal::describe(const Entry& e) {
                               .arg(dotted(e.row.dest), dotted(e.row.mask), dotted(e.row.nexthop))
                               .arg(e.row.ifindex);
     return (e.kind == kAdded ? QStringLiteral("added ") : QStringLiteral("deleted ")) + route;
-}
-
-bool undoHostJournal(QStringList* notUndone) {
-    return HostJournal(cs().env.registry).undo(notUndone);
 }
 
 }  // namespace vemo

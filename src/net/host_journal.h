@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "net/host_tables.h"
 #include "platform/dialer/dial_record.h"
 #include "platform/netlink/net_tables.h"
 
@@ -24,8 +25,9 @@ class HostJournal : public platform::DialJournal {
     // Below HKEY_LOCAL_MACHINE.
     static const QString kKey;
 
-    // nullptr: nothing can be recorded (so no change may be made) and there is nothing to undo.
-    explicit HostJournal(platform::Registry* registry);
+    // registry nullptr: nothing can be recorded (so no change may be made) and there is nothing
+    // to undo. tables: where routes are undone and default routes put back.
+    explicit HostJournal(platform::Registry* registry, HostTables tables = {});
 
     // A route the client adds; undone by deleting it. Returns the entry's name, empty when the
     // entry could not be written (then the change must not be made).
@@ -75,10 +77,7 @@ class HostJournal : public platform::DialJournal {
     static QString describe(const Entry& e);
 
     platform::Registry* registry_;
+    HostTables tables_;
 };
-
-// Undoes the journal in cs().env (registry, host tables, resolver view). Called at start-up
-// before anything else and by --restore-network.
-bool undoHostJournal(QStringList* notUndone = nullptr);
 
 }  // namespace vemo

@@ -2,7 +2,7 @@
 // IP helper access layer: the host's IPv4 forwarding, address, neighbour and adapter tables as
 // rows and as "|"-separated text lines of fixed formats. The route and DNS managers (and the
 // adapter address lookup) split these lines and compare fields with their spaces removed, so
-// the formats are a contract. The tables come from cs().env.nettables; how Linux maps onto the
+// the formats are a contract. HostTables (host_tables.h) reads them; how Linux maps onto the
 // rows is documented in platform/netlink/net_tables.h.
 
 #include <QString>
@@ -55,11 +55,8 @@ struct AdapterInfo {
     TIF_OPER_STATUS OperStatus = TIF_OPER_STATUS::IF_OPER_STATUS_NONE;
 };
 
-// Answer of getadapters and the route writes when no table layer is installed.
+// Answer of the adapter read and the route writes when no table layer is there.
 constexpr int kIpHelperUnavailable = 50;
-
-// Whether the host tables are reachable (a table layer is installed).
-bool loadiphlpapi();
 
 quint32 strtoipaddr(const QString& text);
 QString ipaddrtostr(quint32 address);
@@ -70,20 +67,6 @@ QString forwardtypename(quint32 type);
 QString protocolname(quint32 protocol);
 QString neighbourtypename(quint32 type);
 QString iftypename(quint32 type);
-
-// The IPv4 forwarding table sorted by destination (then mask, metric, interface, next hop),
-// so a default route comes first; nullopt when it cannot be read.
-std::optional<std::vector<ForwardRow>> getforwardrows();
-// Route writes; 0 or the layer's error code (no layer: kIpHelperUnavailable).
-int createipforwardentry(const ForwardRow& row);
-int deleteipforwardentry(const ForwardRow& row);
-
-int getadapters(int& count, std::vector<AdapterInfo>& records);
-
-void getroutelines(QStringList* list);
-void getipaddrlines(QStringList* list);
-void getarplines(QStringList* list);
-void getadapterlines(QStringList* list);
 
 // One rendered line of each table (type and protocol capped as the readers do).
 QString routeline(const ForwardRow& row);

@@ -8,7 +8,7 @@
 #include "core/held_text.h"
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
-#include "net/iphelper.h"
+#include "net/host_tables.h"
 #include "platform/chinese/chinese.h"
 #include "platform/resolver/ipv4_text.h"
 
@@ -59,26 +59,28 @@ std::optional<quint32> indexOfLineMatching(const QStringList& lines, int piece,
 
 }  // namespace
 
-RouteManager::RouteManager(DnsManager& dns, HostJournal& journal, Inputs inputs)
+RouteManager::RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
+                           Inputs inputs)
     : routerlist(kRouteListSize),
       routerlist2(kRouteListSize),
       routerlistdef(kRouteListSize),
       routerlistdef2(kRouteListSize),
       routerlistip(kRouteListSize),
       routerlistdns(kRouteListSize),
+      tables_(tables),
       dns_(dns),
       journal_(journal),
       inputs_(std::move(inputs)) {}
 
 bool RouteManager::discoverGateway() {
     QStringList routes;
-    getroutelines(&routes);
+    tables_.routeLines(&routes);
     if (routes.isEmpty()) return false;
     auto first = split10(routes[0], kSep);
     routergwdef = delspace(first[2]);
     ifindexdef = kUnknownIfIndex;
     QStringList neighbours;
-    getarplines(&neighbours);
+    tables_.neighbourLines(&neighbours);
     bool found = false;
     auto index = indexOfLineMatching(neighbours, 2, routergwdef, &found);
     if (found) {
@@ -159,7 +161,7 @@ bool namesRoute(const RouteEntry& entry) {
 }  // namespace
 
 bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) {
-    auto rows = getforwardrows();
+    auto rows = tables_.forwardRows();
     if (!rows) return false;
     ForwardRow templ = rows->empty() ? ForwardRow{} : rows->front();
     // The template's own source address and table belong to its route, not to the new ones.
@@ -170,12 +172,12 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
     bool found = false;
     if (from == IndexFrom::Addresses) {
         QStringList lines;
-        getipaddrlines(&lines);
+        tables_.addressLines(&lines);
         auto index = indexOfLineMatching(lines, 1, list[0].gateway, &found);
         ifindex = found ? index.value_or(kUnknownIfIndex) : kNoTunnelIfIndex;
     } else if (from == IndexFrom::Neighbours) {
         QStringList lines;
-        getarplines(&lines);
+        tables_.neighbourLines(&lines);
         ifindex = indexOfLineMatching(lines, 2, list[0].gateway, &found).value_or(kUnknownIfIndex);
     }
     HostJournal& journal = journal_;
@@ -199,7 +201,7 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
             allAdded = false;
             continue;
         }
-        const int rc = createipforwardentry(row);
+        const int rc = tables_.createRoute(row);
         if (rc != 0) journal.forget(recorded);
         // A route that is there already needs nothing; any other refusal (no rights, no such
         // interface) leaves the change undone.
@@ -209,14 +211,14 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
 }
 
 bool RouteManager::restoreRow(const ForwardRow& row) {
-    const int rc = createipforwardentry(row);
+    const int rc = tables_.createRoute(row);
     if (rc != 0 && rc != EEXIST) return false;
     journal_.forgetDeletedRoute(row);
     return true;
 }
 
 bool RouteManager::deleteList(const RouteList& list, std::vector<ForwardRow>* deleted) {
-    auto rows = getforwardrows();
+    auto rows = tables_.forwardRows();
     if (!rows) return false;
     HostJournal& journal = journal_;
     bool allDeleted = true;
@@ -241,7 +243,7 @@ bool RouteManager::deleteList(const RouteList& list, std::vector<ForwardRow>* de
                 continue;
             }
         }
-        const int rc = deleteipforwardentry(row);
+        const int rc = tables_.deleteRoute(row);
         if (rc == 0) {
             if (added) journal.forgetAddedRoute(original);
             if (deleted) deleted->push_back(original);

@@ -17,6 +17,7 @@ namespace vemo {
 
 class DnsManager;
 class HostJournal;
+class HostTables;
 
 struct RouteEntry {
     QString destination;  // empty: the entry is free
@@ -55,7 +56,8 @@ class RouteManager {
         std::function<void()> reportUnrecordedChange;
     };
 
-    RouteManager(DnsManager& dns, HostJournal& journal, Inputs inputs = {});
+    RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
+                 Inputs inputs = {});
 
     RouteList routerlist, routerlist2, routerlistdef, routerlistdef2, routerlistip, routerlistdns;
     QString routergwdef;
@@ -123,6 +125,7 @@ class RouteManager {
     }
     int language() const { return inputs_.language ? inputs_.language() : 0; }
 
+    const HostTables& tables_;
     DnsManager& dns_;
     HostJournal& journal_;
     Inputs inputs_;

@@ -47,8 +47,9 @@ class DnsManagerNetns : public HostNetTest {
         platform::installTcpipInterfaceView(*registry, *recording);
         cs().env.registry = registry.get();
         cs().env.resolver = recording.get();
-        journal = std::make_unique<HostJournal>(registry.get());
-        dns = std::make_unique<DnsManager>(*journal, registry.get(),
+        hostTablesNow = hostTables();
+        journal = std::make_unique<HostJournal>(registry.get(), hostTablesNow);
+        dns = std::make_unique<DnsManager>(hostTablesNow, *journal, registry.get(),
                                            [this] { return tunnelAddress; });
         ASSERT_TRUE(net->addTunnel("10.8.0.5"));
     }
@@ -57,6 +58,7 @@ class DnsManagerNetns : public HostNetTest {
 
     std::unique_ptr<RecordingResolver> recording;
     QString tunnelAddress = "10.8.0.5";
+    HostTables hostTablesNow;
     std::unique_ptr<HostJournal> journal;
     std::unique_ptr<DnsManager> dns;
 };
@@ -117,7 +119,7 @@ TEST_F(DnsManagerNetns, LeftoverLinesAreNotRecordedAsTheOriginalInTheJournal) {
     ASSERT_TRUE(dns->setLocalDns("9.9.9.9"));
     EXPECT_EQ(HostJournal(registry.get()).recordedNameServer("lan0"), QString());
     // The journal's undo (a client that died) puts the adapter's own servers back.
-    ASSERT_TRUE(undoHostJournal());
+    ASSERT_TRUE(undoJournal());
     EXPECT_EQ(resolvConf(), "nameserver 10.53.0.1\n");
 }
 
@@ -164,7 +166,7 @@ TEST_F(DnsManagerNetns, VpnServersGoToTheAdapterHoldingTheTunnelAddress) {
 
 TEST_F(DnsManagerNetns, ConnectedThenReleasedThroughTheRouteManager) {
     writeResolvConf(kAutomatic);
-    RouteManager routes(*dns, *journal);
+    RouteManager routes(hostTablesNow, *dns, *journal);
     ASSERT_TRUE(dns->getLocalDns());
     dns->setState(DnsServersState::Local);
     dns->setChosenServers("8.8.8.8");

@@ -70,7 +70,7 @@ TEST(GatewayAdapterAddress, TheAdapterOfTheFirstRowsGatewayAnswers) {
         env.tables.links = {link(1, "lo", "000000000000", true), link(2, "eth0", "0A1B2C3D4E5F"),
                             link(3, "wlan0", "AABBCC001122")};
         env.tables.routes = c.routes;
-        EXPECT_EQ(getmacaddress(), QString::fromLatin1(c.expected)) << c.what;
+        EXPECT_EQ(getmacaddress(env.hostTables()), QString::fromLatin1(c.expected)) << c.what;
     }
 }
 
@@ -80,14 +80,12 @@ TEST(GatewayAdapterAddress, UnreadableOrMissingTablesGiveNoAddress) {
         env.tables.links = {link(2, "eth0", "0A1B2C3D4E5F")};
         env.tables.routes = {route("0.0.0.0", "0.0.0.0", "10.0.0.1", 2, 0)};
         env.tables.routeError = EACCES;
-        EXPECT_EQ(getmacaddress(), "") << "no route lines";
+        EXPECT_EQ(getmacaddress(env.hostTables()), "") << "no route lines";
         env.tables.routeError = 0;
         env.tables.linkError = EACCES;
-        EXPECT_EQ(getmacaddress(), "") << "an error line instead of the adapters";
+        EXPECT_EQ(getmacaddress(env.hostTables()), "") << "an error line instead of the adapters";
     }
-    FakeEnv env;
-    cs().env.nettables = nullptr;
-    EXPECT_EQ(getmacaddress(), "") << "no table layer installed";
+    EXPECT_EQ(getmacaddress(HostTables()), "") << "no table layer installed";
 }
 
 }  // namespace

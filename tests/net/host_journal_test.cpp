@@ -59,12 +59,13 @@ TEST(HostnetChild, DISABLED_ApplyCutOffAndWait) {
     cs().env.registry = &registry;
     cs().env.nettables = tables.get();
     cs().env.resolver = resolver.get();
-    HostJournal journal(&registry);
-    DnsManager dns(journal, &registry);
+    const HostTables hostTables(tables.get(), resolver.get());
+    HostJournal journal(&registry, hostTables);
+    DnsManager dns(hostTables, journal, &registry);
     RouteManager::Inputs inputs;
     inputs.relayAddress = [] { return QStringLiteral("10.50.0.9"); };
     inputs.cutOffLocalNetwork = [] { return true; };
-    RouteManager routes(dns, journal, inputs);
+    RouteManager routes(hostTables, dns, journal, inputs);
     ASSERT_TRUE(dns.getLocalDns());
     dns.setState(DnsServersState::Local);
     dns.setChosenServers("8.8.8.8");
@@ -88,7 +89,7 @@ TEST(HostnetChild, DISABLED_DialAndWait) {
     auto tables = platform::makeRtNetlinkTables();
     cs().env.registry = &registry;
     cs().env.nettables = tables.get();
-    HostJournal journal(&registry);
+    HostJournal journal(&registry, HostTables(tables.get(), nullptr));
     platform::DialerSettings settings = test::standInDialerSettings(folder);
     settings.journal = &journal;
     auto dialer = platform::makeDialer(settings);
@@ -206,7 +207,7 @@ TEST_F(JournalKill, TheStartUpUndoPutsTheMachineBack) {
     registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
     platform::installTcpipInterfaceView(*registry, *resolver);
     cs().env.registry = registry.get();
-    EXPECT_TRUE(undoHostJournal());
+    EXPECT_TRUE(undoJournal());
     expectAsBefore(before);
 }
 
@@ -292,7 +293,7 @@ TEST_F(DialKill, ThePppdOfAKilledDialEndsWithItAndTheNextStartRemovesTheRest) {
     EXPECT_TRUE(endsWithin(pppd, 20000)) << "pppd outlived the client";
     registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
     cs().env.registry = registry.get();
-    EXPECT_TRUE(undoHostJournal());
+    EXPECT_TRUE(undoJournal());
     expectNothingOfTheDialLeft(pppd, before);
 }
 
@@ -332,7 +333,7 @@ TEST_F(DialKill, RestoreNetworkEndsARecordedPppdThatOutlivedItsClient) {
 TEST_F(DialKill, AKilledPppdsReplacedDefaultRouteComesBack) {
     const QStringList before = net->routes();
     ASSERT_TRUE(before.contains(defaultRoute()));
-    HostJournal journal(registry.get());
+    HostJournal journal(registry.get(), hostTables());
     settings.journal = &journal;
     auto dialer = platform::makeDialer(settings);
     test::StandInScenario scenario(dialFolder, {"outcome=up", "interface=tunk2", "on_term=ignore"});

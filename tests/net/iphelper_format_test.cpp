@@ -139,7 +139,7 @@ TEST(IpHelperTables, RouteLinesAreSortedWithTheDefaultRouteFirst) {
                          route("192.168.0.0", "255.255.0.0", "10.1.2.9", 2, 4, 3, 0),
                          route("0.0.0.0", "0.0.0.0", "10.1.2.1", 2, 4, 3, 0)};
     QStringList lines{"stale"};
-    getroutelines(&lines);
+    env.hostTables().routeLines(&lines);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("  0.  0.  0.  0|")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(" 10.  1.  2.  0|"));
@@ -149,44 +149,42 @@ TEST(IpHelperTables, RouteLinesAreSortedWithTheDefaultRouteFirst) {
 TEST(IpHelperTables, EmptyAndUnreadableTables) {
     FakeEnv env;
     QStringList lines{"stale"};
-    getroutelines(&lines);
+    env.hostTables().routeLines(&lines);
     EXPECT_EQ(lines, QStringList{"no entries."});
-    getipaddrlines(&lines);
+    env.hostTables().addressLines(&lines);
     EXPECT_EQ(lines, QStringList{"no entries."});
-    getarplines(&lines);
+    env.hostTables().neighbourLines(&lines);
     EXPECT_EQ(lines, QStringList{" ARP-cache empty."});
-    getadapterlines(&lines);
+    env.hostTables().adapterLines(&lines);
     EXPECT_EQ(lines, QStringList{"no entries."});
 
     env.tables.routeError = env.tables.addressError = EACCES;
     env.tables.neighbourError = env.tables.linkError = EACCES;
     lines = QStringList{"stale"};
-    getroutelines(&lines);
+    env.hostTables().routeLines(&lines);
     EXPECT_TRUE(lines.isEmpty()) << "an unreadable table is no line at all, not 'no entries.'";
     lines = QStringList{"stale"};
-    getipaddrlines(&lines);
+    env.hostTables().addressLines(&lines);
     EXPECT_TRUE(lines.isEmpty());
-    getarplines(&lines);
+    env.hostTables().neighbourLines(&lines);
     EXPECT_EQ(lines, QStringList{QStringLiteral("error %1").arg(EACCES)});
-    getadapterlines(&lines);
+    env.hostTables().adapterLines(&lines);
     EXPECT_EQ(lines, QStringList{QStringLiteral("error %1").arg(EACCES)});
-    EXPECT_FALSE(getforwardrows().has_value());
+    EXPECT_FALSE(env.hostTables().forwardRows().has_value());
 }
 
 TEST(IpHelperTables, WithoutTheTableLayerListsStayAsTheyWere) {
-    Env saved = cs().env;
-    cs().env.nettables = nullptr;
+    const HostTables none;
     QStringList lines{"kept"};
-    getroutelines(&lines);
-    getipaddrlines(&lines);
-    getarplines(&lines);
+    none.routeLines(&lines);
+    none.addressLines(&lines);
+    none.neighbourLines(&lines);
     EXPECT_EQ(lines, QStringList{"kept"});
-    getadapterlines(&lines);
+    none.adapterLines(&lines);
     EXPECT_EQ(lines.size(), 1);
     EXPECT_NE(lines[0], "kept");
-    EXPECT_FALSE(loadiphlpapi());
-    getroutelines(nullptr);  // a missing list is ignored
-    cs().env = saved;
+    EXPECT_FALSE(none.available());
+    none.routeLines(nullptr);  // a missing list is ignored
 }
 
 TEST(IpHelperTables, AdapterLinesOfTwoAdaptersAndTheLoopbackLeftOut) {
@@ -220,7 +218,7 @@ TEST(IpHelperTables, AdapterLinesOfTwoAdaptersAndTheLoopbackLeftOut) {
     env.resolver.servers["eth0"] = QStringList{"8.8.8.8", "8.8.4.4"};
 
     QStringList lines;
-    getadapterlines(&lines);
+    env.hostTables().adapterLines(&lines);
     const QStringList expected = {
         "eth0|eth0|",
         "00000002|Ethernet|0A-1B-2C-3D-4E-5F| 1|        10.0.0.1|                |           "
@@ -237,7 +235,7 @@ TEST(IpHelperTables, AdapterLinesOfTwoAdaptersAndTheLoopbackLeftOut) {
 
     int count = 0;
     std::vector<AdapterInfo> records;
-    ASSERT_EQ(getadapters(count, records), 0);
+    ASSERT_EQ(env.hostTables().adapters(count, records), 0);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(records[0].GatewayTot, 1);
     EXPECT_EQ(records[0].DNSServerTot, 2);

@@ -48,7 +48,7 @@ TEST_F(IpHelperNetns, RouteLinesOfTheNamespaceTable) {
     };
     std::sort(expected.begin() + 1, expected.end());
     QStringList lines;
-    getroutelines(&lines);
+    hostTables().routeLines(&lines);
     EXPECT_EQ(lines, expected);
 }
 
@@ -59,16 +59,16 @@ TEST_F(IpHelperNetns, AddressNeighbourAndAdapterLines) {
     const quint32 tun = ifindex("tun7");
 
     QStringList lines;
-    getarplines(&lines);
+    hostTables().neighbourLines(&lines);
     EXPECT_EQ(lines, QStringList{" ARP-cache empty."});
     ASSERT_TRUE(net->pingGateway());
-    getarplines(&lines);
+    hostTables().neighbourLines(&lines);
     const QString gwMac = macOf(net->gateway, "wan0");
     EXPECT_EQ(lines, QStringList{QStringLiteral("%1 | %2 |   10.%3.  0.  1|    Dynamic")
                                      .arg(QString::number(lan, 16).toUpper(), 8)
                                      .arg(gwMac, o3(n))});
 
-    getipaddrlines(&lines);
+    hostTables().addressLines(&lines);
     const QString hexLan = QStringLiteral("%1").arg(lan, 8, 16, QLatin1Char('0')).toUpper();
     const QString hexTun = QStringLiteral("%1").arg(tun, 8, 16, QLatin1Char('0')).toUpper();
     EXPECT_EQ(lines, (QStringList{
@@ -78,7 +78,7 @@ TEST_F(IpHelperNetns, AddressNeighbourAndAdapterLines) {
                          "00000001|127.  0.  0.  1|255.  0.  0.  0|  0.  0.  0.  0|00065535",
                      }));
 
-    getadapterlines(&lines);
+    hostTables().adapterLines(&lines);
     const QString blank16(16, ' ');
     EXPECT_EQ(lines,
               (QStringList{
@@ -112,10 +112,10 @@ TEST_F(IpHelperNetns, RouteWritesAndTheirRefusals) {
     const ForwardRow host = hostRoute("10.77.7.7", net->gatewayAddress, lan);
     const QString shown = "10.77.7.7 via " + net->gatewayAddress + " dev lan0";
 
-    ASSERT_EQ(createipforwardentry(host), 0);
+    ASSERT_EQ(hostTables().createRoute(host), 0);
     EXPECT_TRUE(net->routes().contains(shown));
-    EXPECT_EQ(createipforwardentry(host), EEXIST);
-    ASSERT_EQ(deleteipforwardentry(host), 0);
+    EXPECT_EQ(hostTables().createRoute(host), EEXIST);
+    ASSERT_EQ(hostTables().deleteRoute(host), 0);
     EXPECT_FALSE(net->routes().contains(shown));
 
     struct Case {
@@ -134,8 +134,8 @@ TEST_F(IpHelperNetns, RouteWritesAndTheirRefusals) {
         {"mask that is no prefix", noMask, EINVAL},
     };
     for (const auto& c : refused) {
-        int rc = std::string(c.what).rfind("delete", 0) == 0 ? deleteipforwardentry(c.row)
-                                                             : createipforwardentry(c.row);
+        int rc = std::string(c.what).rfind("delete", 0) == 0 ? hostTables().deleteRoute(c.row)
+                                                             : hostTables().createRoute(c.row);
         EXPECT_EQ(rc, c.error) << c.what;
     }
 
@@ -145,15 +145,15 @@ TEST_F(IpHelperNetns, RouteWritesAndTheirRefusals) {
         {"route", "add", "10.66.0.0/16", "via", net->gatewayAddress, "proto", "42", "metric", "9"},
         &ok);
     ASSERT_TRUE(ok);
-    auto rows = getforwardrows();
+    auto rows = hostTables().forwardRows();
     ASSERT_TRUE(rows.has_value());
     auto it = std::find_if(rows->begin(), rows->end(),
                            [](const ForwardRow& r) { return r.dest == strtoipaddr("10.66.0.0"); });
     ASSERT_NE(it, rows->end());
     const QStringList before = net->routes();
-    ASSERT_EQ(deleteipforwardentry(*it), 0);
+    ASSERT_EQ(hostTables().deleteRoute(*it), 0);
     EXPECT_NE(net->routes(), before);
-    ASSERT_EQ(createipforwardentry(*it), 0);
+    ASSERT_EQ(hostTables().createRoute(*it), 0);
     EXPECT_EQ(net->routes(), before);
 }
 

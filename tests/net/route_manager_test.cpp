@@ -38,15 +38,16 @@ class RouteManagerNetns : public HostNetTest {
     void build() {
         routes_.reset();
         dns.reset();
-        journal = std::make_unique<HostJournal>(registry.get());
-        dns = std::make_unique<DnsManager>(*journal, registry.get());
+        hostTablesNow = hostTables();
+        journal = std::make_unique<HostJournal>(registry.get(), hostTablesNow);
+        dns = std::make_unique<DnsManager>(hostTablesNow, *journal, registry.get());
         dns->recordLocalServers("10.53.0.1,10.53.0.2", LocalServersSource::Adapter);
         dns->setState(DnsServersState::Local);
         RouteManager::Inputs inputs;
         inputs.relayAddress = [this] { return relayAddress; };
         inputs.cutOffLocalNetwork = [this] { return cutOff; };
         inputs.reportUnrecordedChange = [this] { ++unrecordedReports; };
-        routes_ = std::make_unique<RouteManager>(*dns, *journal, inputs);
+        routes_ = std::make_unique<RouteManager>(hostTablesNow, *dns, *journal, inputs);
     }
 
     QString via(const QString& dest) const { return dest + " via " + gw + " dev lan0"; }
@@ -57,6 +58,7 @@ class RouteManagerNetns : public HostNetTest {
     QString relayAddress = QStringLiteral("10.50.0.9");
     bool cutOff = false;
     int unrecordedReports = 0;
+    HostTables hostTablesNow;
     std::unique_ptr<HostJournal> journal;
     std::unique_ptr<DnsManager> dns;
     std::unique_ptr<RouteManager> routes_;
@@ -118,10 +120,10 @@ TEST_F(RouteManagerNetns, CutOffReleaseAndExit) {
 
     // The exit restores the local default route only; the journal still holds the other one.
     EXPECT_FALSE(journalEmpty());
-    EXPECT_TRUE(undoHostJournal());
+    EXPECT_TRUE(undoJournal());
     EXPECT_EQ(routes(), before);
     EXPECT_TRUE(journalEmpty());
-    EXPECT_TRUE(undoHostJournal()) << "a second undo finds nothing to do";
+    EXPECT_TRUE(undoJournal()) << "a second undo finds nothing to do";
     EXPECT_EQ(routes(), before);
 }
 
@@ -173,7 +175,7 @@ TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryList
     // Routes the client did not add are the machine's own: each deletion is recorded, so the
     // undo puts them back.
     EXPECT_FALSE(journalEmpty());
-    EXPECT_TRUE(undoHostJournal());
+    EXPECT_TRUE(undoJournal());
     EXPECT_EQ(routes(), withHandMade);
     EXPECT_TRUE(journalEmpty());
 }
@@ -232,7 +234,7 @@ TEST_F(RouteManagerNetns, TheDefaultRouteComesBackWithItsAttributes) {
         if (cleanExit)
             routes_->exitroutes();
         else
-            EXPECT_TRUE(undoHostJournal());
+            EXPECT_TRUE(undoJournal());
         EXPECT_EQ(routes(), before);
         EXPECT_TRUE(journalEmpty());
     }

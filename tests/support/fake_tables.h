@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/client_state.h"
+#include "net/host_tables.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/resolver/resolver.h"
 
@@ -58,6 +59,7 @@ struct FakeEnv {
         cs().env.resolver = &resolver;
     }
     ~FakeEnv() { cs().env = saved; }
+    HostTables hostTables() { return HostTables(&tables, &resolver); }
 };
 
 }  // namespace vemo::test

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "core/client_state.h"
+#include "net/host_journal.h"
+#include "net/host_tables.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"
@@ -58,6 +60,9 @@ class NetnsTest : public ::testing::Test {
     // An octet right-aligned in 3, as in the address fields of the text tables.
     static QString o3(int octet) { return QStringLiteral("%1").arg(octet, 3); }
 
+    // The namespace's tables with the resolver installed now.
+    HostTables hostTables() const { return HostTables(tables.get(), cs().env.resolver); }
+
     std::unique_ptr<GatewayNet> net;
     std::optional<NetnsEntered> inside;
     std::unique_ptr<platform::NetTables> tables;
@@ -79,6 +84,11 @@ class HostNetTest : public NetnsTest {
         platform::installTcpipInterfaceView(*registry, *resolver);
         cs().env.registry = registry.get();
         cs().env.resolver = resolver.get();
+    }
+
+    // Undoes the machine hive's journal on the namespace's tables, as a start-up does.
+    bool undoJournal(QStringList* notUndone = nullptr) {
+        return HostJournal(registry.get(), hostTables()).undo(notUndone);
     }
 
     void writeResolvConf(const QByteArray& text) {

@@ -137,8 +137,9 @@ class SettingsSandbox : public ShellSandbox {
     FakeResolver resolver;
     std::shared_ptr<RecordingInterfaceKeys> interfaceKeys =
         std::make_shared<RecordingInterfaceKeys>();
-    HostJournal journal{registry.get()};
-    DnsManager dns{journal, registry.get(), [] { return QStringLiteral("10.8.0.5"); }};
+    HostTables hostTables{&tables, &resolver};
+    HostJournal journal{registry.get(), hostTables};
+    DnsManager dns{hostTables, journal, registry.get(), [] { return QStringLiteral("10.8.0.5"); }};
     RecordingHotkey hotkeyGrab;
     HotkeyRegistration hotkey{&hotkeyGrab, {}};
 

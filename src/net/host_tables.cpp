@@ -1,19 +1,13 @@
-// Readers of the host tables through the table layer in cs().env.nettables.
+#include "net/host_tables.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <tuple>
 
-#include "core/client_state.h"
-#include "net/iphelper.h"
-
 namespace vemo {
 
 namespace {
-
-platform::NetTables* tables() {
-    return cs().env.nettables;
-}
 
 quint32 hostOrder(quint32 networkOrder) {
     return qFromBigEndian(networkOrder);
@@ -24,14 +18,10 @@ const QString kArpEmpty = QStringLiteral(" ARP-cache empty.");
 
 }  // namespace
 
-bool loadiphlpapi() {
-    return tables() != nullptr;
-}
-
-std::optional<std::vector<ForwardRow>> getforwardrows() {
-    if (!loadiphlpapi()) return std::nullopt;
+std::optional<std::vector<ForwardRow>> HostTables::forwardRows() const {
+    if (!available()) return std::nullopt;
     std::vector<ForwardRow> rows;
-    if (tables()->readRoutes(rows) != 0) return std::nullopt;
+    if (tables_->readRoutes(rows) != 0) return std::nullopt;
     std::stable_sort(rows.begin(), rows.end(), [](const ForwardRow& a, const ForwardRow& b) {
         return std::make_tuple(hostOrder(a.dest), hostOrder(a.mask), a.metric[0], a.ifindex,
                                hostOrder(a.nexthop)) <
@@ -41,18 +31,25 @@ std::optional<std::vector<ForwardRow>> getforwardrows() {
     return rows;
 }
 
-int createipforwardentry(const ForwardRow& row) {
-    return loadiphlpapi() ? tables()->createRoute(row) : kIpHelperUnavailable;
+int HostTables::createRoute(const ForwardRow& row) const {
+    return available() ? tables_->createRoute(row) : kIpHelperUnavailable;
 }
 
-int deleteipforwardentry(const ForwardRow& row) {
-    return loadiphlpapi() ? tables()->deleteRoute(row) : kIpHelperUnavailable;
+int HostTables::deleteRoute(const ForwardRow& row) const {
+    return available() ? tables_->deleteRoute(row) : kIpHelperUnavailable;
 }
 
-void getroutelines(QStringList* list) {
-    if (!list || !loadiphlpapi()) return;
+bool HostTables::linkExists(quint32 ifindex) const {
+    std::vector<platform::LinkRow> links;
+    if (!available() || tables_->readLinks(links) != 0) return true;
+    return std::any_of(links.begin(), links.end(),
+                       [&](const platform::LinkRow& l) { return l.index == ifindex; });
+}
+
+void HostTables::routeLines(QStringList* list) const {
+    if (!list || !available()) return;
     list->clear();
-    auto rows = getforwardrows();
+    auto rows = forwardRows();
     if (!rows) return;
     if (rows->empty()) {
         list->append(kNoEntries);
@@ -61,11 +58,11 @@ void getroutelines(QStringList* list) {
     for (const auto& row : *rows) list->append(routeline(row));
 }
 
-void getipaddrlines(QStringList* list) {
-    if (!list || !loadiphlpapi()) return;
+void HostTables::addressLines(QStringList* list) const {
+    if (!list || !available()) return;
     list->clear();
     std::vector<platform::AddrRow> rows;
-    if (tables()->readAddresses(rows) != 0) return;
+    if (tables_->readAddresses(rows) != 0) return;
     if (rows.empty()) {
         list->append(kNoEntries);
         return;
@@ -77,13 +74,13 @@ void getipaddrlines(QStringList* list) {
     for (const auto& row : rows) list->append(ipaddrline(row));
 }
 
-void getarplines(QStringList* list) {
-    if (!list || !loadiphlpapi()) return;
+void HostTables::neighbourLines(QStringList* list) const {
+    if (!list || !available()) return;
     list->clear();
     std::vector<platform::NeighRow> rows;
-    int error = tables()->readNeighbours(rows);
+    int error = tables_->readNeighbours(rows);
     if (error != 0) {
-        list->append(tables()->errorText(error));
+        list->append(tables_->errorText(error));
         return;
     }
     if (rows.empty()) {
@@ -93,22 +90,22 @@ void getarplines(QStringList* list) {
     for (const auto& row : rows) list->append(arpline(row));
 }
 
-void getadapterlines(QStringList* list) {
+void HostTables::adapterLines(QStringList* list) const {
     if (!list) return;
     list->clear();
     int count = 0;
-    std::vector<AdapterInfo> adapters;
-    int result = getadapters(count, adapters);
+    std::vector<AdapterInfo> records;
+    int result = adapters(count, records);
     if (result != 0) {
-        list->append(loadiphlpapi() ? tables()->errorText(result)
-                                    : QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
+        list->append(available() ? tables_->errorText(result)
+                                 : QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
         return;
     }
-    if (adapters.empty()) {
+    if (records.empty()) {
         list->append(kNoEntries);
         return;
     }
-    for (const auto& a : adapters) appendadapterlines(a, *list);
+    for (const auto& a : records) appendadapterlines(a, *list);
 }
 
 }  // namespace vemo

@@ -1,0 +1,52 @@
+#pragma once
+// The host's IPv4 tables (forwarding, addresses, neighbours, adapters) through a table layer
+// and a resolver backend handed in: as rows, as route writes, and as the "|"-separated text
+// lines of iphelper.h. A value: whoever holds one reads the tables it names, and without a
+// table layer every read gives nothing and every write kIpHelperUnavailable.
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "net/iphelper.h"
+
+namespace vemo {
+
+namespace platform {
+class ResolverBackend;
+}
+
+class HostTables {
+  public:
+    HostTables() = default;
+    HostTables(platform::NetTables* tables, platform::ResolverBackend* resolver)
+        : tables_(tables), resolver_(resolver) {}
+
+    // Whether the tables are reachable (a table layer is there).
+    bool available() const { return tables_ != nullptr; }
+
+    // The IPv4 forwarding table sorted by destination (then mask, metric, interface, next hop),
+    // so a default route comes first; nullopt when it cannot be read.
+    std::optional<std::vector<ForwardRow>> forwardRows() const;
+    // Route writes; 0 or the layer's error code (no layer: kIpHelperUnavailable).
+    int createRoute(const ForwardRow& row) const;
+    int deleteRoute(const ForwardRow& row) const;
+    // Whether a link of that index is there; true when the links cannot be read.
+    bool linkExists(quint32 ifindex) const;
+
+    // The adapters (non-loopback links); 0 or an error code.
+    int adapters(int& count, std::vector<AdapterInfo>& records) const;
+
+    // The text tables; a list is left as it was without a table layer, and emptied for a table
+    // that cannot be read (the neighbour and adapter tables give the error's text instead).
+    void routeLines(QStringList* list) const;
+    void addressLines(QStringList* list) const;
+    void neighbourLines(QStringList* list) const;
+    void adapterLines(QStringList* list) const;
+
+  private:
+    platform::NetTables* tables_ = nullptr;
+    platform::ResolverBackend* resolver_ = nullptr;
+};
+
+}  // namespace vemo
