@@ -20,6 +20,7 @@
 #include "account/tokens.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
+#include "core/preferences.h"
 #include "core/client_state.h"
 #include "core/service_settings.h"
 #include "demo_encoders.h"
@@ -160,7 +161,6 @@ int main(int argc, char** argv) {
             tables.get(), resolver.get(), nullptr,  bench.dir.path(), bench.dir.filePath("web")};
     cs().username = QStringLiteral("bench");
     cs().userpass = QStringLiteral("bench");
-    cs().redialflag = QStringLiteral("2");
     loadlinestore(QStringLiteral("[bench]\n") + kLine + "=" +
                   demo::encodeaddr(demo::bytesastext(kLine), service->addressSchedule) +
                   ",98%,1,1\n");
@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
     bench.settings = test::standInDialerSettings(bench.dir.path());
     bench.dialer = platform::makeDialer(bench.settings);
     bench.frm = std::make_unique<MainWindow>();
-    wireSubsystems(*bench.frm, {bench.icmp, bench.dialer.get(), nullptr});
+    const Subsystems built = wireSubsystems(*bench.frm, {bench.icmp, bench.dialer.get(), nullptr});
+    built.preferences->redialOn = true;
     bench.frm->hooks.createRasComponents();
     bench.frm->firstShowWork();
     bench.frm->pptpRadio->setChecked(true);

@@ -87,6 +87,7 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     };
     context.commands.minimizeToTray = [&frm] { frm.minimizeToTray(); };
     context.routes = &hostNetwork.routes;
+    context.preferences = layers.preferences;
     // Without a dialer of the environment's the engine dials with a simulated one of its own.
     std::unique_ptr<platform::Dialer> ownDialer;
     if (!layers.dialer) {

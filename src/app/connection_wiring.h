@@ -3,6 +3,8 @@
 // disconnect controls (buttons, tray and line menu items, the hidden twin, the one-key change)
 // and sets the window's hooks the engine provides.
 
+#include "core/preferences.h"
+
 namespace vemo {
 
 namespace platform {
@@ -19,6 +21,7 @@ class VpnEngine;
 struct ConnectionLayers {
     platform::Dialer* dialer = nullptr;        // nullptr: a simulated dialer of the engine's own
     platform::GlobalHotkey* hotkey = nullptr;  // nullptr: no global keys
+    const Preferences* preferences = nullptr;  // nullptr: the defaults
 };
 
 // The engine is a child of frm.

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "core/client_state.h"
 #include "core/localization.h"
+#include "core/preferences.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {
@@ -18,7 +19,7 @@ QString unrecordedChangeMessage() {
                        "请检查本机注册表所在文件夹是否可写、磁盘是否已满。"));
 }
 
-HostNetHandlers::HostNetHandlers(MainWindow& frm)
+HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences)
     : QObject(&frm),
       tables(cs().env.nettables, cs().env.resolver),
       journal(cs().env.registry, tables),
@@ -34,7 +35,9 @@ HostNetHandlers::HostNetHandlers(MainWindow& frm)
         return routeModeCombo ? routeModeCombo->currentText() : QString();
     };
     inputs.relayAddress = [] { return cs().directip; };
-    inputs.cutOffLocalNetwork = [] { return cs().stoplocalflag == QLatin1String("2"); };
+    inputs.cutOffLocalNetwork = [preferences] {
+        return preferences && preferences->cutOffLocalNetwork;
+    };
     inputs.language = [] { return cs().langid; };
     inputs.reportUnrecordedChange = [] {
         if (cs().env.prompts)
@@ -51,8 +54,8 @@ void HostNetHandlers::setTunnelAddressSource(std::function<QString()> tunnelAddr
     routes.setInputs(std::move(inputs));
 }
 
-HostNetHandlers* wireHostNetwork(MainWindow& frm) {
-    auto* handlers = new HostNetHandlers(frm);
+HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences) {
+    auto* handlers = new HostNetHandlers(frm, preferences);
     // The tables are reached through the layer the start-up installed; nothing to load.
     frm.hooks.loadiphlpapi = [] {};
     frm.hooks.getlocaldns = [handlers] {

@@ -15,10 +15,12 @@
 namespace vemo {
 
 class MainWindow;
+struct Preferences;
 class HostNetHandlers : public QObject {
     Q_OBJECT
   public:
-    explicit HostNetHandlers(MainWindow& frm);
+    // preferences: the copy the route manager reads the cut-off from; nullptr: off.
+    HostNetHandlers(MainWindow& frm, const Preferences* preferences);
 
     HostTables tables;
     HostJournal journal;
@@ -33,6 +35,6 @@ class HostNetHandlers : public QObject {
 QString unrecordedChangeMessage();
 
 // Builds the handlers as a child of frm and sets their hooks.
-HostNetHandlers* wireHostNetwork(MainWindow& frm);
+HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences = nullptr);
 
 }  // namespace vemo

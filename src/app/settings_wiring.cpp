@@ -7,8 +7,9 @@
 
 namespace vemo {
 
-void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine) {
-    const SettingsDialog::Layers layers{&hostNetwork.dns, &engine.hotkey()};
+void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine,
+                  Preferences& preferences) {
+    const SettingsDialog::Layers layers{&hostNetwork.dns, &engine.hotkey(), &preferences};
     // Creating the dialog is what loads the preferences; the hidden instance has no other use.
     frm.hooks.createSettingsDialog = [&frm, layers] { SettingsDialog loaded(layers, &frm); };
     frm.hooks.showSettingsDialog = [&frm, layers] {

@@ -6,11 +6,13 @@
 namespace vemo {
 
 class HostNetHandlers;
+struct Preferences;
 class MainWindow;
 class VpnEngine;
 
 // Sets the window's createSettingsDialog and showSettingsDialog hooks. The dialogs change the
 // DNS servers through hostNetwork's DNS manager and the hotkey through the engine's.
-void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine);
+void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine,
+                  Preferences& preferences);
 
 }  // namespace vemo

@@ -9,6 +9,7 @@
 #include "app/latency_wiring.h"
 #include "app/login_wiring.h"
 #include "app/main_window.h"
+#include "app/preferences_holder.h"
 #include "app/settings_wiring.h"
 
 namespace vemo {
@@ -23,13 +24,15 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     wireLogin(frm);
     wireAccountDialogs(frm);
     frm.hooks.makesessiontokens = [] { makesessiontokens(); };
-    built.hostNetwork = wireHostNetwork(frm);
+    auto* preferences = new PreferencesHolder(&frm);
+    built.preferences = &preferences->values;
+    built.hostNetwork = wireHostNetwork(frm, built.preferences);
     built.connection = wireConnection(frm, *catalogue.lineTree, *built.latency, *built.hostNetwork,
-                                      {layers.dialer, layers.hotkey});
+                                      {layers.dialer, layers.hotkey, built.preferences});
     const AccountCheckHandlers checks = wireAccountChecks(frm, *built.connection);
     built.accountChecks = checks.checks;
     built.addressQuery = checks.addressQuery;
-    wireSettings(frm, *built.hostNetwork, *built.connection);
+    wireSettings(frm, *built.hostNetwork, *built.connection, *built.preferences);
     return built;
 }
 

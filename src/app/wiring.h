@@ -16,6 +16,7 @@ class AccountChecks;
 class Catalogue;
 class CurrentAddressQuery;
 class HostNetHandlers;
+struct Preferences;
 class LatencyWiring;
 class LineTreeView;
 class MainWindow;
@@ -30,6 +31,7 @@ struct Subsystems {
     VpnEngine* connection = nullptr;
     AccountChecks* accountChecks = nullptr;
     CurrentAddressQuery* addressQuery = nullptr;
+    Preferences* preferences = nullptr;  // the one copy, owned by the window
 };
 
 // The layers the handlers use that are not process-wide facilities of cs().env.

@@ -110,19 +110,6 @@ struct ClientState {
     // from, so the line changes can still read its name.
     std::shared_ptr<LineRecord> curlinenode;
     int redialcount = 0;
-
-    // Preferences (texts: "2" on, "1" off, "" off)
-    QString aclflag;
-    QString aclinterval;
-    QString acldelflag;
-    QString hotkeyflag;
-    QString hotkeyname;
-    QString hotkeydelflag;
-    QString redialflag;
-    QString redialinterval;
-    QString taskminflag;
-    QString stoplocalflag;
-    int hotkeyid = 0;
 };
 
 // The single instance. Tests call resetClientState() between cases.

@@ -58,7 +58,7 @@ void paintInactiveBorder(QLabel* label) {
 }  // namespace
 
 SettingsDialog::SettingsDialog(Layers layers, QWidget* parent)
-    : QDialog(parent), layers_(layers), preferences_(layers.hotkey) {
+    : QDialog(parent), layers_(layers), preferences_(layers.hotkey, layers.preferences) {
     setObjectName(QStringLiteral("TForm7"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);

@@ -1,8 +1,9 @@
 #pragma once
 // The settings dialog `SettingsDialog`: the line-change hotkey, the automatic line change, the
 // automatic redial, the local network cut-off, minimising to the tray and the DNS servers.
-// Creating it loads the stored preferences into its controls and into cs(); confirming applies
-// the DNS choice at once, checks the intervals, stores the preferences and closes.
+// Creating it loads the stored preferences into its controls and into the preferences copy;
+// confirming applies the DNS choice at once, checks the intervals, stores the preferences and
+// closes.
 
 #include <QDialog>
 #include <array>
@@ -24,6 +25,7 @@ namespace vemo {
 
 class DnsManager;
 class HotkeyRegistration;
+struct Preferences;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -33,6 +35,7 @@ class SettingsDialog : public QDialog {
     struct Layers {
         DnsManager* dns = nullptr;
         HotkeyRegistration* hotkey = nullptr;
+        Preferences* preferences = nullptr;  // the copy the engine reads, kept current
     };
 
     explicit SettingsDialog(Layers layers, QWidget* parent = nullptr);

@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "core/client_state.h"
+#include "core/preferences.h"
 #include "core/registry_cursor.h"
 #include "core/stored_names.h"
 #include "vpn/hotkey_registration.h"
@@ -11,10 +11,6 @@
 namespace vemo {
 
 namespace {
-
-QString flagOf(bool on) {
-    return on ? QStringLiteral("2") : QStringLiteral("1");
-}
 
 // The preferences key, opened (created when missing) for one group.
 RegistryCursor preferencesKey() {
@@ -53,25 +49,26 @@ void runGroup(Group&& group) {
     }
 }
 
-void mirrorLineChange(const PreferenceValues& values) {
-    ClientState& s = cs();
-    s.aclflag = flagOf(values.lineChangeOn);
-    if (values.lineChangeOn) s.aclinterval = values.lineChangeSeconds;
-    s.acldelflag = flagOf(values.lineChangeClearsBrowserData);
-}
-
-void mirrorRedial(const PreferenceValues& values) {
-    ClientState& s = cs();
-    s.redialflag = flagOf(values.redialOn);
-    if (values.redialOn) s.redialinterval = values.redialSeconds;
-}
-
-void mirrorOthers(const PreferenceValues& values) {
-    cs().taskminflag = flagOf(values.minimizeToTray);
-    cs().stoplocalflag = flagOf(values.cutOffLocalNetwork);
-}
-
 }  // namespace
+
+void StoredPreferences::mirrorLineChange(const PreferenceValues& values) {
+    if (!copy_) return;
+    copy_->lineChangeOn = values.lineChangeOn;
+    if (values.lineChangeOn) copy_->lineChangeInterval = storedSeconds(values.lineChangeSeconds);
+    copy_->lineChangeClearsBrowserData = values.lineChangeClearsBrowserData;
+}
+
+void StoredPreferences::mirrorRedial(const PreferenceValues& values) {
+    if (!copy_) return;
+    copy_->redialOn = values.redialOn;
+    if (values.redialOn) copy_->redialInterval = storedSeconds(values.redialSeconds);
+}
+
+void StoredPreferences::mirrorOthers(const PreferenceValues& values) {
+    if (!copy_) return;
+    copy_->minimizeToTray = values.minimizeToTray;
+    copy_->cutOffLocalNetwork = values.cutOffLocalNetwork;
+}
 
 const QStringList& hotkeyNames() {
     static const QStringList names = {
@@ -81,7 +78,8 @@ const QStringList& hotkeyNames() {
     return names;
 }
 
-StoredPreferences::StoredPreferences(HotkeyRegistration* hotkey) : hotkey_(hotkey) {}
+StoredPreferences::StoredPreferences(HotkeyRegistration* hotkey, Preferences* copy)
+    : hotkey_(hotkey), copy_(copy) {}
 
 void StoredPreferences::load(PreferenceValues& values) {
     runGroup([&] { loadHotkey(values); });
@@ -158,17 +156,17 @@ void StoredPreferences::storeRedial(const PreferenceValues& values) {
 }
 
 void StoredPreferences::mirrorHotkey(const PreferenceValues& values) {
-    ClientState& s = cs();
+    if (copy_) {
+        copy_->hotkeyOn = values.hotkeyOn;
+        if (values.hotkeyOn) copy_->hotkeyName = values.hotkeyName;
+        copy_->hotkeyClearsBrowserData = values.hotkeyClearsBrowserData;
+    }
     if (values.hotkeyOn) {
-        s.hotkeyflag = QStringLiteral("2");
-        s.hotkeyname = values.hotkeyName;
         const std::optional<quint32> code = hotkeyCode(values.hotkeyName);
         if (code && hotkey_) hotkey_->setHotKey(*code);
-    } else {
-        s.hotkeyflag = QStringLiteral("1");
-        if (hotkey_) hotkey_->release();
+    } else if (hotkey_) {
+        hotkey_->release();
     }
-    s.hotkeydelflag = flagOf(values.hotkeyClearsBrowserData);
 }
 
 }  // namespace vemo

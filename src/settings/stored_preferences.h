@@ -1,7 +1,7 @@
 #pragma once
-// The preferences stored per user (HKEY_CURRENT_USER "Software\vemosoftclient") and their copy
-// in cs() that the connection engine and the route manager read: switches as "2" on, "1" off,
-// an interval only while its switch is on. Loading and storing run in groups, each opening the
+// The preferences stored per user (HKEY_CURRENT_USER "Software\vemosoftclient") and the copy
+// the connection engine and the route manager read (core/preferences.h): an interval is copied
+// only while its switch is on. Loading and storing run in groups, each opening the
 // key anew; a registry failure ends its group silently, and what the group had not reached
 // keeps what it had.
 
@@ -12,21 +12,23 @@
 namespace vemo {
 
 class HotkeyRegistration;
+struct Preferences;
 
 // The hotkey names in the order the dialog lists them.
 const QStringList& hotkeyNames();
 
 class StoredPreferences {
   public:
-    // hotkey may be nullptr: then no key is registered or released.
-    explicit StoredPreferences(HotkeyRegistration* hotkey);
+    // hotkey may be nullptr: then no key is registered or released; copy may be nullptr: then
+    // nothing is copied.
+    StoredPreferences(HotkeyRegistration* hotkey, Preferences* copy);
 
     // Reads the stored values over values (an interval only while its switch is stored on; a
-    // hotkey name outside hotkeyNames() reads as ""), mirrors them into cs() and registers or
-    // releases the hotkey.
+    // hotkey name outside hotkeyNames() reads as ""), copies them and registers or releases
+    // the hotkey.
     void load(PreferenceValues& values);
-    // Writes values (both intervals whatever their switches), mirrors them into cs() and
-    // registers or releases the hotkey.
+    // Writes values (both intervals whatever their switches), copies them and registers or
+    // releases the hotkey.
     void store(const PreferenceValues& values);
 
   private:
@@ -41,7 +43,12 @@ class StoredPreferences {
     // Registers the named key (or nothing for an unknown name) or lets the key go.
     void mirrorHotkey(const PreferenceValues& values);
 
+    void mirrorLineChange(const PreferenceValues& values);
+    void mirrorRedial(const PreferenceValues& values);
+    void mirrorOthers(const PreferenceValues& values);
+
     HotkeyRegistration* hotkey_;
+    Preferences* copy_;
 };
 
 }  // namespace vemo

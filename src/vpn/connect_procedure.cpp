@@ -238,7 +238,7 @@ void ConnectProcedure::startDial(bool userConnect) {
     if (c.trafficLabel) c.trafficLabel->clear();
     cs().conntime = cs().env.clock->now();
     if (!userConnect || !c.lineChangeTimer) return;
-    if (const std::optional<int> period = lineChangePeriodMs()) {
+    if (const std::optional<int> period = lineChangePeriodMs(context_.preferencesOrDefaults())) {
         c.lineChangeTimer->setInterval(*period);
         c.lineChangeTimer->setEnabled(true);
     }

@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 
+#include "core/preferences.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -68,7 +70,7 @@ struct ConnectionControls {
 struct ConnectionCommands {
     std::function<void()> stopbatchtest;
     std::function<void()> ipshowthread;    // the current-address query of the account checks
-    std::function<void()> minimizeToTray;  // the connected notice with taskminflag "2"
+    std::function<void()> minimizeToTray;  // the connected notice, when the preference asks
 };
 
 struct ConnectionContext {
@@ -76,6 +78,13 @@ struct ConnectionContext {
     ConnectionCommands commands;
     platform::Dialer* dialer = nullptr;
     RouteManager* routes = nullptr;
+    // The user's preferences as the settings keep them; nullptr reads as the defaults.
+    const Preferences* preferences = nullptr;
+
+    const Preferences& preferencesOrDefaults() const {
+        static const Preferences kDefaults;
+        return preferences ? *preferences : kDefaults;
+    }
     // Where the first-use L2TP preparation looks for the network service host (a /proc).
     QString procFolder = QStringLiteral("/proc");
 };

@@ -135,7 +135,7 @@ void ConnectionMonitor::checkDeadline() {
 
 void ConnectionMonitor::restartLineChange() {
     platform::Timer* timer = context_.controls.lineChangeTimer;
-    const std::optional<int> period = lineChangePeriodMs();
+    const std::optional<int> period = lineChangePeriodMs(context_.preferencesOrDefaults());
     if (!period || !timer || !timer->enabled()) return;
     timer->setEnabled(false);
     cs().env.clock->wait(1000);
@@ -161,7 +161,7 @@ void ConnectionMonitor::showConnectedNotice() {
     if (currentStatus(context_).stateText != kConnectedText) return;
     const QString notice = connectedNotice(cs().username, cs().accountinfo);
     showConnectedTexts(context_);
-    if (cs().taskminflag == QLatin1String("2") && context_.commands.minimizeToTray)
+    if (context_.preferencesOrDefaults().minimizeToTray && context_.commands.minimizeToTray)
         context_.commands.minimizeToTray();
     const QString caption = c.window ? c.window->windowTitle() : apptitle();
     if (c.tray) c.tray->setHint(caption);

@@ -31,7 +31,7 @@ void DropDetection::autodialstatus() {
         const quint32 handle = static_cast<quint32>(cs().connhandle);
         if (context_.dialer->currentStatus(handle).state == platform::RasCode::kConnected) return;
         reportDrop();
-        if (cs().redialflag == QLatin1String("2")) redial();
+        if (context_.preferencesOrDefaults().redialOn) redial();
         if (cs().redialcount >= kRedialLimit) setTimers({context_.controls.dropCheckTimer}, false);
     } catch (const std::exception&) {
         // The detection tries again at its next tick.
@@ -60,10 +60,9 @@ void DropDetection::redial() {
         ++cs().redialcount;
     } catch (const std::exception&) {
     }
-    bool ok = false;
-    const int seconds = cs().redialinterval.toInt(&ok);
-    if (ok && context_.controls.dropCheckTimer)
-        context_.controls.dropCheckTimer->setInterval(timerIntervalMs(seconds));
+    const auto interval = context_.preferencesOrDefaults().redialInterval;
+    if (interval && context_.controls.dropCheckTimer)
+        context_.controls.dropCheckTimer->setInterval(timerIntervalMs(interval->count()));
 }
 
 }  // namespace vemo

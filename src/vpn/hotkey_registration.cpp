@@ -43,13 +43,13 @@ HotkeyRegistration::HotkeyRegistration(platform::GlobalHotkey* hotkey,
 
 bool HotkeyRegistration::setHotKey(quint32 virtualKey) {
     if (!hotkey_ || !hotkey_->available()) return false;
-    cs().hotkeyid = kHotkeyId;
+    registrationId_ = kHotkeyId;
     return hotkey_->registerKey(virtualKey);
 }
 
-bool HotkeyRegistration::registerFromPreferences() {
-    if (cs().hotkeyflag != QLatin1String("2")) return false;
-    const std::optional<quint32> code = hotkeyCode(cs().hotkeyname);
+bool HotkeyRegistration::registerFromPreferences(const Preferences& preferences) {
+    if (!preferences.hotkeyOn) return false;
+    const std::optional<quint32> code = hotkeyCode(preferences.hotkeyName);
     return code && setHotKey(*code);
 }
 

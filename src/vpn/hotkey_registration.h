@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/preferences.h"
+
 namespace vemo {
 
 namespace platform {
@@ -20,16 +22,19 @@ class HotkeyRegistration {
     // hotkey may be nullptr (no hotkey at all); onPressed runs for every press.
     HotkeyRegistration(platform::GlobalHotkey* hotkey, std::function<void()> onPressed);
 
-    // Grabs the key (replacing the one before) and records the registration in cs().hotkeyid;
+    // Grabs the key (replacing the one before) and records the registration (registrationId);
     // false when the desktop offers no global keys or refuses this one.
     bool setHotKey(quint32 virtualKey);
-    // With cs().hotkeyflag "2", registers the key cs().hotkeyname names.
-    bool registerFromPreferences();
+    // With the one-key change on, registers the key the preferences name.
+    bool registerFromPreferences(const Preferences& preferences);
+    // The id of the last registration asked for, 0 before any.
+    int registrationId() const { return registrationId_; }
     // Lets the key go; errors are ignored.
     void release();
 
   private:
     platform::GlobalHotkey* hotkey_;
+    int registrationId_ = 0;
 };
 
 }  // namespace vemo

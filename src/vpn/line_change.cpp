@@ -53,12 +53,11 @@ int currentRow(const LineTreeModel& model) {
 
 }  // namespace
 
-std::optional<int> lineChangePeriodMs() {
-    bool ok = false;
-    const int seconds = cs().aclinterval.toInt(&ok);
-    if (cs().aclflag != QLatin1String("2") || !ok || seconds < kLineChangeMinimumSeconds)
+std::optional<int> lineChangePeriodMs(const Preferences& preferences) {
+    const auto interval = preferences.lineChangeInterval;
+    if (!preferences.lineChangeOn || !interval || interval->count() < kLineChangeMinimumSeconds)
         return std::nullopt;
-    return timerIntervalMs(qint64(seconds) + kLineChangeExtraSeconds);
+    return timerIntervalMs(qint64(interval->count()) + kLineChangeExtraSeconds);
 }
 
 LineChange::LineChange(ConnectionContext& context, ConnectProcedure& connect,
@@ -96,11 +95,12 @@ bool LineChange::clearBrowserData() {
 }
 
 void LineChange::autochangeline() {
-    if (cs().aclflag != QLatin1String("2")) return;
+    const Preferences& preferences = context_.preferencesOrDefaults();
+    if (!preferences.lineChangeOn) return;
     showRedStatus(context_.controls, nextLineText());
     delayms(kShowTextMs);
     disconnect_.disconnectForLineChange();
-    if (cs().acldelflag == QLatin1String("2") && !clearBrowserData()) return;
+    if (preferences.lineChangeClearsBrowserData && !clearBrowserData()) return;
     chooseNextLine();
 }
 
@@ -112,10 +112,11 @@ void LineChange::onechangeline() {
                                       tooFrequentChangeMessage());
         return;
     }
-    if (cs().hotkeyflag == QLatin1String("2")) {
+    const Preferences& preferences = context_.preferencesOrDefaults();
+    if (preferences.hotkeyOn) {
         showRedStatus(c, nextLineText());
         delayms(kBeforeDialMs);
-        if (cs().hotkeydelflag == QLatin1String("2") && !clearBrowserData()) return;
+        if (preferences.hotkeyClearsBrowserData && !clearBrowserData()) return;
         if (c.lineTree) c.lineTree->setFocus();
         // The line the user selected, which may differ from the one dialed last.
         if (c.lineModel) {

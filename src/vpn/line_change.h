@@ -9,10 +9,11 @@
 namespace vemo {
 
 struct ConnectionContext;
+struct Preferences;
 
-// The automatic line change's period when the preferences turn it on (aclflag "2" and an
-// aclinterval of at least 30 s): the interval and 10 s more, in ms.
-std::optional<int> lineChangePeriodMs();
+// The automatic line change's period when the preferences turn it on (with an interval of at
+// least 30 s): the interval and 10 s more, in ms.
+std::optional<int> lineChangePeriodMs(const Preferences& preferences);
 class ConnectProcedure;
 class DisconnectProcedure;
 

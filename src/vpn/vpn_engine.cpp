@@ -31,7 +31,7 @@ void VpnEngine::start() {
     attach(c.dropCheckTimer, [this] { dropDetection_.autodialstatus(); });
     attach(c.lineChangeTimer, [this] { lineChange_.autochangeline(); });
     attach(c.lineChangeThrottleTimer, [this] { lineChange_.throttleElapsed(); });
-    hotkey_.registerFromPreferences();
+    hotkey_.registerFromPreferences(context_.preferencesOrDefaults());
 }
 
 void VpnEngine::stop() {

@@ -30,7 +30,7 @@ TEST_F(DemoDial, TheUsersRoundIsShownAndTheHostIsLeftAlone) {
     const QString routesBefore = hostRoutes();
     const QByteArray resolverBefore = fileText(QStringLiteral("/etc/resolv.conf"));
     signIn();
-    cs().stoplocalflag = QStringLiteral("2");  // the cut-off of the local network
+    built.preferences->cutOffLocalNetwork = true;  // the cut-off of the local network
     built.hostNetwork->dns.setChosenServers(QStringLiteral("10.66.0.53"));
     chooseLine(QStringLiteral("上海电信1"));
     frm->connectButton->click();

@@ -51,7 +51,7 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     tables.routes = {def};
 
     MainWindow frm;
-    HostNetHandlers* hn = wireHostNetwork(frm);
+    HostNetHandlers* hn = wireHostNetwork(frm, nullptr);
     ASSERT_NE(hn, nullptr);
     ASSERT_TRUE(frm.hooks.getlocaldns && frm.hooks.exitroutes && frm.hooks.loadiphlpapi);
 

@@ -47,16 +47,16 @@ TEST(SettingsWiring, TheStartUpInstanceLoadsTheStoredHotkeyAndLeavesNoWindow) {
     box.storeText("acltime", "60");
     ScriptedIcmp icmp;
     MainWindow frm;
-    wireSubsystems(frm, {icmp, nullptr, &box.hotkeyGrab});
+    const Subsystems built = wireSubsystems(frm, {icmp, nullptr, &box.hotkeyGrab});
     frm.hooks.createRasComponents();
     EXPECT_EQ(box.hotkeyGrab.grabbed, std::nullopt) << "nothing is loaded before the dialog";
 
     frm.createFurtherWindows();
     EXPECT_EQ(box.hotkeyGrab.grabbed, 0x78u);
-    EXPECT_EQ(cs().hotkeyflag, "2");
-    EXPECT_EQ(cs().hotkeyname, "F9");
-    EXPECT_EQ(cs().aclflag, "2");
-    EXPECT_EQ(cs().aclinterval, "60");
+    EXPECT_TRUE(built.preferences->hotkeyOn);
+    EXPECT_EQ(built.preferences->hotkeyName, "F9");
+    EXPECT_TRUE(built.preferences->lineChangeOn);
+    EXPECT_EQ(built.preferences->lineChangeInterval, std::chrono::seconds(60));
     EXPECT_EQ(frm.findChild<SettingsDialog*>(), nullptr);
 }
 

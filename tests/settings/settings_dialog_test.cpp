@@ -21,7 +21,7 @@ namespace vemo::test {
 namespace {
 
 SettingsDialog::Layers layersOf(SettingsSandbox& box) {
-    return {&box.dns, &box.hotkey};
+    return {&box.dns, &box.hotkey, &box.copy};
 }
 
 QRadioButton* radioOf(const SettingsDialog& dialog, DnsChoice choice) {
@@ -96,9 +96,9 @@ TEST(SettingsDialogForm, CreatingTheDialogLoadsTheStoredPreferences) {
     EXPECT_EQ(dialog.redialIntervalEdit->text(), "45");
     EXPECT_EQ(dialog.lineChangeIntervalEdit->text(), "180") << "read only while its switch is on";
     EXPECT_EQ(dialog.hotkeyNameCombo->currentText(), "F8");
-    EXPECT_EQ(cs().redialflag, "2");
-    EXPECT_EQ(cs().redialinterval, "45");
-    EXPECT_EQ(cs().aclflag, "1");
+    EXPECT_TRUE(box.copy.redialOn);
+    EXPECT_EQ(box.copy.redialInterval, std::chrono::seconds(45));
+    EXPECT_FALSE(box.copy.lineChangeOn);
     EXPECT_EQ(box.hotkeyGrab.grabbed, 0x77u);
 }
 
@@ -218,8 +218,8 @@ TEST(SettingsDialogConfirm, DnsFirstThenTheChecksThenStoring) {
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
             EXPECT_EQ(box.stored("acltime"), c.lineChangeSeconds);
             EXPECT_EQ(box.stored("redialtime"), c.redialSeconds);
-            EXPECT_EQ(cs().aclflag, c.lineChangeOn ? "2" : "1");
-            EXPECT_EQ(cs().redialflag, c.redialOn ? "2" : "1");
+            EXPECT_EQ(box.copy.lineChangeOn, c.lineChangeOn);
+            EXPECT_EQ(box.copy.redialOn, c.redialOn);
         }
     }
 }
@@ -253,8 +253,8 @@ TEST(SettingsDialogConfirm, TheHotkeyIsGrabbedAndLetGoAtOnce) {
         dialog.okButton->click();
     }
     EXPECT_EQ(box.hotkeyGrab.grabbed, 0x23u);
-    EXPECT_EQ(cs().hotkeyflag, "2");
-    EXPECT_EQ(cs().hotkeyname, "END");
+    EXPECT_TRUE(box.copy.hotkeyOn);
+    EXPECT_EQ(box.copy.hotkeyName, "END");
     {
         SettingsDialog dialog(layersOf(box));
         EXPECT_EQ(box.hotkeyGrab.grabbed, 0x23u) << "loading grabs the stored key again";
@@ -264,7 +264,7 @@ TEST(SettingsDialogConfirm, TheHotkeyIsGrabbedAndLetGoAtOnce) {
         EXPECT_EQ(box.hotkeyGrab.releases, releasesBefore + 1);
     }
     EXPECT_EQ(box.hotkeyGrab.grabbed, std::nullopt);
-    EXPECT_EQ(cs().hotkeyflag, "1");
+    EXPECT_FALSE(box.copy.hotkeyOn);
     EXPECT_EQ(box.stored("shortcutname"), "END") << "the name is kept for the next time";
 }
 
@@ -286,17 +286,17 @@ TEST(SettingsDialogConfirm, ConfirmedPreferencesComeBackInANewDialog) {
         dialog.okButton->click();
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
     }
-    resetClientState();
+    box.copy = Preferences{};
     SettingsDialog again(layersOf(box));
     PreferenceValues expected = chosen;
     expected.redialSeconds = "30";  // stored, but read only while redial is on
     EXPECT_EQ(again.values(), expected);
-    EXPECT_EQ(cs().aclinterval, "120");
-    EXPECT_EQ(cs().acldelflag, "2");
-    EXPECT_EQ(cs().hotkeydelflag, "2");
-    EXPECT_EQ(cs().stoplocalflag, "2");
-    EXPECT_EQ(cs().taskminflag, "2");
-    EXPECT_EQ(cs().redialflag, "1");
+    EXPECT_EQ(box.copy.lineChangeInterval, std::chrono::seconds(120));
+    EXPECT_TRUE(box.copy.lineChangeClearsBrowserData);
+    EXPECT_TRUE(box.copy.hotkeyClearsBrowserData);
+    EXPECT_TRUE(box.copy.cutOffLocalNetwork);
+    EXPECT_TRUE(box.copy.minimizeToTray);
+    EXPECT_FALSE(box.copy.redialOn);
 }
 
 TEST(SettingsDialogConfirm, CancelStoresNothing) {
@@ -308,7 +308,7 @@ TEST(SettingsDialogConfirm, CancelStoresNothing) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(box.interfaceKeys->writes.isEmpty());
     EXPECT_EQ(box.stored("redialcheck"), std::nullopt);
-    EXPECT_EQ(cs().redialflag, "1");
+    EXPECT_FALSE(box.copy.redialOn);
 }
 
 TEST(SettingsDialogShow, WhileConnectedOnlyTheDnsGroupAndTheButtonsCanBeUsed) {

@@ -13,16 +13,17 @@ namespace {
 
 TEST(StoredPreferencesLoad, NothingStoredKeepsTheFormDefaultsWithEverySwitchOff) {
     SettingsSandbox box;
-    StoredPreferences preferences(&box.hotkey);
+    StoredPreferences preferences(&box.hotkey, &box.copy);
     PreferenceValues values;
     preferences.load(values);
     EXPECT_EQ(values, PreferenceValues{});
-    const ClientState& s = cs();
-    for (const QString& flag : {s.hotkeyflag, s.hotkeydelflag, s.aclflag, s.acldelflag,
-                                s.redialflag, s.stoplocalflag, s.taskminflag})
-        EXPECT_EQ(flag, "1");
-    EXPECT_EQ(s.aclinterval, "");
-    EXPECT_EQ(s.redialinterval, "");
+    const Preferences& p = box.copy;
+    for (const bool on :
+         {p.hotkeyOn, p.hotkeyClearsBrowserData, p.lineChangeOn, p.lineChangeClearsBrowserData,
+          p.redialOn, p.cutOffLocalNetwork, p.minimizeToTray})
+        EXPECT_FALSE(on);
+    EXPECT_EQ(p.lineChangeInterval, std::nullopt);
+    EXPECT_EQ(p.redialInterval, std::nullopt);
     EXPECT_EQ(box.hotkeyGrab.releases, 1) << "an off hotkey is let go";
     EXPECT_TRUE(box.hotkeyGrab.registrations.isEmpty());
 }
@@ -36,7 +37,7 @@ TEST(StoredPreferencesLoad, EverySwitchOnIsReadAndMirrored) {
     box.storeText("acltime", "45");
     box.storeText("redialtime", "20");
     PreferenceValues values;
-    StoredPreferences(&box.hotkey).load(values);
+    StoredPreferences(&box.hotkey, &box.copy).load(values);
 
     EXPECT_TRUE(values.hotkeyOn && values.hotkeyClearsBrowserData && values.lineChangeOn &&
                 values.lineChangeClearsBrowserData && values.redialOn &&
@@ -44,13 +45,14 @@ TEST(StoredPreferencesLoad, EverySwitchOnIsReadAndMirrored) {
     EXPECT_EQ(values.hotkeyName, "F11");
     EXPECT_EQ(values.lineChangeSeconds, "45");
     EXPECT_EQ(values.redialSeconds, "20");
-    const ClientState& s = cs();
-    for (const QString& flag : {s.hotkeyflag, s.hotkeydelflag, s.aclflag, s.acldelflag,
-                                s.redialflag, s.stoplocalflag, s.taskminflag})
-        EXPECT_EQ(flag, "2");
-    EXPECT_EQ(s.hotkeyname, "F11");
-    EXPECT_EQ(s.aclinterval, "45");
-    EXPECT_EQ(s.redialinterval, "20");
+    const Preferences& p = box.copy;
+    for (const bool on :
+         {p.hotkeyOn, p.hotkeyClearsBrowserData, p.lineChangeOn, p.lineChangeClearsBrowserData,
+          p.redialOn, p.cutOffLocalNetwork, p.minimizeToTray})
+        EXPECT_TRUE(on);
+    EXPECT_EQ(p.hotkeyName, "F11");
+    EXPECT_EQ(p.lineChangeInterval, std::chrono::seconds(45));
+    EXPECT_EQ(p.redialInterval, std::chrono::seconds(20));
     EXPECT_EQ(box.hotkeyGrab.grabbed, 0x7Au) << "F11 is grabbed at once";
 }
 
@@ -59,15 +61,16 @@ TEST(StoredPreferencesLoad, AnIntervalIsReadOnlyWhileItsSwitchIsOn) {
     box.storeText("acltime", "45");
     box.storeText("redialtime", "20");
     box.storeText("shortcutname", "F9");
-    cs().aclinterval = "300";  // what an earlier load left
+    box.copy.lineChangeInterval = std::chrono::seconds(300);  // what an earlier load left
     PreferenceValues values;
-    StoredPreferences(&box.hotkey).load(values);
+    StoredPreferences(&box.hotkey, &box.copy).load(values);
     EXPECT_EQ(values.lineChangeSeconds, "180");
     EXPECT_EQ(values.redialSeconds, "30");
     EXPECT_EQ(values.hotkeyName, "F6");
-    EXPECT_EQ(cs().aclinterval, "300") << "an off switch leaves the interval alone";
-    EXPECT_EQ(cs().redialinterval, "");
-    EXPECT_EQ(cs().hotkeyname, "");
+    EXPECT_EQ(box.copy.lineChangeInterval, std::chrono::seconds(300))
+        << "an off switch leaves the interval alone";
+    EXPECT_EQ(box.copy.redialInterval, std::nullopt);
+    EXPECT_EQ(box.copy.hotkeyName, "");
 }
 
 TEST(StoredPreferencesLoad, ASwitchOnWithoutItsValueLeavesItEmpty) {
@@ -76,13 +79,13 @@ TEST(StoredPreferencesLoad, ASwitchOnWithoutItsValueLeavesItEmpty) {
     box.storeSwitch("redialcheck", true);
     box.storeSwitch("shortcutkeycheck", true);
     PreferenceValues values;
-    StoredPreferences(&box.hotkey).load(values);
+    StoredPreferences(&box.hotkey, &box.copy).load(values);
     EXPECT_EQ(values.lineChangeSeconds, "");
     EXPECT_EQ(values.redialSeconds, "");
     EXPECT_EQ(values.hotkeyName, "");
-    EXPECT_EQ(cs().aclflag, "2");
-    EXPECT_EQ(cs().aclinterval, "");
-    EXPECT_EQ(cs().hotkeyflag, "2");
+    EXPECT_TRUE(box.copy.lineChangeOn);
+    EXPECT_EQ(box.copy.lineChangeInterval, std::nullopt) << "an empty text is no interval";
+    EXPECT_TRUE(box.copy.hotkeyOn);
     EXPECT_TRUE(box.hotkeyGrab.registrations.isEmpty()) << "no name, no key";
 }
 
@@ -91,9 +94,9 @@ TEST(StoredPreferencesLoad, AHotkeyNameOutsideTheListReadsAsNoneAndGrabsNothing)
     box.storeSwitch("shortcutkeycheck", true);
     box.storeText("shortcutname", "F5");
     PreferenceValues values;
-    StoredPreferences(&box.hotkey).load(values);
+    StoredPreferences(&box.hotkey, &box.copy).load(values);
     EXPECT_EQ(values.hotkeyName, "");
-    EXPECT_EQ(cs().hotkeyname, "");
+    EXPECT_EQ(box.copy.hotkeyName, "");
     EXPECT_TRUE(box.hotkeyGrab.registrations.isEmpty());
 }
 
@@ -105,16 +108,16 @@ TEST(StoredPreferencesLoad, AFailingGroupEndsWhereItFailedAndTheOthersStillLoad)
     box.storeSwitch("redialcheck", true);
     box.storeText("redialtime", "25");
     box.storeSwitch("stoplocalcheck", true);
-    cs().aclflag = "previous";
+    box.copy.lineChangeOn = true;  // what an earlier load left
     PreferenceValues values;
-    StoredPreferences(&box.hotkey).load(values);
+    StoredPreferences(&box.hotkey, &box.copy).load(values);
     EXPECT_TRUE(values.lineChangeClearsBrowserData) << "read before the failure";
     EXPECT_FALSE(values.lineChangeOn);
-    EXPECT_EQ(cs().aclflag, "previous") << "the group never reached its mirror";
-    EXPECT_EQ(cs().acldelflag, "");
-    EXPECT_EQ(cs().redialflag, "2");
-    EXPECT_EQ(cs().redialinterval, "25");
-    EXPECT_EQ(cs().stoplocalflag, "2");
+    EXPECT_TRUE(box.copy.lineChangeOn) << "the group never reached its copy";
+    EXPECT_FALSE(box.copy.lineChangeClearsBrowserData);
+    EXPECT_TRUE(box.copy.redialOn);
+    EXPECT_EQ(box.copy.redialInterval, std::chrono::seconds(25));
+    EXPECT_TRUE(box.copy.cutOffLocalNetwork);
 }
 
 TEST(StoredPreferencesStore, BothIntervalsAndTheNameAreStoredWhateverTheSwitches) {
@@ -125,7 +128,7 @@ TEST(StoredPreferencesStore, BothIntervalsAndTheNameAreStoredWhateverTheSwitches
     values.redialSeconds = "40";
     values.redialOn = true;
     values.minimizeToTray = true;
-    StoredPreferences(&box.hotkey).store(values);
+    StoredPreferences(&box.hotkey, &box.copy).store(values);
     EXPECT_EQ(box.stored("shortcutkeycheck"), "0");
     EXPECT_EQ(box.stored("shortcutname"), "HOME");
     EXPECT_EQ(box.stored("shortcutdelcheck"), "0");
@@ -136,12 +139,12 @@ TEST(StoredPreferencesStore, BothIntervalsAndTheNameAreStoredWhateverTheSwitches
     EXPECT_EQ(box.stored("redialtime"), "40");
     EXPECT_EQ(box.stored("stoplocalcheck"), "0");
     EXPECT_EQ(box.stored("taskmincheck"), "1");
-    EXPECT_EQ(cs().aclflag, "1");
-    EXPECT_EQ(cs().aclinterval, "");
-    EXPECT_EQ(cs().redialflag, "2");
-    EXPECT_EQ(cs().redialinterval, "40");
-    EXPECT_EQ(cs().taskminflag, "2");
-    EXPECT_EQ(cs().hotkeyname, "") << "the name is mirrored only while the hotkey is on";
+    EXPECT_FALSE(box.copy.lineChangeOn);
+    EXPECT_EQ(box.copy.lineChangeInterval, std::nullopt);
+    EXPECT_TRUE(box.copy.redialOn);
+    EXPECT_EQ(box.copy.redialInterval, std::chrono::seconds(40));
+    EXPECT_TRUE(box.copy.minimizeToTray);
+    EXPECT_EQ(box.copy.hotkeyName, "") << "the name is copied only while the hotkey is on";
 }
 
 }  // namespace

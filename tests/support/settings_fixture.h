@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 
+#include "core/preferences.h"
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/iphelper.h"
@@ -140,6 +141,7 @@ class SettingsSandbox : public ShellSandbox {
     HostTables hostTables{&tables, &resolver};
     HostJournal journal{registry.get(), hostTables};
     DnsManager dns{hostTables, journal, registry.get(), [] { return QStringLiteral("10.8.0.5"); }};
+    Preferences copy;  // what the engine reads
     RecordingHotkey hotkeyGrab;
     HotkeyRegistration hotkey{&hotkeyGrab, {}};
 

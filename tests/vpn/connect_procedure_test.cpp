@@ -201,13 +201,13 @@ TEST_F(ConnectProcedureTest, ADialThatCannotStartShowsItsCodeAndResetsTheWindow)
 TEST_F(ConnectProcedureTest, OnlyTheUsersConnectArmsTheLineChangeFromThirtySeconds) {
     useScenario({"outcome=wait"});
     signIn();
-    cs().aclflag = QStringLiteral("2");
+    built.preferences->lineChangeOn = true;
     chooseLine(QStringLiteral("上海电信1"));
-    cs().aclinterval = QStringLiteral("29");
+    built.preferences->lineChangeInterval = std::chrono::seconds(29);
     frm->connectButton->click();
     EXPECT_FALSE(frm->lineChangeTimer->enabled());
     frm->disconnectButton->click();
-    cs().aclinterval = QStringLiteral("30");
+    built.preferences->lineChangeInterval = std::chrono::seconds(30);
     engine->connecter().connectForLineChange();
     EXPECT_FALSE(frm->lineChangeTimer->enabled()) << "the twin never arms it";
     frm->disconnectButton->click();

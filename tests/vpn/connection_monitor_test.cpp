@@ -20,7 +20,7 @@ class ConnectionMonitorTest : public EngineTest {};
 TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryAndSwapsTimers) {
     useScenario({"outcome=up", "interface=tunm0", "address=10.64.0.2", "peer=10.64.0.1"});
     signIn(linesAt({"192.0.2.10"}));
-    cs().stoplocalflag = QStringLiteral("2");
+    built.preferences->cutOffLocalNetwork = true;
     built.hostNetwork->dns.setChosenServers(QStringLiteral("10.64.0.53"));
     chooseLine(QStringLiteral("192.0.2.10"));
     frm->connectButton->click();

@@ -80,7 +80,7 @@ TEST_F(DisconnectProcedureTest, ExitWhileConnectedRestoresRoutesAndDnsAndHangsUp
     const QStringList routesBefore = net->routes();
     const QByteArray resolverBefore = resolvConf();
     signIn(linesAt({"192.0.2.20"}));
-    cs().stoplocalflag = QStringLiteral("2");
+    built.preferences->cutOffLocalNetwork = true;
     built.hostNetwork->dns.setChosenServers(QStringLiteral("10.64.0.53"));
     connectUp(QStringLiteral("192.0.2.20"));
     ASSERT_NE(net->routes(), routesBefore);

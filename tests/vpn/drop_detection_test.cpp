@@ -47,8 +47,8 @@ TEST_F(DropDetectionTest, WithoutRedialADropIsReportedAndTheWindowIsIdle) {
 
 TEST_F(DropDetectionTest, WithRedialTheSameLineIsDialedAgainAndThePeriodChanges) {
     connectAndDrop();
-    cs().redialflag = QStringLiteral("2");
-    cs().redialinterval = QStringLiteral("5");
+    built.preferences->redialOn = true;
+    built.preferences->redialInterval = std::chrono::seconds(5);
     useScenario({"outcome=up", "interface=tunr1"});
     clock.advance(20000);
     EXPECT_TRUE(dropBalloonShown());
@@ -63,7 +63,7 @@ TEST_F(DropDetectionTest, WithRedialTheSameLineIsDialedAgainAndThePeriodChanges)
 
 TEST_F(DropDetectionTest, AtTheRedialLimitADropGetsOneLastRedialAndDetectionStops) {
     connectAndDrop();
-    cs().redialflag = QStringLiteral("2");
+    built.preferences->redialOn = true;
     cs().redialcount = kRedialLimit - 1;
     useScenario({"outcome=wait"});
     clock.advance(20000);

@@ -34,10 +34,11 @@ TEST(HotkeyWithoutX11, NothingIsRegisteredAndPressesNeverCome) {
     auto hotkey = platform::makeGlobalHotkey();  // the tests run on the offscreen platform
     int presses = 0;
     HotkeyRegistration registration(hotkey.get(), [&presses] { ++presses; });
-    cs().hotkeyflag = QStringLiteral("2");
-    cs().hotkeyname = QStringLiteral("F8");
-    EXPECT_FALSE(registration.registerFromPreferences());
-    EXPECT_EQ(cs().hotkeyid, 0);
+    Preferences preferences;
+    preferences.hotkeyOn = true;
+    preferences.hotkeyName = QStringLiteral("F8");
+    EXPECT_FALSE(registration.registerFromPreferences(preferences));
+    EXPECT_EQ(registration.registrationId(), 0);
     registration.release();
     resetClientState();
 }
@@ -96,10 +97,11 @@ TEST(HotkeyOnX11, TheKeyIsGrabbedForTheWholeDesktopAndItsPressRunsTheChange) {
     auto hotkey = platform::makeX11Hotkey(server.connection());
     int presses = 0;
     HotkeyRegistration registration(hotkey.get(), [&presses] { ++presses; });
-    cs().hotkeyflag = QStringLiteral("2");
-    cs().hotkeyname = QStringLiteral("F8");
-    ASSERT_TRUE(registration.registerFromPreferences());
-    EXPECT_NE(cs().hotkeyid, 0);
+    Preferences preferences;
+    preferences.hotkeyOn = true;
+    preferences.hotkeyName = QStringLiteral("F8");
+    ASSERT_TRUE(registration.registerFromPreferences(preferences));
+    EXPECT_NE(registration.registrationId(), 0);
 
     // Another client cannot grab the key any more: the grab is real.
     xcb_connection_t* other = server.connectAgain();

@@ -55,8 +55,8 @@ TEST_F(LineChangeTest, AListOfOneLineRedialsThatLineAfterTwoSeconds) {
 
 TEST_F(LineChangeTest, TheAutomaticChangeDialsTheNextLineAndKeepsItsTimer) {
     signIn(linesAt({"192.0.2.1", "192.0.2.2"}));
-    cs().aclflag = QStringLiteral("2");
-    cs().aclinterval = QStringLiteral("30");
+    built.preferences->lineChangeOn = true;
+    built.preferences->lineChangeInterval = std::chrono::seconds(30);
     chooseLine(QStringLiteral("192.0.2.1"));
     focusLine(0);
     frm->connectButton->click();
@@ -69,7 +69,7 @@ TEST_F(LineChangeTest, TheAutomaticChangeDialsTheNextLineAndKeepsItsTimer) {
 
 TEST_F(LineChangeTest, ASecondOneKeyChangeWithinTheThrottleOnlyWarns) {
     signIn(linesAt({"192.0.2.1", "192.0.2.2", "192.0.2.3"}));
-    cs().hotkeyflag = QStringLiteral("2");
+    built.preferences->hotkeyOn = true;
     chooseLine(QStringLiteral("192.0.2.1"));
     focusLine(0);
     frm->oneKeyChangeAction->trigger();
