@@ -33,8 +33,8 @@ void showModalOnce(QDialog* dialog) {
 void wireAccountDialogs(MainWindow& frm) {
     frm.hooks.showRegisterDialog = [&frm] {
         const HostTables tables(cs().env.nettables, cs().env.resolver);
-        showModalOnce(
-            new RegistrationDialog([tables] { return getmacaddress(tables); }, dialogParent(frm)));
+        showModalOnce(new RegistrationDialog([tables] { return gatewayAdapterMac(tables); },
+                                             dialogParent(frm)));
     };
     frm.hooks.showPasswordDialog = [&frm] {
         showModalOnce(new PasswordChangeDialog(dialogParent(frm)));

@@ -66,11 +66,11 @@ HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences
     frm.hooks.chooseDnsServers = [handlers](const QString& servers) {
         handlers->dns.setChosenServers(servers);
     };
-    frm.hooks.exitroutes = [handlers] { handlers->routes.exitroutes(); };
+    frm.hooks.exitRoutes = [handlers] { handlers->routes.exitRoutes(); };
     frm.hooks.sizeRouteLists = [handlers] {
         RouteManager& r = handlers->routes;
-        for (RouteList* list : {&r.routerlist, &r.routerlist2, &r.routerlistdef, &r.routerlistdef2,
-                                &r.routerlistip, &r.routerlistdns})
+        for (RouteList* list : {&r.modeRoutes, &r.relayRoutes, &r.defaultRoutes,
+                                &r.defaultRoutesToRestore, &r.serverRoutes, &r.dnsServerRoutes})
             list->resize(kRouteListSize);
     };
     if (frm.routeModeCombo)

@@ -1,6 +1,6 @@
 #pragma once
 // The host network part of the main window: the host-change journal, the route and DNS managers
-// built on it, the hooks they provide (loadiphlpapi, getlocaldns, exitroutes) and the route mode
+// built on it, the hooks they provide (loadiphlpapi, getlocaldns, exitRoutes) and the route mode
 // selector's change handler.
 
 #include <QObject>

@@ -566,7 +566,7 @@ void MainWindow::runExitPath() {
     if (cs().loginok) guarded("saveLineChoice", [this] { saveLineChoice(); });
     runHook("releaseHotkey", hooks.releaseHotkey);
     cs().batchtesting = false;
-    runHook("exitroutes", hooks.exitroutes);
+    runHook("exitRoutes", hooks.exitRoutes);
     runHook("hangupvpn", hooks.hangupvpn);
     guarded("trayIcon", [this] { trayIcon->setEnabled(false); });
     guarded("deleteRouteScripts", [this] { deleteRouteScripts(); });
@@ -632,7 +632,7 @@ QStringList MainWindow::Hooks::unsetNames() const {
     check(bool(datecheck), "datecheck");
     check(bool(ipshowthread), "ipshowthread");
     check(bool(releaseHotkey), "releaseHotkey");
-    check(bool(exitroutes), "exitroutes");
+    check(bool(exitRoutes), "exitRoutes");
     check(bool(hangupvpn), "hangupvpn");
     check(bool(releaseRasComponents), "releaseRasComponents");
     check(bool(terminate), "terminate");

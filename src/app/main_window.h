@@ -69,7 +69,7 @@ class MainWindow : public QMainWindow, public LoginHost {
         std::function<void()> ipshowthread;  // the current-address query
         // Exit path
         std::function<void()> releaseHotkey;
-        std::function<void()> exitroutes;
+        std::function<void()> exitRoutes;
         std::function<void()> hangupvpn;
         std::function<void()> releaseRasComponents;
         std::function<void(int)> terminate;  // empty: flush and end the process at once

@@ -24,14 +24,14 @@ QStringList emptyList() {
 
 // Dotted text as the system's address strings carry it (no padding).
 QString dotted(quint32 address) {
-    return ipaddrtostr(address).remove(QLatin1Char(' '));
+    return ipv4Text(address).remove(QLatin1Char(' '));
 }
 
 AdapterInfo freshRecord() {
     AdapterInfo a;
     a.IPAddressList = a.IPMaskList = a.GatewayList = a.DHCPServer = emptyList();
     a.DNSServerList = emptyList();
-    a.CurrIPAddress = a.CurrIPMask = ipaddrtostr(0);
+    a.CurrIPAddress = a.CurrIPMask = ipv4Text(0);
     return a;
 }
 
@@ -41,8 +41,8 @@ AdapterInfo adapterOf(const platform::LinkRow& link,
     AdapterInfo a = freshRecord();
     a.AdapterName = link.name;
     a.Description = link.alias.isEmpty() ? link.name : link.alias;
-    a.MacAddress = macaddrtostr(reinterpret_cast<const quint8*>(link.mac.constData()),
-                                static_cast<int>(link.mac.size()));
+    a.MacAddress = macAddressText(reinterpret_cast<const quint8*>(link.mac.constData()),
+                                  static_cast<int>(link.mac.size()));
     a.Index = link.index;
     a.aType = link.ifType;
     int maskCount = 0;

@@ -22,7 +22,7 @@ QString firstRouteGateway(const HostTables& tables) {
 
 }  // namespace
 
-QString getmacaddress(const HostTables& tables) {
+QString gatewayAdapterMac(const HostTables& tables) {
     const QString gateway = firstRouteGateway(tables);
     if (gateway.isEmpty()) return {};
     QStringList adapters;

@@ -12,6 +12,6 @@ class HostTables;
 // then the first adapter whose first gateway is that address: its hardware address without
 // spaces ("0A-1B-2C-3D-4E-5F"). "" when there is no route, the first row has no gateway text or
 // no adapter matches.
-QString getmacaddress(const HostTables& tables);
+QString gatewayAdapterMac(const HostTables& tables);
 
 }  // namespace vemo

@@ -374,7 +374,7 @@ bool HostJournal::undo(QStringList* notUndone) {
 QString HostJournal::describe(const Entry& e) {
     if (e.kind == kDns) return QStringLiteral("DNS servers of %1").arg(e.adapter);
     if (e.kind == kDial) return QStringLiteral("dial %1").arg(e.dial.entryName);
-    const auto dotted = [](quint32 address) { return delspace(ipaddrtostr(address)); };
+    const auto dotted = [](quint32 address) { return delspace(ipv4Text(address)); };
     const QString route = QStringLiteral("route %1/%2 via %3 (interface %4)")
                               .arg(dotted(e.row.dest), dotted(e.row.mask), dotted(e.row.nexthop))
                               .arg(e.row.ifindex);

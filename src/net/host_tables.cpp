@@ -55,7 +55,7 @@ void HostTables::routeLines(QStringList* list) const {
         list->append(kNoEntries);
         return;
     }
-    for (const auto& row : *rows) list->append(routeline(row));
+    for (const auto& row : *rows) list->append(routeLine(row));
 }
 
 void HostTables::addressLines(QStringList* list) const {
@@ -71,7 +71,7 @@ void HostTables::addressLines(QStringList* list) const {
                      [](const platform::AddrRow& a, const platform::AddrRow& b) {
                          return hostOrder(a.addr) < hostOrder(b.addr);
                      });
-    for (const auto& row : rows) list->append(ipaddrline(row));
+    for (const auto& row : rows) list->append(addressLine(row));
 }
 
 void HostTables::neighbourLines(QStringList* list) const {
@@ -87,7 +87,7 @@ void HostTables::neighbourLines(QStringList* list) const {
         list->append(kArpEmpty);
         return;
     }
-    for (const auto& row : rows) list->append(arpline(row));
+    for (const auto& row : rows) list->append(neighbourLine(row));
 }
 
 void HostTables::adapterLines(QStringList* list) const {
@@ -105,7 +105,7 @@ void HostTables::adapterLines(QStringList* list) const {
         list->append(kNoEntries);
         return;
     }
-    for (const auto& a : records) appendadapterlines(a, *list);
+    for (const auto& a : records) appendAdapterLines(a, *list);
 }
 
 }  // namespace vemo

@@ -58,21 +58,21 @@ struct AdapterInfo {
 // Answer of the adapter read and the route writes when no table layer is there.
 constexpr int kIpHelperUnavailable = 50;
 
-quint32 strtoipaddr(const QString& text);
-QString ipaddrtostr(quint32 address);
-QString macaddrtostr(const quint8* bytes, int length);
+quint32 ipv4FromText(const QString& text);
+QString ipv4Text(quint32 address);
+QString macAddressText(const quint8* bytes, int length);
 
 // Name tables; out-of-range values give "".
-QString forwardtypename(quint32 type);
-QString protocolname(quint32 protocol);
-QString neighbourtypename(quint32 type);
-QString iftypename(quint32 type);
+QString routeTypeName(quint32 type);
+QString routeProtocolName(quint32 protocol);
+QString neighbourTypeName(quint32 type);
+QString interfaceTypeName(quint32 type);
 
 // One rendered line of each table (type and protocol capped as the readers do).
-QString routeline(const ForwardRow& row);
-QString ipaddrline(const platform::AddrRow& row);
-QString arpline(const platform::NeighRow& row);
+QString routeLine(const ForwardRow& row);
+QString addressLine(const platform::AddrRow& row);
+QString neighbourLine(const platform::NeighRow& row);
 // Lines A to D of one adapter, appended to list.
-void appendadapterlines(const AdapterInfo& adapter, QStringList& list);
+void appendAdapterLines(const AdapterInfo& adapter, QStringList& list);
 
 }  // namespace vemo

@@ -16,7 +16,7 @@ bool readPart(const QString& part, int* value) {
 }
 }  // namespace
 
-quint32 strtoipaddr(const QString& text) {
+quint32 ipv4FromText(const QString& text) {
     quint32 result = 0;
     qsizetype pos = 0;
     for (int i = 0; i < 4; ++i) {
@@ -32,12 +32,12 @@ quint32 strtoipaddr(const QString& text) {
     return result;
 }
 
-QString ipaddrtostr(quint32 address) {
+QString ipv4Text(quint32 address) {
     return QString::asprintf("%3u.%3u.%3u.%3u", address & 0xFF, (address >> 8) & 0xFF,
                              (address >> 16) & 0xFF, (address >> 24) & 0xFF);
 }
 
-QString macaddrtostr(const quint8* bytes, int length) {
+QString macAddressText(const quint8* bytes, int length) {
     if (length <= 0 || !bytes) return QStringLiteral("00-00-00-00-00-00");
     QStringList pairs;
     for (int i = 0; i < length; ++i) pairs << QString::asprintf("%2.2X", bytes[i]);

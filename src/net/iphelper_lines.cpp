@@ -37,38 +37,38 @@ QString first(const QStringList& list) {
 
 }  // namespace
 
-QString routeline(const ForwardRow& row) {
+QString routeLine(const ForwardRow& row) {
     quint32 type = row.type > 4 ? 0 : row.type;
     quint32 proto = row.proto > 18 ? 0 : row.proto;
-    return QString::asprintf(
-        "%15s|%15s|%15s|%8.8X|%7s|   %5.5u|    %7s|        %2.2u",
-        c(ipaddrtostr(row.dest)).constData(), c(ipaddrtostr(row.mask)).constData(),
-        c(ipaddrtostr(row.nexthop)).constData(), row.ifindex, c(forwardtypename(type)).constData(),
-        row.nexthopas, c(protocolname(proto)).constData(), row.metric[0]);
+    return QString::asprintf("%15s|%15s|%15s|%8.8X|%7s|   %5.5u|    %7s|        %2.2u",
+                             c(ipv4Text(row.dest)).constData(), c(ipv4Text(row.mask)).constData(),
+                             c(ipv4Text(row.nexthop)).constData(), row.ifindex,
+                             c(routeTypeName(type)).constData(), row.nexthopas,
+                             c(routeProtocolName(proto)).constData(), row.metric[0]);
 }
 
-QString ipaddrline(const platform::AddrRow& row) {
-    return QString::asprintf(
-        "%8.8X|%15s|%15s|%15s|%8.8u", row.ifindex, c(ipaddrtostr(row.addr)).constData(),
-        c(ipaddrtostr(row.mask)).constData(), c(ipaddrtostr(row.bcast)).constData(), row.reasmsize);
+QString addressLine(const platform::AddrRow& row) {
+    return QString::asprintf("%8.8X|%15s|%15s|%15s|%8.8u", row.ifindex,
+                             c(ipv4Text(row.addr)).constData(), c(ipv4Text(row.mask)).constData(),
+                             c(ipv4Text(row.bcast)).constData(), row.reasmsize);
 }
 
-QString arpline(const platform::NeighRow& row) {
+QString neighbourLine(const platform::NeighRow& row) {
     return QString::asprintf(
         "%8X | %12s | %16s| %10s", row.ifindex,
-        c(macaddrtostr(row.phys.data(), static_cast<int>(row.physlen))).constData(),
-        c(ipaddrtostr(row.addr)).constData(), c(neighbourtypename(row.type)).constData());
+        c(macAddressText(row.phys.data(), static_cast<int>(row.physlen))).constData(),
+        c(ipv4Text(row.addr)).constData(), c(neighbourTypeName(row.type)).constData());
 }
 
-void appendadapterlines(const AdapterInfo& a, QStringList& list) {
+void appendAdapterLines(const AdapterInfo& a, QStringList& list) {
     list << a.AdapterName + QLatin1Char('|') + a.Description + QLatin1Char('|') + a.FriendlyName;
-    list << QString::asprintf("%8.8X|%-6s|%16s|%2d|%16s|%16s|%16s|%16s|%-30s", a.Index,
-                              c(iftypename(a.aType)).constData(), c(a.MacAddress).constData(),
-                              static_cast<int>(a.DHCPEnabled), c(first(a.GatewayList)).constData(),
-                              c(first(a.DHCPServer)).constData(),
-                              // Linux has no WINS servers: the column stays, blank.
-                              "", c(first(a.DNSServerList)).constData(),
-                              operStatusName(a.OperStatus));
+    list << QString::asprintf(
+        "%8.8X|%-6s|%16s|%2d|%16s|%16s|%16s|%16s|%-30s", a.Index,
+        c(interfaceTypeName(a.aType)).constData(), c(a.MacAddress).constData(),
+        static_cast<int>(a.DHCPEnabled), c(first(a.GatewayList)).constData(),
+        c(first(a.DHCPServer)).constData(),
+        // Linux has no WINS servers: the column stays, blank.
+        "", c(first(a.DNSServerList)).constData(), operStatusName(a.OperStatus));
     if (a.IPAddressTot != 0) {
         QString line = QString::number(a.IPAddressTot) + QStringLiteral(" IP Addresse(s): ");
         for (int i = 0; i < a.IPAddressTot; ++i)

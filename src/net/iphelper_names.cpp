@@ -170,16 +170,16 @@ constexpr std::array<const char*, 146> kInterfaceTypes = {"",
 
 }  // namespace
 
-QString forwardtypename(quint32 type) {
+QString routeTypeName(quint32 type) {
     return nameAt(kForwardTypes, type);
 }
-QString protocolname(quint32 protocol) {
+QString routeProtocolName(quint32 protocol) {
     return nameAt(kProtocols, protocol);
 }
-QString neighbourtypename(quint32 type) {
+QString neighbourTypeName(quint32 type) {
     return nameAt(kNeighbourTypes, type);
 }
-QString iftypename(quint32 type) {
+QString interfaceTypeName(quint32 type) {
     return type == 0 ? QString() : nameAt(kInterfaceTypes, type);
 }
 

@@ -61,12 +61,12 @@ std::optional<quint32> indexOfLineMatching(const QStringList& lines, int piece,
 
 RouteManager::RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
                            Inputs inputs)
-    : routerlist(kRouteListSize),
-      routerlist2(kRouteListSize),
-      routerlistdef(kRouteListSize),
-      routerlistdef2(kRouteListSize),
-      routerlistip(kRouteListSize),
-      routerlistdns(kRouteListSize),
+    : modeRoutes(kRouteListSize),
+      relayRoutes(kRouteListSize),
+      defaultRoutes(kRouteListSize),
+      defaultRoutesToRestore(kRouteListSize),
+      serverRoutes(kRouteListSize),
+      dnsServerRoutes(kRouteListSize),
       tables_(tables),
       dns_(dns),
       journal_(journal),
@@ -77,74 +77,74 @@ bool RouteManager::discoverGateway() {
     tables_.routeLines(&routes);
     if (routes.isEmpty()) return false;
     auto first = split10(routes[0], kSep);
-    routergwdef = delspace(first[2]);
-    ifindexdef = kUnknownIfIndex;
+    localGateway = delspace(first[2]);
+    localGatewayIndex = kUnknownIfIndex;
     QStringList neighbours;
     tables_.neighbourLines(&neighbours);
     bool found = false;
-    auto index = indexOfLineMatching(neighbours, 2, routergwdef, &found);
+    auto index = indexOfLineMatching(neighbours, 2, localGateway, &found);
     if (found) {
-        ifindexdef = index.value_or(kUnknownIfIndex);
+        localGatewayIndex = index.value_or(kUnknownIfIndex);
     } else if (auto own = readIndex(first[3])) {
         // Without a neighbour entry the default route's own interface is the gateway's; the
         // placeholder would make the default route impossible to put back.
-        ifindexdef = *own;
+        localGatewayIndex = *own;
     }
     return true;
 }
 
-bool RouteManager::buildrouterlist2() {
-    clearList(routerlist2);
+bool RouteManager::buildRelayRoutes() {
+    clearList(relayRoutes);
     if (!discoverGateway()) return false;
-    setEntry(routerlist2, 0, relayAddress(), kHostMask, routergwdef);
+    setEntry(relayRoutes, 0, relayAddress(), kHostMask, localGateway);
     return true;
 }
 
-bool RouteManager::buildrouterlistdef() {
-    clearList(routerlistdef);
+bool RouteManager::buildDefaultRoutes() {
+    clearList(defaultRoutes);
     if (!discoverGateway()) return false;
-    setEntry(routerlistdef, 0, kAnyAddress, kAnyAddress, routergwdef);
+    setEntry(defaultRoutes, 0, kAnyAddress, kAnyAddress, localGateway);
     return true;
 }
 
-void RouteManager::buildrouterlistdef2() {
-    clearList(routerlistdef2);
-    setEntry(routerlistdef2, 0, kAnyAddress, kAnyAddress, routergwdef);
+void RouteManager::buildDefaultRoutesToRestore() {
+    clearList(defaultRoutesToRestore);
+    setEntry(defaultRoutesToRestore, 0, kAnyAddress, kAnyAddress, localGateway);
 }
 
-void RouteManager::buildrouterlistip(const QString& address) {
-    clearList(routerlistip);
-    setEntry(routerlistip, 0, address, kHostMask, routergwdef);
+void RouteManager::buildServerRoutes(const QString& address) {
+    clearList(serverRoutes);
+    setEntry(serverRoutes, 0, address, kHostMask, localGateway);
 }
 
-void RouteManager::buildrouterlistdns() {
+void RouteManager::buildDnsServerRoutes() {
     if (!dns_.localServers().isEmpty()) {
         auto p = split5(dns_.localServers(), QStringLiteral(","));
         localDns1_ = p[0];
         localDns2_ = p[1];
     }
-    clearList(routerlistdns);
-    setEntry(routerlistdns, 0, localDns1_, kHostMask, routergwdef);
-    setEntry(routerlistdns, 1, localDns2_, kHostMask, routergwdef);
+    clearList(dnsServerRoutes);
+    setEntry(dnsServerRoutes, 0, localDns1_, kHostMask, localGateway);
+    setEntry(dnsServerRoutes, 1, localDns2_, kHostMask, localGateway);
 }
 
-void RouteManager::loadrouterlist(const QString& modename) {
+void RouteManager::loadModeRoutes(const QString& modename) {
     if (modename.isEmpty()) return;
-    clearList(routerlist);
+    clearList(modeRoutes);
     const int lang = language();
     const QString allGames = QStringLiteral("全部游戏");
     if (lang == 2 && modename == QStringLiteral("global")) return;
     if (lang == 3 && (modename == allGames || modename == platform::simpToTrad(allGames))) return;
     QString address = tunnelAddress();
-    if (!routeini) return;
-    auto values = routeini(modename);
+    if (!modeRouteStore) return;
+    auto values = modeRouteStore(modename);
     if (!values) return;
     for (qsizetype i = 0; i < values->size(); ++i) {
         const QString& value = values->at(i);
         if (value.isEmpty()) continue;
         auto p = split10(value, kSep);
         if (!p[0].isEmpty() && !p[1].isEmpty())
-            setEntry(routerlist, static_cast<std::size_t>(i), p[0], p[1], address);
+            setEntry(modeRoutes, static_cast<std::size_t>(i), p[0], p[1], address);
     }
 }
 
@@ -168,7 +168,7 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
     templ.prefsrc = 0;
     templ.table = 0;
     if (list.empty() || !namesRoute(list[0])) return true;
-    quint32 ifindex = ifindexdef;
+    quint32 ifindex = localGatewayIndex;
     bool found = false;
     if (from == IndexFrom::Addresses) {
         QStringList lines;
@@ -185,9 +185,9 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
     for (const RouteEntry& entry : list) {
         if (!namesRoute(entry)) continue;
         ForwardRow row = templ;
-        row.dest = strtoipaddr(entry.destination);
-        row.mask = strtoipaddr(entry.mask);
-        row.nexthop = strtoipaddr(entry.gateway);
+        row.dest = ipv4FromText(entry.destination);
+        row.mask = ipv4FromText(entry.mask);
+        row.nexthop = ipv4FromText(entry.gateway);
         row.ifindex = ifindex;
         if (kind != RowKind::Relay) row.type = kTypeDirect;
         if (kind == RowKind::Host || kind == RowKind::DefaultRestore) row.proto = kProtoNetMgmt;
@@ -228,7 +228,7 @@ bool RouteManager::deleteList(const RouteList& list, std::vector<ForwardRow>* de
         if (row.proto > 18) row.proto = 0;
         // Further entries with the same destination would only ask to delete the row again.
         bool listed = std::any_of(list.begin(), list.end(), [&](const RouteEntry& entry) {
-            return namesRoute(entry) && strtoipaddr(entry.destination) == row.dest;
+            return namesRoute(entry) && ipv4FromText(entry.destination) == row.dest;
         });
         if (!listed) continue;
         // A route the client added goes with its entry; any other route is one the machine had,
@@ -255,20 +255,20 @@ bool RouteManager::deleteList(const RouteList& list, std::vector<ForwardRow>* de
     return allDeleted;
 }
 
-bool RouteManager::addrouterlist() {
-    return addList(routerlist, IndexFrom::Addresses, RowKind::Mode);
+bool RouteManager::addModeRoutes() {
+    return addList(modeRoutes, IndexFrom::Addresses, RowKind::Mode);
 }
-bool RouteManager::addrouterlist2() {
-    return addList(routerlist2, IndexFrom::Neighbours, RowKind::Relay);
+bool RouteManager::addRelayRoutes() {
+    return addList(relayRoutes, IndexFrom::Neighbours, RowKind::Relay);
 }
-bool RouteManager::addrouterlistdef2() {
+bool RouteManager::restoreDefaultRoutes() {
     // The rows the cut-off took away come back as they were (origin, source, metric, table);
     // only when none of them led to the local gateway is a plain default route built.
-    const quint32 gateway = strtoipaddr(routergwdef);
+    const quint32 gateway = ipv4FromText(localGateway);
     bool restored = false;
     bool allRestored = true;
     for (auto it = deletedDefaultRoutes_.begin(); it != deletedDefaultRoutes_.end();) {
-        if (platform::isIpv4Text(routergwdef) && it->nexthop == gateway) {
+        if (platform::isIpv4Text(localGateway) && it->nexthop == gateway) {
             const bool ok = restoreRow(*it);
             allRestored = ok && allRestored;
             restored = restored || ok;
@@ -278,29 +278,29 @@ bool RouteManager::addrouterlistdef2() {
         }
     }
     if (restored || !allRestored) return allRestored;
-    return addList(routerlistdef2, IndexFrom::Discovered, RowKind::DefaultRestore);
+    return addList(defaultRoutesToRestore, IndexFrom::Discovered, RowKind::DefaultRestore);
 }
-bool RouteManager::addrouterlistip() {
-    return addList(routerlistip, IndexFrom::Discovered, RowKind::Host);
+bool RouteManager::addServerRoutes() {
+    return addList(serverRoutes, IndexFrom::Discovered, RowKind::Host);
 }
-bool RouteManager::addrouterlistdns() {
-    return addList(routerlistdns, IndexFrom::Discovered, RowKind::Host);
+bool RouteManager::addDnsServerRoutes() {
+    return addList(dnsServerRoutes, IndexFrom::Discovered, RowKind::Host);
 }
 
-bool RouteManager::delrouterlist() {
-    return deleteList(routerlist);
+bool RouteManager::deleteModeRoutes() {
+    return deleteList(modeRoutes);
 }
-bool RouteManager::delrouterlist2() {
-    return deleteList(routerlist2);
+bool RouteManager::deleteRelayRoutes() {
+    return deleteList(relayRoutes);
 }
-bool RouteManager::delrouterlistdef() {
-    return deleteList(routerlistdef, &deletedDefaultRoutes_);
+bool RouteManager::deleteDefaultRoutes() {
+    return deleteList(defaultRoutes, &deletedDefaultRoutes_);
 }
-bool RouteManager::delrouterlistip() {
-    return deleteList(routerlistip);
+bool RouteManager::deleteServerRoutes() {
+    return deleteList(serverRoutes);
 }
-bool RouteManager::delrouterlistdns() {
-    return deleteList(routerlistdns);
+bool RouteManager::deleteDnsServerRoutes() {
+    return deleteList(dnsServerRoutes);
 }
 
 void RouteManager::tellUnrecordedChanges() {
@@ -309,36 +309,37 @@ void RouteManager::tellUnrecordedChanges() {
     if (inputs_.reportUnrecordedChange) inputs_.reportUnrecordedChange();
 }
 
-void RouteManager::prepareroutes(const QString& lineaddress) {
+void RouteManager::prepareRoutes(const QString& lineaddress) {
     RouteFlags& f = flags_;
-    if (!f.relayRoute && modeIndex() == 0 && buildrouterlist2()) f.relayRoute = addrouterlist2();
+    if (!f.relayRouteAdded && modeIndex() == 0 && buildRelayRoutes())
+        f.relayRouteAdded = addRelayRoutes();
     if (cutOffLocalNetwork()) {
         if (!f.defaultRoutesDeleted)
-            f.defaultRoutesDeleted = buildrouterlistdef() && delrouterlistdef();
-        if (!f.dnsRoutes) {
-            buildrouterlistdns();
-            f.dnsRoutes = addrouterlistdns();
+            f.defaultRoutesDeleted = buildDefaultRoutes() && deleteDefaultRoutes();
+        if (!f.dnsRoutesAdded) {
+            buildDnsServerRoutes();
+            f.dnsRoutesAdded = addDnsServerRoutes();
         }
-        if (!f.serverRoute) {
+        if (!f.serverRouteAdded) {
             auto [ok, address] = hosttoip(lineaddress);
-            buildrouterlistip(ok ? address : QString());
-            f.serverRoute = addrouterlistip();
+            buildServerRoutes(ok ? address : QString());
+            f.serverRouteAdded = addServerRoutes();
         }
     } else {
         if (f.defaultRoutesDeleted) {
-            buildrouterlistdef2();
-            f.defaultRoutesDeleted = !addrouterlistdef2();
+            buildDefaultRoutesToRestore();
+            f.defaultRoutesDeleted = !restoreDefaultRoutes();
         }
-        if (f.dnsRoutes) f.dnsRoutes = !delrouterlistdns();
-        if (f.serverRoute) f.serverRoute = !delrouterlistip();
+        if (f.dnsRoutesAdded) f.dnsRoutesAdded = !deleteDnsServerRoutes();
+        if (f.serverRouteAdded) f.serverRouteAdded = !deleteServerRoutes();
     }
     tellUnrecordedChanges();
 }
 
-void RouteManager::connectedroutes() {
-    if (!flags_.modeRoutes && modeIndex() != 0 && !modeText().isEmpty()) {
-        loadrouterlist(modeText());
-        flags_.modeRoutes = addrouterlist();
+void RouteManager::connectedRoutes() {
+    if (!flags_.modeRoutesAdded && modeIndex() != 0 && !modeText().isEmpty()) {
+        loadModeRoutes(modeText());
+        flags_.modeRoutesAdded = addModeRoutes();
     }
     if (dns_.state() == DnsServersState::Local && !dns_.chosenServers().isEmpty()) {
         dns_.setLocalDns(dns_.chosenServers());
@@ -347,11 +348,11 @@ void RouteManager::connectedroutes() {
     tellUnrecordedChanges();
 }
 
-void RouteManager::releaseroutes() {
+void RouteManager::releaseRoutes() {
     RouteFlags& f = flags_;
-    if (f.modeRoutes) f.modeRoutes = !delrouterlist();
-    if (f.serverRoute) f.serverRoute = !delrouterlistip();
-    if (f.dnsRoutes) f.dnsRoutes = !delrouterlistdns();
+    if (f.modeRoutesAdded) f.modeRoutesAdded = !deleteModeRoutes();
+    if (f.serverRouteAdded) f.serverRouteAdded = !deleteServerRoutes();
+    if (f.dnsRoutesAdded) f.dnsRoutesAdded = !deleteDnsServerRoutes();
     if (dns_.state() == DnsServersState::ClientSet) {
         dns_.restoreLocalDns();
         dns_.setState(DnsServersState::Local);
@@ -359,15 +360,15 @@ void RouteManager::releaseroutes() {
     tellUnrecordedChanges();
 }
 
-void RouteManager::exitroutes() {
+void RouteManager::exitRoutes() {
     RouteFlags& f = flags_;
-    if (f.modeRoutes) delrouterlist();
-    if (f.relayRoute) delrouterlist2();
-    if (f.serverRoute) delrouterlistip();
-    if (f.dnsRoutes) delrouterlistdns();
+    if (f.modeRoutesAdded) deleteModeRoutes();
+    if (f.relayRouteAdded) deleteRelayRoutes();
+    if (f.serverRouteAdded) deleteServerRoutes();
+    if (f.dnsRoutesAdded) deleteDnsServerRoutes();
     if (f.defaultRoutesDeleted) {
-        buildrouterlistdef2();
-        f.defaultRoutesDeleted = !addrouterlistdef2();
+        buildDefaultRoutesToRestore();
+        f.defaultRoutesDeleted = !restoreDefaultRoutes();
     }
     if (dns_.state() == DnsServersState::ClientSet) {
         dns_.restoreLocalDns();
@@ -378,13 +379,13 @@ void RouteManager::exitroutes() {
 
 void RouteManager::routeModeChanged() {
     if (modeIndex() != 0)
-        loadrouterlist(modeText());
+        loadModeRoutes(modeText());
     else
-        buildrouterlist2();
+        buildRelayRoutes();
 }
 
 void RouteManager::gameChosen(const QString& text) {
-    if (!text.isEmpty()) loadrouterlist(text);
+    if (!text.isEmpty()) loadModeRoutes(text);
 }
 
 }  // namespace vemo

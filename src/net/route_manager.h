@@ -34,11 +34,11 @@ inline constexpr quint32 kNoTunnelIfIndex = 65540000;
 
 // Which of the manager's changes are in force.
 struct RouteFlags {
-    bool modeRoutes = false;            // the chosen route mode's routes are added
-    bool relayRoute = false;            // the host route to the relay address is added
+    bool modeRoutesAdded = false;       // the chosen route mode's routes are added
+    bool relayRouteAdded = false;       // the host route to the relay address is added
     bool defaultRoutesDeleted = false;  // the local network is cut off
-    bool serverRoute = false;           // the host route to the line's server is added
-    bool dnsRoutes = false;             // the host routes to the local DNS servers are added
+    bool serverRouteAdded = false;      // the host route to the line's server is added
+    bool dnsRoutesAdded = false;        // the host routes to the local DNS servers are added
 };
 
 class RouteManager {
@@ -59,49 +59,50 @@ class RouteManager {
     RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
                  Inputs inputs = {});
 
-    RouteList routerlist, routerlist2, routerlistdef, routerlistdef2, routerlistip, routerlistdns;
-    QString routergwdef;
-    quint32 ifindexdef = kUnknownIfIndex;
+    RouteList modeRoutes, relayRoutes, defaultRoutes, defaultRoutesToRestore, serverRoutes,
+        dnsServerRoutes;
+    QString localGateway;
+    quint32 localGatewayIndex = kUnknownIfIndex;
     // Per-mode route store: the values of a section in order, nullopt for no such section.
     // Unset: the store is absent and no mode routes exist.
-    std::function<std::optional<QStringList>(const QString& section)> routeini;
+    std::function<std::optional<QStringList>(const QString& section)> modeRouteStore;
 
     void setInputs(Inputs inputs) { inputs_ = std::move(inputs); }
     const Inputs& inputs() const { return inputs_; }
     const RouteFlags& flags() const { return flags_; }
 
     // Gateway discovery and list building; false when the route table gives no line at all.
-    bool buildrouterlist2();
-    bool buildrouterlistdef();
-    void buildrouterlistdef2();
-    void buildrouterlistip(const QString& address);
-    void buildrouterlistdns();
-    void loadrouterlist(const QString& modename);
+    bool buildRelayRoutes();
+    bool buildDefaultRoutes();
+    void buildDefaultRoutesToRestore();
+    void buildServerRoutes(const QString& address);
+    void buildDnsServerRoutes();
+    void loadModeRoutes(const QString& modename);
 
     // Each true when every route of the list is in (or out of) the table afterwards; false when
     // the system refused a change or its journal entry could not be written (then the change
     // is not made). Free entries, and entries whose addresses are not dotted IPv4, are skipped.
-    bool addrouterlist();
-    bool addrouterlist2();
-    bool addrouterlistdef2();
-    bool addrouterlistip();
-    bool addrouterlistdns();
-    bool delrouterlist();
-    bool delrouterlist2();
-    bool delrouterlistdef();
-    bool delrouterlistip();
-    bool delrouterlistdns();
+    bool addModeRoutes();
+    bool addRelayRoutes();
+    bool restoreDefaultRoutes();
+    bool addServerRoutes();
+    bool addDnsServerRoutes();
+    bool deleteModeRoutes();
+    bool deleteRelayRoutes();
+    bool deleteDefaultRoutes();
+    bool deleteServerRoutes();
+    bool deleteDnsServerRoutes();
 
-    void prepareroutes(const QString& lineaddress);
-    void connectedroutes();
-    void releaseroutes();
-    void exitroutes();
+    void prepareRoutes(const QString& lineaddress);
+    void connectedRoutes();
+    void releaseRoutes();
+    void exitRoutes();
 
     // Controls of the main window handled here.
     void routeModeChanged();
     void gameChosen(const QString& text);
-    void loadRouteTable() { addrouterlist(); }
-    void deleteRouteTable() { delrouterlist(); }
+    void loadRouteTable() { addModeRoutes(); }
+    void deleteRouteTable() { deleteModeRoutes(); }
 
   private:
     enum class IndexFrom { Addresses, Neighbours, Discovered };

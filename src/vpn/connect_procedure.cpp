@@ -156,7 +156,7 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
         endWithMessage(lineInformationMessage());
         return false;
     }
-    context_.routes->prepareroutes(*server);
+    context_.routes->prepareRoutes(*server);
     showProgress(c.lineCombo->currentText());
     return true;
 }

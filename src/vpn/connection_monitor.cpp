@@ -75,7 +75,7 @@ void ConnectionMonitor::failureStep(quint32 code) {
                c.dialStatusTimer},
               false);
     cs().datehintcount = 0;
-    context_.routes->releaseroutes();
+    context_.routes->releaseRoutes();
     if (c.localAddressLabel) c.localAddressLabel->clear();
 }
 
@@ -85,7 +85,7 @@ void ConnectionMonitor::connectedStep(bool fromStatusPoll) {
     if (c.gameCombo) c.gameCombo->setEnabled(false);
     setRed(c.statusLabel, true);
     showConnectedTexts(context_);
-    context_.routes->connectedroutes();
+    context_.routes->connectedRoutes();
     if (c.batchTestButton) c.batchTestButton->setEnabled(false);
     if (c.lineTree) c.lineTree->setEnabled(false);
     setTimers({c.trafficTimer}, true);
@@ -124,7 +124,7 @@ void ConnectionMonitor::checkDeadline() {
         resetAfterFailure(c, false);
         disconnect_.hangupvpn();
         setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer}, false);
-        context_.routes->releaseroutes();
+        context_.routes->releaseRoutes();
         if (c.localAddressLabel) c.localAddressLabel->clear();
     }
     context_.dialer->deleteEntry(cs().entryname);

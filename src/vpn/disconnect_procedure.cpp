@@ -33,7 +33,7 @@ void DisconnectProcedure::run(bool stopLineChange) {
     setTimers({c.dialDeadlineTimer, c.dropCheckTimer}, false);
     hangupvpn();
     if (stopLineChange) setTimers({c.lineChangeTimer}, false);
-    context_.routes->releaseroutes();
+    context_.routes->releaseRoutes();
     if (c.localAddressLabel) c.localAddressLabel->clear();
 }
 

@@ -51,7 +51,7 @@ void DropDetection::reportDrop() {
     disconnect_.hangupvpn();
     setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer, c.dialDeadlineTimer}, false);
     cs().datehintcount = 0;
-    context_.routes->releaseroutes();
+    context_.routes->releaseRoutes();
 }
 
 void DropDetection::redial() {

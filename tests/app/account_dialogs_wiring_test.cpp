@@ -107,7 +107,7 @@ TEST_F(AccountDialogsWiring, RegistrationReportsTheGatewayAdaptersAddress) {
     eth.mac = QByteArray::fromHex("0A1B2C3D4E5F");
     host.tables.links = {eth};
     platform::ForwardRow defaultRoute;
-    defaultRoute.nexthop = strtoipaddr(QStringLiteral("10.0.0.1"));
+    defaultRoute.nexthop = ipv4FromText(QStringLiteral("10.0.0.1"));
     defaultRoute.ifindex = 2;
     host.tables.routes = {defaultRoute};
 

@@ -62,7 +62,7 @@ TEST_F(DemoDial, TheUsersRoundIsShownAndTheHostIsLeftAlone) {
     EXPECT_TRUE(frm->connectButton->isEnabled());
     screenshot("4-failed");
 
-    frm->hooks.exitroutes();
+    frm->hooks.exitRoutes();
     EXPECT_EQ(hostRoutes(), routesBefore);
     EXPECT_EQ(fileText(QStringLiteral("/etc/resolv.conf")), resolverBefore);
 }

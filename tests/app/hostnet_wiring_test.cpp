@@ -46,14 +46,14 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     test::FakeTables tables;
     cs().env.nettables = &tables;
     platform::ForwardRow def;
-    def.nexthop = strtoipaddr("10.1.2.1");
+    def.nexthop = ipv4FromText("10.1.2.1");
     def.ifindex = 2;
     tables.routes = {def};
 
     MainWindow frm;
     HostNetHandlers* hn = wireHostNetwork(frm, nullptr);
     ASSERT_NE(hn, nullptr);
-    ASSERT_TRUE(frm.hooks.getlocaldns && frm.hooks.exitroutes && frm.hooks.loadiphlpapi);
+    ASSERT_TRUE(frm.hooks.getlocaldns && frm.hooks.exitRoutes && frm.hooks.loadiphlpapi);
 
     EXPECT_EQ(hn->dns.state(), DnsServersState::NotRead);
     EXPECT_TRUE(frm.hooks.getlocaldns());
@@ -68,14 +68,14 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     EXPECT_TRUE(unrecordedChangeMessage().contains(QStringLiteral("无法在本机注册表中记录")));
 
     hn->setTunnelAddressSource([] { return QStringLiteral("10.8.0.5"); });
-    hn->routes.routeini = [](const QString& section) -> std::optional<QStringList> {
+    hn->routes.modeRouteStore = [](const QString& section) -> std::optional<QStringList> {
         if (section != "game") return std::nullopt;
         return QStringList{"1.2.3.0|255.255.255.0", "", "4.5.6.7|255.255.255.255"};
     };
     ASSERT_NE(frm.routeModeCombo, nullptr);
     frm.routeModeCombo->addItem("game");
     frm.routeModeCombo->setCurrentIndex(frm.routeModeCombo->count() - 1);
-    const auto& list = hn->routes.routerlist;
+    const auto& list = hn->routes.modeRoutes;
     EXPECT_EQ(list[0].destination, "1.2.3.0");
     EXPECT_EQ(list[0].gateway, "10.8.0.5");
     EXPECT_TRUE(list[1].destination.isEmpty());
@@ -85,8 +85,8 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     // Back on the all-traffic entry only the direct-address list is built.
     cs().directip = "10.50.0.9";
     frm.routeModeCombo->setCurrentIndex(0);
-    EXPECT_EQ(hn->routes.routerlist2[0].destination, "10.50.0.9");
-    EXPECT_EQ(hn->routes.routerlist2[0].gateway, "10.1.2.1");
+    EXPECT_EQ(hn->routes.relayRoutes[0].destination, "10.50.0.9");
+    EXPECT_EQ(hn->routes.relayRoutes[0].gateway, "10.1.2.1");
 }
 
 TEST_F(HostNetWiring, LayersInstallIntoEnvOrRefuseABadSetting) {

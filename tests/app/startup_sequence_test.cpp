@@ -31,8 +31,8 @@ class RecordingHooks {
             calls.append(QStringLiteral("releaseHotkey"));
             batchtestingAtRelease = cs().batchtesting;
         };
-        frm.hooks.exitroutes = [this] {
-            calls.append(QStringLiteral("exitroutes"));
+        frm.hooks.exitRoutes = [this] {
+            calls.append(QStringLiteral("exitRoutes"));
             batchtestingAtExitroutes = cs().batchtesting;
         };
         frm.hooks.hangupvpn = record("hangupvpn");
@@ -111,7 +111,7 @@ TEST(StartUp, FailedLoginEndsWithCodeZeroAndWritesNothing) {
     frm.initialize();
     EXPECT_EQ(rec.calls,
               (QStringList{"loadiphlpapi", "runLogin", "createRasComponents", "releaseHotkey",
-                           "exitroutes", "hangupvpn", "releaseRasComponents", "terminate 0"}));
+                           "exitRoutes", "hangupvpn", "releaseRasComponents", "terminate 0"}));
     EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
     EXPECT_EQ(sandbox.readMachine(QStringLiteral("AREACombobox2")), QStringLiteral("<missing>"));
     EXPECT_TRUE(sandbox.registry
@@ -184,7 +184,7 @@ TEST(ExitPath, LoggedInExitSavesTheLineChoiceThenTearsDownInOrder) {
 
     frm.requestClose();
 
-    EXPECT_EQ(rec.calls, (QStringList{"releaseHotkey", "exitroutes", "hangupvpn",
+    EXPECT_EQ(rec.calls, (QStringList{"releaseHotkey", "exitRoutes", "hangupvpn",
                                       "releaseRasComponents", "terminate 0"}));
     EXPECT_TRUE(rec.batchtestingAtRelease);
     EXPECT_FALSE(rec.batchtestingAtExitroutes);
@@ -232,13 +232,13 @@ TEST(ExitPath, FailingStepsDoNotStopTheExit) {
                                   sandbox.dir.filePath("delroute.bat/machine.reg"));
     cs().env.registry = &broken;
     frm.hooks.releaseHotkey = [] { throw std::runtime_error("no atom"); };
-    frm.hooks.exitroutes = [&] {
-        rec.calls.append(QStringLiteral("exitroutes"));
+    frm.hooks.exitRoutes = [&] {
+        rec.calls.append(QStringLiteral("exitRoutes"));
         throw std::runtime_error("netlink refused");
     };
     frm.runExitPath();
     EXPECT_EQ(rec.calls,
-              (QStringList{"exitroutes", "hangupvpn", "releaseRasComponents", "terminate 0"}));
+              (QStringList{"exitRoutes", "hangupvpn", "releaseRasComponents", "terminate 0"}));
     EXPECT_FALSE(sandbox.exists(QStringLiteral("delroute.bat")));
 }
 

@@ -170,13 +170,13 @@ TEST_F(DnsManagerNetns, ConnectedThenReleasedThroughTheRouteManager) {
     ASSERT_TRUE(dns->getLocalDns());
     dns->setState(DnsServersState::Local);
     dns->setChosenServers("8.8.8.8");
-    routes.connectedroutes();
+    routes.connectedRoutes();
     EXPECT_EQ(recording->writes, (QStringList{"lan0=8.8.8.8", "tun7=8.8.8.8"}));
     EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
-    routes.connectedroutes();
+    routes.connectedRoutes();
     EXPECT_EQ(recording->writes.size(), 2) << "not applied again while the client's are set";
 
-    routes.releaseroutes();
+    routes.releaseRoutes();
     EXPECT_EQ(dns->state(), DnsServersState::Local);
     EXPECT_EQ(resolvConf(), kAutomatic);
 }

@@ -17,9 +17,9 @@ using test::FakeEnv;
 ForwardRow route(const char* dest, const char* mask, const char* gateway, quint32 ifindex,
                  quint32 metric) {
     ForwardRow r;
-    r.dest = strtoipaddr(QString::fromLatin1(dest));
-    r.mask = strtoipaddr(QString::fromLatin1(mask));
-    r.nexthop = strtoipaddr(QString::fromLatin1(gateway));
+    r.dest = ipv4FromText(QString::fromLatin1(dest));
+    r.mask = ipv4FromText(QString::fromLatin1(mask));
+    r.nexthop = ipv4FromText(QString::fromLatin1(gateway));
     r.ifindex = ifindex;
     r.type = 4;
     r.proto = 3;
@@ -70,7 +70,7 @@ TEST(GatewayAdapterAddress, TheAdapterOfTheFirstRowsGatewayAnswers) {
         env.tables.links = {link(1, "lo", "000000000000", true), link(2, "eth0", "0A1B2C3D4E5F"),
                             link(3, "wlan0", "AABBCC001122")};
         env.tables.routes = c.routes;
-        EXPECT_EQ(getmacaddress(env.hostTables()), QString::fromLatin1(c.expected)) << c.what;
+        EXPECT_EQ(gatewayAdapterMac(env.hostTables()), QString::fromLatin1(c.expected)) << c.what;
     }
 }
 
@@ -80,12 +80,13 @@ TEST(GatewayAdapterAddress, UnreadableOrMissingTablesGiveNoAddress) {
         env.tables.links = {link(2, "eth0", "0A1B2C3D4E5F")};
         env.tables.routes = {route("0.0.0.0", "0.0.0.0", "10.0.0.1", 2, 0)};
         env.tables.routeError = EACCES;
-        EXPECT_EQ(getmacaddress(env.hostTables()), "") << "no route lines";
+        EXPECT_EQ(gatewayAdapterMac(env.hostTables()), "") << "no route lines";
         env.tables.routeError = 0;
         env.tables.linkError = EACCES;
-        EXPECT_EQ(getmacaddress(env.hostTables()), "") << "an error line instead of the adapters";
+        EXPECT_EQ(gatewayAdapterMac(env.hostTables()), "")
+            << "an error line instead of the adapters";
     }
-    EXPECT_EQ(getmacaddress(HostTables()), "") << "no table layer installed";
+    EXPECT_EQ(gatewayAdapterMac(HostTables()), "") << "no table layer installed";
 }
 
 }  // namespace

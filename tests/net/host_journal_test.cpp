@@ -69,8 +69,8 @@ TEST(HostnetChild, DISABLED_ApplyCutOffAndWait) {
     ASSERT_TRUE(dns.getLocalDns());
     dns.setState(DnsServersState::Local);
     dns.setChosenServers("8.8.8.8");
-    routes.prepareroutes("10.60.0.1");
-    routes.connectedroutes();
+    routes.prepareRoutes("10.60.0.1");
+    routes.connectedRoutes();
     ASSERT_TRUE(routes.flags().defaultRoutesDeleted);
     ASSERT_EQ(dns.state(), DnsServersState::ClientSet);
     std::fputs(kAppliedToken.constData(), stdout);
@@ -364,7 +364,7 @@ TEST_F(JournalKill, RestoreNetworkNamesWhatItCouldNotUndo) {
     const QString client = clientBinary();
     ASSERT_TRUE(QFileInfo(client).isExecutable()) << "the test command builds the client";
     platform::ForwardRow unreachable;
-    unreachable.nexthop = strtoipaddr("10.99.0.1");  // not on any link of the namespace
+    unreachable.nexthop = ipv4FromText("10.99.0.1");  // not on any link of the namespace
     unreachable.ifindex = ifindex("lan0");
     ASSERT_FALSE(HostJournal(registry.get()).recordDeletedRoute(unreachable).isEmpty());
 

@@ -17,13 +17,13 @@ using platform::NeighRow;
 using test::FakeEnv;
 
 quint32 ip(const char* dotted) {
-    return strtoipaddr(QString::fromLatin1(dotted));
+    return ipv4FromText(QString::fromLatin1(dotted));
 }
 
 TEST(IpHelperConvert, AddressTextRendersOctetsRightAlignedInThree) {
-    EXPECT_EQ(ipaddrtostr(0), "  0.  0.  0.  0");
-    EXPECT_EQ(ipaddrtostr(ip("192.168.1.1")), "192.168.  1.  1");
-    EXPECT_EQ(ipaddrtostr(ip("255.255.255.255")), "255.255.255.255");
+    EXPECT_EQ(ipv4Text(0), "  0.  0.  0.  0");
+    EXPECT_EQ(ipv4Text(ip("192.168.1.1")), "192.168.  1.  1");
+    EXPECT_EQ(ipv4Text(ip("255.255.255.255")), "255.255.255.255");
 }
 
 TEST(IpHelperConvert, DottedTextIsStoredFirstOctetInLowestByte) {
@@ -52,31 +52,31 @@ TEST(IpHelperConvert, ParsesPartsAsTheLoopDefines) {
         {"8.8.8.8 8.8.4.4", "  0.  0.  0.  0"},  // two addresses in one text
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ipaddrtostr(ip(c.text)), QString::fromLatin1(c.rendered)) << c.text;
+        EXPECT_EQ(ipv4Text(ip(c.text)), QString::fromLatin1(c.rendered)) << c.text;
 }
 
 TEST(IpHelperConvert, HardwareAddressText) {
     const quint8 mac[6] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
-    EXPECT_EQ(macaddrtostr(mac, 6), "0A-1B-2C-3D-4E-5F");
-    EXPECT_EQ(macaddrtostr(mac, 0), "00-00-00-00-00-00");
-    EXPECT_EQ(macaddrtostr(mac, 2), "0A-1B");
+    EXPECT_EQ(macAddressText(mac, 6), "0A-1B-2C-3D-4E-5F");
+    EXPECT_EQ(macAddressText(mac, 0), "00-00-00-00-00-00");
+    EXPECT_EQ(macAddressText(mac, 2), "0A-1B");
 }
 
 TEST(IpHelperNames, TablesAndTheirEdges) {
-    EXPECT_EQ(forwardtypename(4), "remote");
-    EXPECT_EQ(forwardtypename(5), "");
-    EXPECT_EQ(protocolname(3), "NETMGMT");
-    EXPECT_EQ(protocolname(18), "NOT_DOD");
-    EXPECT_EQ(protocolname(19), "");
-    EXPECT_EQ(neighbourtypename(3), "Dynamic");
-    EXPECT_EQ(neighbourtypename(5), "");
+    EXPECT_EQ(routeTypeName(4), "remote");
+    EXPECT_EQ(routeTypeName(5), "");
+    EXPECT_EQ(routeProtocolName(3), "NETMGMT");
+    EXPECT_EQ(routeProtocolName(18), "NOT_DOD");
+    EXPECT_EQ(routeProtocolName(19), "");
+    EXPECT_EQ(neighbourTypeName(3), "Dynamic");
+    EXPECT_EQ(neighbourTypeName(5), "");
     const std::pair<quint32, const char*> ifTypes[] = {
         {1, "Other"},     {6, "Ethernet"},   {9, "TokenRing"}, {23, "PPP"},
         {24, "Loopback"}, {28, "SLIP"},      {37, "ATM"},      {71, "IEEE80211"},
         {131, "Tunnel"},  {144, "IEEE1394"}, {0, ""},          {146, ""},
     };
-    for (const auto& [type, name] : ifTypes) EXPECT_EQ(iftypename(type), name) << type;
-    EXPECT_FALSE(iftypename(145).isEmpty());
+    for (const auto& [type, name] : ifTypes) EXPECT_EQ(interfaceTypeName(type), name) << type;
+    EXPECT_FALSE(interfaceTypeName(145).isEmpty());
 }
 
 ForwardRow route(const char* dest, const char* mask, const char* gw, quint32 ifindex, quint32 type,
@@ -109,7 +109,7 @@ TEST(IpHelperLines, RouteLineFormat) {
          " 10.  1.  2.  3|255.255.255.255| 10.  1.  2.  1|00001A2B|  local|   00000|     "
          "STATIC|        100"},
     };
-    for (const auto& c : cases) EXPECT_EQ(routeline(c.row), QString::fromLatin1(c.line));
+    for (const auto& c : cases) EXPECT_EQ(routeLine(c.row), QString::fromLatin1(c.line));
 }
 
 TEST(IpHelperLines, AddressAndNeighbourLineFormats) {
@@ -119,7 +119,7 @@ TEST(IpHelperLines, AddressAndNeighbourLineFormats) {
     a.mask = ip("255.255.255.0");
     a.bcast = ip("192.168.1.255");
     a.reasmsize = 65535;
-    EXPECT_EQ(ipaddrline(a), "0000000B|192.168.  1.  5|255.255.255.  0|192.168.  1.255|00065535");
+    EXPECT_EQ(addressLine(a), "0000000B|192.168.  1.  5|255.255.255.  0|192.168.  1.255|00065535");
 
     NeighRow n;
     n.ifindex = 11;
@@ -127,10 +127,10 @@ TEST(IpHelperLines, AddressAndNeighbourLineFormats) {
     n.phys = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
     n.addr = ip("192.168.1.1");
     n.type = 3;
-    EXPECT_EQ(arpline(n), "       B | 0A-1B-2C-3D-4E-5F |  192.168.  1.  1|    Dynamic");
+    EXPECT_EQ(neighbourLine(n), "       B | 0A-1B-2C-3D-4E-5F |  192.168.  1.  1|    Dynamic");
     n.type = 9;
     n.physlen = 0;
-    EXPECT_EQ(arpline(n), "       B | 00-00-00-00-00-00 |  192.168.  1.  1|           ");
+    EXPECT_EQ(neighbourLine(n), "       B | 00-00-00-00-00-00 |  192.168.  1.  1|           ");
 }
 
 TEST(IpHelperTables, RouteLinesAreSortedWithTheDefaultRouteFirst) {

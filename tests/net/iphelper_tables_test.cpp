@@ -98,9 +98,9 @@ TEST_F(IpHelperNetns, AddressNeighbourAndAdapterLines) {
 
 ForwardRow hostRoute(const QString& dest, const QString& gw, quint32 ifindex) {
     ForwardRow r;
-    r.dest = strtoipaddr(dest);
-    r.mask = strtoipaddr("255.255.255.255");
-    r.nexthop = strtoipaddr(gw);
+    r.dest = ipv4FromText(dest);
+    r.mask = ipv4FromText("255.255.255.255");
+    r.nexthop = ipv4FromText(gw);
     r.ifindex = ifindex;
     r.type = 3;
     r.proto = 3;
@@ -124,7 +124,7 @@ TEST_F(IpHelperNetns, RouteWritesAndTheirRefusals) {
         int error;
     };
     ForwardRow noMask = host;
-    noMask.mask = strtoipaddr("255.0.255.0");
+    noMask.mask = ipv4FromText("255.0.255.0");
     const Case refused[] = {
         {"delete of a route that is not there", host, ESRCH},
         // the kernel's own answers come through unchanged
@@ -148,7 +148,7 @@ TEST_F(IpHelperNetns, RouteWritesAndTheirRefusals) {
     auto rows = hostTables().forwardRows();
     ASSERT_TRUE(rows.has_value());
     auto it = std::find_if(rows->begin(), rows->end(),
-                           [](const ForwardRow& r) { return r.dest == strtoipaddr("10.66.0.0"); });
+                           [](const ForwardRow& r) { return r.dest == ipv4FromText("10.66.0.0"); });
     ASSERT_NE(it, rows->end());
     const QStringList before = net->routes();
     ASSERT_EQ(hostTables().deleteRoute(*it), 0);

@@ -68,18 +68,18 @@ class RouteManagerNetns : public HostNetTest {
 TEST_F(RouteManagerNetns, DirectAddressGetsOneHostRouteViaTheLocalGateway) {
     ASSERT_TRUE(net->pingGateway());
     cutOff = false;
-    routes_->prepareroutes("10.60.0.1");
-    EXPECT_TRUE(flags().relayRoute);
+    routes_->prepareRoutes("10.60.0.1");
+    EXPECT_TRUE(flags().relayRouteAdded);
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
-    EXPECT_EQ(routes_->routergwdef, gw);
-    EXPECT_EQ(routes_->ifindexdef, ifindex("lan0"));
+    EXPECT_EQ(routes_->localGateway, gw);
+    EXPECT_EQ(routes_->localGatewayIndex, ifindex("lan0"));
 
     // Once per run: a second dial adds nothing, even for a new address.
     relayAddress = "10.50.0.10";
-    routes_->prepareroutes("10.60.0.1");
+    routes_->prepareRoutes("10.60.0.1");
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
 
-    routes_->exitroutes();
+    routes_->exitRoutes();
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected}));
     EXPECT_TRUE(journalEmpty());
 }
@@ -93,28 +93,28 @@ TEST_F(RouteManagerNetns, CutOffReleaseAndExit) {
     ASSERT_TRUE(before.contains(second));
     cutOff = true;
 
-    routes_->prepareroutes("10.60.0.1");
+    routes_->prepareRoutes("10.60.0.1");
     // every default route is gone; DNS and server host routes lead to the local gateway
     EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9"), via("10.53.0.1"),
                                        via("10.53.0.2"), via("10.60.0.1")}));
-    EXPECT_TRUE(flags().relayRoute && flags().defaultRoutesDeleted && flags().dnsRoutes &&
-                flags().serverRoute);
-    EXPECT_EQ(routes_->routerlistdns[0].destination, "10.53.0.1");
-    EXPECT_EQ(routes_->routerlistdns[1].destination, "10.53.0.2");
+    EXPECT_TRUE(flags().relayRouteAdded && flags().defaultRoutesDeleted && flags().dnsRoutesAdded &&
+                flags().serverRouteAdded);
+    EXPECT_EQ(routes_->dnsServerRoutes[0].destination, "10.53.0.1");
+    EXPECT_EQ(routes_->dnsServerRoutes[1].destination, "10.53.0.2");
     EXPECT_FALSE(journalEmpty());
 
     // A hang-up takes back the DNS and server host routes, and only those.
-    routes_->releaseroutes();
+    routes_->releaseRoutes();
     EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9")}));
-    EXPECT_FALSE(flags().dnsRoutes || flags().serverRoute);
+    EXPECT_FALSE(flags().dnsRoutesAdded || flags().serverRouteAdded);
     EXPECT_TRUE(flags().defaultRoutesDeleted) << "the cut-off stays while disconnected";
 
     // The next dial puts the host routes back.
-    routes_->prepareroutes("10.60.0.1");
+    routes_->prepareRoutes("10.60.0.1");
     EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9"), via("10.53.0.1"),
                                        via("10.53.0.2"), via("10.60.0.1")}));
 
-    routes_->exitroutes();
+    routes_->exitRoutes();
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, secondNet}));
     EXPECT_FALSE(flags().defaultRoutesDeleted);
 
@@ -130,12 +130,13 @@ TEST_F(RouteManagerNetns, CutOffReleaseAndExit) {
 TEST_F(RouteManagerNetns, ExitBringsTheDefaultRouteBackWithoutANeighbourEntry) {
     ASSERT_TRUE(net->flushNeighbours());
     cutOff = true;
-    routes_->prepareroutes("10.60.0.1");
+    routes_->prepareRoutes("10.60.0.1");
     EXPECT_FALSE(routes().contains(defaultRoute));
-    EXPECT_EQ(routes_->ifindexdef, ifindex("lan0")) << "taken from the default route's own row";
+    EXPECT_EQ(routes_->localGatewayIndex, ifindex("lan0"))
+        << "taken from the default route's own row";
     EXPECT_TRUE(routes().contains(via("10.53.0.1")));
 
-    routes_->exitroutes();
+    routes_->exitRoutes();
     EXPECT_TRUE(routes().contains(defaultRoute));
     EXPECT_TRUE(journalEmpty());
 }
@@ -143,23 +144,24 @@ TEST_F(RouteManagerNetns, ExitBringsTheDefaultRouteBackWithoutANeighbourEntry) {
 TEST_F(RouteManagerNetns, TurningTheCutOffOffTakesEffectAtTheNextDial) {
     ASSERT_TRUE(net->pingGateway());
     cutOff = true;
-    routes_->prepareroutes("10.60.0.1");
+    routes_->prepareRoutes("10.60.0.1");
     ASSERT_FALSE(routes().contains(defaultRoute));
 
     cutOff = false;
     EXPECT_FALSE(routes().contains(defaultRoute)) << "saving the setting changes nothing";
-    routes_->prepareroutes("10.60.0.1");
+    routes_->prepareRoutes("10.60.0.1");
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
-    EXPECT_FALSE(flags().defaultRoutesDeleted || flags().dnsRoutes || flags().serverRoute);
+    EXPECT_FALSE(flags().defaultRoutesDeleted || flags().dnsRoutesAdded ||
+                 flags().serverRouteAdded);
 }
 
 TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryListedRoute) {
     ASSERT_TRUE(net->pingGateway());
-    routes_->buildrouterlistdef();  // discovery
-    routes_->buildrouterlistip("");
-    routes_->routerlistip[5] = RouteEntry{"10.70.0.1", "255.255.255.255", gw};
+    routes_->buildDefaultRoutes();  // discovery
+    routes_->buildServerRoutes("");
+    routes_->serverRoutes[5] = RouteEntry{"10.70.0.1", "255.255.255.255", gw};
     const QSet<QString> before = routes();
-    routes_->addrouterlistip();
+    routes_->addServerRoutes();
     EXPECT_EQ(routes(), before);
 
     // Deleting looks at every entry, and at the destination only.
@@ -169,7 +171,7 @@ TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryList
     net->client.ip({"route", "add", "10.70.0.1", "via", gw, "metric", "5"}, &ok);
     ASSERT_TRUE(ok);
     const QSet<QString> withHandMade = routes();
-    routes_->delrouterlistip();
+    routes_->deleteServerRoutes();
     EXPECT_EQ(routes(), before);
 
     // Routes the client did not add are the machine's own: each deletion is recorded, so the
@@ -190,21 +192,21 @@ TEST_F(RouteManagerNetns, AnAddressThatDoesNotParseNamesNoRoute) {
         relayAddress = directip;
         cutOff = false;
         build();
-        routes_->prepareroutes("10.60.0.1");
-        routes_->exitroutes();
+        routes_->prepareRoutes("10.60.0.1");
+        routes_->exitRoutes();
         EXPECT_EQ(routes(), before);
         EXPECT_TRUE(journalEmpty());
     }
     // Every list the deletes read.
     const RouteEntry garbage{"gateway", "255.255.255.255", gw};
-    for (RouteList* list : {&routes_->routerlist, &routes_->routerlist2, &routes_->routerlistdef,
-                            &routes_->routerlistip, &routes_->routerlistdns})
+    for (RouteList* list : {&routes_->modeRoutes, &routes_->relayRoutes, &routes_->defaultRoutes,
+                            &routes_->serverRoutes, &routes_->dnsServerRoutes})
         (*list)[0] = garbage;
-    routes_->delrouterlist();
-    routes_->delrouterlist2();
-    routes_->delrouterlistdef();
-    routes_->delrouterlistip();
-    routes_->delrouterlistdns();
+    routes_->deleteModeRoutes();
+    routes_->deleteRelayRoutes();
+    routes_->deleteDefaultRoutes();
+    routes_->deleteServerRoutes();
+    routes_->deleteDnsServerRoutes();
     EXPECT_EQ(routes(), before);
     EXPECT_TRUE(journalEmpty());
 }
@@ -229,10 +231,10 @@ TEST_F(RouteManagerNetns, TheDefaultRouteComesBackWithItsAttributes) {
         SCOPED_TRACE(cleanExit ? "exit" : "journal undo");
         cutOff = true;
         build();
-        routes_->prepareroutes("10.60.0.1");
+        routes_->prepareRoutes("10.60.0.1");
         ASSERT_FALSE(routes().contains(dhcpDefault));
         if (cleanExit)
-            routes_->exitroutes();
+            routes_->exitRoutes();
         else
             EXPECT_TRUE(undoJournal());
         EXPECT_EQ(routes(), before);
@@ -254,13 +256,13 @@ TEST_F(RouteManagerNetns, NoChangeIsMadeWithoutItsRecord) {
     cutOff = true;
     const QSet<QString> before = routes();
 
-    routes_->prepareroutes("10.60.0.1");
+    routes_->prepareRoutes("10.60.0.1");
     EXPECT_EQ(routes(), before);
-    EXPECT_FALSE(flags().relayRoute || flags().defaultRoutesDeleted || flags().dnsRoutes ||
-                 flags().serverRoute);
+    EXPECT_FALSE(flags().relayRouteAdded || flags().defaultRoutesDeleted ||
+                 flags().dnsRoutesAdded || flags().serverRouteAdded);
     EXPECT_EQ(unrecordedReports, 1) << "told once";
 
-    routes_->exitroutes();
+    routes_->exitRoutes();
     EXPECT_EQ(routes(), before);
 }
 
@@ -273,18 +275,18 @@ TEST_F(RouteManagerNetns, ARefusedChangeSetsNoFlag) {
     {
         test::DroppedCapability noNetAdmin(CAP_NET_ADMIN);
         ASSERT_TRUE(noNetAdmin.ok());
-        routes_->prepareroutes("10.60.0.1");
+        routes_->prepareRoutes("10.60.0.1");
     }
     EXPECT_EQ(routes(), before);
-    EXPECT_FALSE(flags().relayRoute || flags().defaultRoutesDeleted || flags().dnsRoutes ||
-                 flags().serverRoute);
+    EXPECT_FALSE(flags().relayRouteAdded || flags().defaultRoutesDeleted ||
+                 flags().dnsRoutesAdded || flags().serverRouteAdded);
     EXPECT_TRUE(journalEmpty());
 
-    routes_->prepareroutes("10.60.0.1");
-    EXPECT_TRUE(flags().relayRoute && flags().defaultRoutesDeleted && flags().dnsRoutes &&
-                flags().serverRoute);
+    routes_->prepareRoutes("10.60.0.1");
+    EXPECT_TRUE(flags().relayRouteAdded && flags().defaultRoutesDeleted && flags().dnsRoutesAdded &&
+                flags().serverRouteAdded);
     EXPECT_FALSE(routes().contains(defaultRoute));
-    routes_->exitroutes();
+    routes_->exitRoutes();
     EXPECT_EQ(routes(), before);
     EXPECT_TRUE(journalEmpty());
 }

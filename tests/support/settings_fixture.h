@@ -96,15 +96,15 @@ inline void fillAdapterTables(FakeTables& tables, const QString& localName) {
     tables.links = {local, tunnel};
     platform::AddrRow localAddress;
     localAddress.ifindex = 2;
-    localAddress.addr = strtoipaddr("10.1.2.5");
-    localAddress.mask = strtoipaddr("255.255.255.0");
+    localAddress.addr = ipv4FromText("10.1.2.5");
+    localAddress.mask = ipv4FromText("255.255.255.0");
     platform::AddrRow tunnelAddress;
     tunnelAddress.ifindex = 9;
-    tunnelAddress.addr = strtoipaddr("10.8.0.5");
-    tunnelAddress.mask = strtoipaddr("255.255.255.255");
+    tunnelAddress.addr = ipv4FromText("10.8.0.5");
+    tunnelAddress.mask = ipv4FromText("255.255.255.255");
     tables.addresses = {localAddress, tunnelAddress};
     platform::ForwardRow defaultRoute;
-    defaultRoute.nexthop = strtoipaddr("10.1.2.1");
+    defaultRoute.nexthop = ipv4FromText("10.1.2.1");
     defaultRoute.ifindex = 2;
     tables.routes = {defaultRoute};
 }
