@@ -40,6 +40,18 @@ bool settled(quint32 state) {
     return state >= platform::RasCode::kFirstError;
 }
 
+// Writes the test entry (PPTP to 10.60.0.1, with credentials) and dials it: the dial's handle,
+// 0 when a step failed (each failure is reported).
+quint32 dialTestEntry(platform::Dialer& dialer) {
+    platform::EntryProperties entry = platform::defaultEntryProperties();
+    entry.serverAddress = QStringLiteral("10.60.0.1");
+    EXPECT_EQ(dialer.writeEntry(kEntry, entry), 0u);
+    EXPECT_EQ(dialer.writeDialCredentials(kEntry, {"u1", "p1"}), 0u);
+    quint32 handle = 0;
+    EXPECT_EQ(dialer.dial(kEntry, &handle), 0u);
+    return handle;
+}
+
 const QByteArray kResolvConf =
     "search example.test\n"
     "nameserver 10.53.0.1\n"
@@ -93,12 +105,8 @@ TEST(HostnetChild, DISABLED_DialAndWait) {
     platform::DialerSettings settings = test::standInDialerSettings(folder);
     settings.journal = &journal;
     auto dialer = platform::makeDialer(settings);
-    platform::EntryProperties entry = platform::defaultEntryProperties();
-    entry.serverAddress = QStringLiteral("10.60.0.1");
-    ASSERT_EQ(dialer->writeEntry(kEntry, entry), 0u);
-    ASSERT_EQ(dialer->writeDialCredentials(kEntry, {"u1", "p1"}), 0u);
-    quint32 handle = 0;
-    ASSERT_EQ(dialer->dial(kEntry, &handle), 0u);
+    const quint32 handle = dialTestEntry(*dialer);
+    ASSERT_NE(handle, 0u);
     if (qEnvironmentVariable(kChildWaitForLink) == QLatin1String("1")) {
         ASSERT_EQ(test::waitForDialState(*dialer, handle, settled).state,
                   platform::RasCode::kConnected);
@@ -337,12 +345,8 @@ TEST_F(DialKill, AKilledPppdsReplacedDefaultRouteComesBack) {
     settings.journal = &journal;
     auto dialer = platform::makeDialer(settings);
     test::StandInScenario scenario(dialFolder, {"outcome=up", "interface=tunk2", "on_term=ignore"});
-    platform::EntryProperties entry = platform::defaultEntryProperties();
-    entry.serverAddress = QStringLiteral("10.60.0.1");
-    ASSERT_EQ(dialer->writeEntry(kEntry, entry), 0u);
-    ASSERT_EQ(dialer->writeDialCredentials(kEntry, {"u1", "p1"}), 0u);
-    quint32 handle = 0;
-    ASSERT_EQ(dialer->dial(kEntry, &handle), 0u);
+    const quint32 handle = dialTestEntry(*dialer);
+    ASSERT_NE(handle, 0u);
     ASSERT_EQ(test::waitForDialState(*dialer, handle, settled).state,
               platform::RasCode::kConnected);
     ASSERT_EQ(dialer->deleteEntry(kEntry), 0u);
