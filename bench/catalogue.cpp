@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTreeView>
 
+#include "account/account_session.h"
 #include "core/client_state.h"
 #include "core/service_settings.h"
 #include "lines/catalogue.h"
@@ -104,7 +105,8 @@ struct Window {
     QLabel* label = new QLabel(&window);
     LineTreeView* view =
         new LineTreeView({tree, line, label, nullptr, nullptr, nullptr}, new LineTreeModel);
-    Catalogue catalogue{{&window, area, line, search, nullptr, nullptr}, view};
+    AccountSession account;
+    Catalogue catalogue{account, {&window, area, line, search, nullptr, nullptr}, view};
 };
 
 void BM_RefreshUiSteps(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "account/tokens.h"
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "core/client_state.h"
@@ -66,6 +67,7 @@ struct Bench {
     QTemporaryDir dir;
     platform::DialerSettings settings;
     std::unique_ptr<platform::Dialer> dialer;
+    ClientSession session;
     std::unique_ptr<MainWindow> frm;
     test::ScriptedIcmp icmp;
 
@@ -159,15 +161,15 @@ int main(int argc, char** argv) {
     cs().env =
         Env{&registry,    &clock,         &prompts, &desktop,         &*service,
             tables.get(), resolver.get(), nullptr,  bench.dir.path(), bench.dir.filePath("web")};
-    cs().username = QStringLiteral("bench");
-    cs().userpass = QStringLiteral("bench");
+    bench.session.account.userName = QStringLiteral("bench");
+    bench.session.account.password = QStringLiteral("bench");
     loadlinestore(QStringLiteral("[bench]\n") + kLine + "=" +
                   demo::encodeaddr(demo::bytesastext(kLine), service->addressSchedule) +
                   ",98%,1,1\n");
 
     bench.settings = test::standInDialerSettings(bench.dir.path());
     bench.dialer = platform::makeDialer(bench.settings);
-    bench.frm = std::make_unique<MainWindow>();
+    bench.frm = std::make_unique<MainWindow>(bench.session);
     const Subsystems built = wireSubsystems(*bench.frm, {bench.icmp, bench.dialer.get(), nullptr});
     built.preferences->redialOn = true;
     bench.frm->hooks.createRasComponents();

@@ -21,6 +21,7 @@
 
 #include "account/login_dialog.h"
 #include "app/cli_options.h"
+#include "app/client_session.h"
 #include "app/environment.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
@@ -64,7 +65,8 @@ int clientChild(int argc, char** argv) {
         return 2;
     }
     cs().env = runtime.env();
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     wireSubsystems(frm, {runtime.icmp()});
     frm.hooks.runLogin = [&frm] {
         LoginDialog dialog(&frm);

@@ -5,6 +5,7 @@
 
 #include "account/account_check_texts.h"
 #include "account/account_replies.h"
+#include "account/account_session.h"
 #include "account/exchanges.h"
 #include "core/blocking_call.h"
 #include "core/client_state.h"
@@ -52,9 +53,14 @@ std::optional<QString> dueReminderDays(const QString& reply) {
 
 }  // namespace
 
-AccountChecks::AccountChecks(platform::Dialer& dialer, std::function<void()> disconnect,
-                             AccountCheckControls controls, QObject* parent)
-    : QObject(parent), dialer_(dialer), disconnect_(std::move(disconnect)), controls_(controls) {}
+AccountChecks::AccountChecks(AccountSession& session, platform::Dialer& dialer,
+                             std::function<void()> disconnect, AccountCheckControls controls,
+                             QObject* parent)
+    : QObject(parent),
+      session_(session),
+      dialer_(dialer),
+      disconnect_(std::move(disconnect)),
+      controls_(controls) {}
 
 AccountChecks::ConnectionMark AccountChecks::currentConnection() {
     return {cs().connhandle, cs().connid};
@@ -71,15 +77,15 @@ void AccountChecks::reportStatus() {
     const platform::ByteCounts counts = dialer_.byteCounts(handle);
     StatusReport report;
     report.serverip = cs().vpnserver;
-    report.userpeerip = cs().userpeerip;
+    report.userpeerip = session_.peerAddress;
     report.clientip = dialer_.clientAddress(handle);
     report.uniqueid = cs().connid;
-    report.username = cs().username;
+    report.username = session_.userName;
     report.xmitdata = counts.sent;
     report.recvdata = counts.received;
     report.onlinetime = cs().conntime.msecsTo(cs().env.clock->now());
     const ConnectionMark mark = currentConnection();
-    const QString host = cs().mainhost;
+    const QString host = session_.hosts.main;
     StatuscheckReply reply = StatuscheckReply::NoAnswer;
     {
         Busy busy(reporting_);
@@ -93,16 +99,16 @@ void AccountChecks::reportStatus() {
 void AccountChecks::checkValidity() {
     if (checking_) return;
     const ConnectionMark mark = currentConnection();
-    const AccountHosts hosts = accounthosts();
-    const QString user = cs().username;
-    const QString pass = cs().userpass;
+    const AccountHosts hosts = session_.hosts;
+    const QString user = session_.userName;
+    const QString pass = session_.password;
     DatecheckResult result;
     {
         Busy busy(checking_);
         result = blockingcall<DatecheckResult>(
             [hosts, user, pass] { return datecheck(hosts, user, pass); });
     }
-    keepansweringhost(result.switchedhost);
+    keepansweringhost(session_.hosts, result.switchedhost);
     if (result.reply == DatecheckReply::NoAnswer || !stillCurrent(mark)) return;
     switch (result.reply) {
         case DatecheckReply::Expired:
@@ -121,11 +127,11 @@ void AccountChecks::checkValidity() {
 }
 
 void AccountChecks::remindExpiry(const QString& reply) {
-    if (cs().datehintcount >= kRemindersPerConnection) return;
+    if (session_.expiryReminders >= kRemindersPerConnection) return;
     const std::optional<QString> days = dueReminderDays(reply);
     if (!days) return;
     balloon(expiryReminderTitle(), expiryReminderText(*days));
-    ++cs().datehintcount;
+    ++session_.expiryReminders;
 }
 
 void AccountChecks::endConnection(const QString& message) {
@@ -135,13 +141,13 @@ void AccountChecks::endConnection(const QString& message) {
 }
 
 void AccountChecks::remindUpdate() {
-    if (cs().verhintcount >= kUpdateReminders) {
+    if (session_.updateReminders >= kUpdateReminders) {
         if (controls_.versionCheckTimer) controls_.versionCheckTimer->setEnabled(false);
         return;
     }
-    if (cs().newversion == QLatin1String("8.2"))
+    if (session_.newVersion == QLatin1String("8.2"))
         balloon(updateReminderTitle(), updateReminderText());
-    ++cs().verhintcount;
+    ++session_.updateReminders;
 }
 
 }  // namespace vemo

@@ -26,12 +26,15 @@ struct AccountCheckControls {
     platform::Timer* versionCheckTimer = nullptr;
 };
 
+struct AccountSession;
+
 class AccountChecks : public QObject {
     Q_OBJECT
   public:
     // disconnect: the user's disconnect operation, run when the service ends the connection.
-    AccountChecks(platform::Dialer& dialer, std::function<void()> disconnect,
-                  AccountCheckControls controls, QObject* parent = nullptr);
+    AccountChecks(AccountSession& session, platform::Dialer& dialer,
+                  std::function<void()> disconnect, AccountCheckControls controls,
+                  QObject* parent = nullptr);
 
     // The status report (every 218 s while enabled).
     void reportStatus();
@@ -53,6 +56,7 @@ class AccountChecks : public QObject {
     void endConnection(const QString& message);
     void remindExpiry(const QString& reply);
 
+    AccountSession& session_;
     platform::Dialer& dialer_;
     std::function<void()> disconnect_;
     AccountCheckControls controls_;

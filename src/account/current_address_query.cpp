@@ -19,8 +19,10 @@ constexpr int kOwnCredentialsDelayMs = 1000;
 
 }  // namespace
 
-CurrentAddressQuery::CurrentAddressQuery(QLabel* localAddressLabel, QObject* parent)
+CurrentAddressQuery::CurrentAddressQuery(const AccountSession& session, QLabel* localAddressLabel,
+                                         QObject* parent)
     : QObject(parent),
+      session_(session),
       label_(localAddressLabel),
       delay_(cs().env.clock->createTimer(this, QStringLiteral("ipshowthread"),
                                          kIssuedCredentialsDelayMs)) {
@@ -53,8 +55,8 @@ void CurrentAddressQuery::start() {
 }
 
 void CurrentAddressQuery::query() {
-    const QString host = cs().ipshowhost;
-    const QString user = cs().username;
+    const QString host = session_.addressQueryHost;
+    const QString user = session_.userName;
     const Mark mark{cs().connhandle, cs().connid};
     auto result = std::make_shared<IpshowResult>();
     worker_ = QThread::create([host, user, result] { *result = ipshow(host, user); });

@@ -19,12 +19,15 @@ namespace platform {
 class Timer;
 }
 
+struct AccountSession;
 struct IpshowResult;
 
 class CurrentAddressQuery : public QObject {
     Q_OBJECT
   public:
-    explicit CurrentAddressQuery(QLabel* localAddressLabel, QObject* parent = nullptr);
+    // Asks session's address service about session's user.
+    CurrentAddressQuery(const AccountSession& session, QLabel* localAddressLabel,
+                        QObject* parent = nullptr);
     // Waits for a query in flight (its exchange ends within its read timeout).
     ~CurrentAddressQuery() override;
 
@@ -44,6 +47,7 @@ class CurrentAddressQuery : public QObject {
     void query();
     void show(const IpshowResult& result, const Mark& mark);
 
+    const AccountSession& session_;
     QLabel* label_;
     platform::Timer* delay_;
     QThread* worker_ = nullptr;

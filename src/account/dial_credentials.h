@@ -22,7 +22,7 @@ struct DialCredentials {
     bool accountauth = true;
 };
 
-// username/userpass are the account's own (cs().username, cs().userpass).
+// username/userpass are the account's own (the session's user name and password).
 DialCredentials parsedialcredentials(const QString& reply, const QString& username,
                                      const QString& userpass, const ServiceSettings& service);
 

@@ -1,6 +1,5 @@
 #include "account/discovery_answer.h"
 
-#include "core/client_state.h"
 #include "core/held_text.h"
 
 namespace vemo {
@@ -21,24 +20,20 @@ DiscoveryAnswer parsediscoveryanswer(const QString& answer) {
     return parsed;
 }
 
-void applydiscoveryanswer(const DiscoveryAnswer& answer, DiscoverySource source,
-                          const QString& fallbackserver) {
+void applydiscoveryanswer(AccountSession& session, const DiscoveryAnswer& answer,
+                          DiscoverySource source, const QString& fallbackserver) {
     if (source == DiscoverySource::None) return;
-    ClientState& state = cs();
-    state.userpeerip = answer.userpeerip;
-    state.directip = answer.directip;
-    state.newversion = answer.newversion;
-    state.updatemode = answer.updatemode;
-    state.ipshowhost = answer.ipshowhost;
-    state.downloadurl = answer.downloadurl;
-    state.changeipflag = answer.changeipflag;
-    if (source == DiscoverySource::DiscoveryServer) {
-        state.mainhost = answer.accountserver;
-        state.backuphost = fallbackserver;
-    } else {
-        state.mainhost = fallbackserver;
-        state.backuphost = answer.accountserver;
-    }
+    session.peerAddress = answer.userpeerip;
+    session.relayAddress = answer.directip;
+    session.newVersion = answer.newversion;
+    session.updateRequired = answer.updatemode == QLatin1String("3");
+    session.addressQueryHost = answer.ipshowhost;
+    session.downloadUrl = answer.downloadurl;
+    session.lineChangeOffered = answer.changeipflag == QLatin1String("2");
+    if (source == DiscoverySource::DiscoveryServer)
+        session.hosts = {answer.accountserver, fallbackserver};
+    else
+        session.hosts = {fallbackserver, answer.accountserver};
 }
 
 }  // namespace vemo

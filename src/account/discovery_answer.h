@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "account/account_session.h"
+
 namespace vemo {
 
 struct DiscoveryAnswer {
@@ -22,10 +24,10 @@ enum class DiscoverySource { None, DiscoveryServer, FallbackServer };
 
 DiscoveryAnswer parsediscoveryanswer(const QString& answer);
 
-// Stores the answer in cs(): the fields above, and mainhost/backuphost by who answered (the
+// Stores the answer in the session: the fields above, and mainhost/backuphost by who answered (the
 // discovery server: mainhost = F3, backuphost = the fallback server; the fallback server:
 // mainhost = the fallback server, backuphost = F3). With DiscoverySource::None nothing changes.
-void applydiscoveryanswer(const DiscoveryAnswer& answer, DiscoverySource source,
-                          const QString& fallbackserver);
+void applydiscoveryanswer(AccountSession& session, const DiscoveryAnswer& answer,
+                          DiscoverySource source, const QString& fallbackserver);
 
 }  // namespace vemo

@@ -3,22 +3,13 @@
 #include "account/exchanges.h"
 #include "account/postform.h"
 #include "account/tokens.h"
-#include "core/client_state.h"
 #include "core/service_settings.h"
 
 namespace vemo {
 
-namespace {
-
-QString onmainhost(const QString& base) {
-    return "http://" + cs().mainhost + scriptpath(base, false);
-}
-
-}  // namespace
-
-QString ipcheck(const QString& serverip, const QString& username, const QString& userpass,
-                const QString& checkcode) {
-    return postform(onmainhost("ipcheckvemoip81"),
+QString ipcheck(const QString& host, const QString& serverip, const QString& username,
+                const QString& userpass, const QString& checkcode) {
+    return postform("http://" + host + scriptpath("ipcheckvemoip81", false),
                     {{"serverip", serverip},
                      {"username", username},
                      {"Upassword", userpass},
@@ -31,10 +22,6 @@ StatuscheckReply classifystatuscheck(const QString& reply) {
     const QString& limit = servicesettings().limitAnswer;
     if (!limit.isEmpty() && reply == limit) return StatuscheckReply::LimitReached;
     return StatuscheckReply::Other;
-}
-
-StatuscheckReply statuscheck(const StatusReport& report) {
-    return statuscheck(cs().mainhost, report);
 }
 
 StatuscheckReply statuscheck(const QString& host, const StatusReport& report) {
@@ -66,12 +53,6 @@ DatecheckResult datecheck(const AccountHosts& hosts, const QString& username,
                          {{"UserID", username}, {"Upassword", userpass}}, kDatecheckTimeoutMs);
     if (!answer.reply.ok) return {};
     return {classifydatecheck(answer.reply.text), answer.reply.text, answer.switchedhost};
-}
-
-DatecheckResult datecheck(const QString& username, const QString& userpass) {
-    DatecheckResult result = datecheck(accounthosts(), username, userpass);
-    keepansweringhost(result.switchedhost);
-    return result;
 }
 
 IpshowResult ipshow(const QString& ipshowhost, const QString& username) {

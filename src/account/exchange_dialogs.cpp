@@ -10,10 +10,6 @@ RegistrationReply classifyregistration(const QString& reply) {
     return RegistrationReply::Other;
 }
 
-RegistrationReply user_self_new_save(const Registration& registration) {
-    return user_self_new_save(registrationurl(), registration);
-}
-
 RegistrationReply user_self_new_save(const QString& url, const Registration& r) {
     const PostReply reply = postform(url,
                                      {{"UserID", r.UserID},
@@ -37,10 +33,6 @@ PasswordChangeReply classifypasswordchange(const QString& reply) {
     if (reply == QLatin1String("1")) return PasswordChangeReply::WrongCredentials;
     if (reply == QLatin1String("ok")) return PasswordChangeReply::Changed;
     return PasswordChangeReply::Other;
-}
-
-PasswordChangeReply mypass_save(const PasswordChange& change) {
-    return mypass_save(passwordchangeurl(), change);
 }
 
 PasswordChangeReply mypass_save(const QString& url, const PasswordChange& c) {

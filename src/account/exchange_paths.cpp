@@ -1,6 +1,5 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
-#include "core/client_state.h"
 #include "core/localization.h"
 #include "core/service_settings.h"
 
@@ -21,12 +20,12 @@ QString scriptpath(const QString& base, bool localized) {
     return kScriptFolder + base + (localized ? langsuffix() : QString()) + ".php";
 }
 
-QString registrationurl() {
-    return dialogurl(cs().registerurl, "user_self_new_savevemoip81");
+QString registrationurl(const AccountSession& session) {
+    return dialogurl(session.registerUrl, "user_self_new_savevemoip81");
 }
 
-QString passwordchangeurl() {
-    return dialogurl(cs().passwordurl, "mypass_savevemoip81");
+QString passwordchangeurl(const AccountSession& session) {
+    return dialogurl(session.passwordUrl, "mypass_savevemoip81");
 }
 
 }  // namespace vemo

@@ -1,7 +1,6 @@
 #include "account/account_service.h"
 #include "account/exchanges.h"
 #include "account/postform.h"
-#include "core/client_state.h"
 #include "core/held_text.h"
 #include "core/service_settings.h"
 
@@ -52,26 +51,12 @@ UsercheckResult usercheck(const AccountHosts& hosts, const QString& user, const 
     return {classifyusercheck(result.reply.text), result.reply.text, result.switchedhost};
 }
 
-UsercheckResult usercheck(const QString& user, const QString& pass) {
-    UsercheckResult result = usercheck(accounthosts(), user, pass);
-    keepansweringhost(result.switchedhost);
-    return result;
-}
-
 QString vpnlist(const QString& host, const QString& viewstr, const QString& user) {
     return get(linelisturl(host, "vpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
 }
 
 QString flushvpnlist(const QString& host, const QString& viewstr, const QString& user) {
     return get(linelisturl(host, "flushvpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
-}
-
-QString vpnlist(const QString& viewstr, const QString& user) {
-    return vpnlist(cs().mainhost, viewstr, user);
-}
-
-QString flushvpnlist(const QString& viewstr, const QString& user) {
-    return flushvpnlist(cs().mainhost, viewstr, user);
 }
 
 }  // namespace vemo

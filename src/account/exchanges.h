@@ -45,29 +45,24 @@ struct UsercheckResult {
     QString switchedhost;  // the backup host when it answered for the main host, else ""
 };
 UsercheckReply classifyusercheck(const QString& reply);
-// UserID = user, Upassword = pass through postformfallback on hosts; leaves cs() alone, so a
-// worker may run it. The caller keeps switchedhost (keepansweringhost) on the UI thread.
+// UserID = user, Upassword = pass through postformfallback on hosts; takes everything it needs,
+// so a worker may run it. The caller keeps switchedhost (keepansweringhost) on the UI thread.
 UsercheckResult usercheck(const AccountHosts& hosts, const QString& user, const QString& pass);
-// The same on cs()'s hosts, keeping a backup that answered. UI thread only.
-UsercheckResult usercheck(const QString& user, const QString& pass);
 
 // ---- line lists (GET on the main host; "" means the download failed) ----
 // The largest reply of all: room for LineStore::maxitems areas and lines of a few hundred bytes
 // each, so a list too long to show still arrives and is refused as such.
 inline constexpr qsizetype kLineListMaxBodyBytes = 32 * 1024 * 1024;
 
-// On host (a worker's copy of cs().mainhost); safe on any thread.
+// On host (the main account server); safe on any thread.
 QString vpnlist(const QString& host, const QString& viewstr, const QString& user);
 QString flushvpnlist(const QString& host, const QString& viewstr, const QString& user);
-// On cs().mainhost. UI thread only.
-QString vpnlist(const QString& viewstr, const QString& user);
-QString flushvpnlist(const QString& viewstr, const QString& user);
 
 // ---- dial credentials ----
-// serverip, username, Upassword, checkcode to cs().mainhost; "" on a failed request. Parse the
-// reply with parsedialcredentials (dial_credentials.h).
-QString ipcheck(const QString& serverip, const QString& username, const QString& userpass,
-                const QString& checkcode);
+// serverip, username, Upassword, checkcode to host (the main account server); "" on a failed
+// request. Parse the reply with parsedialcredentials (dial_credentials.h).
+QString ipcheck(const QString& host, const QString& serverip, const QString& username,
+                const QString& userpass, const QString& checkcode);
 
 // ---- periodic checks ----
 struct StatusReport {
@@ -84,8 +79,6 @@ enum class StatuscheckReply { NoAnswer, LimitReached, Other };
 StatuscheckReply classifystatuscheck(const QString& reply);
 // To http://host/...; takes everything it needs, so a worker may run it.
 StatuscheckReply statuscheck(const QString& host, const StatusReport& report);
-// The same on cs().mainhost. UI thread only.
-StatuscheckReply statuscheck(const StatusReport& report);
 
 enum class DatecheckReply { NoAnswer, Expired, UsedUp, Error, Other };
 struct DatecheckResult {
@@ -94,12 +87,11 @@ struct DatecheckResult {
     QString switchedhost;  // the backup host when it answered for the main host, else ""
 };
 DatecheckReply classifydatecheck(const QString& reply);
-// UserID = username, Upassword = userpass through postformfallback on hosts; leaves cs() alone,
-// so a worker may run it. The caller keeps switchedhost (keepansweringhost) on the UI thread.
+// UserID = username, Upassword = userpass through postformfallback on hosts; takes everything it
+// needs, so a worker may run it. The caller keeps switchedhost (keepansweringhost) on the UI
+// thread.
 DatecheckResult datecheck(const AccountHosts& hosts, const QString& username,
                           const QString& userpass);
-// The same on cs()'s hosts, keeping a backup that answered. UI thread only.
-DatecheckResult datecheck(const QString& username, const QString& userpass);
 
 enum class IpshowReply {
     Failed,   // the request failed: leave the address label as it is
@@ -131,12 +123,10 @@ struct Registration {
 };
 enum class RegistrationReply { NoAnswer, Closed, NameTaken, Registered, Other };
 RegistrationReply classifyregistration(const QString& reply);
-// cs().registerurl, or the registration server's script while it is empty.
-QString registrationurl();
+// The session's registration script, or the registration server's while it has none.
+QString registrationurl(const AccountSession& session);
 // To url; takes everything it needs, so a worker may run it.
 RegistrationReply user_self_new_save(const QString& url, const Registration& registration);
-// To registrationurl(). UI thread only.
-RegistrationReply user_self_new_save(const Registration& registration);
 
 struct PasswordChange {
     QString UserID;
@@ -146,11 +136,9 @@ struct PasswordChange {
 };
 enum class PasswordChangeReply { NoAnswer, WrongCredentials, Changed, Other };
 PasswordChangeReply classifypasswordchange(const QString& reply);
-// cs().passwordurl, or the registration server's script while it is empty.
-QString passwordchangeurl();
+// The session's password-change script, or the registration server's while it has none.
+QString passwordchangeurl(const AccountSession& session);
 // To url; takes everything it needs, so a worker may run it.
 PasswordChangeReply mypass_save(const QString& url, const PasswordChange& change);
-// To passwordchangeurl(). UI thread only.
-PasswordChangeReply mypass_save(const PasswordChange& change);
 
 }  // namespace vemo

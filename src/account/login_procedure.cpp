@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "account/account_service.h"
+#include "account/account_session.h"
 #include "account/exchanges.h"
 #include "account/login_dialog.h"
 #include "account/login_host.h"
@@ -41,9 +42,10 @@ bool isEnter(const QEvent* event) {
 
 }  // namespace
 
-LoginProcedure::LoginProcedure(LoginDialog& dialog)
+LoginProcedure::LoginProcedure(LoginDialog& dialog, AccountSession& session)
     : QObject(&dialog),
       dialog_(dialog),
+      session_(session),
       main_(dialog.mainForm()),
       userEdit_(dialog.userEdit),
       passEdit_(dialog.passwordEdit) {
@@ -95,18 +97,18 @@ bool LoginProcedure::discoverServer() {
         dialog_.welcomeLabel->setVisible(false);
         return false;
     }
-    applydiscoveryanswer(parsediscoveryanswer(found.answer), found.source,
+    applydiscoveryanswer(session_, parsediscoveryanswer(found.answer), found.source,
                          servicesettings().fallback);
     return true;
 }
 
 bool LoginProcedure::offerUpdate() {
-    if (cs().newversion != QLatin1String("8.2")) return true;
-    cs().verhintcount = 0;
+    if (session_.newVersion != QLatin1String("8.2")) return true;
+    session_.updateReminders = 0;
     if (main_) main_->enableVersionCheck();
-    if (cs().updatemode == QLatin1String("3")) {
+    if (session_.updateRequired) {
         dialog_.reject();
-        opendownloadpage(cs().downloadurl);
+        opendownloadpage(session_.downloadUrl);
         return false;
     }
     showStatus(loc(QStringLiteral("There have been updated version, the old version may not be "
@@ -114,10 +116,11 @@ bool LoginProcedure::offerUpdate() {
                                   "version"),
                    QStringLiteral("已经新版本，旧版本可能无法使用，建议您下载最新版本")));
     {
-        UpdatePrompt prompt(&dialog_);
+        UpdatePrompt prompt(session_.downloadUrl, &dialog_);
         prompt.exec();
+        if (prompt.downloadChosen()) session_.downloadChosen = true;
     }
-    if (cs().downloadchosen == QLatin1String("2")) {
+    if (session_.downloadChosen) {
         dialog_.reject();
         return false;
     }
@@ -128,7 +131,7 @@ void LoginProcedure::logIn() {
     if (!checkFilled()) return;
     const QString user = trimblanks(dialog_.userEdit->text());
     const QString pass = trimblanks(dialog_.passwordEdit->text());
-    maketokens(user, pass);
+    maketokens(session_.tokens, user, pass);
     showStatus(loc(QStringLiteral("Connecting to server, please wait......"),
                    QStringLiteral("请稍候，正在向主节点获取连接信息......")));
     QCoreApplication::processEvents();
@@ -136,10 +139,10 @@ void LoginProcedure::logIn() {
 
     // The worker gets the hosts as they are now; a switch to the backup is stored here, on the
     // thread that alone writes them.
-    const AccountHosts hosts = accounthosts();
+    const AccountHosts hosts = session_.hosts;
     const UsercheckResult checked =
         blockingcall<UsercheckResult>([hosts, user, pass] { return usercheck(hosts, user, pass); });
-    keepansweringhost(checked.switchedhost);
+    keepansweringhost(session_.hosts, checked.switchedhost);
     QString refusal;
     switch (checked.reply) {
         case UsercheckReply::NoAnswer:
@@ -162,7 +165,7 @@ void LoginProcedure::logIn() {
                     QStringLiteral("此帐户已过期，请及时充值后才能使用此功能"));
             showMessage(expired);
             dialog_.welcomeLabel->setText(expired);
-            cs().accountexpired = QStringLiteral("2");
+            session_.accountExpired = true;
             break;
         }
         case UsercheckReply::Accepted:
@@ -178,14 +181,14 @@ void LoginProcedure::logIn() {
 }
 
 void LoginProcedure::succeed(const QString& user, const QString& pass, const QString& reply) {
-    cs().loginok = true;
-    cs().passwordurl = QStringLiteral("http://") + cs().mainhost +
-                       QStringLiteral("/sysadmin/useradmin/mypass_savevemoip81.php");
-    cs().registerurl = QStringLiteral("http://") + cs().mainhost +
-                       QStringLiteral("/sysadmin/useradmin/user_self_new_savevemoip81.php");
-    cs().username = user;
-    cs().userpass = pass;
-    cs().accountinfo = reply;
+    session_.loginOk = true;
+    session_.passwordUrl = QStringLiteral("http://") + session_.hosts.main +
+                           QStringLiteral("/sysadmin/useradmin/mypass_savevemoip81.php");
+    session_.registerUrl = QStringLiteral("http://") + session_.hosts.main +
+                           QStringLiteral("/sysadmin/useradmin/user_self_new_savevemoip81.php");
+    session_.userName = user;
+    session_.password = pass;
+    session_.accountInfo = reply;
     labelMainWindow(user, reply);
     savelogin(dialog_);
     downloadLineList(user);

@@ -8,14 +8,16 @@
 
 namespace vemo {
 
+struct AccountSession;
 class LoginDialog;
 class LoginHost;
 
 class LoginProcedure : public QObject {
     Q_OBJECT
   public:
-    // Attaches to the dialog's login button and to Enter in its two edits.
-    explicit LoginProcedure(LoginDialog& dialog);
+    // Attaches to the dialog's login button and to Enter in its two edits; a sign-in fills
+    // session.
+    LoginProcedure(LoginDialog& dialog, AccountSession& session);
 
     void logIn();
 
@@ -34,6 +36,7 @@ class LoginProcedure : public QObject {
     void showMessage(const QString& text);
 
     LoginDialog& dialog_;
+    AccountSession& session_;
     LoginHost* main_;
     // Compared by address only: events reach the filter while the dialog is being destroyed.
     const QObject* userEdit_;

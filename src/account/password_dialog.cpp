@@ -1,6 +1,7 @@
 #include "account/password_dialog.h"
 
 #include <QLineEdit>
+#include <utility>
 
 #include "account/account_form_checks.h"
 #include "account/exchanges.h"
@@ -45,8 +46,9 @@ QString passwordChangeAnswer(PasswordChangeReply reply) {
 
 }  // namespace
 
-PasswordChangeDialog::PasswordChangeDialog(QWidget* parent)
-    : AccountFormDialog({"TForm4", &kWindowCaption, kCaptions, QSize(kWidth, kHeight)}, parent) {
+PasswordChangeDialog::PasswordChangeDialog(QString scriptUrl, QWidget* parent)
+    : AccountFormDialog({"TForm4", &kWindowCaption, kCaptions, QSize(kWidth, kHeight)}, parent),
+      scriptUrl_(std::move(scriptUrl)) {
     buildControls();
 }
 
@@ -86,7 +88,7 @@ void PasswordChangeDialog::post() {
     const PasswordChange change{trimblanks(userEdit->text()), trimblanks(oldPasswordEdit->text()),
                                 trimblanks(newPasswordEdit->text()),
                                 trimblanks(confirmationEdit->text())};
-    const QString url = passwordchangeurl();
+    const QString url = scriptUrl_;
     const PasswordChangeReply reply =
         blockingcall<PasswordChangeReply>([url, change] { return mypass_save(url, change); });
     warnAndFocus(this, passwordChangeAnswer(reply), nullptr);

@@ -13,7 +13,8 @@ namespace vemo {
 class PasswordChangeDialog : public AccountFormDialog {
     Q_OBJECT
   public:
-    explicit PasswordChangeDialog(QWidget* parent = nullptr);
+    // scriptUrl: where the change is posted (passwordchangeurl of the session).
+    explicit PasswordChangeDialog(QString scriptUrl, QWidget* parent = nullptr);
     ~PasswordChangeDialog() override;
 
     // No connection test: changing the password leaves the running session alone.
@@ -28,6 +29,8 @@ class PasswordChangeDialog : public AccountFormDialog {
     void buildControls();
     bool checkInput();
     void post();
+
+    QString scriptUrl_;
 };
 
 }  // namespace vemo

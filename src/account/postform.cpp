@@ -1,6 +1,7 @@
 #include "account/postform.h"
 
-#include "core/client_state.h"
+#include <QList>
+
 #include "platform/http/body_decoder.h"
 #include "platform/http/form_post.h"
 
@@ -68,12 +69,8 @@ PostReply postform(const QString& url, const FormFields& fields, int readtimeout
     return {true, platform::decodeResponseBody(response.body)};
 }
 
-AccountHosts accounthosts() {
-    return {cs().mainhost, cs().backuphost};
-}
-
-void keepansweringhost(const QString& switchedhost) {
-    if (!switchedhost.isEmpty()) cs().mainhost = switchedhost;
+void keepansweringhost(AccountHosts& hosts, const QString& switchedhost) {
+    if (!switchedhost.isEmpty()) hosts.main = switchedhost;
 }
 
 FallbackReply postformfallback(const AccountHosts& hosts, const QString& path,
@@ -83,12 +80,6 @@ FallbackReply postformfallback(const AccountHosts& hosts, const QString& path,
     result.reply = postform("http://" + hosts.backup + path, fields, readtimeoutms);
     if (result.reply.ok) result.switchedhost = hosts.backup;
     return result;
-}
-
-PostReply postformfallback(const QString& path, const FormFields& fields, int readtimeoutms) {
-    const FallbackReply result = postformfallback(accounthosts(), path, fields, readtimeoutms);
-    keepansweringhost(result.switchedhost);
-    return result.reply;
 }
 
 }  // namespace vemo

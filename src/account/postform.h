@@ -32,16 +32,14 @@ QByteArray formbody(const FormFields& fields);
 PostReply postform(const QString& url, const FormFields& fields, int readtimeoutms);
 
 // The account servers of one exchange. Workers get them by value from the UI thread, which alone
-// reads and writes cs().mainhost.
+// reads and writes the session's hosts.
 struct AccountHosts {
     QString main;
     QString backup;
 };
-// cs().mainhost and cs().backuphost. UI thread only.
-AccountHosts accounthosts();
 // A backup host that answered for a failing main host is the main host for the rest of the run;
 // "" changes nothing. UI thread only.
-void keepansweringhost(const QString& switchedhost);
+void keepansweringhost(AccountHosts& hosts, const QString& switchedhost);
 
 struct FallbackReply {
     PostReply reply;
@@ -50,7 +48,5 @@ struct FallbackReply {
 // postform to http://hosts.main + path; on failure once to hosts.backup. Safe on any thread.
 FallbackReply postformfallback(const AccountHosts& hosts, const QString& path,
                                const FormFields& fields, int readtimeoutms);
-// The same on cs()'s hosts, keeping a backup that answered. UI thread only.
-PostReply postformfallback(const QString& path, const FormFields& fields, int readtimeoutms);
 
 }  // namespace vemo

@@ -56,9 +56,11 @@ QString registrationAnswer(RegistrationReply reply) {
 
 }  // namespace
 
-RegistrationDialog::RegistrationDialog(MacAddressSource macAddress, QWidget* parent)
+RegistrationDialog::RegistrationDialog(QString scriptUrl, MacAddressSource macAddress,
+                                       QWidget* parent)
     : AccountFormDialog({"TForm2", &kWindowCaption, kCaptions, QSize(kWidth, kHeight), true},
                         parent),
+      scriptUrl_(std::move(scriptUrl)),
       macAddress_(std::move(macAddress)) {
     buildControls();
 }
@@ -134,7 +136,7 @@ void RegistrationDialog::post() {
     form.usermac = macAddress_ ? macAddress_() : QString();
     form.userpcname = getpcname();
     form.userosname = getosname();
-    const QString url = registrationurl();
+    const QString url = scriptUrl_;
     const RegistrationReply reply =
         blockingcall<RegistrationReply>([url, form] { return user_self_new_save(url, form); });
     warnAndFocus(this, registrationAnswer(reply), nullptr);

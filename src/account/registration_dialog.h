@@ -19,7 +19,8 @@ class RegistrationDialog : public AccountFormDialog {
     // network tables, which this layer does not reach.
     using MacAddressSource = std::function<QString()>;
 
-    explicit RegistrationDialog(MacAddressSource macAddress, QWidget* parent = nullptr);
+    // scriptUrl: where the form is posted (registrationurl of the session).
+    RegistrationDialog(QString scriptUrl, MacAddressSource macAddress, QWidget* parent = nullptr);
     ~RegistrationDialog() override;
 
     void submit() override;
@@ -38,6 +39,8 @@ class RegistrationDialog : public AccountFormDialog {
     void buildControls();
     bool checkInput();
     void post();
+
+    QString scriptUrl_;
 
     MacAddressSource macAddress_;
 };

@@ -1,7 +1,6 @@
 #include "account/tokens.h"
 
 #include "account/account_service.h"
-#include "core/client_state.h"
 #include "core/comm.h"
 #include "core/service_settings.h"
 
@@ -34,21 +33,21 @@ QString checkcodeof(const QString& sessiontoken, const QString& sessiontoken2,
     return md5hex(sessiontoken + service.checkSalt + sessiontoken2);
 }
 
-void maketokens(const QString& user, const QString& pass) {
+void maketokens(SessionTokens& tokens, const QString& user, const QString& pass) {
     const ServiceSettings& service = servicesettings();
-    cs().usertoken = usertokenof(user, service);
-    cs().passtoken = passtokenof(pass, service);
-    cs().viewstr = viewstrof(user, pass);
+    tokens.user = usertokenof(user, service);
+    tokens.password = passtokenof(pass, service);
+    tokens.view = viewstrof(user, pass);
 }
 
-void makesessiontokens() {
+void makesessiontokens(SessionTokens& tokens) {
     const ServiceSettings& service = servicesettings();
-    cs().sessiontoken = sessiontokenof(cs().usertoken, cs().passtoken, service);
-    cs().sessiontoken2 = sessiontoken2of(cs().sessiontoken, service);
+    tokens.session = sessiontokenof(tokens.user, tokens.password, service);
+    tokens.session2 = sessiontoken2of(tokens.session, service);
 }
 
-QString makecheckcode() {
-    return checkcodeof(cs().sessiontoken, cs().sessiontoken2, servicesettings());
+QString makecheckcode(const SessionTokens& tokens) {
+    return checkcodeof(tokens.session, tokens.session2, servicesettings());
 }
 
 QString makesecstr(const QString& username) {

@@ -1,8 +1,10 @@
 #pragma once
 // Request tokens of the account service. The pure functions take their salts explicitly so the
-// demo service can check what a client sent; the make* functions work on cs().
+// demo service can check what a client sent; the make* functions work on a session's tokens.
 
 #include <QString>
+
+#include "account/account_session.h"
 
 namespace vemo {
 
@@ -17,14 +19,14 @@ QString sessiontoken2of(const QString& sessiontoken, const ServiceSettings& serv
 QString checkcodeof(const QString& sessiontoken, const QString& sessiontoken2,
                     const ServiceSettings& service);
 
-// cs().usertoken, passtoken and viewstr from the user name and password, both already trimmed
-// by the caller.
-void maketokens(const QString& user, const QString& pass);
-// cs().sessiontoken and sessiontoken2 from cs().usertoken and passtoken.
-void makesessiontokens();
-// The check code of the next ipcheck, from cs().sessiontoken and sessiontoken2; the caller
-// stores it in cs().checkcode.
-QString makecheckcode();
+// The user, password and view tokens from the user name and password, both already trimmed by
+// the caller.
+void maketokens(SessionTokens& tokens, const QString& user, const QString& pass);
+// The two session tokens from the user and password tokens.
+void makesessiontokens(SessionTokens& tokens);
+// The check code of the next ipcheck, from the two session tokens; the caller keeps it with the
+// connection it is made for.
+QString makecheckcode(const SessionTokens& tokens);
 // The 6-character secstr of ipshow; pure, safe on any thread.
 QString makesecstr(const QString& username);
 

@@ -18,7 +18,8 @@ bool opendownloadpage(const QString& url) {
     return cs().env.desktop->openUrl(url);
 }
 
-UpdatePrompt::UpdatePrompt(QWidget* parent) : QDialog(parent) {
+UpdatePrompt::UpdatePrompt(const QString& downloadUrl, QWidget* parent)
+    : QDialog(parent), downloadUrl_(downloadUrl) {
     setObjectName(QStringLiteral("Form6"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -58,8 +59,8 @@ void UpdatePrompt::relabel() {
 }
 
 void UpdatePrompt::download() {
-    opendownloadpage(cs().downloadurl);
-    cs().downloadchosen = QStringLiteral("2");
+    opendownloadpage(downloadUrl_);
+    downloadChosen_ = true;
     accept();
 }
 

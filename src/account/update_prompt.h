@@ -15,7 +15,11 @@ bool opendownloadpage(const QString& url);
 class UpdatePrompt : public QDialog {
     Q_OBJECT
   public:
-    explicit UpdatePrompt(QWidget* parent = nullptr);
+    // downloadUrl is the page the download button opens.
+    explicit UpdatePrompt(const QString& downloadUrl, QWidget* parent = nullptr);
+
+    // The user chose the download (the page was asked to open).
+    bool downloadChosen() const { return downloadChosen_; }
 
     void relabel();
     void download();  // download
@@ -27,6 +31,10 @@ class UpdatePrompt : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    QString downloadUrl_;
+    bool downloadChosen_ = false;
 };
 
 }  // namespace vemo

@@ -2,6 +2,7 @@
 
 #include "account/account_checks.h"
 #include "account/current_address_query.h"
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "platform/clock/clock.h"
 #include "vpn/vpn_engine.h"
@@ -17,8 +18,9 @@ AccountCheckHandlers wireAccountChecks(MainWindow& frm, VpnEngine& engine) {
     const auto disconnect = [&frm] {
         if (frm.hooks.disconnectLine) frm.hooks.disconnectLine();
     };
-    built.checks = new AccountChecks(*engine.context().dialer, disconnect, controls, &frm);
-    built.addressQuery = new CurrentAddressQuery(frm.localAddressLabel, &frm);
+    AccountSession& account = frm.session().account;
+    built.checks = new AccountChecks(account, *engine.context().dialer, disconnect, controls, &frm);
+    built.addressQuery = new CurrentAddressQuery(account, frm.localAddressLabel, &frm);
 
     AccountChecks* checks = built.checks;
     CurrentAddressQuery* addressQuery = built.addressQuery;

@@ -2,9 +2,11 @@
 
 #include <QPointer>
 
+#include "account/exchanges.h"
 #include "account/login_dialog.h"
 #include "account/password_dialog.h"
 #include "account/registration_dialog.h"
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/client_state.h"
 #include "net/gateway_adapter_address.h"
@@ -33,11 +35,13 @@ void showModalOnce(QDialog* dialog) {
 void wireAccountDialogs(MainWindow& frm) {
     frm.hooks.showRegisterDialog = [&frm] {
         const HostTables tables(cs().env.nettables, cs().env.resolver);
-        showModalOnce(new RegistrationDialog([tables] { return gatewayAdapterMac(tables); },
-                                             dialogParent(frm)));
+        showModalOnce(new RegistrationDialog(
+            registrationurl(frm.session().account), [tables] { return gatewayAdapterMac(tables); },
+            dialogParent(frm)));
     };
     frm.hooks.showPasswordDialog = [&frm] {
-        showModalOnce(new PasswordChangeDialog(dialogParent(frm)));
+        showModalOnce(
+            new PasswordChangeDialog(passwordchangeurl(frm.session().account), dialogParent(frm)));
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "lines/catalogue.h"
 #include "lines/line_tree_model.h"
@@ -19,7 +20,8 @@ CatalogueHandlers wireCatalogue(MainWindow& frm) {
     };
     // The single test belongs to the speed-test button; the menu asks it like a click.
     tree->commands.singletest = [&frm] { frm.singleTestButton->click(); };
-    auto* catalogue = new Catalogue({&frm, frm.areaCombo, frm.lineCombo, frm.lineNameEdit,
+    auto* catalogue = new Catalogue(frm.session().account,
+                                    {&frm, frm.areaCombo, frm.lineCombo, frm.lineNameEdit,
                                      frm.lineSearchButton, frm.refreshLinesAction},
                                     tree, &frm);
     frm.hooks.fillCatalogue = [catalogue] { return catalogue->loadareas(); };

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/client_session.h"
 #include "app/hostnet_wiring.h"
 #include "app/latency_wiring.h"
 #include "app/main_window.h"
@@ -88,6 +89,7 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     context.commands.minimizeToTray = [&frm] { frm.minimizeToTray(); };
     context.routes = &hostNetwork.routes;
     context.preferences = layers.preferences;
+    context.account = &frm.session().account;
     // Without a dialer of the environment's the engine dials with a simulated one of its own.
     std::unique_ptr<platform::Dialer> ownDialer;
     if (!layers.dialer) {

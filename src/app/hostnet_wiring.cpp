@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/client_state.h"
 #include "core/localization.h"
@@ -34,7 +35,8 @@ HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences
     inputs.modeText = [routeModeCombo] {
         return routeModeCombo ? routeModeCombo->currentText() : QString();
     };
-    inputs.relayAddress = [] { return cs().directip; };
+    const AccountSession& account = frm.session().account;
+    inputs.relayAddress = [&account] { return account.relayAddress; };
     inputs.cutOffLocalNetwork = [preferences] {
         return preferences && preferences->cutOffLocalNetwork;
     };

@@ -26,6 +26,7 @@
 
 #include "account/login_dialog.h"
 #include "app/caption_fit.h"
+#include "app/client_session.h"
 #include "app/hint_timing.h"
 #include "core/banner_view.h"
 #include "core/client_state.h"
@@ -97,7 +98,8 @@ void makeBold(QWidget* widget) {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(ClientSession& session, QWidget* parent)
+    : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("frmmain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -370,7 +372,7 @@ void MainWindow::initialize() {
             showLoginDialog();
     });
     runHook("createRasComponents", hooks.createRasComponents);
-    if (!cs().loginok) {
+    if (!session_.account.loginOk) {
         requestClose();
         return;
     }
@@ -465,7 +467,7 @@ QString MainWindow::readDnsChoice() {
 
 void MainWindow::openBanners() {
     const QString base =
-        QStringLiteral("http://") + cs().mainhost + QStringLiteral("/vemoipclient/");
+        QStringLiteral("http://") + session_.account.hosts.main + QStringLiteral("/vemoipclient/");
     topBanner->navigate(base + QStringLiteral("maintop.htm"));
     sideBanner->navigate(base + QStringLiteral("news.htm"));
 }
@@ -563,7 +565,7 @@ bool MainWindow::confirmClose() {
 void MainWindow::runExitPath() {
     if (closing_) return;
     closing_ = true;
-    if (cs().loginok) guarded("saveLineChoice", [this] { saveLineChoice(); });
+    if (session_.account.loginOk) guarded("saveLineChoice", [this] { saveLineChoice(); });
     runHook("releaseHotkey", hooks.releaseHotkey);
     cs().batchtesting = false;
     runHook("exitRoutes", hooks.exitRoutes);
@@ -661,7 +663,7 @@ void MainWindow::resetRouteMode() {
 void MainWindow::loadLineList(const QString& user) {
     // An empty reply gives an empty list, as does one too large to show; only the latter is
     // news to the user.
-    cs().lineini = downloadLineList(LineListRequest::Login, cs().viewstr, user).store;
+    cs().lineini = downloadLineList(LineListRequest::Login, session_.account, user).store;
     if (cs().lineini->oversized()) showLineListTooLarge(this);
 }
 

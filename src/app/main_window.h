@@ -33,6 +33,7 @@ class Tray;
 }  // namespace platform
 
 class BannerView;
+struct ClientSession;
 class LoginDialog;
 class StatusStripFit;
 
@@ -78,8 +79,11 @@ class MainWindow : public QMainWindow, public LoginHost {
         QStringList unsetNames() const;
     };
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    // session outlives the window.
+    explicit MainWindow(ClientSession& session, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    ClientSession& session() const { return session_; }
 
     Hooks hooks;
 
@@ -255,6 +259,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     void applyHintTiming();
     void terminateProcess(int code);
 
+    ClientSession& session_;
     bool closing_ = false;
     StatusStripFit* statusStripFit_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/settings_wiring.h"
 
+#include "app/client_session.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
 #include "settings/settings_dialog.h"
@@ -9,7 +10,8 @@ namespace vemo {
 
 void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine,
                   Preferences& preferences) {
-    const SettingsDialog::Layers layers{&hostNetwork.dns, &engine.hotkey(), &preferences};
+    const SettingsDialog::Layers layers{&hostNetwork.dns, &engine.hotkey(), &preferences,
+                                        &frm.session().account};
     // Creating the dialog is what loads the preferences; the hidden instance has no other use.
     frm.hooks.createSettingsDialog = [&frm, layers] { SettingsDialog loaded(layers, &frm); };
     frm.hooks.showSettingsDialog = [&frm, layers] {

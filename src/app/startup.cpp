@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/cli_options.h"
+#include "app/client_session.h"
 #include "app/environment.h"
 #include "app/main_window.h"
 #include "app/network_rights_notice.h"
@@ -44,7 +45,8 @@ QString orDefault(const QString& value, const QString& fallback) {
 int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptions& options,
                   platform::SingleInstance& instance) {
     platform::TerminationWatcher* watcher = platform::watchTermination(&app);
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm(session);
     wireSubsystems(frm, {runtime.icmp(), &runtime.dialer(), &runtime.hotkey()});
     runtime.prompts().setTray(frm.trayIcon);
     // A request to terminate ends the client like its close handler, without the question.

@@ -4,6 +4,7 @@
 #include "app/account_checks_wiring.h"
 #include "app/account_dialogs_wiring.h"
 #include "app/catalogue_wiring.h"
+#include "app/client_session.h"
 #include "app/connection_wiring.h"
 #include "app/hostnet_wiring.h"
 #include "app/latency_wiring.h"
@@ -23,7 +24,8 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     built.latency = wireLatencyTests(frm, *catalogue.lineTree, layers.icmp);
     wireLogin(frm);
     wireAccountDialogs(frm);
-    frm.hooks.makesessiontokens = [] { makesessiontokens(); };
+    AccountSession& account = frm.session().account;
+    frm.hooks.makesessiontokens = [&account] { makesessiontokens(account.tokens); };
     auto* preferences = new PreferencesHolder(&frm);
     built.preferences = &preferences->values;
     built.hostNetwork = wireHostNetwork(frm, built.preferences);

@@ -65,31 +65,7 @@ struct ClientState {
     // Session and account
     int langid = 0;    // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
     QString apptitle;  // the application title: main window and message box captions
-    bool loginok = false;
-    QString username;
-    QString userpass;
-    QString mainhost;
-    QString backuphost;
-    QString userpeerip;
-    QString directip;
-    QString newversion;
-    QString updatemode;
-    QString ipshowhost;
-    QString downloadurl;
-    QString changeipflag;
-    QString downloadchosen;
-    int verhintcount = 0;
-    int datehintcount = 0;
-    QString accountexpired;
-    QString accountinfo;
-    QString usertoken;
-    QString passtoken;
-    QString viewstr;
-    QString sessiontoken;
-    QString sessiontoken2;
     QString checkcode;
-    QString registerurl;
-    QString passwordurl;
 
     // Line catalogue
     std::shared_ptr<LineStore> lineini;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "account/account_session.h"
 #include "core/blocking_call.h"
 #include "core/client_state.h"
 #include "core/localization.h"
@@ -44,8 +45,9 @@ bool selects(const QComboBox* combo, int index) {
 
 }  // namespace
 
-Catalogue::Catalogue(const Controls& controls, LineTreeView* tree, QObject* parent)
-    : QObject(parent), c_(controls), tree_(tree), model_(tree->model()) {
+Catalogue::Catalogue(const AccountSession& session, const Controls& controls, LineTreeView* tree,
+                     QObject* parent)
+    : QObject(parent), session_(session), c_(controls), tree_(tree), model_(tree->model()) {
     connect(c_.areaCombo, &QComboBox::activated, this, &Catalogue::areaChanged);
     if (c_.lineSearchButton)
         connect(c_.lineSearchButton, &QPushButton::clicked, this, &Catalogue::searchLineName);
@@ -173,7 +175,7 @@ void Catalogue::openAreaBarItemWithFilter(const QString& caption) {
 
 void Catalogue::refreshLines() {
     const DownloadedLineList downloaded =
-        downloadLineList(LineListRequest::Refresh, cs().viewstr, cs().username);
+        downloadLineList(LineListRequest::Refresh, session_, session_.userName);
     const std::shared_ptr<LineStore>& fresh = downloaded.store;
     QCoreApplication::processEvents();
     if (fresh->oversized()) {

@@ -17,6 +17,7 @@ class QWidget;
 
 namespace vemo {
 
+struct AccountSession;
 class LineStore;
 class LineTreeModel;
 class LineTreeView;
@@ -34,7 +35,9 @@ class Catalogue : public QObject {
     };
     enum class Fill { Refused, NoEntries, Filled, Broken };
 
-    Catalogue(const Controls& controls, LineTreeView* tree, QObject* parent = nullptr);
+    // A refresh asks session's account server for session's user's list.
+    Catalogue(const AccountSession& session, const Controls& controls, LineTreeView* tree,
+              QObject* parent = nullptr);
 
     // First show: the lists and the tree, the last area and line restored.
     void opencatalogue();
@@ -69,6 +72,7 @@ class Catalogue : public QObject {
     Fill changeArea(const QString& filter);
     void showMessage(platform::PromptIcon icon, const QString& text) const;
 
+    const AccountSession& session_;
     Controls c_;
     LineTreeView* tree_;
     LineTreeModel* model_;

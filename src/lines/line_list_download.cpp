@@ -1,5 +1,6 @@
 #include "lines/line_list_download.h"
 
+#include "account/account_session.h"
 #include "account/exchanges.h"
 #include "core/blocking_call.h"
 #include "core/client_state.h"
@@ -9,9 +10,11 @@
 
 namespace vemo {
 
-DownloadedLineList downloadLineList(LineListRequest request, const QString& viewstr,
+DownloadedLineList downloadLineList(LineListRequest request, const AccountSession& session,
                                     const QString& user) {
-    const QString host = cs().mainhost;  // read here: the worker gets its own copy
+    // Read here: the worker gets its own copies.
+    const QString host = session.hosts.main;
+    const QString viewstr = session.tokens.view;
     return blockingcall<DownloadedLineList>([&] {
         DownloadedLineList list;
         list.reply = request == LineListRequest::Login ? vpnlist(host, viewstr, user)

@@ -10,6 +10,7 @@ class QWidget;
 namespace vemo {
 
 class LineStore;
+struct AccountSession;
 
 enum class LineListRequest {
     Login,    // vpnlist: the list of a fresh session
@@ -21,8 +22,9 @@ struct DownloadedLineList {
     std::shared_ptr<LineStore> store;  // parsed from reply; an empty store for an empty reply
 };
 
-// Called on the UI thread; blocks it without freezing it.
-DownloadedLineList downloadLineList(LineListRequest request, const QString& viewstr,
+// user's list from the session's main account server, with the session's view token. Called
+// on the UI thread; blocks it without freezing it.
+DownloadedLineList downloadLineList(LineListRequest request, const AccountSession& session,
                                     const QString& user);
 
 // The refresh failure: no reply, or a reply that holds no area (a portal's page, say).

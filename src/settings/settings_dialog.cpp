@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include "account/account_session.h"
 #include "core/client_state.h"
 #include "core/localization.h"
 #include "core/widget_placement.h"
@@ -197,7 +198,7 @@ void SettingsDialog::showEvent(QShowEvent* event) {
 void SettingsDialog::prepareForShow() {
     setWindowTitle(settingsTitle());
     applyCaptions(this, settingsCaptions(), cs().langid);
-    const bool lineChangeOffered = cs().changeipflag == QLatin1String("2");
+    const bool lineChangeOffered = layers_.account && layers_.account->lineChangeOffered;
     lineChangeGroup->setVisible(lineChangeOffered);
     hotkeyGroup->setVisible(lineChangeOffered);
     if (cs().isconnected) lockWhileConnected();

@@ -23,6 +23,7 @@ class QRadioButton;
 
 namespace vemo {
 
+struct AccountSession;
 class DnsManager;
 class HotkeyRegistration;
 struct Preferences;
@@ -35,14 +36,15 @@ class SettingsDialog : public QDialog {
     struct Layers {
         DnsManager* dns = nullptr;
         HotkeyRegistration* hotkey = nullptr;
-        Preferences* preferences = nullptr;  // the copy the engine reads, kept current
+        Preferences* preferences = nullptr;       // the copy the engine reads, kept current
+        const AccountSession* account = nullptr;  // whether the service offers line changes
     };
 
     explicit SettingsDialog(Layers layers, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
     // Every time the dialog is shown: the captions of the language, the IP-change groups only
-    // where the service offers the change (cs().changeipflag "2"), and while connected
+    // where the service offers the change (the account session says so), and while connected
     // everything locked but the DNS group and the buttons.
     void prepareForShow();
     // The confirm button: the DNS choice, the checks (the first failure is told and keeps the

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <exception>
 
+#include "account/account_session.h"
 #include "account/dial_credentials.h"
 #include "account/exchanges.h"
 #include "account/tokens.h"
@@ -48,12 +49,15 @@ QString timeStamp(const QDateTime& time) {
 }
 
 // The user name RAS gets for a line kind that needs no question to the account server.
-std::optional<platform::DialCredentials> localCredentials(const QString& kind) {
-    if (kind == QLatin1String("1")) return platform::DialCredentials{cs().username, cs().userpass};
+std::optional<platform::DialCredentials> localCredentials(const QString& kind,
+                                                          const AccountSession& account) {
+    if (kind == QLatin1String("1"))
+        return platform::DialCredentials{account.userName, account.password};
     static const QStringList radiusKinds = {"3", "4", "5", "6", "7"};
     if (radiusKinds.contains(kind))
         return platform::DialCredentials{
-            QStringLiteral("radiusyun0") + kind + QLatin1Char('\\') + cs().username, cs().userpass};
+            QStringLiteral("radiusyun0") + kind + QLatin1Char('\\') + account.userName,
+            account.password};
     return std::nullopt;
 }
 
@@ -114,7 +118,7 @@ void ConnectProcedure::run(bool userConnect) {
     const bool pptp = c.pptpRadio->isChecked();
     properties.protocol = pptp ? platform::TunnelProtocol::Pptp : platform::TunnelProtocol::L2tp;
     properties.deviceName = deviceName(pptp);
-    cs().checkcode = makecheckcode();
+    cs().checkcode = makecheckcode(context_.account->tokens);
     properties.serverAddress = server;
     cs().vpnserver = server;
 
@@ -136,7 +140,7 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
     showDialingLook(c);
     cs().isconnected = false;
     disconnect_.hangupvpn();
-    if (userConnect && cs().accountexpired == QLatin1String("2")) {
+    if (userConnect && context_.account->accountExpired) {
         endWithMessage(expiredAccountMessage());
         return false;
     }
@@ -174,19 +178,21 @@ void ConnectProcedure::showProgress(const QString& lineName) {
 
 bool ConnectProcedure::obtainCredentials(const QString& server,
                                          platform::DialCredentials* credentials) {
-    if (const auto local = localCredentials(cs().linekind)) {
+    const AccountSession& account = *context_.account;
+    if (const auto local = localCredentials(cs().linekind, account)) {
         *credentials = *local;
         cs().accountauth = true;
     } else {
         QString reply;
         try {
-            reply = ipcheck(server, cs().username, cs().userpass, cs().checkcode);
+            reply = ipcheck(account.hosts.main, server, account.userName, account.password,
+                            cs().checkcode);
         } catch (const std::exception&) {
             reply.clear();
         }
         QCoreApplication::processEvents();
         const DialCredentials parsed =
-            parsedialcredentials(reply, cs().username, cs().userpass, *cs().env.service);
+            parsedialcredentials(reply, account.userName, account.password, *cs().env.service);
         if (parsed.outcome == DialOutcome::NoAnswer) {
             disconnect_.disconnect();
             if (context_.controls.statusLabel)

@@ -26,6 +26,7 @@ class Timer;
 class Tray;
 }  // namespace platform
 
+struct AccountSession;
 class LineTreeModel;
 class RouteManager;
 
@@ -78,6 +79,7 @@ struct ConnectionContext {
     ConnectionCommands commands;
     platform::Dialer* dialer = nullptr;
     RouteManager* routes = nullptr;
+    AccountSession* account = nullptr;  // the signed-in session; set by the wiring
     // The user's preferences as the settings keep them; nullptr reads as the defaults.
     const Preferences* preferences = nullptr;
 

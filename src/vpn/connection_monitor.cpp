@@ -6,6 +6,7 @@
 #include <QTreeView>
 #include <exception>
 
+#include "account/account_session.h"
 #include "core/client_state.h"
 #include "core/localization.h"
 #include "net/route_manager.h"
@@ -74,7 +75,7 @@ void ConnectionMonitor::failureStep(quint32 code) {
     setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer, c.dialDeadlineTimer,
                c.dialStatusTimer},
               false);
-    cs().datehintcount = 0;
+    context_.account->expiryReminders = 0;
     context_.routes->releaseRoutes();
     if (c.localAddressLabel) c.localAddressLabel->clear();
 }
@@ -99,7 +100,7 @@ void ConnectionMonitor::connectedStep(bool fromStatusPoll) {
     setTimers({c.dropCheckTimer}, true);
     if (fromStatusPoll) setTimers({c.dialDeadlineTimer, c.dialStatusTimer}, false);
     startIpShow();
-    if (fromStatusPoll) cs().datehintcount = 0;
+    if (fromStatusPoll) context_.account->expiryReminders = 0;
 }
 
 void ConnectionMonitor::startIpShow() {
@@ -130,7 +131,7 @@ void ConnectionMonitor::checkDeadline() {
     context_.dialer->deleteEntry(cs().entryname);
     restartLineChange();
     setTimers({c.dialDeadlineTimer}, false);
-    cs().datehintcount = 0;
+    context_.account->expiryReminders = 0;
 }
 
 void ConnectionMonitor::restartLineChange() {
@@ -159,7 +160,8 @@ void ConnectionMonitor::showTraffic() {
 void ConnectionMonitor::showConnectedNotice() {
     const ConnectionControls& c = context_.controls;
     if (currentStatus(context_).stateText != kConnectedText) return;
-    const QString notice = connectedNotice(cs().username, cs().accountinfo);
+    const QString notice =
+        connectedNotice(context_.account->userName, context_.account->accountInfo);
     showConnectedTexts(context_);
     if (context_.preferencesOrDefaults().minimizeToTray && context_.commands.minimizeToTray)
         context_.commands.minimizeToTray();

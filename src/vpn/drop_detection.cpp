@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "account/account_session.h"
 #include "core/client_state.h"
 #include "core/localization.h"
 #include "net/route_manager.h"
@@ -50,7 +51,7 @@ void DropDetection::reportDrop() {
     resetAfterFailure(c, true);
     disconnect_.hangupvpn();
     setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer, c.dialDeadlineTimer}, false);
-    cs().datehintcount = 0;
+    context_.account->expiryReminders = 0;
     context_.routes->releaseRoutes();
 }
 

@@ -37,7 +37,7 @@ class AccountChecksTest : public ProtocolTest {
         controls.statusLabel = &statusLabel;
         controls.versionCheckTimer = versionTimer;
         checks = std::make_unique<AccountChecks>(
-            *dialer, [this] { disconnect(); }, controls);
+            account, *dialer, [this] { disconnect(); }, controls);
     }
     void TearDown() override {
         checks.reset();
@@ -47,8 +47,8 @@ class AccountChecksTest : public ProtocolTest {
 
     // Signed in as user and connected through a simulated link with issued credentials.
     void connectAs(const QString& user, const QString& password) {
-        cs().username = user;
-        cs().userpass = password;
+        account.userName = user;
+        account.password = password;
         cs().accountauth = false;
         if (cs().connhandle) dialer->hangUp(static_cast<quint32>(cs().connhandle), 0);
         platform::EntryProperties entry = platform::defaultEntryProperties();
@@ -62,7 +62,7 @@ class AccountChecksTest : public ProtocolTest {
         cs().connhandle = handle;
         cs().connid = QStringLiteral("20240101120000000");
         cs().vpnserver = QStringLiteral("127.0.0.3");
-        cs().userpeerip = QStringLiteral("127.0.0.1");
+        account.peerAddress = QStringLiteral("127.0.0.1");
         cs().conntime = clock.now();
         cs().isconnected = true;
     }
@@ -112,7 +112,7 @@ TEST_F(AccountChecksTest, TheStatusReportCarriesTheLinkFiguresAndAnOkChangesNoth
 }
 
 TEST_F(AccountChecksTest, NothingIsReportedWithoutALinkThatIsUp) {
-    cs().username = QStringLiteral("demo");
+    account.userName = QStringLiteral("demo");
     cs().connhandle = 0;
     checks->reportStatus();
     EXPECT_TRUE(demo().requests().empty());
@@ -246,7 +246,7 @@ TEST_F(AccountChecksTest, TheExpiryReminderComesAtThreeDaysAtMostTwicePerConnect
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " in " + std::to_string(c.langid));
         cs().langid = c.langid;
-        cs().datehintcount = 0;
+        account.expiryReminders = 0;
         prompts.clear();
         connectAs(c.user, QString::fromLatin1(c.user) + "123");
         for (int tick = 0; tick < 3; ++tick) checks->checkValidity();
@@ -280,10 +280,10 @@ TEST_F(AccountChecksTest, ADayCountThatIsNotAWholeNumberGivesNoReminder) {
 
 TEST_F(AccountChecksTest, TheValidityCheckMovesToTheBackupServerAndIsSilentWhenBothFail) {
     connectAs(QStringLiteral("days3"), QStringLiteral("days3123"));
-    const QString backup = cs().mainhost;
-    cs().mainhost = QStringLiteral("127.0.0.1:1");  // nothing listens there
+    const QString backup = account.hosts.main;
+    account.hosts.main = QStringLiteral("127.0.0.1:1");  // nothing listens there
     checks->checkValidity();
-    EXPECT_EQ(cs().mainhost, backup);
+    EXPECT_EQ(account.hosts.main, backup);
     EXPECT_EQ(balloons().size(), 1);
 
     prompts.clear();
@@ -309,8 +309,8 @@ TEST_F(AccountChecksTest, TheUpdateReminderComesTwiceThenItsTimerStops) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.langid);
         cs().langid = c.langid;
-        cs().newversion = QString::fromLatin1(c.newversion);
-        cs().verhintcount = 0;
+        account.newVersion = QString::fromLatin1(c.newversion);
+        account.updateReminders = 0;
         prompts.clear();
         QObject::connect(versionTimer, &platform::Timer::timeout, checks.get(),
                          &AccountChecks::remindUpdate, Qt::UniqueConnection);

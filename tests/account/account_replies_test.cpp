@@ -68,41 +68,57 @@ class ApplyingDiscovery : public ::testing::Test {
   protected:
     void SetUp() override { resetClientState(); }
     void TearDown() override { resetClientState(); }
+
+    AccountSession account;
 };
 
 TEST_F(ApplyingDiscovery, AccountServerDependsOnWhoAnswered) {
     const DiscoveryAnswer answer =
         parsediscoveryanswer("p-d|8.1-1-0-0-ipshow:1|account:2|(http://dl)|1");
-    applydiscoveryanswer(answer, DiscoverySource::DiscoveryServer, "fallback:3");
-    EXPECT_EQ(cs().mainhost, "account:2");
-    EXPECT_EQ(cs().backuphost, "fallback:3");
-    EXPECT_EQ(cs().userpeerip, "p");
-    EXPECT_EQ(cs().directip, "d");
-    EXPECT_EQ(cs().newversion, "8.1");
-    EXPECT_EQ(cs().updatemode, "1");
-    EXPECT_EQ(cs().ipshowhost, "ipshow:1");
-    EXPECT_EQ(cs().downloadurl, "http://dl");
-    EXPECT_EQ(cs().changeipflag, "1");
+    applydiscoveryanswer(account, answer, DiscoverySource::DiscoveryServer, "fallback:3");
+    EXPECT_EQ(account.hosts.main, "account:2");
+    EXPECT_EQ(account.hosts.backup, "fallback:3");
+    EXPECT_EQ(account.peerAddress, "p");
+    EXPECT_EQ(account.relayAddress, "d");
+    EXPECT_EQ(account.newVersion, "8.1");
+    EXPECT_FALSE(account.updateRequired);
+    EXPECT_EQ(account.addressQueryHost, "ipshow:1");
+    EXPECT_EQ(account.downloadUrl, "http://dl");
+    EXPECT_FALSE(account.lineChangeOffered);
 
-    applydiscoveryanswer(answer, DiscoverySource::FallbackServer, "fallback:3");
-    EXPECT_EQ(cs().mainhost, "fallback:3");
-    EXPECT_EQ(cs().backuphost, "account:2");
+    applydiscoveryanswer(account, answer, DiscoverySource::FallbackServer, "fallback:3");
+    EXPECT_EQ(account.hosts.main, "fallback:3");
+    EXPECT_EQ(account.hosts.backup, "account:2");
+}
+
+TEST_F(ApplyingDiscovery, UpdateModeThreeRequiresTheUpdateAndFlagTwoOffersLineChanges) {
+    applydiscoveryanswer(account,
+                         parsediscoveryanswer("p-d|8.2-3-0-0-ipshow:1|account:2|(http://dl)|2"),
+                         DiscoverySource::DiscoveryServer, "fallback:3");
+    EXPECT_TRUE(account.updateRequired);
+    EXPECT_TRUE(account.lineChangeOffered);
+    applydiscoveryanswer(account,
+                         parsediscoveryanswer("p-d|8.2-33-0-0-ipshow:1|account:2|(http://dl)|22"),
+                         DiscoverySource::DiscoveryServer, "fallback:3");
+    EXPECT_FALSE(account.updateRequired) << "the mode is compared whole";
+    EXPECT_FALSE(account.lineChangeOffered) << "the flag is compared whole";
 }
 
 TEST_F(ApplyingDiscovery, AnswerWithoutBarLeavesMainhostEmpty) {
-    applydiscoveryanswer(parsediscoveryanswer("1.2.3.4-5.6.7.8"), DiscoverySource::DiscoveryServer,
-                         "fallback:3");
-    EXPECT_EQ(cs().userpeerip, "1.2.3.4");
-    EXPECT_EQ(cs().directip, "5.6.7.8");
-    EXPECT_TRUE(cs().mainhost.isEmpty());
-    EXPECT_EQ(cs().backuphost, "fallback:3");
+    applydiscoveryanswer(account, parsediscoveryanswer("1.2.3.4-5.6.7.8"),
+                         DiscoverySource::DiscoveryServer, "fallback:3");
+    EXPECT_EQ(account.peerAddress, "1.2.3.4");
+    EXPECT_EQ(account.relayAddress, "5.6.7.8");
+    EXPECT_TRUE(account.hosts.main.isEmpty());
+    EXPECT_EQ(account.hosts.backup, "fallback:3");
 }
 
 TEST_F(ApplyingDiscovery, NoAnswerChangesNothing) {
-    cs().mainhost = "kept:1";
-    applydiscoveryanswer(parsediscoveryanswer("a-b|c|d"), DiscoverySource::None, "fallback:3");
-    EXPECT_EQ(cs().mainhost, "kept:1");
-    EXPECT_TRUE(cs().userpeerip.isEmpty());
+    account.hosts.main = "kept:1";
+    applydiscoveryanswer(account, parsediscoveryanswer("a-b|c|d"), DiscoverySource::None,
+                         "fallback:3");
+    EXPECT_EQ(account.hosts.main, "kept:1");
+    EXPECT_TRUE(account.peerAddress.isEmpty());
 }
 
 ServiceSettings replySettings() {

@@ -23,12 +23,12 @@ class AddressQueryTest : public ProtocolTest {
         ProtocolTest::SetUp();
         if (HasFatalFailure()) return;
         cs().env.clock = &clock;
-        cs().username = QStringLiteral("demo");
+        account.userName = QStringLiteral("demo");
         cs().isconnected = true;
         cs().connhandle = 7;
         cs().connid = QStringLiteral("20240101120000000");
         label.setText(QStringLiteral("before"));
-        queryOwner = std::make_unique<CurrentAddressQuery>(&label);
+        queryOwner = std::make_unique<CurrentAddressQuery>(account, &label);
     }
     void TearDown() override {
         queryOwner.reset();
@@ -118,7 +118,7 @@ TEST_F(AddressQueryTest, TheAnswerIsPlainTextPieceTwo) {
 // part of an empty address would go to the resolver), and the label keeps its text.
 TEST_F(AddressQueryTest, WithoutAnAddressServiceNothingIsAsked) {
     cs().accountauth = true;
-    cs().ipshowhost.clear();
+    account.addressQueryHost.clear();
     query().start();
     clock.advance(1000);
     finish();

@@ -40,10 +40,11 @@ TEST_F(Exchanges, LineListsHaveTheLargestReplyLimit) {
         });
     });
     ASSERT_TRUE(server.bound());
-    cs().mainhost = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    EXPECT_EQ(vpnlist("v", "demo").size(), kPageMaxBodyBytes + 1);
-    EXPECT_EQ(netcheck(cs().mainhost), "") << "a discovery answer is held to a page";
-    EXPECT_EQ(flushvpnlist("v", "demo"), "") << "an endless list is a failed download";
+    account.hosts.main = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    EXPECT_EQ(vpnlist(account.hosts.main, "v", "demo").size(), kPageMaxBodyBytes + 1);
+    EXPECT_EQ(netcheck(account.hosts.main), "") << "a discovery answer is held to a page";
+    EXPECT_EQ(flushvpnlist(account.hosts.main, "v", "demo"), "")
+        << "an endless list is a failed download";
 }
 
 TEST_F(Exchanges, DiscoveryAnswerNamesTheServiceItself) {
@@ -53,18 +54,19 @@ TEST_F(Exchanges, DiscoveryAnswerNamesTheServiceItself) {
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.target, "/sysadmin/useradmin/netcheckvemoip81.php");
 
-    cs().mainhost.clear();
-    applydiscoveryanswer(parsediscoveryanswer(found.answer), found.source, settings().fallback);
+    account.hosts.main.clear();
+    applydiscoveryanswer(account, parsediscoveryanswer(found.answer), found.source,
+                         settings().fallback);
     const QString self = demo().hostport();
-    EXPECT_EQ(cs().userpeerip, "127.0.0.1");
-    EXPECT_EQ(cs().directip, "127.0.0.1");
-    EXPECT_EQ(cs().newversion, "8.1");
-    EXPECT_EQ(cs().updatemode, "1");
-    EXPECT_EQ(cs().ipshowhost, self);
-    EXPECT_EQ(cs().mainhost, self);
-    EXPECT_EQ(cs().backuphost, self);
-    EXPECT_EQ(cs().downloadurl, "http://" + self + "/vemoipclient/download.htm");
-    EXPECT_EQ(cs().changeipflag, "2");
+    EXPECT_EQ(account.peerAddress, "127.0.0.1");
+    EXPECT_EQ(account.relayAddress, "127.0.0.1");
+    EXPECT_EQ(account.newVersion, "8.1");
+    EXPECT_FALSE(account.updateRequired);
+    EXPECT_EQ(account.addressQueryHost, self);
+    EXPECT_EQ(account.hosts.main, self);
+    EXPECT_EQ(account.hosts.backup, self);
+    EXPECT_EQ(account.downloadUrl, "http://" + self + "/vemoipclient/download.htm");
+    EXPECT_TRUE(account.lineChangeOffered);
 }
 
 TEST_F(Exchanges, DiscoveryFallsBackToTheFallbackServer) {
@@ -95,7 +97,7 @@ TEST_F(Exchanges, UsercheckFormAndLanguageVariants) {
         SCOPED_TRACE(c.langid);
         ASSERT_TRUE(demo().clear());
         cs().langid = c.langid;
-        const UsercheckResult result = usercheck("demo", "demo123");
+        const UsercheckResult result = usercheck(account.hosts, "demo", "demo123");
         EXPECT_EQ(result.reply, UsercheckReply::Accepted);
         EXPECT_EQ(result.text, QString::fromUtf16(c.info));
         const RecordedRequest r = onlyRequest();
@@ -118,7 +120,7 @@ TEST_F(Exchanges, PasswordsWithPlusAmpersandSpaceAndChineseReachTheService) {
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().clear());
         const UsercheckResult result =
-            usercheck(QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
+            usercheck(account.hosts, QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
         EXPECT_EQ(result.reply, UsercheckReply::Accepted) << result.text.toStdString();
         EXPECT_EQ(onlyRequest().body, c.body);
     }
@@ -126,25 +128,25 @@ TEST_F(Exchanges, PasswordsWithPlusAmpersandSpaceAndChineseReachTheService) {
 
 TEST_F(Exchanges, UsercheckReplyForms) {
     const QString path = kScripts + "usercheckvemoip81.php";
-    EXPECT_EQ(usercheck("demo", "wrong").reply, UsercheckReply::WrongCredentials);
-    EXPECT_EQ(usercheck("nobody", "x").reply, UsercheckReply::WrongCredentials);
-    EXPECT_EQ(usercheck("expire", "expire123").reply, UsercheckReply::Expired);
-    EXPECT_EQ(usercheck("useup", "useup123").reply, UsercheckReply::UsedUp);
+    EXPECT_EQ(usercheck(account.hosts, "demo", "wrong").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(usercheck(account.hosts, "nobody", "x").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(usercheck(account.hosts, "expire", "expire123").reply, UsercheckReply::Expired);
+    EXPECT_EQ(usercheck(account.hosts, "useup", "useup123").reply, UsercheckReply::UsedUp);
 
     ASSERT_TRUE(demo().fixed(path, "error\n"));
-    const UsercheckResult lineBreak = usercheck("demo", "demo123");
+    const UsercheckResult lineBreak = usercheck(account.hosts, "demo", "demo123");
     EXPECT_EQ(lineBreak.reply, UsercheckReply::Accepted);
     EXPECT_EQ(lineBreak.text, "error\n");
 
     // A body that is not UTF-8 is read as GB18030: "包月" in that code page.
     ASSERT_TRUE(demo().fixed(path, QByteArray("\xB0\xFC\xD4\xC2")));
-    EXPECT_EQ(usercheck("demo", "demo123").text, QString("包月"));
+    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").text, QString("包月"));
 
     ASSERT_TRUE(demo().fixed(path, ""));
-    EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::NoAnswer);
+    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::NoAnswer);
 
     ASSERT_TRUE(demo().fail(path, 500));
-    const UsercheckResult failed = usercheck("demo", "demo123");
+    const UsercheckResult failed = usercheck(account.hosts, "demo", "demo123");
     EXPECT_EQ(failed.reply, UsercheckReply::NoAnswer);
     EXPECT_TRUE(failed.text.isEmpty());
 }
@@ -166,8 +168,8 @@ TEST_F(Exchanges, LineListQueryAndDocument) {
             SCOPED_TRACE(std::to_string(c.langid) + (flush ? " flush" : ""));
             ASSERT_TRUE(demo().clear());
             cs().langid = c.langid;
-            const QString document =
-                flush ? flushvpnlist(viewstr, "demo") : vpnlist(viewstr, "demo");
+            const QString document = flush ? flushvpnlist(account.hosts.main, viewstr, "demo")
+                                           : vpnlist(account.hosts.main, viewstr, "demo");
             const RecordedRequest r = onlyRequest();
             EXPECT_EQ(r.method, "GET");
             EXPECT_EQ(r.target, QByteArray("/sysadmin/useradmin/") + (flush ? "flush" : "") +
@@ -187,14 +189,14 @@ TEST_F(Exchanges, LineListQueryAndDocument) {
 }
 
 TEST_F(Exchanges, LineListForChineseUserAndWrongViewstr) {
-    const QString list = vpnlist(viewstrof("张三", "密码 123456"), "张三");
+    const QString list = vpnlist(account.hosts.main, viewstrof("张三", "密码 123456"), "张三");
     EXPECT_FALSE(list.isEmpty());
     EXPECT_TRUE(onlyRequest().target.endsWith("&&viewuser=%E5%BC%A0%E4%B8%89"));
-    EXPECT_TRUE(vpnlist("00000000", "demo").isEmpty());
+    EXPECT_TRUE(vpnlist(account.hosts.main, "00000000", "demo").isEmpty());
 }
 
 TEST_F(Exchanges, EveryDemoLineKindAndAddressDecodes) {
-    const LineStore store(vpnlist(viewstrof("demo", "demo123"), "demo"));
+    const LineStore store(vpnlist(account.hosts.main, viewstrof("demo", "demo123"), "demo"));
     QStringList kinds;
     QStringList addresses;
     for (const QString& area : store.sectionNames()) {
@@ -225,7 +227,7 @@ TEST_F(Exchanges, IpcheckFormAndDialCredentials) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serverip);
         ASSERT_TRUE(demo().clear());
-        const QString reply = ipcheck(c.serverip, "demo", "demo123", checkcode);
+        const QString reply = ipcheck(account.hosts.main, c.serverip, "demo", "demo123", checkcode);
         const DialCredentials got = parsedialcredentials(reply, "demo", "demo123", settings());
         EXPECT_EQ(got.outcome, c.expected.outcome);
         EXPECT_EQ(got.user, c.expected.user);
@@ -241,12 +243,12 @@ TEST_F(Exchanges, IpcheckFormAndDialCredentials) {
 
 TEST_F(Exchanges, IpcheckWithoutAnswerDiffersFromNoUser) {
     ASSERT_TRUE(demo().fail(kScripts + "ipcheckvemoip81.php", 503));
-    const QString none = ipcheck("127.0.0.3", "demo", "demo123", "x");
+    const QString none = ipcheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "x");
     EXPECT_EQ(parsedialcredentials(none, "demo", "demo123", settings()).outcome,
               DialOutcome::NoAnswer);
     ASSERT_TRUE(demo().clear());
     // A wrong check code is refused with a text that yields no user.
-    const QString refused = ipcheck("127.0.0.3", "demo", "demo123", "0123");
+    const QString refused = ipcheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "0123");
     EXPECT_EQ(refused, "error");
     EXPECT_EQ(parsedialcredentials(refused, "demo", "demo123", settings()).outcome,
               DialOutcome::NoUser);
@@ -255,7 +257,7 @@ TEST_F(Exchanges, IpcheckWithoutAnswerDiffersFromNoUser) {
 TEST_F(Exchanges, StatuscheckFormAndSessionLimit) {
     StatusReport report{"127.0.0.3", "127.0.0.1",     "10.8.0.2", "20240611093001123",
                         "demo",      123456789012ULL, 42,         218000};
-    EXPECT_EQ(statuscheck(report), StatuscheckReply::Other);
+    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::Other);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
     EXPECT_EQ(r.target, "/sysadmin/useradmin/statuscheckvemoip81.php");
@@ -264,16 +266,16 @@ TEST_F(Exchanges, StatuscheckFormAndSessionLimit) {
               "&username=demo&xmitdata=123456789012&recvdata=42&onlinetime=218000");
 
     // The demo data allows two sessions per account; a repeat of one does not count twice.
-    EXPECT_EQ(statuscheck(report), StatuscheckReply::Other);
+    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::Other);
     report.uniqueid = "second";
-    EXPECT_EQ(statuscheck(report), StatuscheckReply::Other);
+    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::Other);
     report.uniqueid = "third";
-    EXPECT_EQ(statuscheck(report), StatuscheckReply::LimitReached);
+    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::LimitReached);
     report.username = "short";
-    EXPECT_EQ(statuscheck(report), StatuscheckReply::Other);
+    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::Other);
 
     ASSERT_TRUE(demo().fail(kScripts + "statuscheckvemoip81.php", 500));
-    EXPECT_EQ(statuscheck(report), StatuscheckReply::NoAnswer);
+    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::NoAnswer);
 }
 
 TEST_F(Exchanges, DatecheckLanguagesAndForms) {
@@ -291,7 +293,7 @@ TEST_F(Exchanges, DatecheckLanguagesAndForms) {
         SCOPED_TRACE(c.langid);
         ASSERT_TRUE(demo().clear());
         cs().langid = c.langid;
-        const DatecheckResult result = datecheck("demo", "demo123");
+        const DatecheckResult result = datecheck(account.hosts, "demo", "demo123");
         EXPECT_EQ(result.reply, DatecheckReply::Other);
         EXPECT_EQ(result.text, QString::fromUtf16(c.reply));
         const ValidityReply validity = parsevalidityreply(result.text);
@@ -303,14 +305,14 @@ TEST_F(Exchanges, DatecheckLanguagesAndForms) {
         EXPECT_EQ(r.body, "UserID=demo&Upassword=demo123");
     }
     cs().langid = 2;
-    EXPECT_EQ(datecheck("short", "short123").text, "remaind day:2");
-    EXPECT_EQ(datecheck("expire", "expire123").reply, DatecheckReply::Expired);
-    EXPECT_EQ(datecheck("useup", "useup123").reply, DatecheckReply::UsedUp);
-    EXPECT_EQ(datecheck("demo", "bad").reply, DatecheckReply::Error);
+    EXPECT_EQ(datecheck(account.hosts, "short", "short123").text, "remaind day:2");
+    EXPECT_EQ(datecheck(account.hosts, "expire", "expire123").reply, DatecheckReply::Expired);
+    EXPECT_EQ(datecheck(account.hosts, "useup", "useup123").reply, DatecheckReply::UsedUp);
+    EXPECT_EQ(datecheck(account.hosts, "demo", "bad").reply, DatecheckReply::Error);
 }
 
 TEST_F(Exchanges, IpshowRunsOnAWorkerThread) {
-    const QString host = cs().ipshowhost;
+    const QString host = account.addressQueryHost;
     IpshowResult result;
     std::thread worker([&] { result = ipshow(host, "demo"); });
     worker.join();
@@ -337,13 +339,13 @@ TEST_F(Exchanges, IpshowReplyForms) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().fixed(path, c.fixed));
-        const IpshowResult result = ipshow(cs().ipshowhost, "demo");
+        const IpshowResult result = ipshow(account.addressQueryHost, "demo");
         EXPECT_EQ(result.reply, c.reply) << c.fixed;
         EXPECT_EQ(result.address, c.address) << c.fixed;
     }
     ASSERT_TRUE(demo().clear());
     ASSERT_TRUE(demo().fail(path, 500));
-    EXPECT_EQ(ipshow(cs().ipshowhost, "demo").reply, IpshowReply::Failed);
+    EXPECT_EQ(ipshow(account.addressQueryHost, "demo").reply, IpshowReply::Failed);
 }
 
 Registration registrationFor(const QString& user) {
@@ -357,7 +359,8 @@ Registration registrationFor(const QString& user) {
 
 TEST_F(Exchanges, RegistrationFormGoesToTheRegistrationServerBeforeLogin) {
     const QString user = "reg" + QString::number(QDateTime::currentMSecsSinceEpoch());
-    EXPECT_EQ(user_self_new_save(registrationFor(user)), RegistrationReply::Registered);
+    EXPECT_EQ(user_self_new_save(registrationurl(account), registrationFor(user)),
+              RegistrationReply::Registered);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
     EXPECT_EQ(r.target, "/sysadmin/useradmin/user_self_new_savevemoip81.php");
@@ -367,8 +370,9 @@ TEST_F(Exchanges, RegistrationFormGoesToTheRegistrationServerBeforeLogin) {
                           "&User_Address=%E5%8C%97%E4%BA%AC%20%5B1%5D&usersid=S-1-5-21-1-2"
                           "&usermac=00-11-22-33-44-55&userpcname=pc1"
                           "&userosname=Debian%20GNU/Linux%2012%20(64)");
-    EXPECT_EQ(user_self_new_save(registrationFor(user)), RegistrationReply::NameTaken);
-    EXPECT_EQ(usercheck(user, "secret1").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(user_self_new_save(registrationurl(account), registrationFor(user)),
+              RegistrationReply::NameTaken);
+    EXPECT_EQ(usercheck(account.hosts, user, "secret1").reply, UsercheckReply::Accepted);
 }
 
 TEST_F(Exchanges, RegistrationReplyFormsAndStoredUrl) {
@@ -382,23 +386,26 @@ TEST_F(Exchanges, RegistrationReplyFormsAndStoredUrl) {
                        {"ok\n", RegistrationReply::Other}};
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().fixed(path, c.fixed));
-        EXPECT_EQ(user_self_new_save(registrationFor("x")), c.reply) << c.fixed;
+        EXPECT_EQ(user_self_new_save(registrationurl(account), registrationFor("x")), c.reply)
+            << c.fixed;
     }
     ASSERT_TRUE(demo().fail(path, 500));
-    EXPECT_EQ(user_self_new_save(registrationFor("x")), RegistrationReply::NoAnswer);
+    EXPECT_EQ(user_self_new_save(registrationurl(account), registrationFor("x")),
+              RegistrationReply::NoAnswer);
 
     ASSERT_TRUE(demo().clear());
-    cs().registerurl = demo().url("/elsewhere/register.php");
-    user_self_new_save(registrationFor("x"));
+    account.registerUrl = demo().url("/elsewhere/register.php");
+    user_self_new_save(registrationurl(account), registrationFor("x"));
     EXPECT_EQ(onlyRequest().target, "/elsewhere/register.php");
 }
 
 TEST_F(Exchanges, PasswordChangeFormAndEffect) {
     const QString user = "pw" + QString::number(QDateTime::currentMSecsSinceEpoch());
-    ASSERT_EQ(user_self_new_save(registrationFor(user)), RegistrationReply::Registered);
+    ASSERT_EQ(user_self_new_save(registrationurl(account), registrationFor(user)),
+              RegistrationReply::Registered);
     ASSERT_TRUE(demo().clear());
 
-    EXPECT_EQ(mypass_save({user, "wrong1", "newpass+&", "newpass+&"}),
+    EXPECT_EQ(mypass_save(passwordchangeurl(account), {user, "wrong1", "newpass+&", "newpass+&"}),
               PasswordChangeReply::WrongCredentials);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
@@ -406,15 +413,17 @@ TEST_F(Exchanges, PasswordChangeFormAndEffect) {
     EXPECT_EQ(r.body, "UserID=" + user.toLatin1() +
                           "&Upassword=wrong1&Upassword1=newpass+&&Upassword2=newpass+&");
 
-    EXPECT_EQ(mypass_save({user, "secret1", "newpass+&", "newpass+&"}),
+    EXPECT_EQ(mypass_save(passwordchangeurl(account), {user, "secret1", "newpass+&", "newpass+&"}),
               PasswordChangeReply::Changed);
-    EXPECT_EQ(usercheck(user, "newpass+&").reply, UsercheckReply::Accepted);
-    EXPECT_EQ(usercheck(user, "secret1").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(usercheck(account.hosts, user, "newpass+&").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(usercheck(account.hosts, user, "secret1").reply, UsercheckReply::WrongCredentials);
 
     ASSERT_TRUE(demo().fixed(kScripts + "mypass_savevemoip81.php", "ok\n"));
-    EXPECT_EQ(mypass_save({user, "a", "b", "b"}), PasswordChangeReply::Other);
+    EXPECT_EQ(mypass_save(passwordchangeurl(account), {user, "a", "b", "b"}),
+              PasswordChangeReply::Other);
     ASSERT_TRUE(demo().fail(kScripts + "mypass_savevemoip81.php", 502));
-    EXPECT_EQ(mypass_save({user, "a", "b", "b"}), PasswordChangeReply::NoAnswer);
+    EXPECT_EQ(mypass_save(passwordchangeurl(account), {user, "a", "b", "b"}),
+              PasswordChangeReply::NoAnswer);
 }
 
 TEST_F(Exchanges, BannerPagesArePlainHtml) {

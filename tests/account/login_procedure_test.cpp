@@ -44,7 +44,7 @@ TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
     open();
     login(QString::fromUtf8(GetParam().user), QString::fromUtf8(GetParam().pass));
     const ReplyCase& c = GetParam();
-    EXPECT_EQ(cs().loginok, c.loginok) << c.what;
+    EXPECT_EQ(account.loginOk, c.loginok) << c.what;
     const QString message = QString::fromUtf8(c.message);
     if (message.isEmpty()) {
         EXPECT_TRUE(prompts.shown().isEmpty()) << prompts.texts().join("|").toStdString();
@@ -56,18 +56,18 @@ TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
     }
     EXPECT_EQ(finished.has_value(), c.loginok) << "only a successful login closes the dialog";
     if (!c.loginok) {
-        EXPECT_TRUE(cs().username.isEmpty());
+        EXPECT_TRUE(account.userName.isEmpty());
         EXPECT_FALSE(stored("savelang")) << "nothing is remembered";
         return;
     }
     EXPECT_EQ(finished, QDialog::Accepted);
     EXPECT_EQ(frm->userLabel->text(), QString::fromUtf8(c.userLabel)) << c.what;
     EXPECT_EQ(frm->userLabel->textFormat(), Qt::PlainText);
-    EXPECT_EQ(cs().username, QString::fromUtf8(c.user));
-    EXPECT_EQ(cs().userpass, QString::fromUtf8(c.pass));
-    EXPECT_EQ(cs().registerurl,
+    EXPECT_EQ(account.userName, QString::fromUtf8(c.user));
+    EXPECT_EQ(account.password, QString::fromUtf8(c.pass));
+    EXPECT_EQ(account.registerUrl,
               "http://" + demo.hostport() + "/sysadmin/useradmin/user_self_new_savevemoip81.php");
-    EXPECT_EQ(cs().passwordurl,
+    EXPECT_EQ(account.passwordUrl,
               "http://" + demo.hostport() + "/sysadmin/useradmin/mypass_savevemoip81.php");
     ASSERT_TRUE(cs().lineini);
     EXPECT_FALSE(cs().lineini->isEmpty()) << "the line list was downloaded";
@@ -122,9 +122,9 @@ TEST_P(Trimming, OnlyBlanksAroundUserAndPasswordAreDropped) {
     ASSERT_TRUE(startDemo());
     open();
     login(c.user, c.pass);
-    EXPECT_EQ(cs().loginok, c.loginok) << c.what;
+    EXPECT_EQ(account.loginOk, c.loginok) << c.what;
     if (c.loginok) {
-        EXPECT_EQ(cs().username, "demo") << c.what;
+        EXPECT_EQ(account.userName, "demo") << c.what;
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(Login, LineListTooLargeToShowGetsTheRefreshMessage) {
     ASSERT_TRUE(demo.fixed(QStringLiteral("/sysadmin/useradmin/vpnlistvemoip81.php"), huge));
     open();
     login("demo", "demo123");
-    EXPECT_TRUE(cs().loginok) << "the login itself succeeds";
+    EXPECT_TRUE(account.loginOk) << "the login itself succeeds";
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               QStringLiteral("服务器列表过大（超过100000个地区和线路），无法显示，保留当前列表"));
@@ -159,8 +159,8 @@ TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {
     cs().langid = 3;
     open();
     login("expire", "expire123");
-    EXPECT_EQ(cs().accountexpired, "2");
-    EXPECT_EQ(cs().accountinfo, "expire");
+    EXPECT_TRUE(account.accountExpired);
+    EXPECT_EQ(account.accountInfo, "expire");
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               platform::simpToTrad(QStringLiteral("此帐户已过期，请及时充值后才能使用此功能")));
@@ -172,8 +172,8 @@ TEST_F(Login, ReplyThatIsNotExactlyAKeywordIsAccountInformation) {
     ASSERT_TRUE(demo.fixed(usercheckPath(), "error\n"));
     open();
     login("demo", "whatever");
-    EXPECT_TRUE(cs().loginok);
-    EXPECT_EQ(cs().accountinfo, "error\n");
+    EXPECT_TRUE(account.loginOk);
+    EXPECT_EQ(account.accountInfo, "error\n");
     EXPECT_TRUE(prompts.shown().isEmpty());
 }
 
@@ -217,9 +217,9 @@ TEST_F(Login, DiscoveryFallsBackToTheFallbackServer) {
     service.discovery = closedLoopbackPort();
     open();
     login("demo", "demo123");
-    EXPECT_TRUE(cs().loginok);
-    EXPECT_EQ(cs().mainhost, demo.hostport());
-    EXPECT_EQ(cs().backuphost, demo.hostport()) << "F3 of the answer";
+    EXPECT_TRUE(account.loginOk);
+    EXPECT_EQ(account.hosts.main, demo.hostport());
+    EXPECT_EQ(account.hosts.backup, demo.hostport()) << "F3 of the answer";
     EXPECT_EQ(demo.requestsTo(netcheckPath()).size(), 1u);
 }
 
@@ -228,13 +228,13 @@ TEST_F(Login, NoDiscoveryAnswerEndsTheAttempt) {
     service.fallback = closedLoopbackPort();
     open();
     login("demo", "demo123");
-    EXPECT_FALSE(cs().loginok);
+    EXPECT_FALSE(account.loginOk);
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               QStringLiteral("服务器繁忙或此时网络质量差，请重新尝试连接或稍后再试"));
     EXPECT_TRUE(dialog->welcomeLabel->isHidden());
     EXPECT_FALSE(finished);
-    EXPECT_TRUE(cs().mainhost.isEmpty());
+    EXPECT_TRUE(account.hosts.main.isEmpty());
 }
 
 TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
@@ -243,7 +243,7 @@ TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
     cs().langid = 2;
     open();
     login("demo", "demo123");
-    EXPECT_FALSE(cs().loginok);
+    EXPECT_FALSE(account.loginOk);
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               "network quality is poor, please try connecting again or try again later");
@@ -256,7 +256,7 @@ TEST_F(Login, EveryAttemptStartsWithDiscovery) {
     open();
     login("demo", "nope");
     login("demo", "demo123");
-    EXPECT_TRUE(cs().loginok);
+    EXPECT_TRUE(account.loginOk);
     EXPECT_EQ(demo.requestsTo(netcheckPath()).size(), 2u);
 }
 
@@ -264,14 +264,14 @@ TEST_F(Login, EveryAttemptStartsWithDiscovery) {
 
 TEST_F(Login, UpdateOfferedAndPostponedContinuesTheLogin) {
     ASSERT_TRUE(startDemo({"--announce-version", "8.2"}));
-    cs().verhintcount = 5;
+    account.updateReminders = 5;
     open();
     answerUpdatePrompt(false);
     login("demo", "demo123");
     EXPECT_EQ(promptTexts, (QStringList{"软件更新", "已经有新版，请立即下载更新，否则可能无法使用",
                                         "立即下载", "下次再说"}));
-    EXPECT_TRUE(cs().loginok);
-    EXPECT_EQ(cs().verhintcount, 0);
+    EXPECT_TRUE(account.loginOk);
+    EXPECT_EQ(account.updateReminders, 0);
     EXPECT_TRUE(frm->versionCheckTimer->enabled());
     EXPECT_EQ(dialog->welcomeLabel->text(),
               QStringLiteral("已经新版本，旧版本可能无法使用，建议您下载最新版本"));
@@ -296,11 +296,11 @@ TEST_F(Login, UpdateDownloadChosenEndsTheLogin) {
     open();
     answerUpdatePrompt(true);
     login("demo", "demo123");
-    EXPECT_FALSE(cs().loginok);
-    EXPECT_EQ(cs().downloadchosen, "2");
+    EXPECT_FALSE(account.loginOk);
+    EXPECT_TRUE(account.downloadChosen);
     EXPECT_EQ(finished, QDialog::Rejected);
-    EXPECT_EQ(desktop.opened, (QStringList{cs().downloadurl}));
-    EXPECT_TRUE(cs().downloadurl.startsWith("http://" + demo.hostport()));
+    EXPECT_EQ(desktop.opened, (QStringList{account.downloadUrl}));
+    EXPECT_TRUE(account.downloadUrl.startsWith("http://" + demo.hostport()));
     EXPECT_TRUE(demo.requestsTo(usercheckPath()).empty());
 }
 
@@ -309,9 +309,9 @@ TEST_F(Login, MandatoryUpdateEndsBeforeTheCredentialCheck) {
         startDemo({"--record-requests", "--announce-version", "8.2", "--update-mode", "3"}));
     open();
     login("demo", "demo123");
-    EXPECT_FALSE(cs().loginok);
+    EXPECT_FALSE(account.loginOk);
     EXPECT_EQ(finished, QDialog::Rejected);
-    EXPECT_EQ(desktop.opened, (QStringList{cs().downloadurl}));
+    EXPECT_EQ(desktop.opened, (QStringList{account.downloadUrl}));
     EXPECT_TRUE(demo.requestsTo(usercheckPath()).empty());
     EXPECT_TRUE(frm->versionCheckTimer->enabled());
 }
@@ -325,7 +325,7 @@ TEST_P(NoOffer, OnlyExactly82OffersAnUpdate) {
     ASSERT_TRUE(demo.fixed(netcheckPath(), answer.toUtf8()));
     open();
     login("demo", "demo123");
-    EXPECT_TRUE(cs().loginok) << "updatemode 3 matters only with 8.2";
+    EXPECT_TRUE(account.loginOk) << "updatemode 3 matters only with 8.2";
     EXPECT_FALSE(frm->versionCheckTimer->enabled());
     EXPECT_TRUE(desktop.opened.isEmpty());
 }

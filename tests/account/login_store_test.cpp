@@ -29,8 +29,8 @@ TEST_F(Remember, CheckedBoxKeepsUserAndProtectedPasswordAsTyped) {
     dialog->languageCombo->setCurrentIndex(1);
     dialog->languageChanged();
     login(" demo ", "demo123 ", true);
-    ASSERT_TRUE(cs().loginok);
-    EXPECT_EQ(cs().username, "demo") << "the session gets the trimmed name";
+    ASSERT_TRUE(account.loginOk);
+    EXPECT_EQ(account.userName, "demo") << "the session gets the trimmed name";
     EXPECT_EQ(storedFlag("savepassword"), 1u);
     EXPECT_EQ(storedText("username"), " demo ");
     const QString password = storedText("password");
@@ -53,7 +53,7 @@ TEST_F(Remember, WithoutProtectionThePasswordIsNotKeptAndTheUserIsTold) {
     dialog->languageCombo->setCurrentIndex(1);
     dialog->languageChanged();
     login("demo", "demo123", true);
-    ASSERT_TRUE(cs().loginok);
+    ASSERT_TRUE(account.loginOk);
     EXPECT_FALSE(dialog->rememberPasswordCheck->isChecked());
     EXPECT_EQ(storedFlag("savepassword"), 0u);
     EXPECT_EQ(storedText("username"), "earlier");
@@ -72,7 +72,7 @@ TEST_F(Remember, UncheckedBoxLeavesTheStoredLoginAlone) {
     store("password", RegValue::string("kept"));
     openDialog();
     login("demo", "demo123", false);
-    ASSERT_TRUE(cs().loginok);
+    ASSERT_TRUE(account.loginOk);
     EXPECT_EQ(storedFlag("savepassword"), 0u);
     EXPECT_EQ(storedText("username"), "earlier");
     EXPECT_EQ(storedText("password"), "kept");
@@ -83,7 +83,7 @@ TEST_F(Remember, FailedLoginWritesNothing) {
     ASSERT_TRUE(startDemo());
     openDialog();
     login("demo", "wrong", true);
-    EXPECT_FALSE(cs().loginok);
+    EXPECT_FALSE(account.loginOk);
     for (const char* name : {"savepassword", "username", "password", "saveautodial", "savelang"})
         EXPECT_FALSE(stored(name)) << name;
 }
@@ -152,7 +152,7 @@ TEST_F(Remember, RestoredLoginLogsIn) {
     store("password", RegValue::string(*secrets->protect("password", "demo123")));
     openDialog();
     dialog->loginButton->click();
-    EXPECT_TRUE(cs().loginok);
+    EXPECT_TRUE(account.loginOk);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ struct Entries {
 
 class PasswordDialogTest : public AccountDialogTest {
   protected:
-    static std::unique_ptr<PasswordChangeDialog> openDialog(const Entries& e) {
-        auto dialog = std::make_unique<PasswordChangeDialog>();
+    std::unique_ptr<PasswordChangeDialog> openDialog(const Entries& e) {
+        auto dialog = std::make_unique<PasswordChangeDialog>(passwordchangeurl(account));
         dialog->show();
         dialog->userEdit->setText(e.user);
         dialog->oldPasswordEdit->setText(e.oldPassword);
@@ -41,9 +41,9 @@ class PasswordDialogTest : public AccountDialogTest {
     // A fresh account on the demo service with the password "secret1".
     QString registeredUser() {
         const QString user = freshUserName("pw");
-        EXPECT_EQ(
-            user_self_new_save({user, "secret1", "secret1", "x", "", "", "", "", "", "", "", ""}),
-            RegistrationReply::Registered);
+        EXPECT_EQ(user_self_new_save(registrationurl(account), {user, "secret1", "secret1", "x", "",
+                                                                "", "", "", "", "", "", ""}),
+                  RegistrationReply::Registered);
         EXPECT_TRUE(demo().clear());
         return user;
     }
@@ -86,8 +86,8 @@ TEST_F(PasswordDialogTest, WhileConnectedAChangeGoesThroughAndLeavesTheSessionAl
     hive.registry().writeValue(stored::userRoot, stored::userKey, stored::password, remembered);
     const QString user = registeredUser();
     cs().isconnected = true;
-    cs().username = user;
-    cs().userpass = "secret1";
+    account.userName = user;
+    account.password = "secret1";
 
     auto wrong = openDialog({user, "wrong1", "newpass+&", "newpass+&"});
     submit(*wrong);
@@ -105,10 +105,10 @@ TEST_F(PasswordDialogTest, WhileConnectedAChangeGoesThroughAndLeavesTheSessionAl
     EXPECT_EQ(demo::readorderedform(r.body, {"UserID", "Upassword", "Upassword1", "Upassword2"})
                   .value_or(QStringList{}),
               (QStringList{user, "secret1", "newpass+&", "newpass+&"}));
-    EXPECT_EQ(usercheck(user, "newpass+&").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(usercheck(account.hosts, user, "newpass+&").reply, UsercheckReply::Accepted);
 
-    EXPECT_EQ(cs().userpass, "secret1");
-    EXPECT_EQ(cs().username, user);
+    EXPECT_EQ(account.password, "secret1");
+    EXPECT_EQ(account.userName, user);
     const auto stored =
         hive.registry().readValue(stored::userRoot, stored::userKey, stored::password);
     ASSERT_TRUE(stored);
@@ -149,9 +149,9 @@ TEST_F(PasswordDialogTest, ServiceAnswersAndTheirMessages) {
 }
 
 TEST_F(PasswordDialogTest, EditsStartEmptyWhateverTheSessionHolds) {
-    cs().username = "demo";
-    cs().userpass = "demo123";
-    auto dialog = std::make_unique<PasswordChangeDialog>();
+    account.userName = "demo";
+    account.password = "demo123";
+    auto dialog = std::make_unique<PasswordChangeDialog>(passwordchangeurl(account));
     dialog->show();
     EXPECT_EQ(dialog->objectName(), "TForm4");
     for (const char* name : {"UserID", "Upassword", "Upassword1", "Upassword2"}) {

@@ -70,9 +70,10 @@ TEST_F(PostForm, ReadTimeoutEndsAStalledExchange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         ASSERT_TRUE(demo().stall(kScripts + c.script, 100000));
-        const bool answered = QString(c.script).startsWith("usercheck")
-                                  ? usercheck("demo", "demo123").reply != UsercheckReply::NoAnswer
-                                  : !ipcheck("127.0.0.3", "demo", "demo123", "x").isEmpty();
+        const bool answered =
+            QString(c.script).startsWith("usercheck")
+                ? usercheck(account.hosts, "demo", "demo123").reply != UsercheckReply::NoAnswer
+                : !ipcheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "x").isEmpty();
         EXPECT_FALSE(answered);
         EXPECT_EQ(demo().requestsTo(kScripts + c.script).size(),
                   static_cast<std::size_t>(c.attempts));
@@ -114,29 +115,29 @@ class Fallback : public ProtocolTest {
         ProtocolTest::SetUp();
         QString error;
         ASSERT_TRUE(m_backup.start({"--record-requests"}, &error)) << error.toStdString();
-        cs().mainhost = demo().hostport();
-        cs().backuphost = m_backup.hostport();
+        account.hosts.main = demo().hostport();
+        account.hosts.backup = m_backup.hostport();
     }
     DemoService m_backup;
 };
 
 TEST_F(Fallback, MainhostThatAnswersKeepsTheBackupUntouched) {
-    EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::Accepted);
-    EXPECT_EQ(cs().mainhost, demo().hostport());
+    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(account.hosts.main, demo().hostport());
     EXPECT_TRUE(m_backup.requests().empty());
 }
 
 TEST_F(Fallback, FailingMainhostSwitchesToTheBackupForTheRestOfTheRun) {
     ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
-    EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::Accepted);
-    EXPECT_EQ(cs().mainhost, m_backup.hostport());
+    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(account.hosts.main, m_backup.hostport());
     EXPECT_EQ(demo().requests().size(), 1u);
     EXPECT_EQ(m_backup.requestsTo(kScripts + "usercheckvemoip81.php").size(), 1u);
 
     // Later exchanges go to the former backup host only.
     ASSERT_TRUE(demo().clear());
-    EXPECT_EQ(datecheck("demo", "demo123").reply, DatecheckReply::Other);
-    EXPECT_FALSE(ipcheck("127.0.0.7", "demo", "demo123", "x").isEmpty());
+    EXPECT_EQ(datecheck(account.hosts, "demo", "demo123").reply, DatecheckReply::Other);
+    EXPECT_FALSE(ipcheck(account.hosts.main, "127.0.0.7", "demo", "demo123", "x").isEmpty());
     EXPECT_TRUE(demo().requests().empty());
     EXPECT_EQ(m_backup.requestsTo(kScripts + "datecheckvemoip81.php").size(), 1u);
     EXPECT_EQ(m_backup.requestsTo(kScripts + "ipcheckvemoip81.php").size(), 1u);
@@ -144,42 +145,44 @@ TEST_F(Fallback, FailingMainhostSwitchesToTheBackupForTheRestOfTheRun) {
 
 TEST_F(Fallback, AWorkerGetsTheHostsByValueAndTheCallerKeepsTheSwitch) {
     ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
-    const AccountHosts hosts = accounthosts();
-    cs().mainhost = "127.0.0.1:1";  // what the UI thread holds meanwhile is not the worker's
+    const AccountHosts hosts = account.hosts;
+    account.hosts.main = "127.0.0.1:1";  // what the UI thread holds meanwhile is not the worker's
     UsercheckResult result;
     std::thread worker([&] { result = usercheck(hosts, "demo", "demo123"); });
     worker.join();
     EXPECT_EQ(result.reply, UsercheckReply::Accepted);
     EXPECT_EQ(result.switchedhost, m_backup.hostport());
     EXPECT_EQ(demo().requests().size(), 1u);
-    EXPECT_EQ(cs().mainhost, "127.0.0.1:1") << "the worker writes no host";
-    keepansweringhost(result.switchedhost);
-    EXPECT_EQ(cs().mainhost, m_backup.hostport());
-    keepansweringhost(QString());
-    EXPECT_EQ(cs().mainhost, m_backup.hostport());
+    EXPECT_EQ(account.hosts.main, "127.0.0.1:1") << "the worker writes no host";
+    keepansweringhost(account.hosts, result.switchedhost);
+    EXPECT_EQ(account.hosts.main, m_backup.hostport());
+    keepansweringhost(account.hosts, QString());
+    EXPECT_EQ(account.hosts.main, m_backup.hostport());
 }
 
 TEST_F(Fallback, DatecheckFallsBackToo) {
-    cs().mainhost = "127.0.0.1:1";
-    EXPECT_EQ(datecheck("demo", "demo123").reply, DatecheckReply::Other);
-    EXPECT_EQ(cs().mainhost, m_backup.hostport());
+    account.hosts.main = "127.0.0.1:1";
+    const DatecheckResult result = datecheck(account.hosts, "demo", "demo123");
+    EXPECT_EQ(result.reply, DatecheckReply::Other);
+    EXPECT_EQ(result.switchedhost, m_backup.hostport());
 }
 
 TEST_F(Fallback, BothFailingLeavesMainhostAndGivesNoAnswer) {
     ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
     ASSERT_TRUE(m_backup.fail(kScripts + "usercheckvemoip81.php", 500));
-    EXPECT_EQ(usercheck("demo", "demo123").reply, UsercheckReply::NoAnswer);
-    EXPECT_EQ(cs().mainhost, demo().hostport());
+    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::NoAnswer);
+    EXPECT_EQ(account.hosts.main, demo().hostport());
 }
 
 TEST_F(Fallback, OtherExchangesNeverRetry) {
     for (const char* script : {"ipcheckvemoip81.php", "statuscheckvemoip81.php"}) {
         ASSERT_TRUE(demo().fail(kScripts + script, 500));
     }
-    EXPECT_TRUE(ipcheck("127.0.0.7", "demo", "demo123", "x").isEmpty());
-    EXPECT_EQ(statuscheck({"s", "p", "c", "u", "demo", 1, 2, 3}), StatuscheckReply::NoAnswer);
+    EXPECT_TRUE(ipcheck(account.hosts.main, "127.0.0.7", "demo", "demo123", "x").isEmpty());
+    EXPECT_EQ(statuscheck(account.hosts.main, {"s", "p", "c", "u", "demo", 1, 2, 3}),
+              StatuscheckReply::NoAnswer);
     EXPECT_TRUE(m_backup.requests().empty());
-    EXPECT_EQ(cs().mainhost, demo().hostport());
+    EXPECT_EQ(account.hosts.main, demo().hostport());
 }
 
 }  // namespace

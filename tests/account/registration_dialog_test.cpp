@@ -34,7 +34,8 @@ struct Entries {
 class RegistrationDialogTest : public AccountDialogTest {
   protected:
     std::unique_ptr<RegistrationDialog> openDialog() {
-        auto dialog = std::make_unique<RegistrationDialog>([] { return kMac; });
+        auto dialog =
+            std::make_unique<RegistrationDialog>(registrationurl(account), [] { return kMac; });
         dialog->show();
         return dialog;
     }
@@ -130,7 +131,7 @@ TEST_F(RegistrationDialogTest, PostsTheTrimmedEntriesAndTheMachineIdentityInOrde
                      QString(300, QChar(u'路')), getusersid(), kMac, getpcname(), getosname()}));
     EXPECT_FALSE(dialog->isVisible()) << "a successful registration closes the dialog";
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(usercheck(user, "p&ss=%1").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(usercheck(account.hosts, user, "p&ss=%1").reply, UsercheckReply::Accepted);
 }
 
 // Form characters, control characters and Chinese, up to as long as an edit takes.
@@ -160,7 +161,7 @@ TEST_F(RegistrationDialogTest, HostileTextInEveryEditIsRefusedOrSentAsTyped) {
     ASSERT_EQ(posted.size(), kFieldNames.size());
     EXPECT_EQ(posted[0], user);
     for (int i = 1; i < 8; ++i) EXPECT_EQ(posted[i], hostile) << kFieldNames[i].toStdString();
-    EXPECT_EQ(usercheck(user, hostile).reply, UsercheckReply::Accepted);
+    EXPECT_EQ(usercheck(account.hosts, user, hostile).reply, UsercheckReply::Accepted);
 }
 
 TEST_F(RegistrationDialogTest, AnyOneContactDetailIsEnough) {
@@ -209,7 +210,8 @@ TEST_F(RegistrationDialogTest, ServiceAnswersAndTheirMessages) {
 
 TEST_F(RegistrationDialogTest, TakenNameAndUnreachableServerKeepTheDialogOpen) {
     const QString user = freshUserName("taken");
-    ASSERT_EQ(user_self_new_save({user, "secret1", "secret1", "x", "", "", "", "", "", "", "", ""}),
+    ASSERT_EQ(user_self_new_save(registrationurl(account),
+                                 {user, "secret1", "secret1", "x", "", "", "", "", "", "", "", ""}),
               RegistrationReply::Registered);
     auto dialog = openDialog();
     fill(*dialog, valid(user));
@@ -228,7 +230,7 @@ TEST_F(RegistrationDialogTest, AfterLoginTheAccountServerInUseGetsTheRegistratio
     DemoService accountServer;
     QString error;
     ASSERT_TRUE(accountServer.start({"--record-requests"}, &error)) << error.toStdString();
-    cs().registerurl = accountServer.url(kRegistrationPath);
+    account.registerUrl = accountServer.url(kRegistrationPath);
     auto dialog = openDialog();
     fill(*dialog, valid(freshUserName("after")));
     submit(*dialog);

@@ -42,6 +42,7 @@ class RequestTokens : public ::testing::TestWithParam<TokenCase> {
         resetClientState();
     }
     ServiceSettings m_service = salts();
+    AccountSession account;
 };
 
 TEST_P(RequestTokens, PureDerivations) {
@@ -59,15 +60,15 @@ TEST_P(RequestTokens, PureDerivations) {
 
 TEST_P(RequestTokens, SessionStateChain) {
     const TokenCase& c = GetParam();
-    maketokens(QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
-    EXPECT_EQ(cs().usertoken, c.usertoken);
-    EXPECT_EQ(cs().passtoken, c.passtoken);
-    EXPECT_EQ(cs().viewstr, c.viewstr);
-    EXPECT_TRUE(cs().sessiontoken.isEmpty()) << "session tokens come later, at first show";
-    makesessiontokens();
-    EXPECT_EQ(cs().sessiontoken, c.sessiontoken);
-    EXPECT_EQ(cs().sessiontoken2, c.sessiontoken2);
-    EXPECT_EQ(makecheckcode(), c.checkcode);
+    maketokens(account.tokens, QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
+    EXPECT_EQ(account.tokens.user, c.usertoken);
+    EXPECT_EQ(account.tokens.password, c.passtoken);
+    EXPECT_EQ(account.tokens.view, c.viewstr);
+    EXPECT_TRUE(account.tokens.session.isEmpty()) << "session tokens come later, at first show";
+    makesessiontokens(account.tokens);
+    EXPECT_EQ(account.tokens.session, c.sessiontoken);
+    EXPECT_EQ(account.tokens.session2, c.sessiontoken2);
+    EXPECT_EQ(makecheckcode(account.tokens), c.checkcode);
 }
 
 // The demo service checks what clients send with tokens of its own making.
@@ -104,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RequestTokensWithoutSettings, DoNotCrash) {
     resetClientState();
     cs().env.service = nullptr;
-    maketokens("demo", "demo123");
-    makesessiontokens();
-    EXPECT_EQ(cs().usertoken.size(), 32);
-    EXPECT_EQ(makecheckcode().size(), 32);
+    AccountSession account;
+    maketokens(account.tokens, "demo", "demo123");
+    makesessiontokens(account.tokens);
+    EXPECT_EQ(account.tokens.user.size(), 32);
+    EXPECT_EQ(makecheckcode(account.tokens).size(), 32);
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ TEST_F(AccountChecksWiring, TheCurrentAddressIsShownAfterTheLinkComesUp) {
 
 TEST_F(AccountChecksWiring, TheUpdateReminderRunsAfterALoginThatFoundANewerVersion) {
     signIn();
-    cs().newversion = QStringLiteral("8.2");
-    cs().verhintcount = 0;
+    session.account.newVersion = QStringLiteral("8.2");
+    session.account.updateReminders = 0;
     frm->enableVersionCheck();
     clock.advance(45000);
     EXPECT_EQ(balloonTitles(),

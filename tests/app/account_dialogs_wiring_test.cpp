@@ -17,6 +17,7 @@
 #include "account/login_dialog.h"
 #include "account/password_dialog.h"
 #include "account/registration_dialog.h"
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "demo_form.h"
 #include "net/iphelper.h"
@@ -68,7 +69,8 @@ class AccountDialogsWiring : public ::testing::Test {
     }
 
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
 };
 
 TEST_F(AccountDialogsWiring, MenuCommandsShowAFreshModalDialogOverTheWindowEachTime) {

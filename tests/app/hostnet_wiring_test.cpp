@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 
+#include "app/client_session.h"
 #include "app/host_network_layers.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
@@ -50,7 +51,8 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     def.ifindex = 2;
     tables.routes = {def};
 
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     HostNetHandlers* hn = wireHostNetwork(frm, nullptr);
     ASSERT_NE(hn, nullptr);
     ASSERT_TRUE(frm.hooks.getlocaldns && frm.hooks.exitRoutes && frm.hooks.loadiphlpapi);
@@ -83,7 +85,7 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     EXPECT_EQ(list[2].mask, "255.255.255.255");
 
     // Back on the all-traffic entry only the direct-address list is built.
-    cs().directip = "10.50.0.9";
+    session.account.relayAddress = "10.50.0.9";
     frm.routeModeCombo->setCurrentIndex(0);
     EXPECT_EQ(hn->routes.relayRoutes[0].destination, "10.50.0.9");
     EXPECT_EQ(hn->routes.relayRoutes[0].gateway, "10.1.2.1");

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <optional>
 
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/client_state.h"
 #include "core/service_settings.h"
@@ -46,7 +47,7 @@ class LatencyWiringTest : public ::testing::Test {
         cs().env.prompts = &prompts_;
         cs().env.service = settings_ ? &*settings_ : nullptr;
         cs().langid = 2;
-        frm_ = std::make_unique<MainWindow>();
+        frm_ = std::make_unique<MainWindow>(session);
         model_ = new LineTreeModel;
         lineTree_ = new LineTreeView(
             {frm_->lineTree, frm_->lineCombo, frm_->lineLabel, frm_->lineSpeedTestAction,
@@ -71,6 +72,7 @@ class LatencyWiringTest : public ::testing::Test {
     test::ScriptedPrompts prompts_;
     test::ScriptedIcmp icmp_;
     std::optional<ServiceSettings> settings_;
+    ClientSession session;
     std::unique_ptr<MainWindow> frm_;
     LineTreeModel* model_ = nullptr;
     LineTreeView* lineTree_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include "account/login_dialog.h"
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/localization.h"
 #include "platform/chinese/chinese.h"
@@ -123,7 +124,8 @@ class LanguageChoice : public ::testing::TestWithParam<int> {
 TEST_P(LanguageChoice, RelabelsBothWindowsAndTheTitle) {
     const int index = GetParam();
     const int langid = index + 1;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     LoginDialog dialog(&frm);
     dialog.languageCombo->setCurrentIndex(index);
     dialog.languageChanged();
@@ -146,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(ThreeLanguages, LanguageChoice, ::testing::Values(0, 1,
 
 TEST(LanguageExceptions, TraditionalUsesItsOwnSourcesForConnectAndWelcome) {
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     LoginDialog dialog(&frm);
     dialog.languageCombo->setCurrentIndex(2);
     dialog.languageChanged();
@@ -157,7 +160,8 @@ TEST(LanguageExceptions, TraditionalUsesItsOwnSourcesForConnectAndWelcome) {
 
 TEST(LanguageExceptions, UntouchedCaptionsAndTooltipsStayDesigned) {
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     const QString pptpHint = frm.pptpRadio->toolTip();
     LoginDialog dialog(&frm);
     dialog.languageCombo->setCurrentIndex(1);
@@ -175,7 +179,8 @@ TEST(LanguageExceptions, MainWindowCreatedAfterTheChoiceShowsItsLanguage) {
         dialog.languageCombo->setCurrentIndex(1);
         dialog.languageChanged();
     }
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Vemo IP Client v8.1"));
     EXPECT_EQ(frm.connectButton->text(), QStringLiteral("Connect"));
     EXPECT_EQ(frm.accountMenu->title(), QStringLiteral("User Management"));
@@ -185,7 +190,8 @@ TEST(LanguageExceptions, MainWindowCreatedAfterTheChoiceShowsItsLanguage) {
 
 TEST(LanguageExceptions, ComboWithoutSelectionChangesNothing) {
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     LoginDialog dialog(&frm);
     dialog.languageCombo->setCurrentIndex(-1);
     dialog.languageChanged();
@@ -197,7 +203,8 @@ TEST(LanguageExceptions, ComboWithoutSelectionChangesNothing) {
 TEST(LanguageExceptions, ColumnCaptionsReachAModelInstalledLater) {
     ShellSandbox sandbox;
     cs().langid = 2;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     auto* model = new QStandardItemModel(0, 4, &frm);
     frm.lineTree->setModel(model);
     applyColumnCaptions(frm.lineTree);
@@ -227,7 +234,8 @@ TEST(LocalizedText, FollowsTheLanguageAtTheMomentOfShowing) {
 TEST(LocalizedText, CompositeConvertsThePrefixAndKeepsTheLineName) {
     ShellSandbox sandbox;
     cs().langid = 3;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     const QString name = QStringLiteral("广东电信线路1");
     frm.lineCombo->addItem(name);
     frm.show();
@@ -258,7 +266,8 @@ class SavedLanguageRestore : public ::testing::TestWithParam<SavedLanguage> {
 TEST_P(SavedLanguageRestore, SetsTheComboAndAppliesOnlyValidChoices) {
     const SavedLanguage& c = GetParam();
     if (c.stored) sandbox.writeUser(QStringLiteral("savelang"), QString::fromUtf8(c.stored));
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     LoginDialog dialog(&frm);
     bool storedLoginRestored = false;
     dialog.restoreStoredLogin = [&](LoginDialog&) { storedLoginRestored = true; };

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "platform/chinese/chinese.h"
 #include "platform/tray/tray.h"
@@ -36,7 +37,8 @@ class MainWindowCommands : public ::testing::Test {
     }
 
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     QStringList calls;
     bool disconnectWorks = true;
 };
@@ -148,7 +150,8 @@ TEST_F(MainWindowCommands, MenuItemsOpenTheirDialogsAndTheRechargeSite) {
 }
 
 TEST_F(MainWindowCommands, MenuItemsWithoutTheirSubsystemDoNothing) {
-    MainWindow bare;
+    ClientSession bareSession;
+    MainWindow bare{bareSession};
     bare.registerAction->trigger();
     bare.settingsAction->trigger();
     bare.changePasswordAction->trigger();

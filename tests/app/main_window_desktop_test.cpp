@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "account/update_prompt.h"
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/localization.h"
 #include "platform/tray/tray.h"
@@ -27,10 +28,11 @@ TEST(MainWindowOnX, TitlesAreExactlyTheCaptions) {
         SCOPED_TRACE(langid);
         cs().langid = langid;
         setapptitle(titleForLanguage(langid));
-        MainWindow frm;
+        ClientSession session;
+        MainWindow frm{session};
         frm.applyLanguage();
         frm.show();
-        UpdatePrompt prompt(&frm);
+        UpdatePrompt prompt(QString(), &frm);
         prompt.show();
         EXPECT_EQ(test::windowManagerTitle(&frm), titleForLanguage(langid));
         EXPECT_EQ(test::windowManagerTitle(&prompt), prompt.windowTitle());
@@ -42,7 +44,8 @@ TEST(MainWindowOnX, AMinimiseHidesTheWindowOnlyWhileTheIconCanBringItBack) {
     if (!trayerInstalled()) GTEST_SKIP() << "needs a tray host: trayer is not installed";
     VEMO_RUN_UNDER_X();
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     frm.hooks.terminate = [](int) {};
     frm.show();
 
@@ -64,7 +67,8 @@ TEST(MainWindowOnX, AMinimiseHidesTheWindowOnlyWhileTheIconCanBringItBack) {
 TEST(MainWindowOnX, WithoutATrayAMinimiseKeepsTheWindowOnTheTaskBar) {
     VEMO_RUN_UNDER_X();
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     frm.hooks.terminate = [](int) {};
     frm.trayIcon->setEnabled(true);
     frm.show();

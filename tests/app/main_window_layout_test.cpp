@@ -18,6 +18,7 @@
 #include <QToolBox>
 #include <QTreeView>
 
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/banner_view.h"
 #include "platform/clock/clock.h"
@@ -118,7 +119,8 @@ const char* const kOutside[] = {"StatusBar1",    "sb",       "AreaTxt",    "com_
 class MainWindowLayout : public ::testing::Test {
   protected:
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
 };
 
 TEST_F(MainWindowLayout, ClientAreaIsFixedAndTheWindowOnlyMinimises) {
@@ -335,7 +337,8 @@ TEST(MainWindowCaptions, FitTheirControlsInEveryLanguageAndDesktopFont) {
                 QStringLiteral("%1 pt, language %2").arg(points).arg(langid).toStdString());
             ShellSandbox sandbox;
             cs().langid = langid;
-            MainWindow frm;
+            ClientSession session;
+            MainWindow frm{session};
             frm.show();
             frm.showSignedIn(QStringLiteral("UserName：demo_account  monthly user, valid until "
                                             "2031-01-01"),
@@ -371,7 +374,8 @@ TEST(MainWindowCaptions, FitTheirControlsInEveryLanguageAndDesktopFont) {
 TEST_F(MainWindowLayout, ControlsWhoseCaptionFitsKeepTheirDesignedGeometry) {
     // A font small enough for every designed size: nothing moves or grows.
     ApplicationFont font(-1, 8);
-    MainWindow small;
+    ClientSession smallSession;
+    MainWindow small{smallSession};
     small.show();
     for (const Control& c : kControls) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/banner_view.h"
 #include "platform/clock/clock.h"
@@ -33,7 +34,7 @@ class FirstShow : public ::testing::Test {
         frm.hooks.openFirstNode = record("openFirstNode");
         frm.hooks.makesessiontokens = [this] {
             calls.append(QStringLiteral("makesessiontokens"));
-            cs().sessiontoken = QStringLiteral("token");
+            session.account.tokens.session = QStringLiteral("token");
         };
         frm.hooks.getlocaldns = [this] {
             calls.append(QStringLiteral("getlocaldns"));
@@ -44,7 +45,8 @@ class FirstShow : public ::testing::Test {
     }
 
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     QStringList calls;
     bool catalogueFills = true;
     bool dnsRead = true;
@@ -52,7 +54,7 @@ class FirstShow : public ::testing::Test {
 };
 
 TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
-    cs().mainhost = QStringLiteral("10.1.2.3:8080");
+    session.account.hosts.main = QStringLiteral("10.1.2.3:8080");
     frm.lineCombo->addItems({"HK-1", "HK-2"});
     frm.lineCombo->setCurrentIndex(1);
     frm.show();
@@ -87,14 +89,14 @@ TEST_F(FirstShow, EnglishLineLabel) {
 TEST_F(FirstShow, EmptyLineListStillMakesTokensReadsDnsAndOpensBanners) {
     catalogueFills = false;
     dnsRead = false;
-    cs().mainhost = QStringLiteral("127.0.0.1:9");
+    session.account.hosts.main = QStringLiteral("127.0.0.1:9");
     sandbox.writeUser(QStringLiteral("selectdnsindex"), QStringLiteral("3"));
     sandbox.writeUser(QStringLiteral("selectdnsvalue"), QStringLiteral("8.8.8.8"));
     frm.show();
     sandbox.clock.advance(1000);
     EXPECT_EQ(calls, (QStringList{"fillCatalogue", "selectFirstArea", "openFirstNode",
                                   "makesessiontokens", "getlocaldns"}));
-    EXPECT_EQ(cs().sessiontoken, QStringLiteral("token"));
+    EXPECT_EQ(session.account.tokens.session, QStringLiteral("token"));
     EXPECT_EQ(chosenServers, QStringLiteral("8.8.8.8"));
     EXPECT_EQ(frm.lineLabel->text(), QStringLiteral("当前节点："));
     EXPECT_EQ(frm.topBanner->url(), QStringLiteral("http://127.0.0.1:9/vemoipclient/maintop.htm"));
@@ -127,7 +129,8 @@ TEST_F(FirstShow, DnsChoice) {
     };
     for (const auto& c : cases) {
         ShellSandbox sandbox;
-        MainWindow frm;
+        ClientSession session;
+        MainWindow frm{session};
         QString chosen = QStringLiteral("stale");
         frm.hooks.chooseDnsServers = [&chosen](const QString& servers) { chosen = servers; };
         if (c.index) sandbox.writeUser("selectdnsindex", QString::fromLatin1(c.index));
@@ -222,7 +225,7 @@ class BannerServer {
 
 TEST_F(FirstShow, BannersShowTheFetchedPagesWithoutLoadingWhatTheyReferTo) {
     BannerServer server;
-    cs().mainhost = server.hostport();
+    session.account.hosts.main = server.hostport();
     frm.show();
     sandbox.clock.advance(1000);
     ASSERT_TRUE(test::waitUntil([&] {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "app/client_session.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
@@ -46,7 +47,8 @@ TEST(SettingsWiring, TheStartUpInstanceLoadsTheStoredHotkeyAndLeavesNoWindow) {
     box.storeSwitch("aclcheck", true);
     box.storeText("acltime", "60");
     ScriptedIcmp icmp;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     const Subsystems built = wireSubsystems(frm, {icmp, nullptr, &box.hotkeyGrab});
     frm.hooks.createRasComponents();
     EXPECT_EQ(box.hotkeyGrab.grabbed, std::nullopt) << "nothing is loaded before the dialog";
@@ -63,7 +65,8 @@ TEST(SettingsWiring, TheStartUpInstanceLoadsTheStoredHotkeyAndLeavesNoWindow) {
 TEST(SettingsWiring, BothMenuItemsOpenAFreshDialogThatIsFreedAfterwards) {
     SettingsSandbox box;
     ScriptedIcmp icmp;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     wireSubsystems(frm, {icmp, nullptr, &box.hotkeyGrab});
     box.storeSwitch("redialcheck", true);
     box.storeText("redialtime", "50");
@@ -101,7 +104,8 @@ TEST(SettingsWiring, InTheDemoRunADnsChoiceLandsInTheResolverHeldInMemory) {
     cs().env.resolver = &resolver;
     platform::installTcpipInterfaceView(*box.registry, resolver);
     ScriptedIcmp icmp;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     const Subsystems built = wireSubsystems(frm, {icmp});
     ASSERT_TRUE(frm.hooks.getlocaldns());
     const DnsManager& dns = built.hostNetwork->dns;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "account/login_dialog.h"
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "platform/tray/tray.h"
 #include "support/main_window_fixture.h"
@@ -51,11 +52,12 @@ class RecordingHooks {
 
 TEST(StartUp, SuccessfulLoginPreparesTheWindowInOrder) {
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [&] {
         rec.calls.append(QStringLiteral("runLogin"));
-        cs().loginok = true;
+        session.account.loginOk = true;
     };
     frm.initialize();
     EXPECT_EQ(rec.calls,
@@ -72,11 +74,12 @@ TEST(StartUp, SuccessfulLoginPreparesTheWindowInOrder) {
 
 TEST(StartUp, FailingStepsAreSkippedSilently) {
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.hooks.loadiphlpapi = [] { throw std::runtime_error("no netlink"); };
     frm.hooks.runLogin = [&] {
-        cs().loginok = true;
+        session.account.loginOk = true;
         throw std::runtime_error("late failure after the login");
     };
     frm.hooks.createRasComponents = [] { throw std::runtime_error("no dialer"); };
@@ -87,13 +90,14 @@ TEST(StartUp, FailingStepsAreSkippedSilently) {
 
 TEST(StartUp, EnglishChosenAtLoginNamesTheTrayHint) {
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [&] {
         LoginDialog dialog(&frm);
         dialog.languageCombo->setCurrentIndex(1);
         dialog.languageChanged();
-        cs().loginok = true;
+        session.account.loginOk = true;
     };
     frm.initialize();
     EXPECT_EQ(frm.trayIcon->hint(), QStringLiteral("Vemo IP Client v8.1"));
@@ -103,7 +107,8 @@ TEST(StartUp, FailedLoginEndsWithCodeZeroAndWritesNothing) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("delroute.bat"));
     sandbox.touch(QStringLiteral("route.bat"));
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     frm.areaCombo->addItems({"A", "B"});
     frm.areaCombo->setCurrentIndex(1);
     RecordingHooks rec(frm);
@@ -127,7 +132,8 @@ TEST(StartUp, FailedLoginEndsWithCodeZeroAndWritesNothing) {
 TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
     ShellSandbox sandbox;
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     RecordingHooks rec(frm);
     QStringList seen;
     frm.hooks.setupLoginDialog = [&](LoginDialog& dialog) {
@@ -154,9 +160,10 @@ TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
 
 TEST(StartUp, SecondLoginDialogAppliesTheStoredLanguageAgain) {
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     frm.hooks.terminate = [](int) {};
-    frm.hooks.runLogin = [] { cs().loginok = true; };
+    frm.hooks.runLogin = [&session] { session.account.loginOk = true; };
     frm.initialize();
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
     frm.createFurtherWindows();
@@ -171,9 +178,10 @@ TEST(ExitPath, LoggedInExitSavesTheLineChoiceThenTearsDownInOrder) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("route.bat"));
     sandbox.touch(QStringLiteral("keep.txt"));
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     RecordingHooks rec(frm);
-    frm.hooks.runLogin = [] { cs().loginok = true; };
+    frm.hooks.runLogin = [&session] { session.account.loginOk = true; };
     frm.initialize();
     frm.areaCombo->addItems({"A", "B", "C"});
     frm.areaCombo->setCurrentIndex(2);
@@ -209,9 +217,10 @@ TEST(ExitPath, ListsWithoutAChoiceKeepTheSavedPair) {
         ShellSandbox sandbox;
         sandbox.writeMachine(QStringLiteral("AREACombobox2"), QStringLiteral("3"));
         sandbox.writeMachine(QStringLiteral("IPCombobox2"), QStringLiteral("5"));
-        MainWindow frm;
+        ClientSession session;
+        MainWindow frm{session};
         frm.hooks.terminate = [](int) {};
-        cs().loginok = true;
+        session.account.loginOk = true;
         frm.areaCombo->addItems(c.areas);
         frm.lineCombo->addItems(c.lines);
         frm.runExitPath();
@@ -224,9 +233,10 @@ TEST(ExitPath, ListsWithoutAChoiceKeepTheSavedPair) {
 TEST(ExitPath, FailingStepsDoNotStopTheExit) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("delroute.bat"));
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     RecordingHooks rec(frm);
-    cs().loginok = true;
+    session.account.loginOk = true;
     // A machine hive that cannot be written: its folder is a file.
     platform::HiveRegistry broken(sandbox.dir.filePath("user.reg"),
                                   sandbox.dir.filePath("delroute.bat/machine.reg"));
@@ -244,7 +254,8 @@ TEST(ExitPath, FailingStepsDoNotStopTheExit) {
 
 TEST(ExitPath, RunsOnceEvenWhenAskedTwice) {
     ShellSandbox sandbox;
-    MainWindow frm;
+    ClientSession session;
+    MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.runExitPath();
     frm.runExitPath();

@@ -18,7 +18,7 @@ class Wired : public LoginTest {
   protected:
     // Logs in through the dialog the window's hook sets up.
     void loginThroughWindow(const char* user, const char* pass) {
-        frm = std::make_unique<MainWindow>();
+        frm = std::make_unique<MainWindow>(session);
         wireSubsystems(*frm, {icmp});
         ASSERT_TRUE(frm->hooks.setupLoginDialog);
         dialog = std::make_unique<LoginDialog>(frm.get());
@@ -40,7 +40,7 @@ TEST_F(Wired, LoginThenFirstShowRestoresTheLastAreaAndLine) {
     registry->writeValue(platform::RegRoot::LocalMachine, "SOFTWARE\\vemosoftclient", "IPCombobox2",
                          platform::RegValue::string("1"));
     loginThroughWindow("demo", "demo123");
-    ASSERT_TRUE(cs().loginok);
+    ASSERT_TRUE(session.account.loginOk);
     ASSERT_TRUE(model()) << "the line tree shows the catalogue's model";
     frm->firstShowWork();
     const QStringList areas = cs().lineini->sectionNames();
@@ -70,7 +70,8 @@ TEST_F(Wired, EnterOnTheTreeRunsTheConnectHook) {
 }
 
 TEST_F(Wired, EveryHookIsSetExceptThoseWithWindowDefaults) {
-    MainWindow window;
+    ClientSession windowSession;
+    MainWindow window{windowSession};
     wireSubsystems(window, {icmp});
     QStringList unset = window.hooks.unsetNames();
     QStringList expected = hooksLeftToWindowDefaults();
@@ -83,12 +84,12 @@ TEST_F(Wired, EveryHookIsSetExceptThoseWithWindowDefaults) {
 TEST_F(Wired, FirstShowComputesTheSessionTokens) {
     ASSERT_TRUE(startDemo());
     loginThroughWindow("demo", "demo123");
-    ASSERT_TRUE(cs().loginok);
-    ASSERT_TRUE(cs().sessiontoken.isEmpty());
+    ASSERT_TRUE(session.account.loginOk);
+    ASSERT_TRUE(session.account.tokens.session.isEmpty());
     frm->firstShowWork();
     // md5 digests of demo/demo123 under the salts of config/service.ini, computed with hashlib.
-    EXPECT_EQ(cs().sessiontoken, "ebe6b61d9d5f1399c22d602384622024");
-    EXPECT_EQ(cs().sessiontoken2, "e36a0b62b7fdf41e496549a5bf75e65a");
+    EXPECT_EQ(session.account.tokens.session, "ebe6b61d9d5f1399c22d602384622024");
+    EXPECT_EQ(session.account.tokens.session2, "e36a0b62b7fdf41e496549a5bf75e65a");
 }
 
 }  // namespace

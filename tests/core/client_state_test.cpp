@@ -10,11 +10,9 @@ TEST(ClientState, ResetRestoresInitialValuesButKeepsEnvironment) {
     cs().env.registry = fakeRegistry;
     cs().langid = 2;
     cs().accountauth = false;
-    cs().mainhost = "127.0.0.1:1";
     resetClientState();
     EXPECT_EQ(cs().langid, 0);
     EXPECT_TRUE(cs().accountauth);
-    EXPECT_TRUE(cs().mainhost.isEmpty());
     EXPECT_EQ(cs().env.registry, fakeRegistry);
     cs().env.registry = nullptr;
 }

@@ -90,9 +90,9 @@ class Refresh : public CatalogueTest {
         QString error;
         // The test command builds the demo service: without it this fails, never skips.
         ASSERT_TRUE(demo.start({"--record-requests"}, &error)) << error.toStdString();
-        cs().mainhost = demo.hostport();
-        cs().username = QStringLiteral("demo");
-        cs().viewstr = QStringLiteral("1234abcd");
+        account.hosts.main = demo.hostport();
+        account.userName = QStringLiteral("demo");
+        account.tokens.view = QStringLiteral("1234abcd");
     }
 
     QString path(const char* suffix = "") const {

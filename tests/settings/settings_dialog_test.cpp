@@ -21,7 +21,7 @@ namespace vemo::test {
 namespace {
 
 SettingsDialog::Layers layersOf(SettingsSandbox& box) {
-    return {&box.dns, &box.hotkey, &box.copy};
+    return {&box.dns, &box.hotkey, &box.copy, &box.account};
 }
 
 QRadioButton* radioOf(const SettingsDialog& dialog, DnsChoice choice) {
@@ -314,7 +314,7 @@ TEST(SettingsDialogConfirm, CancelStoresNothing) {
 TEST(SettingsDialogShow, WhileConnectedOnlyTheDnsGroupAndTheButtonsCanBeUsed) {
     SettingsSandbox box;
     cs().isconnected = true;
-    cs().changeipflag = "2";
+    box.account.lineChangeOffered = true;
     SettingsDialog dialog(layersOf(box));
     // A label of the same palette that nobody painted.
     const QColor unpainted = QLabel().palette().color(QPalette::Disabled, QPalette::WindowText);
@@ -342,14 +342,13 @@ TEST(SettingsDialogShow, WhileConnectedOnlyTheDnsGroupAndTheButtonsCanBeUsed) {
 }
 
 TEST(SettingsDialogShow, TheIpChangeGroupsShowOnlyWhereTheServiceOffersTheChange) {
-    for (const char* flag : {"", "1", "2"}) {
+    for (const bool offered : {false, true}) {
         SettingsSandbox box;
-        cs().changeipflag = flag;
+        box.account.lineChangeOffered = offered;
         SettingsDialog dialog(layersOf(box));
         dialog.show();
-        const bool offered = QString(flag) == "2";
-        EXPECT_EQ(dialog.lineChangeGroup->isVisible(), offered) << flag;
-        EXPECT_EQ(dialog.hotkeyGroup->isVisible(), offered) << flag;
+        EXPECT_EQ(dialog.lineChangeGroup->isVisible(), offered) << offered;
+        EXPECT_EQ(dialog.hotkeyGroup->isVisible(), offered) << offered;
         EXPECT_TRUE(dialog.redialGroup->isVisible());
         EXPECT_TRUE(dialog.redialGroup->isEnabled()) << "not connected: nothing locked";
     }
@@ -392,7 +391,7 @@ TEST(SettingsDialogShow, EveryCaptionFitsInsideItsGroupAndTheDialog) {
         SCOPED_TRACE(langid);
         SettingsSandbox box;
         cs().langid = langid;
-        cs().changeipflag = "2";
+        box.account.lineChangeOffered = true;
         SettingsDialog dialog(layersOf(box));
         dialog.show();
         EXPECT_GE(dialog.width(), 644);

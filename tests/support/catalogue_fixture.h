@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/account_session.h"
 #include "core/client_state.h"
 #include "core/service_settings.h"
 #include "lines/catalogue.h"
@@ -59,7 +60,8 @@ class CatalogueTest : public ::testing::Test {
                                 new LineTreeModel);
         tree->commands.connect = [this] { ++connects; };
         tree->commands.singletest = [this] { ++singletests; };
-        catalogue = new Catalogue({window.get(), areaCombo, lineCombo, lineNameEdit,
+        catalogue = new Catalogue(account,
+                                  {window.get(), areaCombo, lineCombo, lineNameEdit,
                                    lineSearchButton, refreshLinesAction},
                                   tree, window.get());
     }
@@ -94,6 +96,7 @@ class CatalogueTest : public ::testing::Test {
     }
 
     ScriptedPrompts prompts;
+    AccountSession account;  // the session a refresh asks for
     std::unique_ptr<QWidget> window;
     QComboBox* areaCombo = nullptr;
     QComboBox* lineCombo = nullptr;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "account/tokens.h"
+#include "app/client_session.h"
 #include "app/host_network_layers.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
@@ -54,7 +55,7 @@ class DemoDial : public ::testing::Test {
         settings.simulatedTables = layers.simulatedTables();
         settings.simulatedFailures.insert(QStringLiteral("127.0.0.12"), 691);
         dialer = platform::makeDialer(settings, &clock);
-        frm = std::make_unique<MainWindow>();
+        frm = std::make_unique<MainWindow>(session);
         built = wireSubsystems(*frm, {icmp, dialer.get(), nullptr});
         frm->hooks.createRasComponents();
         frm->pptpRadio->setChecked(true);
@@ -68,14 +69,14 @@ class DemoDial : public ::testing::Test {
     // Signed in as user with the demo service's line list in the window.
     void signIn(const QString& user = QStringLiteral("demo"),
                 const QString& password = QStringLiteral("demo123")) {
-        cs().loginok = true;
-        cs().mainhost = cs().backuphost = cs().ipshowhost = demo.hostport();
-        cs().username = user;
-        cs().userpass = password;
-        cs().accountinfo = QStringLiteral("包月用户 到期日期2031-01-01");
-        maketokens(cs().username, cs().userpass);
-        makesessiontokens();
-        frm->loadLineList(cs().username);
+        account.loginOk = true;
+        account.hosts.main = account.hosts.backup = account.addressQueryHost = demo.hostport();
+        account.userName = user;
+        account.password = password;
+        account.accountInfo = QStringLiteral("包月用户 到期日期2031-01-01");
+        maketokens(account.tokens, account.userName, account.password);
+        makesessiontokens(account.tokens);
+        frm->loadLineList(account.userName);
         frm->firstShowWork();
     }
     void chooseLine(const QString& name) {
@@ -109,6 +110,8 @@ class DemoDial : public ::testing::Test {
     ScriptedIcmp icmp;
     HostNetworkLayers layers;
     std::unique_ptr<platform::Dialer> dialer;
+    ClientSession session;
+    AccountSession& account = session.account;
     std::unique_ptr<MainWindow> frm;
 };
 

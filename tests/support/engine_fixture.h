@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "account/tokens.h"
+#include "app/client_session.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
@@ -69,7 +70,7 @@ class EngineTest : public HostNetTest {
     void rebuildWindow() {
         frm.reset();
         dialer = platform::makeDialer(dialerSettings, &clock);
-        frm = std::make_unique<MainWindow>();
+        frm = std::make_unique<MainWindow>(session);
         built = wireSubsystems(*frm, {icmp, dialer.get(), nullptr});
         frm->hooks.terminate = [this](int) { terminated = true; };
         engine = built.connection;
@@ -80,15 +81,15 @@ class EngineTest : public HostNetTest {
 
     // Signed in as demo with the demo service's line list (or lines, an INI text) in the window.
     void signIn(const QString& lines = {}) {
-        cs().loginok = true;
-        cs().mainhost = cs().ipshowhost = demo.hostport();
-        cs().username = QStringLiteral("demo");
-        cs().userpass = QStringLiteral("demo123");
-        cs().accountinfo = QStringLiteral("包月用户");
-        maketokens(cs().username, cs().userpass);
-        makesessiontokens();
+        account.loginOk = true;
+        account.hosts.main = account.addressQueryHost = demo.hostport();
+        account.userName = QStringLiteral("demo");
+        account.password = QStringLiteral("demo123");
+        account.accountInfo = QStringLiteral("包月用户");
+        maketokens(account.tokens, account.userName, account.password);
+        makesessiontokens(account.tokens);
         if (lines.isEmpty())
-            frm->loadLineList(cs().username);
+            frm->loadLineList(account.userName);
         else
             loadlinestore(lines);
         frm->firstShowWork();
@@ -162,6 +163,8 @@ class EngineTest : public HostNetTest {
     std::optional<StandInScenario> scenario;
     platform::DialerSettings dialerSettings;
     std::unique_ptr<platform::Dialer> dialer;
+    ClientSession session;
+    AccountSession& account = session.account;
     std::unique_ptr<MainWindow> frm;
     Subsystems built;
     VpnEngine* engine = nullptr;

@@ -21,6 +21,7 @@
 #include "account/login_procedure.h"
 #include "account/login_store.h"
 #include "account/update_prompt.h"
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/client_state.h"
 #include "core/service_settings.h"
@@ -87,9 +88,9 @@ class LoginTest : public ::testing::Test {
 
     // The dialog as the main window creates it: procedure attached, stored choices restored.
     void openDialog() {
-        frm = std::make_unique<MainWindow>();
+        frm = std::make_unique<MainWindow>(session);
         dialog = std::make_unique<LoginDialog>(frm.get());
-        new LoginProcedure(*dialog);
+        new LoginProcedure(*dialog, account);
         dialog->restoreStoredLogin = restorestoredlogin;
         dialog->restoreChoices();
     }
@@ -142,6 +143,8 @@ class LoginTest : public ::testing::Test {
     DemoService demo;
     std::unique_ptr<platform::HiveRegistry> registry;
     std::unique_ptr<platform::Secrets> secrets;
+    ClientSession session;
+    AccountSession& account = session.account;
     std::unique_ptr<MainWindow> frm;
     std::unique_ptr<LoginDialog> dialog;
     QStringList promptTexts;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/account_session.h"
 #include "core/client_state.h"
 #include "core/service_settings.h"
 #include "support/demo_service.h"
@@ -37,9 +38,9 @@ class ProtocolTest : public ::testing::Test {
         m_settings->banner = demo;
         resetClientState();
         cs().env.service = &*m_settings;
-        cs().mainhost = demo;
-        cs().backuphost = demo;
-        cs().ipshowhost = demo;
+        account.hosts.main = demo;
+        account.hosts.backup = demo;
+        account.addressQueryHost = demo;
         ASSERT_TRUE(s_demo->clear());
     }
     void TearDown() override {
@@ -57,6 +58,7 @@ class ProtocolTest : public ::testing::Test {
     }
 
     std::optional<ServiceSettings> m_settings;
+    AccountSession account;  // signed in to the demo service
 
   private:
     inline static std::unique_ptr<DemoService> s_demo;

@@ -7,9 +7,11 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+
 #include <memory>
 #include <optional>
 #include <ostream>
+#include "account/account_session.h"
 
 #include "core/preferences.h"
 #include "net/dns_manager.h"
@@ -142,6 +144,7 @@ class SettingsSandbox : public ShellSandbox {
     HostJournal journal{registry.get(), hostTables};
     DnsManager dns{hostTables, journal, registry.get(), [] { return QStringLiteral("10.8.0.5"); }};
     Preferences copy;  // what the engine reads
+    AccountSession account;
     RecordingHotkey hotkeyGrab;
     HotkeyRegistration hotkey{&hotkeyGrab, {}};
 

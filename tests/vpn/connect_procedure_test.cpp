@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConnectProcedureTest, AHostileUserNameReachesPppdAsOneQuotedWord) {
     useScenario({"outcome=wait", "report=" + dir.filePath("report")});
     signIn();
-    cs().username = QStringLiteral("x\nplugin /tmp/evil.so");
+    account.userName = QStringLiteral("x\nplugin /tmp/evil.so");
     chooseLine(QStringLiteral("上海电信1"));
     frm->connectButton->click();
     ASSERT_NE(handle(), 0u);
@@ -174,7 +174,7 @@ TEST_F(ConnectProcedureTest, AHostileUserNameReachesPppdAsOneQuotedWord) {
 TEST_F(ConnectProcedureTest, AnExpiredAccountIsRefusedByTheUsersConnectButDialedByTheTwin) {
     useScenario({"outcome=wait"});
     signIn();
-    cs().accountexpired = QStringLiteral("2");
+    account.accountExpired = true;
     chooseLine(QStringLiteral("上海电信1"));
     frm->connectButton->click();
     EXPECT_EQ(handle(), 0u);

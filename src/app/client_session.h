@@ -1,0 +1,13 @@
+#pragma once
+// What one run of the client owns beside its windows. The start-up (or a test) owns the one
+// instance; the main window and the wiring hand each handler the parts it uses.
+
+#include "account/account_session.h"
+
+namespace vemo {
+
+struct ClientSession {
+    AccountSession account;
+};
+
+}  // namespace vemo
