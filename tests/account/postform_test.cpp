@@ -129,7 +129,9 @@ TEST_F(Fallback, MainhostThatAnswersKeepsTheBackupUntouched) {
 
 TEST_F(Fallback, FailingMainhostSwitchesToTheBackupForTheRestOfTheRun) {
     ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
-    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
+    const UsercheckResult checked = usercheck(account.hosts, "demo", "demo123");
+    EXPECT_EQ(checked.reply, UsercheckReply::Accepted);
+    keepansweringhost(account.hosts, checked.switchedhost);
     EXPECT_EQ(account.hosts.main, m_backup.hostport());
     EXPECT_EQ(demo().requests().size(), 1u);
     EXPECT_EQ(m_backup.requestsTo(kScripts + "usercheckvemoip81.php").size(), 1u);

@@ -219,8 +219,10 @@ TEST_F(RegistrationDialogTest, TakenNameAndUnreachableServerKeepTheDialogOpen) {
     EXPECT_EQ(takeWarnings(), QStringList{"用户名已经存在，请重新输入用户名"});
     EXPECT_TRUE(dialog->isVisible());
 
+    // The dialog takes its address when it opens.
     m_settings->registration = QStringLiteral("127.0.0.1:1");  // nothing listens there
-    dialog->userEdit->setText(freshUserName("away"));
+    dialog = openDialog();
+    fill(*dialog, valid(freshUserName("away")));
     submit(*dialog);
     EXPECT_EQ(takeWarnings(), QStringList{"注册失败，请再试"});
     EXPECT_TRUE(dialog->isVisible());
