@@ -97,7 +97,7 @@ struct Bench {
         QElapsedTimer elapsed;
         elapsed.start();
         frm->connectButton->click();
-        const qint64 ms = serveUntil([] { return cs().isconnected; });
+        const qint64 ms = serveUntil([this] { return session.connection.connected; });
         frm->hooks.disconnectLine();
         return ms < 0 ? -1 : elapsed.elapsed();
     }
@@ -108,10 +108,10 @@ struct Bench {
         scenario.emplace(dir.path(),
                          QStringList{"outcome=up", "interface=tunb1", "drop_after_ms=1500"});
         frm->connectButton->click();
-        if (serveUntil([] { return cs().isconnected; }) < 0) return -1;
+        if (serveUntil([this] { return session.connection.connected; }) < 0) return -1;
         frm->dropCheckTimer->setInterval(kShortDropCheckMs);
         // The drop is timed from the dialer's report, whoever looks at the link first.
-        const quint32 first = static_cast<quint32>(cs().connhandle);
+        const quint32 first = static_cast<quint32>(session.connection.handle);
         QElapsedTimer elapsed;
         const QMetaObject::Connection watch = QObject::connect(
             dialer.get(), &platform::Dialer::statusChanged,
@@ -123,10 +123,10 @@ struct Bench {
                 }
             });
         const bool dropped = serveUntil([&] { return elapsed.isValid(); }) >= 0 &&
-                             serveUntil([] { return !cs().isconnected; }) >= 0;
+                             serveUntil([this] { return !session.connection.connected; }) >= 0;
         QObject::disconnect(watch);
         if (!dropped) return -1;
-        const qint64 ms = serveUntil([] { return cs().isconnected; });
+        const qint64 ms = serveUntil([this] { return session.connection.connected; });
         frm->hooks.disconnectLine();
         return ms < 0 ? -1 : elapsed.elapsed();
     }

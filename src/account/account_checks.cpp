@@ -9,6 +9,7 @@
 #include "account/exchanges.h"
 #include "core/blocking_call.h"
 #include "core/client_state.h"
+#include "core/connection_state.h"
 #include "core/localization.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
@@ -53,37 +54,38 @@ std::optional<QString> dueReminderDays(const QString& reply) {
 
 }  // namespace
 
-AccountChecks::AccountChecks(AccountSession& session, platform::Dialer& dialer,
-                             std::function<void()> disconnect, AccountCheckControls controls,
-                             QObject* parent)
+AccountChecks::AccountChecks(AccountSession& session, const ConnectionState& connection,
+                             platform::Dialer& dialer, std::function<void()> disconnect,
+                             AccountCheckControls controls, QObject* parent)
     : QObject(parent),
       session_(session),
+      connection_(connection),
       dialer_(dialer),
       disconnect_(std::move(disconnect)),
       controls_(controls) {}
 
-AccountChecks::ConnectionMark AccountChecks::currentConnection() {
-    return {cs().connhandle, cs().connid};
+AccountChecks::ConnectionMark AccountChecks::currentConnection() const {
+    return {connection_.handle, connection_.id};
 }
 
-bool AccountChecks::stillCurrent(const ConnectionMark& mark) {
-    return cs().isconnected && currentConnection() == mark;
+bool AccountChecks::stillCurrent(const ConnectionMark& mark) const {
+    return connection_.connected && currentConnection() == mark;
 }
 
 void AccountChecks::reportStatus() {
     if (reporting_) return;
-    const auto handle = static_cast<quint32>(cs().connhandle);
+    const auto handle = static_cast<quint32>(connection_.handle);
     if (dialer_.currentStatus(handle).state != platform::RasCode::kConnected) return;
     const platform::ByteCounts counts = dialer_.byteCounts(handle);
     StatusReport report;
-    report.serverip = cs().vpnserver;
+    report.serverip = connection_.server;
     report.userpeerip = session_.peerAddress;
     report.clientip = dialer_.clientAddress(handle);
-    report.uniqueid = cs().connid;
+    report.uniqueid = connection_.id;
     report.username = session_.userName;
     report.xmitdata = counts.sent;
     report.recvdata = counts.received;
-    report.onlinetime = cs().conntime.msecsTo(cs().env.clock->now());
+    report.onlinetime = connection_.since.msecsTo(cs().env.clock->now());
     const ConnectionMark mark = currentConnection();
     const QString host = session_.hosts.main;
     StatuscheckReply reply = StatuscheckReply::NoAnswer;

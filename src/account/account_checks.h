@@ -27,14 +27,16 @@ struct AccountCheckControls {
 };
 
 struct AccountSession;
+struct ConnectionState;
 
 class AccountChecks : public QObject {
     Q_OBJECT
   public:
     // disconnect: the user's disconnect operation, run when the service ends the connection.
-    AccountChecks(AccountSession& session, platform::Dialer& dialer,
-                  std::function<void()> disconnect, AccountCheckControls controls,
-                  QObject* parent = nullptr);
+    // connection: the engine's connection, which the checks report on and end.
+    AccountChecks(AccountSession& session, const ConnectionState& connection,
+                  platform::Dialer& dialer, std::function<void()> disconnect,
+                  AccountCheckControls controls, QObject* parent = nullptr);
 
     // The status report (every 218 s while enabled).
     void reportStatus();
@@ -50,13 +52,14 @@ class AccountChecks : public QObject {
         QString connid;
         bool operator==(const ConnectionMark&) const = default;
     };
-    static ConnectionMark currentConnection();
-    static bool stillCurrent(const ConnectionMark& mark);
+    ConnectionMark currentConnection() const;
+    bool stillCurrent(const ConnectionMark& mark) const;
 
     void endConnection(const QString& message);
     void remindExpiry(const QString& reply);
 
     AccountSession& session_;
+    const ConnectionState& connection_;
     platform::Dialer& dialer_;
     std::function<void()> disconnect_;
     AccountCheckControls controls_;

@@ -8,6 +8,7 @@
 #include "account/account_check_texts.h"
 #include "account/exchanges.h"
 #include "core/client_state.h"
+#include "core/connection_state.h"
 #include "platform/clock/clock.h"
 
 namespace vemo {
@@ -19,10 +20,12 @@ constexpr int kOwnCredentialsDelayMs = 1000;
 
 }  // namespace
 
-CurrentAddressQuery::CurrentAddressQuery(const AccountSession& session, QLabel* localAddressLabel,
-                                         QObject* parent)
+CurrentAddressQuery::CurrentAddressQuery(const AccountSession& session,
+                                         const ConnectionState& connection,
+                                         QLabel* localAddressLabel, QObject* parent)
     : QObject(parent),
       session_(session),
+      connection_(connection),
       label_(localAddressLabel),
       delay_(cs().env.clock->createTimer(this, QStringLiteral("ipshowthread"),
                                          kIssuedCredentialsDelayMs)) {
@@ -50,14 +53,15 @@ void CurrentAddressQuery::start() {
         return;
     }
     delay_->setEnabled(false);
-    delay_->setInterval(cs().accountauth ? kOwnCredentialsDelayMs : kIssuedCredentialsDelayMs);
+    delay_->setInterval(connection_.ownCredentials ? kOwnCredentialsDelayMs
+                                                   : kIssuedCredentialsDelayMs);
     delay_->setEnabled(true);
 }
 
 void CurrentAddressQuery::query() {
     const QString host = session_.addressQueryHost;
     const QString user = session_.userName;
-    const Mark mark{cs().connhandle, cs().connid};
+    const Mark mark{connection_.handle, connection_.id};
     auto result = std::make_shared<IpshowResult>();
     worker_ = QThread::create([host, user, result] { *result = ipshow(host, user); });
     connect(worker_, &QThread::finished, this, [this, result, mark] {
@@ -76,7 +80,9 @@ void CurrentAddressQuery::show(const IpshowResult& result, const Mark& mark) {
     secstr_ = result.secstr;
     if (result.reply == IpshowReply::Failed) return;
     // A reply about a connection that has ended since tells nothing about the one now.
-    if (!cs().isconnected || cs().connhandle != mark.handle || cs().connid != mark.connid) return;
+    if (!connection_.connected || connection_.handle != mark.handle ||
+        connection_.id != mark.connid)
+        return;
     if (result.reply == IpshowReply::Unknown) {
         currentAddress_.clear();
         if (label_) label_->clear();

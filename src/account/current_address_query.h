@@ -20,14 +20,15 @@ class Timer;
 }
 
 struct AccountSession;
+struct ConnectionState;
 struct IpshowResult;
 
 class CurrentAddressQuery : public QObject {
     Q_OBJECT
   public:
-    // Asks session's address service about session's user.
-    CurrentAddressQuery(const AccountSession& session, QLabel* localAddressLabel,
-                        QObject* parent = nullptr);
+    // Asks session's address service about session's user while connection is up.
+    CurrentAddressQuery(const AccountSession& session, const ConnectionState& connection,
+                        QLabel* localAddressLabel, QObject* parent = nullptr);
     // Waits for a query in flight (its exchange ends within its read timeout).
     ~CurrentAddressQuery() override;
 
@@ -48,6 +49,7 @@ class CurrentAddressQuery : public QObject {
     void show(const IpshowResult& result, const Mark& mark);
 
     const AccountSession& session_;
+    const ConnectionState& connection_;
     QLabel* label_;
     platform::Timer* delay_;
     QThread* worker_ = nullptr;

@@ -9,6 +9,7 @@
 #include "core/blocking_call.h"
 #include "core/client_state.h"
 #include "core/comm.h"
+#include "core/connection_state.h"
 #include "core/localization.h"
 #include "core/widget_placement.h"
 
@@ -56,11 +57,12 @@ QString registrationAnswer(RegistrationReply reply) {
 
 }  // namespace
 
-RegistrationDialog::RegistrationDialog(QString scriptUrl, MacAddressSource macAddress,
-                                       QWidget* parent)
+RegistrationDialog::RegistrationDialog(QString scriptUrl, const ConnectionState& connection,
+                                       MacAddressSource macAddress, QWidget* parent)
     : AccountFormDialog({"TForm2", &kWindowCaption, kCaptions, QSize(kWidth, kHeight), true},
                         parent),
       scriptUrl_(std::move(scriptUrl)),
+      connection_(connection),
       macAddress_(std::move(macAddress)) {
     buildControls();
 }
@@ -89,7 +91,7 @@ void RegistrationDialog::buildControls() {
 }
 
 void RegistrationDialog::submit() {
-    if (cs().isconnected) {
+    if (connection_.connected) {
         warnAndFocus(this,
                      loc(QStringLiteral("Please disconnect before you operate"),
                          QStringLiteral("请您断开连接后进行操作")),

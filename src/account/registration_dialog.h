@@ -12,6 +12,8 @@ class QLineEdit;
 
 namespace vemo {
 
+struct ConnectionState;
+
 class RegistrationDialog : public AccountFormDialog {
     Q_OBJECT
   public:
@@ -19,8 +21,10 @@ class RegistrationDialog : public AccountFormDialog {
     // network tables, which this layer does not reach.
     using MacAddressSource = std::function<QString()>;
 
-    // scriptUrl: where the form is posted (registrationurl of the session).
-    RegistrationDialog(QString scriptUrl, MacAddressSource macAddress, QWidget* parent = nullptr);
+    // scriptUrl: where the form is posted (registrationurl of the session); nothing is posted
+    // while connection is up.
+    RegistrationDialog(QString scriptUrl, const ConnectionState& connection,
+                       MacAddressSource macAddress, QWidget* parent = nullptr);
     ~RegistrationDialog() override;
 
     void submit() override;
@@ -41,6 +45,7 @@ class RegistrationDialog : public AccountFormDialog {
     void post();
 
     QString scriptUrl_;
+    const ConnectionState& connection_;
 
     MacAddressSource macAddress_;
 };

@@ -19,8 +19,10 @@ AccountCheckHandlers wireAccountChecks(MainWindow& frm, VpnEngine& engine) {
         if (frm.hooks.disconnectLine) frm.hooks.disconnectLine();
     };
     AccountSession& account = frm.session().account;
-    built.checks = new AccountChecks(account, *engine.context().dialer, disconnect, controls, &frm);
-    built.addressQuery = new CurrentAddressQuery(account, frm.localAddressLabel, &frm);
+    const ConnectionState& connection = frm.session().connection;
+    built.checks = new AccountChecks(account, connection, *engine.context().dialer, disconnect,
+                                     controls, &frm);
+    built.addressQuery = new CurrentAddressQuery(account, connection, frm.localAddressLabel, &frm);
 
     AccountChecks* checks = built.checks;
     CurrentAddressQuery* addressQuery = built.addressQuery;

@@ -36,8 +36,8 @@ void wireAccountDialogs(MainWindow& frm) {
     frm.hooks.showRegisterDialog = [&frm] {
         const HostTables tables(cs().env.nettables, cs().env.resolver);
         showModalOnce(new RegistrationDialog(
-            registrationurl(frm.session().account), [tables] { return gatewayAdapterMac(tables); },
-            dialogParent(frm)));
+            registrationurl(frm.session().account), frm.session().connection,
+            [tables] { return gatewayAdapterMac(tables); }, dialogParent(frm)));
     };
     frm.hooks.showPasswordDialog = [&frm] {
         showModalOnce(

@@ -3,11 +3,13 @@
 // instance; the main window and the wiring hand each handler the parts it uses.
 
 #include "account/account_session.h"
+#include "core/connection_state.h"
 
 namespace vemo {
 
 struct ClientSession {
     AccountSession account;
+    ConnectionState connection;
 };
 
 }  // namespace vemo

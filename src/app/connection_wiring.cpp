@@ -90,6 +90,7 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     context.routes = &hostNetwork.routes;
     context.preferences = layers.preferences;
     context.account = &frm.session().account;
+    context.connection = &frm.session().connection;
     // Without a dialer of the environment's the engine dials with a simulated one of its own.
     std::unique_ptr<platform::Dialer> ownDialer;
     if (!layers.dialer) {
@@ -101,8 +102,9 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     context.dialer = dialer;
     auto* engine = new VpnEngine(std::move(context), layers.hotkey, &frm);
     if (ownDialer) ownDialer.release()->setParent(engine);
-    hostNetwork.setTunnelAddressSource(
-        [dialer] { return dialer->clientAddress(static_cast<quint32>(cs().connhandle)); });
+    hostNetwork.setTunnelAddressSource([dialer, &connection = frm.session().connection] {
+        return dialer->clientAddress(static_cast<quint32>(connection.handle));
+    });
 
     frm.hooks.connectLine = [engine] { engine->connecter().connect(); };
     frm.hooks.disconnectLine = [engine] { engine->disconnecter().disconnect(); };

@@ -488,7 +488,7 @@ void MainWindow::openRechargeSite() {
 }
 
 void MainWindow::exitFromTray() {
-    if (cs().isconnected) runHook("disconnectLine", hooks.disconnectLine);
+    if (session_.connection.connected) runHook("disconnectLine", hooks.disconnectLine);
     requestClose();
 }
 
@@ -551,7 +551,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::confirmClose() {
-    if (!cs().isconnected || !cs().env.prompts) return true;
+    if (!session_.connection.connected || !cs().env.prompts) return true;
     const platform::PromptButton answer = cs().env.prompts->message(
         this, platform::PromptIcon::Question, apptitle(),
         loc(QStringLiteral("Network is connected, are you sure you want to close it?"),

@@ -11,7 +11,7 @@ namespace vemo {
 void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine,
                   Preferences& preferences) {
     const SettingsDialog::Layers layers{&hostNetwork.dns, &engine.hotkey(), &preferences,
-                                        &frm.session().account};
+                                        &frm.session().account, &frm.session().connection};
     // Creating the dialog is what loads the preferences; the hidden instance has no other use.
     frm.hooks.createSettingsDialog = [&frm, layers] { SettingsDialog loaded(layers, &frm); };
     frm.hooks.showSettingsDialog = [&frm, layers] {

@@ -2,10 +2,8 @@
 // The one process-wide session state of the client. Every subsystem reads and writes it
 // directly on the UI thread; worker threads only read the fields their owners name.
 
-#include <QDateTime>
 #include <QString>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 namespace vemo {
@@ -22,7 +20,6 @@ class Secrets;
 
 struct ServiceSettings;
 class LineStore;
-struct LineRecord;
 
 // The process-wide host facilities the client talks through. The start-up's composition points
 // them at the real layers; tests point them at doubles or sandboxed instances. Layers that only
@@ -62,30 +59,12 @@ class SharedFlag {
 struct ClientState {
     Env env;
 
-    // Session and account
+    // Interface language
     int langid = 0;    // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
     QString apptitle;  // the application title: main window and message box captions
-    QString checkcode;
-
     // Line catalogue
     std::shared_ptr<LineStore> lineini;
     SharedFlag batchtesting;  // read by the batch latency threads
-
-    // Connection
-    bool isconnected = false;
-    bool accountauth = true;
-    std::uint64_t connhandle = 0;
-    QDateTime conntime;
-    QString connid;
-    QString entryname;
-    QString vpnserver;
-    QString vpnuser;
-    QString vpnpass;
-    QString linekind;
-    // Shared with the tree's rows: a refill replaces the rows, never the line a connect started
-    // from, so the line changes can still read its name.
-    std::shared_ptr<LineRecord> curlinenode;
-    int redialcount = 0;
 };
 
 // The single instance. Tests call resetClientState() between cases.

@@ -12,6 +12,7 @@
 
 #include "account/account_session.h"
 #include "core/client_state.h"
+#include "core/connection_state.h"
 #include "core/localization.h"
 #include "core/widget_placement.h"
 #include "platform/prompts/prompts.h"
@@ -201,7 +202,7 @@ void SettingsDialog::prepareForShow() {
     const bool lineChangeOffered = layers_.account && layers_.account->lineChangeOffered;
     lineChangeGroup->setVisible(lineChangeOffered);
     hotkeyGroup->setVisible(lineChangeOffered);
-    if (cs().isconnected) lockWhileConnected();
+    if (layers_.connection && layers_.connection->connected) lockWhileConnected();
     fitToCaptions();
 }
 

@@ -24,6 +24,7 @@ class QRadioButton;
 namespace vemo {
 
 struct AccountSession;
+struct ConnectionState;
 class DnsManager;
 class HotkeyRegistration;
 struct Preferences;
@@ -36,8 +37,9 @@ class SettingsDialog : public QDialog {
     struct Layers {
         DnsManager* dns = nullptr;
         HotkeyRegistration* hotkey = nullptr;
-        Preferences* preferences = nullptr;       // the copy the engine reads, kept current
-        const AccountSession* account = nullptr;  // whether the service offers line changes
+        Preferences* preferences = nullptr;           // the copy the engine reads, kept current
+        const AccountSession* account = nullptr;      // whether the service offers line changes
+        const ConnectionState* connection = nullptr;  // locks the dialog while connected
     };
 
     explicit SettingsDialog(Layers layers, QWidget* parent = nullptr);

@@ -15,6 +15,7 @@
 #include "account/tokens.h"
 #include "core/client_state.h"
 #include "core/comm.h"
+#include "core/connection_state.h"
 #include "core/held_text.h"
 #include "core/localization.h"
 #include "lines/line_record.h"
@@ -104,7 +105,7 @@ void ConnectProcedure::run(bool userConnect) {
     const ConnectionControls& c = context_.controls;
     if (c.lineModel) {
         const int row = c.lineModel->rowof(c.lineModel->focusedrecord());
-        cs().curlinenode = row >= 0 ? c.lineModel->record(row) : nullptr;
+        context_.connection->line = row >= 0 ? c.lineModel->record(row) : nullptr;
     }
     if (c.lineCombo->currentText().trimmed().isEmpty()) {
         c.lineCombo->setFocus();
@@ -118,17 +119,17 @@ void ConnectProcedure::run(bool userConnect) {
     const bool pptp = c.pptpRadio->isChecked();
     properties.protocol = pptp ? platform::TunnelProtocol::Pptp : platform::TunnelProtocol::L2tp;
     properties.deviceName = deviceName(pptp);
-    cs().checkcode = makecheckcode(context_.account->tokens);
+    context_.connection->checkCode = makecheckcode(context_.account->tokens);
     properties.serverAddress = server;
-    cs().vpnserver = server;
+    context_.connection->server = server;
 
     platform::DialCredentials credentials;
     if (!obtainCredentials(server, &credentials)) return;
 
-    cs().connid.clear();
+    context_.connection->id.clear();
     platform::Clock& clock = *cs().env.clock;
-    cs().entryname = entryNameAt(clock.now());
-    cs().connid = connectionIdAt(clock.now());
+    context_.connection->entryName = entryNameAt(clock.now());
+    context_.connection->id = connectionIdAt(clock.now());
     applyEncryption(properties, c.encryptionCheck->isChecked() && pptp);
     properties.softwareCompression = true;
     if (!writeEntry(properties, credentials)) return;
@@ -138,7 +139,7 @@ void ConnectProcedure::run(bool userConnect) {
 bool ConnectProcedure::readLine(bool userConnect, QString* server) {
     const ConnectionControls& c = context_.controls;
     showDialingLook(c);
-    cs().isconnected = false;
+    context_.connection->connected = false;
     disconnect_.hangupvpn();
     if (userConnect && context_.account->accountExpired) {
         endWithMessage(expiredAccountMessage());
@@ -153,7 +154,7 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
     }
     const std::array<QString, 5> pieces = split5(record, QStringLiteral(","));
     *server = decodeaddr(pieces[0]);
-    cs().linekind = pieces[3];
+    context_.connection->lineKind = pieces[3];
     // The address comes from the server: it goes into routes and the dial only when it is a
     // host name or an IPv4 address.
     if (!platform::isHostNameOrIpv4(*server)) {
@@ -179,14 +180,14 @@ void ConnectProcedure::showProgress(const QString& lineName) {
 bool ConnectProcedure::obtainCredentials(const QString& server,
                                          platform::DialCredentials* credentials) {
     const AccountSession& account = *context_.account;
-    if (const auto local = localCredentials(cs().linekind, account)) {
+    if (const auto local = localCredentials(context_.connection->lineKind, account)) {
         *credentials = *local;
-        cs().accountauth = true;
+        context_.connection->ownCredentials = true;
     } else {
         QString reply;
         try {
             reply = ipcheck(account.hosts.main, server, account.userName, account.password,
-                            cs().checkcode);
+                            context_.connection->checkCode);
         } catch (const std::exception&) {
             reply.clear();
         }
@@ -204,18 +205,20 @@ bool ConnectProcedure::obtainCredentials(const QString& server,
             return false;
         }
         *credentials = {parsed.user, parsed.password};
-        cs().accountauth = parsed.accountauth;
+        context_.connection->ownCredentials = parsed.accountauth;
     }
-    cs().vpnuser = credentials->userName;
-    cs().vpnpass = credentials->password;
+    context_.connection->dialUser = credentials->userName;
+    context_.connection->dialPassword = credentials->password;
     return true;
 }
 
 bool ConnectProcedure::writeEntry(const platform::EntryProperties& properties,
                                   const platform::DialCredentials& credentials) {
     platform::Dialer& dialer = *context_.dialer;
-    if (dialer.writeEntry(cs().entryname, properties) != platform::RasCode::kSuccess ||
-        dialer.writeDialCredentials(cs().entryname, credentials) != platform::RasCode::kSuccess) {
+    if (dialer.writeEntry(context_.connection->entryName, properties) !=
+            platform::RasCode::kSuccess ||
+        dialer.writeDialCredentials(context_.connection->entryName, credentials) !=
+            platform::RasCode::kSuccess) {
         endWithMessage(troubleshootingMessage());
         return false;
     }
@@ -225,15 +228,17 @@ bool ConnectProcedure::writeEntry(const platform::EntryProperties& properties,
 void ConnectProcedure::startDial(bool userConnect) {
     const ConnectionControls& c = context_.controls;
     platform::Dialer& dialer = *context_.dialer;
-    cs().connhandle = 0;
+    context_.connection->handle = 0;
     quint32 handle = 0;
-    quint32 result = dialer.checkDialCredentials(cs().entryname);
-    if (result == platform::RasCode::kSuccess) result = dialer.dial(cs().entryname, &handle);
-    cs().connhandle = handle;
+    quint32 result = dialer.checkDialCredentials(context_.connection->entryName);
+    if (result == platform::RasCode::kSuccess)
+        result = dialer.dial(context_.connection->entryName, &handle);
+    context_.connection->handle = handle;
     if (result != platform::RasCode::kSuccess) {
         if (c.statusLabel)
             c.statusLabel->setText(dialStartErrorText(result, platform::rasErrorText(result)));
         // The routes prepared for this line stay; only the window and the dial are reset.
+        context_.connection->connected = false;
         resetAfterFailure(c, false);
         disconnect_.hangupvpn();
         return;
@@ -242,7 +247,7 @@ void ConnectProcedure::startDial(bool userConnect) {
     if (c.connectButton) c.connectButton->setEnabled(false);
     setTimers({c.trafficTimer, c.dialDeadlineTimer}, true);
     if (c.trafficLabel) c.trafficLabel->clear();
-    cs().conntime = cs().env.clock->now();
+    context_.connection->since = cs().env.clock->now();
     if (!userConnect || !c.lineChangeTimer) return;
     if (const std::optional<int> period = lineChangePeriodMs(context_.preferencesOrDefaults())) {
         c.lineChangeTimer->setInterval(*period);

@@ -27,6 +27,7 @@ class Tray;
 }  // namespace platform
 
 struct AccountSession;
+struct ConnectionState;
 class LineTreeModel;
 class RouteManager;
 
@@ -79,7 +80,8 @@ struct ConnectionContext {
     ConnectionCommands commands;
     platform::Dialer* dialer = nullptr;
     RouteManager* routes = nullptr;
-    AccountSession* account = nullptr;  // the signed-in session; set by the wiring
+    AccountSession* account = nullptr;      // the signed-in session; set by the wiring
+    ConnectionState* connection = nullptr;  // the engine's own; set by the wiring
     // The user's preferences as the settings keep them; nullptr reads as the defaults.
     const Preferences* preferences = nullptr;
 

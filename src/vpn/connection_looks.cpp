@@ -26,7 +26,6 @@ void setUsable(std::initializer_list<QWidget*> widgets, bool usable) {
 void unlockLineChoice(const ConnectionControls& c) {
     setUsable({c.batchTestButton, c.lineTree}, true);
     setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer}, false);
-    cs().isconnected = false;
     setUsable({c.lineCombo, c.areaCombo, c.routeModeCombo}, true);
 }
 

@@ -8,6 +8,7 @@
 
 #include "account/account_session.h"
 #include "core/client_state.h"
+#include "core/connection_state.h"
 #include "core/localization.h"
 #include "net/route_manager.h"
 #include "platform/clock/clock.h"
@@ -32,7 +33,7 @@ bool isFailureCode(quint32 state) {
 }
 
 platform::ConnectionStatus currentStatus(const ConnectionContext& context) {
-    return context.dialer->currentStatus(static_cast<quint32>(cs().connhandle));
+    return context.dialer->currentStatus(static_cast<quint32>(context.connection->handle));
 }
 
 void showConnectedTexts(const ConnectionContext& context) {
@@ -69,6 +70,7 @@ void ConnectionMonitor::pollDialStatus() {
 void ConnectionMonitor::failureStep(quint32 code) {
     const ConnectionControls& c = context_.controls;
     if (c.statusLabel) c.statusLabel->setText(dialFailureText(code));
+    context_.connection->connected = false;
     resetAfterFailure(c, true);
     context_.dialer->resetByteCounts();
     disconnect_.hangupvpn();
@@ -82,7 +84,7 @@ void ConnectionMonitor::failureStep(quint32 code) {
 
 void ConnectionMonitor::connectedStep(bool fromStatusPoll) {
     const ConnectionControls& c = context_.controls;
-    cs().isconnected = true;
+    context_.connection->connected = true;
     if (c.gameCombo) c.gameCombo->setEnabled(false);
     setRed(c.statusLabel, true);
     showConnectedTexts(context_);
@@ -91,12 +93,12 @@ void ConnectionMonitor::connectedStep(bool fromStatusPoll) {
     if (c.lineTree) c.lineTree->setEnabled(false);
     setTimers({c.trafficTimer}, true);
     if (c.disconnectButton) c.disconnectButton->setEnabled(true);
-    if (cs().accountauth) {
+    if (context_.connection->ownCredentials) {
         setTimers({c.statusCheckTimer}, false);
     } else {
         setTimers({c.statusCheckTimer, c.dateCheckTimer}, true);
     }
-    if (fromStatusPoll) context_.dialer->deleteEntry(cs().entryname);
+    if (fromStatusPoll) context_.dialer->deleteEntry(context_.connection->entryName);
     setTimers({c.dropCheckTimer}, true);
     if (fromStatusPoll) setTimers({c.dialDeadlineTimer, c.dialStatusTimer}, false);
     startIpShow();
@@ -122,13 +124,14 @@ void ConnectionMonitor::checkDeadline() {
         connectedStep(false);
     } else {
         showRedStatus(c, deadlineFailureText());
+        context_.connection->connected = false;
         resetAfterFailure(c, false);
         disconnect_.hangupvpn();
         setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer}, false);
         context_.routes->releaseRoutes();
         if (c.localAddressLabel) c.localAddressLabel->clear();
     }
-    context_.dialer->deleteEntry(cs().entryname);
+    context_.dialer->deleteEntry(context_.connection->entryName);
     restartLineChange();
     setTimers({c.dialDeadlineTimer}, false);
     context_.account->expiryReminders = 0;
@@ -147,11 +150,11 @@ void ConnectionMonitor::restartLineChange() {
 
 void ConnectionMonitor::showTraffic() {
     const ConnectionControls& c = context_.controls;
-    const quint32 handle = static_cast<quint32>(cs().connhandle);
+    const quint32 handle = static_cast<quint32>(context_.connection->handle);
     if (context_.dialer->currentStatus(handle).state != platform::RasCode::kConnected) return;
     const platform::ByteCounts counts = context_.dialer->byteCounts(handle);
-    const QString text =
-        trafficText(counts.sent, counts.received, cs().conntime.msecsTo(cs().env.clock->now()));
+    const QString text = trafficText(counts.sent, counts.received,
+                                     context_.connection->since.msecsTo(cs().env.clock->now()));
     setStatusPanel(c, 1, text);
     if (c.trafficLabel) c.trafficLabel->setText(text);
     for (QLabel* label : {c.trafficLabel, c.statusLabel, c.lineLabel}) setRed(label, true);

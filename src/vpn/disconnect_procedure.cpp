@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "core/client_state.h"
+#include "core/connection_state.h"
 #include "core/localization.h"
 #include "net/route_manager.h"
 #include "platform/clock/clock.h"
@@ -22,6 +23,7 @@ constexpr int kHangUpWaitMs = platform::kPppdExitGraceMs;
 
 void DisconnectProcedure::run(bool stopLineChange) {
     const ConnectionControls& c = context_.controls;
+    context_.connection->connected = false;
     showIdleLook(c);
     setStatusPanel(c, 0, loc(QStringLiteral("Disconnected"), QStringLiteral("连接已断开")));
     if (c.statusLabel)
@@ -39,15 +41,15 @@ void DisconnectProcedure::run(bool stopLineChange) {
 
 void DisconnectProcedure::hangupvpn() {
     platform::Dialer& dialer = *context_.dialer;
-    ClientState& state = cs();
-    if (state.connhandle != 0 && dialer.hangUp(static_cast<quint32>(state.connhandle),
-                                               kHangUpWaitMs) == platform::RasCode::kSuccess)
-        state.connhandle = 0;
-    if (dialer.validateEntryName(state.entryname) == platform::RasCode::kSuccess) return;
+    ConnectionState& state = *context_.connection;
+    if (state.handle != 0 && dialer.hangUp(static_cast<quint32>(state.handle), kHangUpWaitMs) ==
+                                 platform::RasCode::kSuccess)
+        state.handle = 0;
+    if (dialer.validateEntryName(state.entryName) == platform::RasCode::kSuccess) return;
     const std::optional<platform::ActiveConnection> active = dialer.firstActiveConnection();
-    if (active && active->entryName == state.entryname)
+    if (active && active->entryName == state.entryName)
         dialer.hangUp(active->handle, kHangUpWaitMs);
-    dialer.deleteEntry(state.entryname);
+    dialer.deleteEntry(state.entryName);
 }
 
 }  // namespace vemo

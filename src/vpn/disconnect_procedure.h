@@ -15,7 +15,7 @@ class DisconnectProcedure {
     void disconnect() { run(true); }
     // The line changes: the automatic line change goes on after the switch.
     void disconnectForLineChange() { run(false); }
-    // Drops the connection of cs().connhandle and the entry cs().entryname; ignores failures.
+    // Drops the connection's dial and its entry; ignores failures.
     void hangupvpn();
 
   private:

@@ -4,6 +4,7 @@
 
 #include "account/account_session.h"
 #include "core/client_state.h"
+#include "core/connection_state.h"
 #include "core/localization.h"
 #include "net/route_manager.h"
 #include "platform/clock/clock.h"
@@ -29,11 +30,12 @@ DropDetection::DropDetection(ConnectionContext& context, ConnectProcedure& conne
 
 void DropDetection::autodialstatus() {
     try {
-        const quint32 handle = static_cast<quint32>(cs().connhandle);
+        const quint32 handle = static_cast<quint32>(context_.connection->handle);
         if (context_.dialer->currentStatus(handle).state == platform::RasCode::kConnected) return;
         reportDrop();
         if (context_.preferencesOrDefaults().redialOn) redial();
-        if (cs().redialcount >= kRedialLimit) setTimers({context_.controls.dropCheckTimer}, false);
+        if (context_.connection->redials >= kRedialLimit)
+            setTimers({context_.controls.dropCheckTimer}, false);
     } catch (const std::exception&) {
         // The detection tries again at its next tick.
     }
@@ -41,7 +43,7 @@ void DropDetection::autodialstatus() {
 
 void DropDetection::reportDrop() {
     const ConnectionControls& c = context_.controls;
-    cs().isconnected = false;
+    context_.connection->connected = false;
     showRedStatus(c, loc(QStringLiteral("Disconnected"), QStringLiteral("已断开连接")));
     if (cs().env.prompts)
         cs().env.prompts->balloon(
@@ -58,7 +60,7 @@ void DropDetection::reportDrop() {
 void DropDetection::redial() {
     try {
         connect_.connect();
-        ++cs().redialcount;
+        ++context_.connection->redials;
     } catch (const std::exception&) {
     }
     const auto interval = context_.preferencesOrDefaults().redialInterval;

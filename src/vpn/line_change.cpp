@@ -6,6 +6,7 @@
 
 #include "core/client_state.h"
 #include "core/comm.h"
+#include "core/connection_state.h"
 #include "core/localization.h"
 #include "lines/line_record.h"
 #include "lines/line_tree_model.h"
@@ -33,17 +34,17 @@ void delayms(quint32 ms) {
 }
 
 // Makes the row the current line and the tree's focused node.
-void focusRow(const ConnectionControls& c, int row) {
+void focusRow(const ConnectionControls& c, ConnectionState& connection, int row) {
     const std::shared_ptr<LineRecord> record = c.lineModel->record(row);
-    cs().curlinenode = record;
+    connection.line = record;
     c.lineModel->setfocusedrecord(record.get());
     if (c.lineTree) c.lineTree->setCurrentIndex(c.lineModel->index(row, 0));
 }
 
 // The current line's row. After a refill the tree holds fresh records, so the held line is found
 // again by its name.
-int currentRow(const LineTreeModel& model) {
-    const LineRecord* line = cs().curlinenode.get();
+int currentRow(const LineTreeModel& model, const ConnectionState& connection) {
+    const LineRecord* line = connection.line.get();
     if (!line) return -1;
     if (const int row = model.rowof(line); row >= 0) return row;
     for (int row = 0; row < model.size(); ++row)
@@ -68,12 +69,12 @@ void LineChange::chooseNextLine() {
     const ConnectionControls& c = context_.controls;
     if (!c.lineModel || c.lineModel->size() == 0) return;
     if (c.lineModel->size() > 1) {
-        const int current = currentRow(*c.lineModel);
+        const int current = currentRow(*c.lineModel, *context_.connection);
         const int next = current + 1 < c.lineModel->size() ? current + 1 : 0;
-        focusRow(c, next);
+        focusRow(c, *context_.connection, next);
         int choice = c.lineCombo->findText(c.lineModel->record(next)->name);
         if (choice < 0) {
-            focusRow(c, 0);
+            focusRow(c, *context_.connection, 0);
             choice = c.lineCombo->findText(c.lineModel->record(0)->name);
         }
         c.lineCombo->setCurrentIndex(choice);
@@ -121,7 +122,7 @@ void LineChange::onechangeline() {
         // The line the user selected, which may differ from the one dialed last.
         if (c.lineModel) {
             const int row = c.lineModel->rowof(c.lineModel->focusedrecord());
-            cs().curlinenode = row >= 0 ? c.lineModel->record(row) : nullptr;
+            context_.connection->line = row >= 0 ? c.lineModel->record(row) : nullptr;
         }
         disconnect_.disconnectForLineChange();
         chooseNextLine();

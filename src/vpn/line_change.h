@@ -26,7 +26,7 @@ class LineChange {
     void onechangeline();    // the one-key change (hotkey)
     void throttleElapsed();  // onechangetime
 
-    // Advances cs().curlinenode to the next line (from the last to the first) and dials it;
+    // Advances the connection's line to the next line (from the last to the first) and dials it;
     // a list of one line dials that line again.
     void chooseNextLine();
 

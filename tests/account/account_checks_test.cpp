@@ -37,7 +37,7 @@ class AccountChecksTest : public ProtocolTest {
         controls.statusLabel = &statusLabel;
         controls.versionCheckTimer = versionTimer;
         checks = std::make_unique<AccountChecks>(
-            account, *dialer, [this] { disconnect(); }, controls);
+            account, connection, *dialer, [this] { disconnect(); }, controls);
     }
     void TearDown() override {
         checks.reset();
@@ -49,8 +49,8 @@ class AccountChecksTest : public ProtocolTest {
     void connectAs(const QString& user, const QString& password) {
         account.userName = user;
         account.password = password;
-        cs().accountauth = false;
-        if (cs().connhandle) dialer->hangUp(static_cast<quint32>(cs().connhandle), 0);
+        connection.ownCredentials = false;
+        if (connection.handle) dialer->hangUp(static_cast<quint32>(connection.handle), 0);
         platform::EntryProperties entry = platform::defaultEntryProperties();
         entry.serverAddress = QStringLiteral("127.0.0.3");
         ASSERT_EQ(dialer->writeEntry(QStringLiteral("1215114233"), entry), 0u);
@@ -59,20 +59,20 @@ class AccountChecksTest : public ProtocolTest {
         ASSERT_EQ(dialer->dial(QStringLiteral("1215114233"), &handle), 0u);
         clock.advance(1500);
         ASSERT_EQ(dialer->currentStatus(handle).state, platform::RasCode::kConnected);
-        cs().connhandle = handle;
-        cs().connid = QStringLiteral("20240101120000000");
-        cs().vpnserver = QStringLiteral("127.0.0.3");
+        connection.handle = handle;
+        connection.id = QStringLiteral("20240101120000000");
+        connection.server = QStringLiteral("127.0.0.3");
         account.peerAddress = QStringLiteral("127.0.0.1");
-        cs().conntime = clock.now();
-        cs().isconnected = true;
+        connection.since = clock.now();
+        connection.connected = true;
     }
 
     // The user's disconnect as the engine runs it.
     void disconnect() {
         ++disconnects;
-        dialer->hangUp(static_cast<quint32>(cs().connhandle), 0);
-        cs().isconnected = false;
-        cs().connhandle = 0;
+        dialer->hangUp(static_cast<quint32>(connection.handle), 0);
+        connection.connected = false;
+        connection.handle = 0;
     }
 
     QStringList balloons() const {
@@ -96,7 +96,7 @@ class AccountChecksTest : public ProtocolTest {
 TEST_F(AccountChecksTest, TheStatusReportCarriesTheLinkFiguresAndAnOkChangesNothing) {
     connectAs(QStringLiteral("demo"), QStringLiteral("demo123"));
     clock.advance(218000);
-    const platform::ByteCounts counts = dialer->byteCounts(static_cast<quint32>(cs().connhandle));
+    const platform::ByteCounts counts = dialer->byteCounts(static_cast<quint32>(connection.handle));
     checks->reportStatus();
     const RecordedRequest r = onlyRequest();
     EXPECT_EQ(r.target, "/sysadmin/useradmin/statuscheckvemoip81.php");
@@ -113,7 +113,7 @@ TEST_F(AccountChecksTest, TheStatusReportCarriesTheLinkFiguresAndAnOkChangesNoth
 
 TEST_F(AccountChecksTest, NothingIsReportedWithoutALinkThatIsUp) {
     account.userName = QStringLiteral("demo");
-    cs().connhandle = 0;
+    connection.handle = 0;
     checks->reportStatus();
     EXPECT_TRUE(demo().requests().empty());
 }
@@ -176,7 +176,7 @@ TEST_F(AccountChecksTest, AnAnswerAboutAConnectionThatEndedMeanwhileChangesNothi
         connectAs(c.user, c.password);
         // Well within the read timeout, so the answer does come, after the new connection.
         ASSERT_TRUE(demo().stall(kScripts + c.script, 1500));
-        const quint64 before = cs().connhandle;
+        const quint64 before = connection.handle;
         QTimer userAction;
         QObject::connect(&userAction, &QTimer::timeout, [&] {
             // Once the service has the request, the user disconnects and dials again while the
@@ -184,9 +184,9 @@ TEST_F(AccountChecksTest, AnAnswerAboutAConnectionThatEndedMeanwhileChangesNothi
             if (demo().requestsTo(kScripts + c.script).empty()) return;
             userAction.stop();
             disconnect();
-            cs().connhandle = before + 100;
-            cs().connid = QStringLiteral("20240101120500000");
-            cs().isconnected = true;
+            connection.handle = before + 100;
+            connection.id = QStringLiteral("20240101120500000");
+            connection.connected = true;
         });
         userAction.start(10);
         disconnects = 0;
@@ -194,7 +194,7 @@ TEST_F(AccountChecksTest, AnAnswerAboutAConnectionThatEndedMeanwhileChangesNothi
         EXPECT_EQ(disconnects, 1) << "only the user's own disconnect";
         EXPECT_TRUE(prompts.shown().isEmpty());
         EXPECT_EQ(statusLabel.text(), QStringLiteral("连接成功"));
-        cs().isconnected = false;
+        connection.connected = false;
     }
 }
 

@@ -24,11 +24,11 @@ class AddressQueryTest : public ProtocolTest {
         if (HasFatalFailure()) return;
         cs().env.clock = &clock;
         account.userName = QStringLiteral("demo");
-        cs().isconnected = true;
-        cs().connhandle = 7;
-        cs().connid = QStringLiteral("20240101120000000");
+        connection.connected = true;
+        connection.handle = 7;
+        connection.id = QStringLiteral("20240101120000000");
         label.setText(QStringLiteral("before"));
-        queryOwner = std::make_unique<CurrentAddressQuery>(account, &label);
+        queryOwner = std::make_unique<CurrentAddressQuery>(account, connection, &label);
     }
     void TearDown() override {
         queryOwner.reset();
@@ -65,7 +65,7 @@ TEST_F(AddressQueryTest, TheAnswerIsShownAfterTheWaitOfTheCredentialsKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waitMs);
         ASSERT_TRUE(demo().clear());
-        cs().accountauth = c.accountauth;
+        connection.ownCredentials = c.accountauth;
         cs().langid = c.langid;
         label.setText(QStringLiteral("before"));
         query().start();
@@ -84,7 +84,7 @@ TEST_F(AddressQueryTest, TheAnswerIsShownAfterTheWaitOfTheCredentialsKind) {
 }
 
 TEST_F(AddressQueryTest, AFailedQueryKeepsTheLabelAnEmptyOrErrorAnswerClearsIt) {
-    cs().accountauth = true;
+    connection.ownCredentials = true;
     ASSERT_TRUE(demo().fail(kScripts + "ipshowvemoip81.php", 500));
     query().start();
     clock.advance(1000);
@@ -105,7 +105,7 @@ TEST_F(AddressQueryTest, AFailedQueryKeepsTheLabelAnEmptyOrErrorAnswerClearsIt) 
 }
 
 TEST_F(AddressQueryTest, TheAnswerIsPlainTextPieceTwo) {
-    cs().accountauth = true;
+    connection.ownCredentials = true;
     ASSERT_TRUE(demo().fixed(kScripts + "ipshowvemoip81.php", "ip:<b>1.2.3.4</b>:x"));
     query().start();
     clock.advance(1000);
@@ -117,7 +117,7 @@ TEST_F(AddressQueryTest, TheAnswerIsPlainTextPieceTwo) {
 // A discovery answer that named no address service: nothing is asked of any host (the host
 // part of an empty address would go to the resolver), and the label keeps its text.
 TEST_F(AddressQueryTest, WithoutAnAddressServiceNothingIsAsked) {
-    cs().accountauth = true;
+    connection.ownCredentials = true;
     account.addressQueryHost.clear();
     query().start();
     clock.advance(1000);
@@ -127,19 +127,19 @@ TEST_F(AddressQueryTest, WithoutAnAddressServiceNothingIsAsked) {
 }
 
 TEST_F(AddressQueryTest, AnAnswerAfterTheConnectionEndedChangesNothing) {
-    cs().accountauth = true;
+    connection.ownCredentials = true;
     ASSERT_TRUE(demo().stall(kScripts + "ipshowvemoip81.php", 300));
     query().start();
     clock.advance(1000);
     EXPECT_TRUE(query().running());
-    cs().isconnected = false;
+    connection.connected = false;
     finish();
     EXPECT_EQ(demo().requestsTo(kScripts + "ipshowvemoip81.php").size(), 1u) << "the query ran";
     EXPECT_EQ(label.text(), "before");
 }
 
 TEST_F(AddressQueryTest, AStartDuringAQueryRunsOnceItEnds) {
-    cs().accountauth = true;
+    connection.ownCredentials = true;
     ASSERT_TRUE(demo().stall(kScripts + "ipshowvemoip81.php", 300));
     query().start();
     clock.advance(1000);

@@ -85,7 +85,7 @@ TEST_F(PasswordDialogTest, WhileConnectedAChangeGoesThroughAndLeavesTheSessionAl
     const auto remembered = platform::RegValue::string("remembered-form");
     hive.registry().writeValue(stored::userRoot, stored::userKey, stored::password, remembered);
     const QString user = registeredUser();
-    cs().isconnected = true;
+    connection.connected = true;
     account.userName = user;
     account.password = "secret1";
 

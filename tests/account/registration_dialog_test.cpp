@@ -34,8 +34,8 @@ struct Entries {
 class RegistrationDialogTest : public AccountDialogTest {
   protected:
     std::unique_ptr<RegistrationDialog> openDialog() {
-        auto dialog =
-            std::make_unique<RegistrationDialog>(registrationurl(account), [] { return kMac; });
+        auto dialog = std::make_unique<RegistrationDialog>(registrationurl(account), connection,
+                                                           [] { return kMac; });
         dialog->show();
         return dialog;
     }
@@ -108,7 +108,7 @@ TEST_F(RegistrationDialogTest, ChecksRunInOrderAndStopBeforeAnythingIsSent) {
          "Upassword"},
     };
     for (const Case& c : cases) {
-        cs().isconnected = c.connected;
+        connection.connected = c.connected;
         auto dialog = openDialog();
         fill(*dialog, c.entries);
         submit(*dialog);

@@ -24,8 +24,8 @@ class AccountChecksWiring : public DemoDial {
         chooseLine(QStringLiteral("上海电信2"));
         frm->connectButton->click();
         clock.advance(2000);
-        ASSERT_TRUE(cs().isconnected) << frm->statusLabel->text().toStdString();
-        ASSERT_FALSE(cs().accountauth);
+        ASSERT_TRUE(connection.connected) << frm->statusLabel->text().toStdString();
+        ASSERT_FALSE(connection.ownCredentials);
         prompts.clear();
     }
     QStringList messages() const {
@@ -57,10 +57,10 @@ TEST_F(AccountChecksWiring, TheServiceEndsAConnectionAtItsCheckTimes) {
         SCOPED_TRACE(c.user);
         connectAs(c.user);
         clock.advance(c.afterMs - 1000);
-        EXPECT_TRUE(cs().isconnected);
+        EXPECT_TRUE(connection.connected);
         EXPECT_TRUE(messages().isEmpty());
         clock.advance(1000);
-        EXPECT_FALSE(cs().isconnected);
+        EXPECT_FALSE(connection.connected);
         EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("已经断开"));
         EXPECT_EQ(messages(), QStringList{QString::fromUtf16(c.message)});
         EXPECT_FALSE(frm->statusCheckTimer->enabled());
@@ -76,7 +76,7 @@ TEST_F(AccountChecksWiring, TheExpiryReminderComesAtThreeDaysLeftOnly) {
         clock.advance(3 * 900000);
         const int expected = QLatin1String(user) == QLatin1String("days3") ? 2 : 0;
         EXPECT_EQ(balloonTitles().count(QStringLiteral("过期提醒")), expected);
-        EXPECT_TRUE(cs().isconnected);
+        EXPECT_TRUE(connection.connected);
         frm->disconnectButton->click();
     }
 }

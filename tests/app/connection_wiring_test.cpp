@@ -39,7 +39,7 @@ TEST_F(DemoDial, TheUsersRoundIsShownAndTheHostIsLeftAlone) {
     // The link comes up after a second; the status poll sees it at its next tick.
     clock.advance(2000);
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接成功（模拟拨号）"));
-    EXPECT_TRUE(cs().isconnected);
+    EXPECT_TRUE(connection.connected);
     EXPECT_EQ(hostRoutes(), routesBefore) << "the cut-off and the tunnel live in memory";
     EXPECT_EQ(fileText(QStringLiteral("/etc/resolv.conf")), resolverBefore);
     clock.advance(4000);

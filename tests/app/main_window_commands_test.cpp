@@ -28,7 +28,7 @@ class MainWindowCommands : public ::testing::Test {
         frm.hooks.hangupvpn = [this] { calls.append(QStringLiteral("hangupvpn")); };
         frm.hooks.disconnectLine = [this] {
             calls.append(QStringLiteral("btn_disconnClick"));
-            cs().isconnected = disconnectWorks ? false : cs().isconnected;
+            session.connection.connected = disconnectWorks ? false : session.connection.connected;
         };
         frm.hooks.connectLine = [this] { calls.append(QStringLiteral("btn_connClick")); };
         frm.hooks.showRegisterDialog = [this] { calls.append(QStringLiteral("register")); };
@@ -44,7 +44,7 @@ class MainWindowCommands : public ::testing::Test {
 };
 
 TEST_F(MainWindowCommands, CloseWhileConnectedAsksAndNoKeepsRunningMinimised) {
-    cs().isconnected = true;
+    session.connection.connected = true;
     frm.show();
     sandbox.prompts.answer(PromptButton::No);
     EXPECT_FALSE(frm.close());
@@ -55,12 +55,12 @@ TEST_F(MainWindowCommands, CloseWhileConnectedAsksAndNoKeepsRunningMinimised) {
     EXPECT_EQ(q.text, QStringLiteral("VPN正在连接,关闭将断开VPN连接,您确定要关闭吗"));
     EXPECT_EQ(q.buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No}));
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_TRUE(cs().isconnected);
+    EXPECT_TRUE(session.connection.connected);
     EXPECT_TRUE(frm.isMinimized());
 }
 
 TEST_F(MainWindowCommands, CloseWhileConnectedAndYesRunsTheExitPath) {
-    cs().isconnected = true;
+    session.connection.connected = true;
     frm.show();
     sandbox.prompts.answer(PromptButton::Yes);
     frm.close();
@@ -75,7 +75,7 @@ TEST_F(MainWindowCommands, CloseQuestionInEachLanguage) {
         {2, "Network is connected, are you sure you want to close it?"},
         {3, platform::simpToTrad("VPN正在连接,关闭将断开VPN连接,您确定要关闭吗")},
     };
-    cs().isconnected = true;
+    session.connection.connected = true;
     for (const auto& c : cases) {
         cs().langid = c.langid;
         sandbox.prompts.clear();
@@ -94,14 +94,14 @@ TEST_F(MainWindowCommands, CloseWhenIdleDoesNotAsk) {
 }
 
 TEST_F(MainWindowCommands, TrayExitDisconnectsFirstWhenConnected) {
-    cs().isconnected = true;
+    session.connection.connected = true;
     frm.trayExitAction->trigger();
     EXPECT_EQ(calls, (QStringList{"btn_disconnClick", "hangupvpn", "terminate 0"}));
     EXPECT_TRUE(sandbox.prompts.shown().isEmpty());
 }
 
 TEST_F(MainWindowCommands, TrayExitStillAsksWhenTheDisconnectDidNotHappen) {
-    cs().isconnected = true;
+    session.connection.connected = true;
     disconnectWorks = false;
     sandbox.prompts.answer(PromptButton::No);
     frm.trayExitAction->trigger();

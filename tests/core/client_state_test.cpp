@@ -9,10 +9,8 @@ TEST(ClientState, ResetRestoresInitialValuesButKeepsEnvironment) {
     platform::Registry* fakeRegistry = reinterpret_cast<platform::Registry*>(0x1);
     cs().env.registry = fakeRegistry;
     cs().langid = 2;
-    cs().accountauth = false;
     resetClientState();
     EXPECT_EQ(cs().langid, 0);
-    EXPECT_TRUE(cs().accountauth);
     EXPECT_EQ(cs().env.registry, fakeRegistry);
     cs().env.registry = nullptr;
 }

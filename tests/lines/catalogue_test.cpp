@@ -121,13 +121,13 @@ TEST_F(CatalogueFill, TheCurrentLineOutlivesARefillOfTheTree) {
     loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
     catalogue->loadareas();
     catalogue->areaChanged();
-    cs().curlinenode = tree->model()->record(0);  // the line a connect started from
+    const std::shared_ptr<LineRecord> started = tree->model()->record(0);  // a connect's line
     areaCombo->setCurrentIndex(1);
     catalogue->areaChanged();
     ASSERT_EQ(treeNames(), (QStringList{"b1"}));
-    ASSERT_TRUE(cs().curlinenode);
-    EXPECT_EQ(cs().curlinenode->name, "a1");
-    EXPECT_EQ(tree->model()->rowof(cs().curlinenode.get()), -1);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->name, "a1");
+    EXPECT_EQ(tree->model()->rowof(started.get()), -1);
 }
 
 TEST_F(CatalogueFill, AreaChangeClearsTheSearchBoxAndSelectsTheFirstLine) {

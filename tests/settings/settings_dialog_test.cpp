@@ -21,7 +21,7 @@ namespace vemo::test {
 namespace {
 
 SettingsDialog::Layers layersOf(SettingsSandbox& box) {
-    return {&box.dns, &box.hotkey, &box.copy, &box.account};
+    return {&box.dns, &box.hotkey, &box.copy, &box.account, &box.connection};
 }
 
 QRadioButton* radioOf(const SettingsDialog& dialog, DnsChoice choice) {
@@ -313,7 +313,7 @@ TEST(SettingsDialogConfirm, CancelStoresNothing) {
 
 TEST(SettingsDialogShow, WhileConnectedOnlyTheDnsGroupAndTheButtonsCanBeUsed) {
     SettingsSandbox box;
-    cs().isconnected = true;
+    box.connection.connected = true;
     box.account.lineChangeOffered = true;
     SettingsDialog dialog(layersOf(box));
     // A label of the same palette that nobody painted.

@@ -112,6 +112,7 @@ class DemoDial : public ::testing::Test {
     std::unique_ptr<platform::Dialer> dialer;
     ClientSession session;
     AccountSession& account = session.account;
+    ConnectionState& connection = session.connection;
     std::unique_ptr<MainWindow> frm;
 };
 

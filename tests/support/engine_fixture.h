@@ -128,7 +128,7 @@ class EngineTest : public HostNetTest {
         scenario.emplace(dir.path(), lines);
     }
 
-    quint32 handle() const { return static_cast<quint32>(cs().connhandle); }
+    quint32 handle() const { return static_cast<quint32>(connection.handle); }
     quint32 state() const { return dialer->currentStatus(handle()).state; }
 
     // Serves events in real time until the current dial reaches a state done accepts.
@@ -146,11 +146,11 @@ class EngineTest : public HostNetTest {
         ASSERT_NE(handle(), 0u) << frm->statusLabel->text().toStdString();
         ASSERT_EQ(waitForDial(isSettled), platform::RasCode::kConnected);
         clock.advance(1000);
-        ASSERT_TRUE(cs().isconnected) << frm->statusLabel->text().toStdString();
+        ASSERT_TRUE(connection.connected) << frm->statusLabel->text().toStdString();
     }
 
     QString entryPath() const {
-        return dialerSettings.phonebookFolder + QLatin1Char('/') + cs().entryname;
+        return dialerSettings.phonebookFolder + QLatin1Char('/') + connection.entryName;
     }
 
     ServiceSettings service;
@@ -165,6 +165,7 @@ class EngineTest : public HostNetTest {
     std::unique_ptr<platform::Dialer> dialer;
     ClientSession session;
     AccountSession& account = session.account;
+    ConnectionState& connection = session.connection;
     std::unique_ptr<MainWindow> frm;
     Subsystems built;
     VpnEngine* engine = nullptr;

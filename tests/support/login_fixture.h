@@ -145,6 +145,7 @@ class LoginTest : public ::testing::Test {
     std::unique_ptr<platform::Secrets> secrets;
     ClientSession session;
     AccountSession& account = session.account;
+    ConnectionState& connection = session.connection;
     std::unique_ptr<MainWindow> frm;
     std::unique_ptr<LoginDialog> dialog;
     QStringList promptTexts;

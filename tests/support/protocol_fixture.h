@@ -10,6 +10,7 @@
 
 #include "account/account_session.h"
 #include "core/client_state.h"
+#include "core/connection_state.h"
 #include "core/service_settings.h"
 #include "support/demo_service.h"
 
@@ -59,6 +60,7 @@ class ProtocolTest : public ::testing::Test {
 
     std::optional<ServiceSettings> m_settings;
     AccountSession account;  // signed in to the demo service
+    ConnectionState connection;
 
   private:
     inline static std::unique_ptr<DemoService> s_demo;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include "account/account_session.h"
+#include "core/connection_state.h"
 
 #include "core/preferences.h"
 #include "net/dns_manager.h"
@@ -145,6 +146,7 @@ class SettingsSandbox : public ShellSandbox {
     DnsManager dns{hostTables, journal, registry.get(), [] { return QStringLiteral("10.8.0.5"); }};
     Preferences copy;  // what the engine reads
     AccountSession account;
+    ConnectionState connection;
     RecordingHotkey hotkeyGrab;
     HotkeyRegistration hotkey{&hotkeyGrab, {}};
 

@@ -55,9 +55,9 @@ TEST_P(CredentialsByKind, TheDialGetsTheCredentialsOfTheLinesKind) {
     chooseLine(QString::fromUtf8(GetParam().line));
     frm->connectButton->click();
     ASSERT_NE(handle(), 0u) << frm->statusLabel->text().toStdString();
-    EXPECT_EQ(cs().vpnuser, QString::fromUtf8(GetParam().user));
-    EXPECT_EQ(cs().vpnpass, QString::fromUtf8(GetParam().password));
-    EXPECT_EQ(cs().accountauth, GetParam().accountauth);
+    EXPECT_EQ(connection.dialUser, QString::fromUtf8(GetParam().user));
+    EXPECT_EQ(connection.dialPassword, QString::fromUtf8(GetParam().password));
+    EXPECT_EQ(connection.ownCredentials, GetParam().accountauth);
     waitForReport();
     // pppd reads the name as one quoted word, its backslash escaped.
     EXPECT_EQ(reportedValue("user"), QString::fromUtf8(GetParam().user).replace("\\", "\\\\"))

@@ -26,10 +26,10 @@ TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryA
     frm->connectButton->click();
     ASSERT_EQ(waitForDial(isSettled), RasCode::kConnected);
     EXPECT_TRUE(QFile::exists(entryPath()));
-    EXPECT_FALSE(cs().isconnected) << "nothing is decided before the poll";
+    EXPECT_FALSE(connection.connected) << "nothing is decided before the poll";
     clock.advance(1000);
 
-    EXPECT_TRUE(cs().isconnected);
+    EXPECT_TRUE(connection.connected);
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接成功"));
     EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("服务器连接成功"));
     EXPECT_TRUE(isRed(frm->statusLabel));
@@ -93,8 +93,8 @@ TEST_P(DialFailure, TheStatusPollShowsTheCodesTextAndLeavesTheWindowIdle) {
     waitForDial(isSettled);
     clock.advance(1000);
     EXPECT_EQ(frm->statusLabel->text(), QString::fromUtf8(GetParam().text));
-    EXPECT_FALSE(cs().isconnected);
-    EXPECT_EQ(cs().connhandle, 0u) << "hung up";
+    EXPECT_FALSE(connection.connected);
+    EXPECT_EQ(connection.handle, 0u) << "hung up";
     EXPECT_FALSE(QFile::exists(entryPath()));
     EXPECT_TRUE(frm->connectButton->isEnabled());
     EXPECT_FALSE(frm->disconnectButton->isEnabled());

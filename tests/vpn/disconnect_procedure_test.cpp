@@ -31,7 +31,7 @@ TEST_F(DisconnectProcedureTest, DisconnectingDuringADialEndsPppdButLeavesThePoll
     const QString entry = entryPath();
     frm->disconnectButton->click();
     EXPECT_FALSE(dialer->firstActiveConnection().has_value());
-    EXPECT_EQ(cs().connhandle, 0u);
+    EXPECT_EQ(connection.handle, 0u);
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接已经断开"));
     EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("连接已断开"));
@@ -56,7 +56,7 @@ TEST_F(DisconnectProcedureTest, TheTrafficTextStaysInTheNormalColourAfterADiscon
     EXPECT_FALSE(isRed(frm->trafficLabel));
     EXPECT_FALSE(frm->trafficTimer->enabled());
     EXPECT_FALSE(frm->dropCheckTimer->enabled());
-    EXPECT_FALSE(cs().isconnected);
+    EXPECT_FALSE(connection.connected);
 }
 
 TEST_F(DisconnectProcedureTest, OnlyTheUsersDisconnectStopsTheLineChange) {
@@ -71,8 +71,8 @@ TEST_F(DisconnectProcedureTest, OnlyTheUsersDisconnectStopsTheLineChange) {
 TEST_F(DisconnectProcedureTest, HangingUpBeforeTheFirstConnectDoesNothing) {
     signIn();
     engine->disconnecter().hangupvpn();
-    EXPECT_EQ(cs().connhandle, 0u);
-    EXPECT_TRUE(cs().entryname.isEmpty());
+    EXPECT_EQ(connection.handle, 0u);
+    EXPECT_TRUE(connection.entryName.isEmpty());
 }
 
 TEST_F(DisconnectProcedureTest, ExitWhileConnectedRestoresRoutesAndDnsAndHangsUp) {

@@ -36,13 +36,13 @@ TEST_F(DropDetectionTest, WithoutRedialADropIsReportedAndTheWindowIsIdle) {
     connectAndDrop();
     clock.advance(20000);
     EXPECT_TRUE(dropBalloonShown());
-    EXPECT_FALSE(cs().isconnected);
+    EXPECT_FALSE(connection.connected);
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("已断开连接"));
     EXPECT_TRUE(frm->connectButton->isEnabled());
     EXPECT_FALSE(frm->trafficTimer->enabled());
-    EXPECT_EQ(cs().connhandle, 0u);
+    EXPECT_EQ(connection.handle, 0u);
     EXPECT_TRUE(frm->dropCheckTimer->enabled()) << "the report repeats until a link is up";
-    EXPECT_EQ(cs().redialcount, 0);
+    EXPECT_EQ(connection.redials, 0);
 }
 
 TEST_F(DropDetectionTest, WithRedialTheSameLineIsDialedAgainAndThePeriodChanges) {
@@ -52,23 +52,23 @@ TEST_F(DropDetectionTest, WithRedialTheSameLineIsDialedAgainAndThePeriodChanges)
     useScenario({"outcome=up", "interface=tunr1"});
     clock.advance(20000);
     EXPECT_TRUE(dropBalloonShown());
-    EXPECT_EQ(cs().redialcount, 1);
+    EXPECT_EQ(connection.redials, 1);
     EXPECT_EQ(frm->dropCheckTimer->interval(), 5000);
-    ASSERT_NE(cs().connhandle, 0u);
+    ASSERT_NE(connection.handle, 0u);
     EXPECT_EQ(frm->lineCombo->currentText(), QStringLiteral("上海电信1"));
     ASSERT_EQ(waitForDial(isSettled), RasCode::kConnected);
     clock.advance(1000);
-    EXPECT_TRUE(cs().isconnected);
+    EXPECT_TRUE(connection.connected);
 }
 
 TEST_F(DropDetectionTest, AtTheRedialLimitADropGetsOneLastRedialAndDetectionStops) {
     connectAndDrop();
     built.preferences->redialOn = true;
-    cs().redialcount = kRedialLimit - 1;
+    connection.redials = kRedialLimit - 1;
     useScenario({"outcome=wait"});
     clock.advance(20000);
-    EXPECT_EQ(cs().redialcount, kRedialLimit);
-    EXPECT_NE(cs().connhandle, 0u) << "the last redial was made";
+    EXPECT_EQ(connection.redials, kRedialLimit);
+    EXPECT_NE(connection.handle, 0u) << "the last redial was made";
     EXPECT_FALSE(frm->dropCheckTimer->enabled());
 }
 

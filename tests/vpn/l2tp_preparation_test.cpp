@@ -39,13 +39,13 @@ TEST_F(L2tpPreparationTest, TheFirstL2tpDialWritesTheValueOnceAndGoesOn) {
     EXPECT_EQ(prompts.texts(), QStringList{kFirstUse});
     ASSERT_TRUE(prohibitIpsec().has_value());
     EXPECT_EQ(prohibitIpsec()->dword, 1u);
-    EXPECT_NE(cs().connhandle, 0u) << "the connect went on with the L2TP entry";
+    EXPECT_NE(connection.handle, 0u) << "the connect went on with the L2TP entry";
     EXPECT_TRUE(frm->l2tpRadio->isChecked());
     frm->hooks.disconnectLine();
     prompts.clear();
     frm->connectButton->click();
     EXPECT_TRUE(prompts.texts().isEmpty()) << "already prepared";
-    EXPECT_NE(cs().connhandle, 0u);
+    EXPECT_NE(connection.handle, 0u);
 }
 
 TEST_F(L2tpPreparationTest, WithoutTheKeyTheL2tpConnectEndsWithItsMessage) {
@@ -55,7 +55,7 @@ TEST_F(L2tpPreparationTest, WithoutTheKeyTheL2tpConnectEndsWithItsMessage) {
     frm->connectButton->click();
     EXPECT_EQ(prompts.texts(),
               QStringList{QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接")});
-    EXPECT_EQ(cs().connhandle, 0u);
+    EXPECT_EQ(connection.handle, 0u);
     EXPECT_TRUE(frm->l2tpRadio->isChecked()) << "the choice stays";
     EXPECT_TRUE(frm->connectButton->isEnabled());
 }

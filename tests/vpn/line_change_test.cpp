@@ -33,13 +33,13 @@ TEST_F(LineChangeTest, TheLastLineIsFollowedByTheFirst) {
     chooseLine(model().record(last)->name);
     focusLine(last);
     frm->connectButton->click();
-    ASSERT_EQ(cs().curlinenode.get(), model().record(last).get());
+    ASSERT_EQ(connection.line.get(), model().record(last).get());
     engine->lineChange().chooseNextLine();
-    EXPECT_EQ(cs().curlinenode.get(), model().record(0).get());
+    EXPECT_EQ(connection.line.get(), model().record(0).get());
     EXPECT_EQ(model().focusedrecord(), model().record(0).get());
     EXPECT_EQ(frm->lineCombo->currentText(), model().record(0)->name);
-    EXPECT_EQ(cs().vpnserver, model().record(0)->ip) << "the first line was dialed";
-    EXPECT_NE(cs().connhandle, 0u);
+    EXPECT_EQ(connection.server, model().record(0)->ip) << "the first line was dialed";
+    EXPECT_NE(connection.handle, 0u);
 }
 
 TEST_F(LineChangeTest, AListOfOneLineRedialsThatLineAfterTwoSeconds) {
@@ -49,8 +49,8 @@ TEST_F(LineChangeTest, AListOfOneLineRedialsThatLineAfterTwoSeconds) {
     const qint64 before = clock.elapsedMs();
     engine->lineChange().chooseNextLine();
     EXPECT_EQ(clock.elapsedMs() - before, 2000);
-    EXPECT_EQ(cs().vpnserver, QStringLiteral("192.0.2.7"));
-    EXPECT_NE(cs().connhandle, 0u);
+    EXPECT_EQ(connection.server, QStringLiteral("192.0.2.7"));
+    EXPECT_NE(connection.handle, 0u);
 }
 
 TEST_F(LineChangeTest, TheAutomaticChangeDialsTheNextLineAndKeepsItsTimer) {
@@ -63,7 +63,7 @@ TEST_F(LineChangeTest, TheAutomaticChangeDialsTheNextLineAndKeepsItsTimer) {
     ASSERT_TRUE(frm->lineChangeTimer->enabled());
     clock.advance(40000);
     EXPECT_EQ(frm->lineCombo->currentText(), QStringLiteral("192.0.2.2"));
-    EXPECT_EQ(cs().vpnserver, QStringLiteral("192.0.2.2"));
+    EXPECT_EQ(connection.server, QStringLiteral("192.0.2.2"));
     EXPECT_TRUE(frm->lineChangeTimer->enabled());
 }
 
@@ -73,12 +73,12 @@ TEST_F(LineChangeTest, ASecondOneKeyChangeWithinTheThrottleOnlyWarns) {
     chooseLine(QStringLiteral("192.0.2.1"));
     focusLine(0);
     frm->oneKeyChangeAction->trigger();
-    EXPECT_EQ(cs().vpnserver, QStringLiteral("192.0.2.2"));
+    EXPECT_EQ(connection.server, QStringLiteral("192.0.2.2"));
     EXPECT_TRUE(frm->lineChangeThrottleTimer->enabled());
     frm->oneKeyChangeAction->trigger();
     EXPECT_EQ(prompts.texts().value(0),
               QStringLiteral("你更换IP太频繁了，别累坏了，请稍等一下即可"));
-    EXPECT_EQ(cs().vpnserver, QStringLiteral("192.0.2.2")) << "nothing changed";
+    EXPECT_EQ(connection.server, QStringLiteral("192.0.2.2")) << "nothing changed";
     clock.advance(15000 - 1);
     EXPECT_TRUE(frm->lineChangeThrottleTimer->enabled());
     const qint64 before = clock.elapsedMs();
@@ -89,7 +89,7 @@ TEST_F(LineChangeTest, ASecondOneKeyChangeWithinTheThrottleOnlyWarns) {
     focusLine(2);
     frm->oneKeyChangeAction->trigger();
     EXPECT_TRUE(prompts.texts().isEmpty());
-    EXPECT_EQ(cs().vpnserver, QStringLiteral("192.0.2.1")) << "from the line the user selected";
+    EXPECT_EQ(connection.server, QStringLiteral("192.0.2.1")) << "from the line the user selected";
 }
 
 }  // namespace
