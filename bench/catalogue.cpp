@@ -14,6 +14,7 @@
 #include "core/client_state.h"
 #include "core/service_settings.h"
 #include "lines/catalogue.h"
+#include "lines/line_catalogue.h"
 #include "lines/line_fill.h"
 #include "lines/line_record.h"
 #include "lines/line_store.h"
@@ -106,7 +107,8 @@ struct Window {
     LineTreeView* view =
         new LineTreeView({tree, line, label, nullptr, nullptr, nullptr}, new LineTreeModel);
     AccountSession account;
-    Catalogue catalogue{account, {&window, area, line, search, nullptr, nullptr}, view};
+    LineCatalogue lines;
+    Catalogue catalogue{account, lines, {&window, area, line, search, nullptr, nullptr}, view};
 };
 
 void BM_RefreshUiSteps(benchmark::State& state) {
@@ -115,7 +117,7 @@ void BM_RefreshUiSteps(benchmark::State& state) {
         state.PauseTiming();
         auto fresh = std::make_shared<LineStore>(list());
         state.ResumeTiming();
-        cs().lineini = fresh;
+        w.lines.store = fresh;
         if (!w.catalogue.loadareas()) w.area->setCurrentIndex(0);
         w.catalogue.areaChanged();
     }
@@ -123,7 +125,7 @@ void BM_RefreshUiSteps(benchmark::State& state) {
 
 void BM_AreaChange(benchmark::State& state) {
     Window w;
-    cs().lineini = std::make_shared<LineStore>(list());
+    w.lines.store = std::make_shared<LineStore>(list());
     w.catalogue.loadareas();
     int next = 0;
     for (auto _ : state) {
@@ -149,7 +151,7 @@ void BM_LargestAcceptedAreaChange(benchmark::State& state) {
     for (int i = 0; i < LineStore::maxitems - 1; ++i)
         text += QStringLiteral("l%1=e,1,1,1\n").arg(i);
     Window w;
-    cs().lineini = std::make_shared<LineStore>(text);
+    w.lines.store = std::make_shared<LineStore>(text);
     w.catalogue.loadareas();
     for (auto _ : state) {
         w.area->setCurrentIndex(0);

@@ -163,9 +163,10 @@ int main(int argc, char** argv) {
             tables.get(), resolver.get(), nullptr,  bench.dir.path(), bench.dir.filePath("web")};
     bench.session.account.userName = QStringLiteral("bench");
     bench.session.account.password = QStringLiteral("bench");
-    loadlinestore(QStringLiteral("[bench]\n") + kLine + "=" +
-                  demo::encodeaddr(demo::bytesastext(kLine), service->addressSchedule) +
-                  ",98%,1,1\n");
+    loadlinestore(bench.session.lines,
+                  QStringLiteral("[bench]\n") + kLine + "=" +
+                      demo::encodeaddr(demo::bytesastext(kLine), service->addressSchedule) +
+                      ",98%,1,1\n");
 
     bench.settings = test::standInDialerSettings(bench.dir.path());
     bench.dialer = platform::makeDialer(bench.settings);

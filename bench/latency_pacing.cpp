@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         view.records.push_back(record);
     }
     vemo::platform::LinuxIcmp icmp;
-    vemo::BatchLatencyTest test(view, icmp);
+    vemo::SharedFlag running;
+    vemo::BatchLatencyTest test(view, icmp, running);
 
     QEventLoop loop;
     QElapsedTimer clock;

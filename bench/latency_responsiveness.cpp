@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
 
     TreeView view(model);
     vemo::platform::LinuxIcmp icmp;
-    vemo::BatchLatencyTest test(view, icmp);
+    vemo::SharedFlag running;
+    vemo::BatchLatencyTest test(view, icmp, running);
 
     QTimer sortTimer;  // resortTimer
     QObject::connect(&sortTimer, &QTimer::timeout, [&] { test.resortDuringTest(); });

@@ -20,7 +20,7 @@ CatalogueHandlers wireCatalogue(MainWindow& frm) {
     };
     // The single test belongs to the speed-test button; the menu asks it like a click.
     tree->commands.singletest = [&frm] { frm.singleTestButton->click(); };
-    auto* catalogue = new Catalogue(frm.session().account,
+    auto* catalogue = new Catalogue(frm.session().account, frm.session().lines,
                                     {&frm, frm.areaCombo, frm.lineCombo, frm.lineNameEdit,
                                      frm.lineSearchButton, frm.refreshLinesAction},
                                     tree, &frm);

@@ -4,12 +4,14 @@
 
 #include "account/account_session.h"
 #include "core/connection_state.h"
+#include "lines/line_catalogue.h"
 
 namespace vemo {
 
 struct ClientSession {
     AccountSession account;
     ConnectionState connection;
+    LineCatalogue lines;
 };
 
 }  // namespace vemo

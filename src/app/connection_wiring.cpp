@@ -91,6 +91,7 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     context.preferences = layers.preferences;
     context.account = &frm.session().account;
     context.connection = &frm.session().connection;
+    context.lines = &frm.session().lines;
     // Without a dialer of the environment's the engine dials with a simulated one of its own.
     std::unique_ptr<platform::Dialer> ownDialer;
     if (!layers.dialer) {

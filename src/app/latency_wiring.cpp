@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "app/main_window_latency_view.h"
 #include "lines/batch_latency_test.h"
@@ -15,7 +16,7 @@ namespace vemo {
 LatencyWiring::LatencyWiring(MainWindow& frm, LineTreeView& lineTree, platform::Icmp& icmp)
     : QObject(&frm), view_(std::make_unique<MainWindowLatencyView>(frm)) {
     setObjectName(QStringLiteral("latencyWiring"));
-    batch_ = std::make_unique<BatchLatencyTest>(*view_, icmp);
+    batch_ = std::make_unique<BatchLatencyTest>(*view_, icmp, frm.session().lines.batchTesting);
     single_ = std::make_unique<SingleLatencyTest>(*view_, icmp);
 
     BatchLatencyTest* batch = batch_.get();

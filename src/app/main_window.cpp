@@ -567,7 +567,7 @@ void MainWindow::runExitPath() {
     closing_ = true;
     if (session_.account.loginOk) guarded("saveLineChoice", [this] { saveLineChoice(); });
     runHook("releaseHotkey", hooks.releaseHotkey);
-    cs().batchtesting = false;
+    session_.lines.batchTesting = false;
     runHook("exitRoutes", hooks.exitRoutes);
     runHook("hangupvpn", hooks.hangupvpn);
     guarded("trayIcon", [this] { trayIcon->setEnabled(false); });
@@ -663,8 +663,8 @@ void MainWindow::resetRouteMode() {
 void MainWindow::loadLineList(const QString& user) {
     // An empty reply gives an empty list, as does one too large to show; only the latter is
     // news to the user.
-    cs().lineini = downloadLineList(LineListRequest::Login, session_.account, user).store;
-    if (cs().lineini->oversized()) showLineListTooLarge(this);
+    session_.lines.store = downloadLineList(LineListRequest::Login, session_.account, user).store;
+    if (session_.lines.store->oversized()) showLineListTooLarge(this);
 }
 
 }  // namespace vemo

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/client_state.h"
 #include "lines/line_store.h"
@@ -60,7 +61,7 @@ void MainWindowLatencyView::writeLatency(const std::shared_ptr<LineRecord>& reco
 }
 
 QString MainWindowLatencyView::lineValue(const QString& line) const {
-    const std::shared_ptr<LineStore> store = cs().lineini;
+    const std::shared_ptr<LineStore> store = frm_.session().lines.store;
     return store ? store->value(frm_.areaCombo->currentText(), line) : QString();
 }
 

@@ -3,7 +3,6 @@
 // directly on the UI thread; worker threads only read the fields their owners name.
 
 #include <QString>
-#include <atomic>
 #include <memory>
 
 namespace vemo {
@@ -19,7 +18,6 @@ class Secrets;
 }  // namespace platform
 
 struct ServiceSettings;
-class LineStore;
 
 // The process-wide host facilities the client talks through. The start-up's composition points
 // them at the real layers; tests point them at doubles or sandboxed instances. Layers that only
@@ -37,34 +35,12 @@ struct Env {
     QString webDataDir;  // the client's own web data (cookies and cache of its banner views)
 };
 
-// A flag the UI thread writes while worker threads read it.
-class SharedFlag {
-  public:
-    SharedFlag(bool on = false) : on_(on) {}
-    SharedFlag(const SharedFlag& other) : on_(other.on_.load()) {}
-    SharedFlag& operator=(const SharedFlag& other) {
-        on_.store(other.on_.load());
-        return *this;
-    }
-    SharedFlag& operator=(bool on) {
-        on_.store(on);
-        return *this;
-    }
-    operator bool() const { return on_.load(); }
-
-  private:
-    std::atomic<bool> on_;
-};
-
 struct ClientState {
     Env env;
 
     // Interface language
     int langid = 0;    // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
     QString apptitle;  // the application title: main window and message box captions
-    // Line catalogue
-    std::shared_ptr<LineStore> lineini;
-    SharedFlag batchtesting;  // read by the batch latency threads
 };
 
 // The single instance. Tests call resetClientState() between cases.

@@ -26,14 +26,16 @@ QString batchdelaytext(std::int64_t roundTripMs) {
     return QString::number(roundTripMs * 9 / 10);
 }
 
-BatchLatencyTest::BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, QObject* parent)
-    : BatchLatencyTest(view, icmp, Settings{}, parent) {}
+BatchLatencyTest::BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp,
+                                   SharedFlag& running, QObject* parent)
+    : BatchLatencyTest(view, icmp, running, Settings{}, parent) {}
 
-BatchLatencyTest::BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, Settings settings,
-                                   QObject* parent)
+BatchLatencyTest::BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp,
+                                   SharedFlag& running, Settings settings, QObject* parent)
     : QObject(parent),
       view_(view),
       icmp_(icmp),
+      running_(running),
       settings_(settings),
       pool_(std::make_unique<LatencyPool>(settings.minThreads, settings.maxThreads)) {}
 
@@ -55,7 +57,7 @@ void BatchLatencyTest::toggleBatchTest() {
     }
     if (view_.speedCaption() != runningCaption()) {
         view_.sortByLatency();
-        cs().batchtesting = true;
+        running_ = true;
         startBatchThread();
         view_.setSpeedCaption(runningCaption());
         view_.setSortTimerEnabled(true);
@@ -66,7 +68,7 @@ void BatchLatencyTest::toggleBatchTest() {
 }
 
 void BatchLatencyTest::stopbatchtest() {
-    cs().batchtesting = false;
+    running_ = false;
     view_.setSpeedCaption(idleCaption());
     wake_.notify_all();
     // Tasks not started yet would only ping to write nothing.
@@ -101,13 +103,13 @@ void BatchLatencyTest::startBatchThread() {
 
 bool BatchLatencyTest::shouldEnd() {
     std::lock_guard lock(threadMutex_);
-    if (closing_ || !cs().batchtesting) threadAlive_ = false;
+    if (closing_ || !running_) threadAlive_ = false;
     return !threadAlive_;
 }
 
 void BatchLatencyTest::pace() {
     std::unique_lock lock(threadMutex_);
-    wake_.wait_for(lock, settings_.pacing, [this] { return closing_ || !cs().batchtesting; });
+    wake_.wait_for(lock, settings_.pacing, [this] { return closing_ || !running_; });
 }
 
 void BatchLatencyTest::runBatchThread() {
@@ -119,7 +121,7 @@ void BatchLatencyTest::runBatchThread() {
         for (const Target& target : *targets) {
             if (shouldEnd()) break;
             pace();
-            if (!cs().batchtesting) break;
+            if (!running_) break;
             pool_->queue([this, target] { pingLine(target); });
         }
         sortFirst = true;
@@ -135,7 +137,7 @@ std::optional<std::vector<BatchLatencyTest::Target>> BatchLatencyTest::askForPas
     QMetaObject::invokeMethod(
         this,
         [this, promise, sortFirst] {
-            if (!cs().batchtesting) {
+            if (!running_) {
                 promise->set_value({});
                 return;
             }
@@ -148,7 +150,7 @@ std::optional<std::vector<BatchLatencyTest::Target>> BatchLatencyTest::askForPas
         Qt::QueuedConnection);
     while (answer.wait_for(settings_.pacing) != std::future_status::ready) {
         std::lock_guard lock(threadMutex_);
-        if (closing_ || !cs().batchtesting) return std::nullopt;
+        if (closing_ || !running_) return std::nullopt;
     }
     try {
         return answer.get();
@@ -175,7 +177,7 @@ void BatchLatencyTest::pingLine(const Target& target) {
 
 void BatchLatencyTest::writeResult(const std::weak_ptr<LineRecord>& line,
                                    const platform::EchoResult& result) {
-    if (!cs().batchtesting) return;
+    if (!running_) return;
     const std::shared_ptr<LineRecord> record = line.lock();
     if (!record) return;
     // Without a socket nothing was measured at all: the line keeps what it shows, and the user

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/shared_flag.h"
 #include "lines/batch_latency_view.h"
 #include "lines/latency_pool.h"
 #include "platform/icmp/icmp.h"
@@ -36,9 +37,11 @@ class BatchLatencyTest : public QObject {
         int ttl = 64;
     };
 
-    BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, QObject* parent = nullptr);
-    BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, Settings settings,
+    // running says whether the test runs; the catalogue reads it, the exit path clears it.
+    BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, SharedFlag& running,
                      QObject* parent = nullptr);
+    BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, SharedFlag& running,
+                     Settings settings, QObject* parent = nullptr);
     // Ends the batch thread and waits for the pings in flight.
     ~BatchLatencyTest() override;
 
@@ -74,6 +77,7 @@ class BatchLatencyTest : public QObject {
 
     BatchLatencyView& view_;
     platform::Icmp& icmp_;
+    SharedFlag& running_;
     const Settings settings_;
     std::unique_ptr<LatencyPool> pool_;
 

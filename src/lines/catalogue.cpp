@@ -12,6 +12,7 @@
 #include "core/client_state.h"
 #include "core/localization.h"
 #include "core/stored_names.h"
+#include "lines/line_catalogue.h"
 #include "lines/line_fill.h"
 #include "lines/line_list_download.h"
 #include "lines/line_record.h"
@@ -45,9 +46,14 @@ bool selects(const QComboBox* combo, int index) {
 
 }  // namespace
 
-Catalogue::Catalogue(const AccountSession& session, const Controls& controls, LineTreeView* tree,
-                     QObject* parent)
-    : QObject(parent), session_(session), c_(controls), tree_(tree), model_(tree->model()) {
+Catalogue::Catalogue(const AccountSession& session, LineCatalogue& lines, const Controls& controls,
+                     LineTreeView* tree, QObject* parent)
+    : QObject(parent),
+      session_(session),
+      lines_(lines),
+      c_(controls),
+      tree_(tree),
+      model_(tree->model()) {
     connect(c_.areaCombo, &QComboBox::activated, this, &Catalogue::areaChanged);
     if (c_.lineSearchButton)
         connect(c_.lineSearchButton, &QPushButton::clicked, this, &Catalogue::searchLineName);
@@ -58,7 +64,7 @@ Catalogue::Catalogue(const AccountSession& session, const Controls& controls, Li
 
 const LineStore& Catalogue::store() const {
     static const LineStore empty;
-    return cs().lineini ? *cs().lineini : empty;
+    return lines_.store ? *lines_.store : empty;
 }
 
 void Catalogue::showMessage(platform::PromptIcon icon, const QString& text) const {
@@ -125,7 +131,7 @@ void Catalogue::opencatalogue() {
 }
 
 Catalogue::Fill Catalogue::filllinetree(const QString& area, const QString& filter, bool quiet) {
-    if (cs().batchtesting) {
+    if (lines_.batchTesting) {
         showMessage(platform::PromptIcon::Information,
                     loc(QStringLiteral("please close bat speed"), QStringLiteral("请先关闭测速")));
         return Fill::Refused;
@@ -188,7 +194,7 @@ void Catalogue::refreshLines() {
         showLineListUnavailable(c_.window);
         return;
     }
-    cs().lineini = fresh;
+    lines_.store = fresh;
     // A saved choice that fits the new list no more falls back to the first area.
     if (!loadareas()) c_.areaCombo->setCurrentIndex(0);
     areaChanged();

@@ -18,6 +18,7 @@ class QWidget;
 namespace vemo {
 
 struct AccountSession;
+struct LineCatalogue;
 class LineStore;
 class LineTreeModel;
 class LineTreeView;
@@ -35,9 +36,10 @@ class Catalogue : public QObject {
     };
     enum class Fill { Refused, NoEntries, Filled, Broken };
 
-    // A refresh asks session's account server for session's user's list.
-    Catalogue(const AccountSession& session, const Controls& controls, LineTreeView* tree,
-              QObject* parent = nullptr);
+    // Shows lines's list; a refresh asks session's account server for session's user's list
+    // and replaces it.
+    Catalogue(const AccountSession& session, LineCatalogue& lines, const Controls& controls,
+              LineTreeView* tree, QObject* parent = nullptr);
 
     // First show: the lists and the tree, the last area and line restored.
     void opencatalogue();
@@ -73,6 +75,7 @@ class Catalogue : public QObject {
     void showMessage(platform::PromptIcon icon, const QString& text) const;
 
     const AccountSession& session_;
+    LineCatalogue& lines_;
     Controls c_;
     LineTreeView* tree_;
     LineTreeModel* model_;

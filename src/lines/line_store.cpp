@@ -1,6 +1,6 @@
 #include "lines/line_store.h"
 
-#include "core/client_state.h"
+#include "lines/line_catalogue.h"
 
 namespace vemo {
 
@@ -87,8 +87,8 @@ QString LineStore::value(const QString& section, const QString& key) const {
     return it == found->firstEntry.constEnd() ? QString() : found->entries[*it].value;
 }
 
-void loadlinestore(const QString& text) {
-    cs().lineini = std::make_shared<LineStore>(text);
+void loadlinestore(LineCatalogue& catalogue, const QString& text) {
+    catalogue.store = std::make_shared<LineStore>(text);
 }
 
 }  // namespace vemo

@@ -57,7 +57,9 @@ class LineStore {
     bool oversized_ = false;
 };
 
-// Replaces the session's store (cs().lineini) with one parsed from text.
-void loadlinestore(const QString& text);
+struct LineCatalogue;
+
+// Replaces the catalogue's store with one parsed from text.
+void loadlinestore(LineCatalogue& catalogue, const QString& text);
 
 }  // namespace vemo

@@ -18,6 +18,7 @@
 #include "core/connection_state.h"
 #include "core/held_text.h"
 #include "core/localization.h"
+#include "lines/line_catalogue.h"
 #include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
@@ -145,9 +146,9 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
         endWithMessage(expiredAccountMessage());
         return false;
     }
+    const std::shared_ptr<LineStore>& lines = context_.lines->store;
     const QString record =
-        cs().lineini ? cs().lineini->value(c.areaCombo->currentText(), c.lineCombo->currentText())
-                     : QString();
+        lines ? lines->value(c.areaCombo->currentText(), c.lineCombo->currentText()) : QString();
     if (record.isEmpty()) {
         endWithMessage(lineRecordMessage());
         return false;

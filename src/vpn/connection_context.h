@@ -28,6 +28,7 @@ class Tray;
 
 struct AccountSession;
 struct ConnectionState;
+struct LineCatalogue;
 class LineTreeModel;
 class RouteManager;
 
@@ -82,6 +83,7 @@ struct ConnectionContext {
     RouteManager* routes = nullptr;
     AccountSession* account = nullptr;      // the signed-in session; set by the wiring
     ConnectionState* connection = nullptr;  // the engine's own; set by the wiring
+    const LineCatalogue* lines = nullptr;   // the line list the line combo shows
     // The user's preferences as the settings keep them; nullptr reads as the defaults.
     const Preferences* preferences = nullptr;
 

@@ -69,8 +69,8 @@ TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
               "http://" + demo.hostport() + "/sysadmin/useradmin/user_self_new_savevemoip81.php");
     EXPECT_EQ(account.passwordUrl,
               "http://" + demo.hostport() + "/sysadmin/useradmin/mypass_savevemoip81.php");
-    ASSERT_TRUE(cs().lineini);
-    EXPECT_FALSE(cs().lineini->isEmpty()) << "the line list was downloaded";
+    ASSERT_TRUE(session.lines.store);
+    EXPECT_FALSE(session.lines.store->isEmpty()) << "the line list was downloaded";
     EXPECT_EQ(frm->routeModeCombo->currentIndex(), 0);
 }
 
@@ -150,8 +150,8 @@ TEST_F(Login, LineListTooLargeToShowGetsTheRefreshMessage) {
     EXPECT_EQ(prompts.shown()[0].text,
               QStringLiteral("服务器列表过大（超过100000个地区和线路），无法显示，保留当前列表"));
     EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::Warning);
-    ASSERT_TRUE(cs().lineini);
-    EXPECT_TRUE(cs().lineini->isEmpty());
+    ASSERT_TRUE(session.lines.store);
+    EXPECT_TRUE(session.lines.store->isEmpty());
 }
 
 TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {

@@ -81,7 +81,7 @@ class LatencyWiringTest : public ::testing::Test {
 
 TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
     frm_->batchTestButton->click();
-    EXPECT_TRUE(cs().batchtesting);
+    EXPECT_TRUE(session.lines.batchTesting);
     EXPECT_EQ(frm_->batchTestButton->text(), "Pause Speed");
     EXPECT_TRUE(frm_->resortTimer->enabled());
     EXPECT_EQ(model_->sortcolumn(), LineTreeModel::DelayColumn);
@@ -96,7 +96,7 @@ TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
         << frm_->poolStatusLabel->text().toStdString();
 
     frm_->batchTestButton->click();
-    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_FALSE(session.lines.batchTesting);
     EXPECT_EQ(frm_->batchTestButton->text(), "Bat Speed");
     EXPECT_FALSE(frm_->resortTimer->enabled());
     ASSERT_TRUE(waitUntil([&] { return frm_->poolStatusLabel->text() == "PNA/PNA"; }));
@@ -104,9 +104,9 @@ TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
 
 TEST_F(LatencyWiringTest, ConnectionMonitorStopsTheBatch) {
     frm_->batchTestButton->click();
-    ASSERT_TRUE(cs().batchtesting);
+    ASSERT_TRUE(session.lines.batchTesting);
     wiring_->batch().stopbatchtest();
-    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_FALSE(session.lines.batchTesting);
     EXPECT_EQ(frm_->batchTestButton->text(), "Bat Speed");
     EXPECT_FALSE(frm_->resortTimer->enabled());
 }
@@ -115,7 +115,7 @@ TEST_F(LatencyWiringTest, SpeedTestButtonListsSevenEchoesOfTheChosenLine) {
     ASSERT_TRUE(settings_);
     const QString value =
         demo::encodeaddr(demo::bytesastext("10.0.0.1"), settings_->addressSchedule) + ",98%,1,0";
-    cs().lineini = std::make_shared<LineStore>("[Area1]\na-fast=" + value + "\n");
+    session.lines.store = std::make_shared<LineStore>("[Area1]\na-fast=" + value + "\n");
     frm_->areaCombo->addItem(QStringLiteral("Area1"));
     frm_->hooks.createSpeedTestDialog();
     LatencyWiring* wiring = wiring_;

@@ -28,13 +28,14 @@ class RecordingHooks {
         frm.hooks.sizeRouteLists = record("sizeRouteLists");
         frm.hooks.createSpeedTestDialog = record("createSpeedTestDialog");
         frm.hooks.createSettingsDialog = record("createSettingsDialog");
-        frm.hooks.releaseHotkey = [this] {
+        const LineCatalogue& lines = frm.session().lines;
+        frm.hooks.releaseHotkey = [this, &lines] {
             calls.append(QStringLiteral("releaseHotkey"));
-            batchtestingAtRelease = cs().batchtesting;
+            batchtestingAtRelease = lines.batchTesting;
         };
-        frm.hooks.exitRoutes = [this] {
+        frm.hooks.exitRoutes = [this, &lines] {
             calls.append(QStringLiteral("exitRoutes"));
-            batchtestingAtExitroutes = cs().batchtesting;
+            batchtestingAtExitroutes = lines.batchTesting;
         };
         frm.hooks.hangupvpn = record("hangupvpn");
         frm.hooks.releaseRasComponents = record("releaseRasComponents");
@@ -187,7 +188,7 @@ TEST(ExitPath, LoggedInExitSavesTheLineChoiceThenTearsDownInOrder) {
     frm.areaCombo->setCurrentIndex(2);
     frm.lineCombo->addItems({"x", "y"});
     frm.lineCombo->setCurrentIndex(1);
-    cs().batchtesting = true;
+    session.lines.batchTesting = true;
     rec.calls.clear();
 
     frm.requestClose();

@@ -43,11 +43,11 @@ TEST_F(Wired, LoginThenFirstShowRestoresTheLastAreaAndLine) {
     ASSERT_TRUE(session.account.loginOk);
     ASSERT_TRUE(model()) << "the line tree shows the catalogue's model";
     frm->firstShowWork();
-    const QStringList areas = cs().lineini->sectionNames();
+    const QStringList areas = session.lines.store->sectionNames();
     ASSERT_GE(areas.size(), 2) << "the demo list has several areas";
     EXPECT_EQ(frm->areaCombo->count(), areas.size());
     EXPECT_EQ(frm->areaCombo->currentIndex(), 1);
-    const QStringList lines = cs().lineini->keys(areas[1]);
+    const QStringList lines = session.lines.store->keys(areas[1]);
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(frm->lineCombo->currentText(), lines[1]);
     ASSERT_GT(model()->size(), 0);

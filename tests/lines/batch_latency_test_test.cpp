@@ -112,16 +112,17 @@ class BatchLatency : public ::testing::Test {
 
     TestBatchView view_;
     ScriptedIcmp icmp_;
+    SharedFlag batchTesting;
 };
 
 TEST_F(BatchLatency, WithoutAChosenLineOnlyFocusesTheLineCombo) {
     for (const char* text : {"", "   "}) {
         view_.line = text;
-        BatchLatencyTest test(view_, icmp_);
+        BatchLatencyTest test(view_, icmp_, batchTesting);
         test.toggleBatchTest();
         EXPECT_EQ(view_.focusCalls, 1);
         view_.focusCalls = 0;
-        EXPECT_FALSE(cs().batchtesting);
+        EXPECT_FALSE(batchTesting);
         EXPECT_EQ(test.batchThreadCount(), 0);
         EXPECT_EQ(view_.caption, "Bat Speed");
         EXPECT_FALSE(view_.timerOn);
@@ -130,9 +131,9 @@ TEST_F(BatchLatency, WithoutAChosenLineOnlyFocusesTheLineCombo) {
 }
 
 TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
-    EXPECT_TRUE(cs().batchtesting);
+    EXPECT_TRUE(batchTesting);
     EXPECT_EQ(view_.caption, "Pause Speed");
     EXPECT_TRUE(view_.timerOn);
     EXPECT_EQ(view_.latencySorts, 1);
@@ -146,7 +147,7 @@ TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
 
     const int sortsBefore = view_.sorts;
     test.toggleBatchTest();
-    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_FALSE(batchTesting);
     EXPECT_EQ(view_.caption, "Bat Speed");
     EXPECT_FALSE(view_.timerOn);
     EXPECT_EQ(view_.sorts, sortsBefore + 1) << "a stop by the button sorts once more";
@@ -157,21 +158,21 @@ TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
 TEST_F(BatchLatency, CaptionsFollowTheLanguage) {
     cs().langid = 1;
     view_.caption = QStringLiteral("批量测速");
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
     EXPECT_EQ(view_.caption, QStringLiteral("暂停测速"));
     test.toggleBatchTest();
     EXPECT_EQ(view_.caption, QStringLiteral("批量测速"));
-    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_FALSE(batchTesting);
 }
 
 TEST_F(BatchLatency, StopbatchtestEndsTheTestWithoutAFinalSort) {
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return !view_.writes.empty(); }));
     const int sortsBefore = view_.sorts;
     test.stopbatchtest();
-    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_FALSE(batchTesting);
     EXPECT_EQ(view_.caption, "Bat Speed");
     EXPECT_FALSE(view_.timerOn);
     ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
@@ -182,14 +183,14 @@ TEST_F(BatchLatency, StopbatchtestEndsTheTestWithoutAFinalSort) {
 
 TEST_F(BatchLatency, ClearedFlagAloneEndsTheBatchThread) {
     // The main window's close clears only the flag.
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
-    cs().batchtesting = false;
+    batchTesting = false;
     ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
 }
 
 TEST_F(BatchLatency, QuickStopAndStartNeverMakesASecondBatchThread) {
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     int most = 0;
     for (int i = 0; i < 40; ++i) {
         test.toggleBatchTest();  // start
@@ -205,14 +206,14 @@ TEST_F(BatchLatency, QuickStopAndStartNeverMakesASecondBatchThread) {
     }
     EXPECT_LE(most, 1);
     EXPECT_EQ(test.batchThreadCount(), 1);
-    EXPECT_TRUE(cs().batchtesting);
+    EXPECT_TRUE(batchTesting);
     // The one thread that runs still measures.
     const std::size_t before = view_.writes.size();
     ASSERT_TRUE(waitUntil([&] { return view_.writes.size() >= before + 2; }));
 }
 
 TEST_F(BatchLatency, TimerResortsAndShowsPoolStatus) {
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     test.resortDuringTest();
     EXPECT_EQ(view_.sorts, 1);
     EXPECT_EQ(view_.poolStatus, "0/10") << "nothing waiting, the ten threads kept when idle";
@@ -250,7 +251,7 @@ TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
         view.records = {line};
         ScriptedIcmp icmp;
         icmp.script("10.0.0.9", c.result);
-        BatchLatencyTest test(view, icmp);
+        BatchLatencyTest test(view, icmp, batchTesting);
         test.toggleBatchTest();
         ASSERT_TRUE(waitUntil([&] { return icmp.requests() >= 2; }));
         test.stopbatchtest();
@@ -279,7 +280,7 @@ TEST_F(BatchLatency, WithoutAnIcmpSocketTheUserIsToldOnce) {
     cs().env.prompts = &prompts;
     for (const auto& record : view_.records)
         icmp_.script(record->ip, echoResult(EchoStatus::NoSocket, 0));
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return icmp_.requests() >= 6 && !prompts.shown().isEmpty(); }));
     test.stopbatchtest();
@@ -297,7 +298,7 @@ TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
     oneThread.minThreads = 1;
     oneThread.maxThreads = 1;
     icmp_.hold();
-    BatchLatencyTest test(view_, icmp_, oneThread);
+    BatchLatencyTest test(view_, icmp_, batchTesting, oneThread);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 1 && test.pendingTasks() >= 1; }));
     test.stopbatchtest();
@@ -312,7 +313,7 @@ TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
 
 TEST_F(BatchLatency, RecordFreedWhileItsPingRunsIsNeverTouched) {
     icmp_.hold();
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() >= 1; }));
     // The tree lets go of its nodes; nothing else holds them.
@@ -328,7 +329,7 @@ TEST_F(BatchLatency, RecordFreedWhileItsPingRunsIsNeverTouched) {
 
 TEST_F(BatchLatency, EmptyTreeStillEndsWhenStopped) {
     view_.records.clear();
-    BatchLatencyTest test(view_, icmp_);
+    BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return view_.sorts >= 2; })) << "empty passes go on";
     test.toggleBatchTest();
@@ -363,13 +364,14 @@ class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
         return names;
     }
 
+    SharedFlag batchTesting;
     LineTreeModel model_;
     TestBatchView view_{&model_};
 };
 
 TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
     platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});
-    BatchLatencyTest test(view_, icmp);
+    BatchLatencyTest test(view_, icmp, batchTesting);
     test.toggleBatchTest();
     EXPECT_EQ(model_.sortcolumn(), LineTreeModel::DelayColumn);
     EXPECT_EQ(model_.sortorder(), Qt::AscendingOrder);
@@ -400,7 +402,7 @@ TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
 
     view_.caption = QStringLiteral("暂停测速");
     test.toggleBatchTest();
-    EXPECT_FALSE(cs().batchtesting);
+    EXPECT_FALSE(batchTesting);
     EXPECT_EQ(view_.caption, QStringLiteral("批量测速"));
     ASSERT_TRUE(waitUntil([&] { return view_.poolStatus == "PNA/PNA"; }));
 }

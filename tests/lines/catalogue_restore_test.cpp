@@ -24,7 +24,7 @@ struct RestoreCase {
 class Restore : public CatalogueTest, public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(Restore, OpensTheSavedAreaAndLineOrFallsBackToTheFirst) {
-    loadlinestore(QString::fromUtf8(kTwoAreas));
+    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
     saveChoice(GetParam().savedArea, GetParam().savedLine);
     catalogue->opencatalogue();
     EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
@@ -64,7 +64,7 @@ TEST_F(CatalogueTest, EmptyStoreLeavesEverythingEmpty) {
 }
 
 TEST_F(CatalogueTest, BrokenLineOnFirstShowIsSilent) {
-    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\na2=e,1,?,1"));
+    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\na2=e,1,?,1"));
     catalogue->opencatalogue();
     EXPECT_EQ(treeNames(), (QStringList{"a1"}));
     EXPECT_EQ(items(lineCombo), (QStringList{"a1", "a2"}));
@@ -72,7 +72,7 @@ TEST_F(CatalogueTest, BrokenLineOnFirstShowIsSilent) {
 }
 
 TEST_F(CatalogueTest, RegistryValueOfTheWrongTypeFallsBack) {
-    loadlinestore(QString::fromUtf8(kTwoAreas));
+    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
     const QString key = QStringLiteral("SOFTWARE\\vemosoftclient");
     cs().env.registry->openKey(platform::RegRoot::LocalMachine, key, true);
     cs().env.registry->writeValue(platform::RegRoot::LocalMachine, key, "AREACombobox2",
@@ -104,7 +104,7 @@ class Refresh : public CatalogueTest {
 };
 
 TEST_F(Refresh, NewListReturnsToTheSavedAreaAndItsFirstLine) {
-    loadlinestore(QStringLiteral("[Old]\no1=e,1,1,1"));
+    loadlinestore(lines, QStringLiteral("[Old]\no1=e,1,1,1"));
     saveChoice("1", "2");
     catalogue->opencatalogue();
     ASSERT_TRUE(demo.fixed(path(), "[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1\n"));
@@ -113,7 +113,7 @@ TEST_F(Refresh, NewListReturnsToTheSavedAreaAndItsFirstLine) {
     EXPECT_EQ(areaCombo->currentText(), "B");
     EXPECT_EQ(lineCombo->currentIndex(), 0);
     EXPECT_EQ(treeNames(), (QStringList{"b1", "b2"}));
-    EXPECT_EQ(cs().lineini->value("A", "a1"), "e,1,1,1");
+    EXPECT_EQ(lines.store->value("A", "a1"), "e,1,1,1");
     const auto sent = demo.requestsTo(path());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sent[0].target.endsWith("?viewstr=1234abcd&&viewuser=demo"))
@@ -137,15 +137,15 @@ TEST_F(Refresh, LanguageChoosesTheScript) {
 }
 
 TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
-    loadlinestore(QString::fromUtf8(kTwoAreas));
+    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
     catalogue->opencatalogue();
-    const auto store = cs().lineini;
+    const auto store = lines.store;
     const auto nodes = tree->model()->records();
     ASSERT_TRUE(demo.fail(path(), 500));
     catalogue->refreshLines();
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("无法更新服务器列表，请稍后再试"));
-    EXPECT_EQ(cs().lineini, store);
+    EXPECT_EQ(lines.store, store);
     EXPECT_EQ(tree->model()->records(), nodes);
     EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
 }
@@ -153,9 +153,9 @@ TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
 // What a captive portal or a broken server sends instead of a list is no list: the current one
 // stays and the refresh says it failed.
 TEST_F(Refresh, ReplyWithoutAnyAreaKeepsTheStoreAndTheLists) {
-    loadlinestore(QString::fromUtf8(kTwoAreas));
+    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
     catalogue->opencatalogue();
-    const auto store = cs().lineini;
+    const auto store = lines.store;
     const auto nodes = tree->model()->records();
     for (const QByteArray& reply :
          {QByteArray("<html><head><title>Sign in</title></head><body>Wi-Fi</body></html>"),
@@ -165,16 +165,16 @@ TEST_F(Refresh, ReplyWithoutAnyAreaKeepsTheStoreAndTheLists) {
         catalogue->refreshLines();
         ASSERT_EQ(prompts.shown().size(), 1) << reply.toStdString();
         EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("无法更新服务器列表，请稍后再试"));
-        EXPECT_EQ(cs().lineini, store) << reply.toStdString();
+        EXPECT_EQ(lines.store, store) << reply.toStdString();
         EXPECT_EQ(tree->model()->records(), nodes);
         EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
     }
 }
 
 TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {
-    loadlinestore(QString::fromUtf8(kTwoAreas));
+    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
     catalogue->opencatalogue();
-    const auto store = cs().lineini;
+    const auto store = lines.store;
     QByteArray huge = "[A]\n";
     for (int i = 0; i <= LineStore::maxitems; ++i) huge += "k=\n";
     ASSERT_TRUE(demo.fixed(path(), huge));
@@ -182,15 +182,15 @@ TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text,
               QStringLiteral("服务器列表过大（超过100000个地区和线路），无法显示，保留当前列表"));
-    EXPECT_EQ(cs().lineini, store);
+    EXPECT_EQ(lines.store, store);
     EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
 }
 
 TEST_F(Refresh, DuringABatchTestTheListsChangeButTheTreeStays) {
-    loadlinestore(QString::fromUtf8(kTwoAreas));
+    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
     catalogue->opencatalogue();
     const auto nodes = tree->model()->records();
-    cs().batchtesting = true;
+    lines.batchTesting = true;
     ASSERT_TRUE(demo.fixed(path(), "[N]\nn1=e,1,1,1\n"));
     catalogue->refreshLines();
     EXPECT_EQ(items(areaCombo), (QStringList{"N"}));

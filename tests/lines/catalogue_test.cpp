@@ -23,7 +23,7 @@ struct FillCase {
 class FillCases : public CatalogueTest, public ::testing::WithParamInterface<FillCase> {};
 
 TEST_P(FillCases, AreaChangeFillsTreeAndLineCombo) {
-    loadlinestore(QString::fromUtf8(GetParam().document));
+    loadlinestore(lines, QString::fromUtf8(GetParam().document));
     catalogue->loadareas();
     lineCombo->clear();
     lineCombo->addItem(QStringLiteral("before"));
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0}));
 
 TEST_F(CatalogueFill, EmptyFieldMovesTheLaterFieldsForward) {
-    loadlinestore(QStringLiteral("[A]\nx=e1,,1,1\ny=e2,80%,0,3,extra,more"));
+    loadlinestore(lines, QStringLiteral("[A]\nx=e1,,1,1\ny=e2,80%,0,3,extra,more"));
     catalogue->filllinetree(QStringLiteral("A"), QString());
     ASSERT_EQ(tree->model()->size(), 2);
     const LineRecord& x = *tree->model()->record(0);
@@ -91,7 +91,8 @@ class L2tpText : public CatalogueTest, public ::testing::WithParamInterface<L2tp
 
 TEST_P(L2tpText, FollowsTheFieldAndTheLanguage) {
     cs().langid = GetParam().langid;
-    loadlinestore(QStringLiteral("[A]\nx=e,1,%1,1").arg(QString::fromUtf8(GetParam().field)));
+    loadlinestore(lines,
+                  QStringLiteral("[A]\nx=e,1,%1,1").arg(QString::fromUtf8(GetParam().field)));
     catalogue->filllinetree(QStringLiteral("A"), QString());
     ASSERT_EQ(tree->model()->size(), 1);
     const QString expected = GetParam().langid == 3
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, L2tpText,
                                            L2tpCase{"+1", 2, "yes"}));
 
 TEST_F(CatalogueFill, SectionsOfOneNameAllShowTheFirst) {
-    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\n[A]\nz=e,1,1,1"));
+    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\n[A]\nz=e,1,1,1"));
     catalogue->loadareas();
     EXPECT_EQ(items(areaCombo), (QStringList{"A", "B", "A"}));
     areaCombo->setCurrentIndex(2);
@@ -118,7 +119,7 @@ TEST_F(CatalogueFill, SectionsOfOneNameAllShowTheFirst) {
 }
 
 TEST_F(CatalogueFill, TheCurrentLineOutlivesARefillOfTheTree) {
-    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
+    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
     catalogue->loadareas();
     catalogue->areaChanged();
     const std::shared_ptr<LineRecord> started = tree->model()->record(0);  // a connect's line
@@ -131,7 +132,7 @@ TEST_F(CatalogueFill, TheCurrentLineOutlivesARefillOfTheTree) {
 }
 
 TEST_F(CatalogueFill, AreaChangeClearsTheSearchBoxAndSelectsTheFirstLine) {
-    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1"));
+    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1"));
     catalogue->loadareas();
     lineNameEdit->setText(QStringLiteral("b"));
     areaCombo->setCurrentIndex(1);
@@ -142,12 +143,12 @@ TEST_F(CatalogueFill, AreaChangeClearsTheSearchBoxAndSelectsTheFirstLine) {
 }
 
 TEST_F(CatalogueFill, BatchTestRefusesEveryFill) {
-    loadlinestore(QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
+    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
     catalogue->loadareas();
     areaCombo->setCurrentIndex(0);
     catalogue->areaChanged();
     const auto shown = tree->model()->records();
-    cs().batchtesting = true;
+    lines.batchTesting = true;
     areaCombo->setCurrentIndex(1);
     catalogue->areaChanged();
     catalogue->openAreaBarItem(QStringLiteral("B"));
@@ -173,8 +174,9 @@ struct SearchCase {
 class Search : public CatalogueTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(Search, ShowsTheMatchingLinesAndSelectsTheFirst) {
-    loadlinestore(QStringLiteral(
-        "[X]\nx1=e,1,1,1\n[Asia]\nHK1=e,1,1,1\nhk2=e,1,1,1\nJP=e,1,1,1\nxHK=e,1,1,1"));
+    loadlinestore(
+        lines, QStringLiteral(
+                   "[X]\nx1=e,1,1,1\n[Asia]\nHK1=e,1,1,1\nhk2=e,1,1,1\nJP=e,1,1,1\nxHK=e,1,1,1"));
     catalogue->loadareas();
     areaCombo->setCurrentIndex(1);
     catalogue->areaChanged();
@@ -195,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Search,
                                            SearchCase{"none", {}, "HK1"}));
 
 TEST_F(CatalogueFill, EnterInTheSearchBoxSearches) {
-    loadlinestore(QStringLiteral("[A]\nHK1=e,1,1,1\nJP=e,1,1,1"));
+    loadlinestore(lines, QStringLiteral("[A]\nHK1=e,1,1,1\nJP=e,1,1,1"));
     catalogue->loadareas();
     lineNameEdit->setText(QStringLiteral("JP"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include "core/client_state.h"
+#include "lines/line_catalogue.h"
 #include "lines/line_store.h"
 
 namespace vemo {
@@ -67,16 +68,15 @@ TEST(LineStore, LookupsAnswerWithTheFirstSectionAndTheFirstEntry) {
 }
 
 TEST(LineStore, LoadReplacesTheSessionStore) {
-    resetClientState();
-    loadlinestore(QStringLiteral("[A]\nx=1"));
-    const auto first = cs().lineini;
+    LineCatalogue lines;
+    loadlinestore(lines, QStringLiteral("[A]\nx=1"));
+    const auto first = lines.store;
     ASSERT_TRUE(first);
     EXPECT_EQ(first->value("A", "x"), "1");
-    loadlinestore(QString());
-    ASSERT_TRUE(cs().lineini);
-    EXPECT_NE(cs().lineini, first);
-    EXPECT_TRUE(cs().lineini->isEmpty());
-    resetClientState();
+    loadlinestore(lines, QString());
+    ASSERT_TRUE(lines.store);
+    EXPECT_NE(lines.store, first);
+    EXPECT_TRUE(lines.store->isEmpty());
 }
 
 TEST(LineStore, ListsUpToTheLimitAndRefusesLargerDocumentsWhole) {

@@ -15,7 +15,7 @@ class LineTree : public CatalogueTest {
   protected:
     void SetUp() override {
         CatalogueTest::SetUp();
-        loadlinestore(QStringLiteral("[A]\n广州1=e,1,1,1\nJP=e,1,1,1\nUS=e,1,1,1"));
+        loadlinestore(lines, QStringLiteral("[A]\n广州1=e,1,1,1\nJP=e,1,1,1\nUS=e,1,1,1"));
         catalogue->opencatalogue();
         window->show();
         tree->model()->updatelatency(tree->model()->record(0), "120", 0);

@@ -18,6 +18,7 @@
 #include "core/client_state.h"
 #include "core/service_settings.h"
 #include "lines/catalogue.h"
+#include "lines/line_catalogue.h"
 #include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
@@ -60,7 +61,7 @@ class CatalogueTest : public ::testing::Test {
                                 new LineTreeModel);
         tree->commands.connect = [this] { ++connects; };
         tree->commands.singletest = [this] { ++singletests; };
-        catalogue = new Catalogue(account,
+        catalogue = new Catalogue(account, lines,
                                   {window.get(), areaCombo, lineCombo, lineNameEdit,
                                    lineSearchButton, refreshLinesAction},
                                   tree, window.get());
@@ -97,6 +98,7 @@ class CatalogueTest : public ::testing::Test {
 
     ScriptedPrompts prompts;
     AccountSession account;  // the session a refresh asks for
+    LineCatalogue lines;
     std::unique_ptr<QWidget> window;
     QComboBox* areaCombo = nullptr;
     QComboBox* lineCombo = nullptr;

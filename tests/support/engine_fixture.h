@@ -91,7 +91,7 @@ class EngineTest : public HostNetTest {
         if (lines.isEmpty())
             frm->loadLineList(account.userName);
         else
-            loadlinestore(lines);
+            loadlinestore(session.lines, lines);
         frm->firstShowWork();
     }
 
