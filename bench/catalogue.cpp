@@ -69,14 +69,14 @@ void BM_FillLargestArea(benchmark::State& state) {
     const LineStore store(list());
     LineTreeModel model;
     for (auto _ : state) {
-        LineFill fill = collectlines(store, QStringLiteral("Area 199"), QString());
-        model.setrecords(std::move(fill.records));
+        LineFill fill = collectLines(store, QStringLiteral("Area 199"), QString());
+        model.setRecords(std::move(fill.records));
     }
 }
 
 std::vector<std::shared_ptr<LineRecord>> measuredArea() {
     const LineStore store(list());
-    auto records = collectlines(store, QStringLiteral("Area 0"), QString()).records;
+    auto records = collectLines(store, QStringLiteral("Area 0"), QString()).records;
     QRandomGenerator rng(7);
     for (auto& r : records)
         r->delay = rng.bounded(10) == 0 ? QStringLiteral("NA") : QString::number(rng.bounded(900));
@@ -89,7 +89,7 @@ void BM_Sort(benchmark::State& state) {
     const int column = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        model.setrecords(records);
+        model.setRecords(records);
         state.ResumeTiming();
         model.sort(column, Qt::AscendingOrder);
     }
@@ -118,7 +118,7 @@ void BM_RefreshUiSteps(benchmark::State& state) {
         auto fresh = std::make_shared<LineStore>(list());
         state.ResumeTiming();
         w.lines.store = fresh;
-        if (!w.catalogue.loadareas()) w.area->setCurrentIndex(0);
+        if (!w.catalogue.loadAreas()) w.area->setCurrentIndex(0);
         w.catalogue.areaChanged();
     }
 }
@@ -126,7 +126,7 @@ void BM_RefreshUiSteps(benchmark::State& state) {
 void BM_AreaChange(benchmark::State& state) {
     Window w;
     w.lines.store = std::make_shared<LineStore>(list());
-    w.catalogue.loadareas();
+    w.catalogue.loadAreas();
     int next = 0;
     for (auto _ : state) {
         w.area->setCurrentIndex(next);
@@ -148,11 +148,11 @@ void BM_MillionLinesRefused(benchmark::State& state) {
 // The largest list still shown: one area at the limit, filled into the tree and the line combo.
 void BM_LargestAcceptedAreaChange(benchmark::State& state) {
     QString text = QStringLiteral("[A]\n");
-    for (int i = 0; i < LineStore::maxitems - 1; ++i)
+    for (int i = 0; i < LineStore::maxItems - 1; ++i)
         text += QStringLiteral("l%1=e,1,1,1\n").arg(i);
     Window w;
     w.lines.store = std::make_shared<LineStore>(text);
-    w.catalogue.loadareas();
+    w.catalogue.loadAreas();
     for (auto _ : state) {
         w.area->setCurrentIndex(0);
         w.catalogue.areaChanged();

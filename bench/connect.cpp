@@ -163,9 +163,9 @@ int main(int argc, char** argv) {
             tables.get(), resolver.get(), nullptr,  bench.dir.path(), bench.dir.filePath("web")};
     bench.session.account.userName = QStringLiteral("bench");
     bench.session.account.password = QStringLiteral("bench");
-    loadlinestore(bench.session.lines,
+    loadLineStore(bench.session.lines,
                   QStringLiteral("[bench]\n") + kLine + "=" +
-                      demo::encodeaddr(demo::bytesastext(kLine), service->addressSchedule) +
+                      demo::encodeAddress(demo::bytesAsText(kLine), service->addressSchedule) +
                       ",98%,1,1\n");
 
     bench.settings = test::standInDialerSettings(bench.dir.path());

@@ -33,10 +33,10 @@ class PassView : public vemo::bench::QuietBatchView {
     }
     std::vector<std::shared_ptr<vemo::LineRecord>> lines() const override { return records; }
     void writeLatency(const std::shared_ptr<vemo::LineRecord>& record, const QString& delay,
-                      int losttimes) override {
+                      int lostTimes) override {
         if (record->delay == QStringLiteral("NA")) ++measured;
         record->delay = delay;
-        record->losttimes = losttimes;
+        record->lostTimes = lostTimes;
         ++results;
         if (measured == static_cast<int>(records.size()) && onAllMeasured) onAllMeasured();
     }
@@ -47,7 +47,7 @@ class PassView : public vemo::bench::QuietBatchView {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     constexpr int lines = 200;
-    vemo::cs().langid = 2;
+    vemo::cs().languageId = 2;
     PassView view;
     for (int i = 0; i < lines; ++i) {
         auto record = std::make_shared<vemo::LineRecord>();
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     clock.start();
     test.toggleBatchTest();
     loop.exec();
-    test.stopbatchtest();
+    test.stopBatchTest();
 
     const double floorMs = lines * 50.0;
     std::printf(

@@ -31,8 +31,8 @@ class TreeView : public vemo::bench::QuietBatchView {
         return model_.records();
     }
     void writeLatency(const std::shared_ptr<vemo::LineRecord>& record, const QString& delay,
-                      int losttimes) override {
-        model_.updatelatency(record, delay, losttimes);
+                      int lostTimes) override {
+        model_.updateLatency(record, delay, lostTimes);
         ++results;
     }
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     constexpr int lines = 2000;
     constexpr int runMs = 12000;
-    vemo::cs().langid = 2;
+    vemo::cs().languageId = 2;
 
     vemo::LineTreeModel model;
     std::vector<std::shared_ptr<vemo::LineRecord>> records;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         record->delay = QStringLiteral("NA");
         records.push_back(record);
     }
-    model.setrecords(records);
+    model.setRecords(records);
     QTreeView tree;
     tree.setModel(&model);
     tree.resize(400, 300);

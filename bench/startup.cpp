@@ -53,7 +53,7 @@ void reportShown(QWidget& window) {
 int clientChild(int argc, char** argv) {
     using namespace vemo;
     QApplication app(argc, argv);
-    setapptitle(QStringLiteral("塔沃加速器 v8.1"));
+    setAppTitle(QStringLiteral("塔沃加速器 v8.1"));
     QTemporaryDir state;
     CliOptions options;
     options.userHive = state.filePath(QStringLiteral("user.reg"));

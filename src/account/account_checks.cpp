@@ -44,7 +44,7 @@ void balloon(const QString& title, const QString& text) {
 // The reminder's day count when the reply is a "label:days" text whose label names the days left
 // in the window's language and whose count is a whole number no greater than three.
 std::optional<QString> dueReminderDays(const QString& reply) {
-    const ValidityReply parsed = parsevalidityreply(reply);
+    const ValidityReply parsed = parseValidityReply(reply);
     if (!parsed.label.contains(daysLeftKeyword(), Qt::CaseInsensitive)) return std::nullopt;
     bool whole = false;
     const int days = parsed.days.toInt(&whole, 10);
@@ -78,21 +78,21 @@ void AccountChecks::reportStatus() {
     if (dialer_.currentStatus(handle).state != platform::RasCode::kConnected) return;
     const platform::ByteCounts counts = dialer_.byteCounts(handle);
     StatusReport report;
-    report.serverip = connection_.server;
-    report.userpeerip = session_.peerAddress;
-    report.clientip = dialer_.clientAddress(handle);
-    report.uniqueid = connection_.id;
+    report.serverAddress = connection_.server;
+    report.peerAddress = session_.peerAddress;
+    report.clientAddress = dialer_.clientAddress(handle);
+    report.uniqueId = connection_.id;
     report.username = session_.userName;
-    report.xmitdata = counts.sent;
-    report.recvdata = counts.received;
-    report.onlinetime = connection_.since.msecsTo(cs().env.clock->now());
+    report.xmitData = counts.sent;
+    report.recvData = counts.received;
+    report.onlineTime = connection_.since.msecsTo(cs().env.clock->now());
     const ConnectionMark mark = currentConnection();
     const QString host = session_.hosts.main;
     StatuscheckReply reply = StatuscheckReply::NoAnswer;
     {
         Busy busy(reporting_);
         reply =
-            blockingcall<StatuscheckReply>([host, report] { return statuscheck(host, report); });
+            blockingCall<StatuscheckReply>([host, report] { return statusCheck(host, report); });
     }
     if (reply == StatuscheckReply::LimitReached && stillCurrent(mark))
         endConnection(onlineLimitMessage());
@@ -107,10 +107,10 @@ void AccountChecks::checkValidity() {
     DatecheckResult result;
     {
         Busy busy(checking_);
-        result = blockingcall<DatecheckResult>(
-            [hosts, user, pass] { return datecheck(hosts, user, pass); });
+        result = blockingCall<DatecheckResult>(
+            [hosts, user, pass] { return dateCheck(hosts, user, pass); });
     }
-    keepansweringhost(session_.hosts, result.switchedhost);
+    keepAnsweringHost(session_.hosts, result.switchedHost);
     if (result.reply == DatecheckReply::NoAnswer || !stillCurrent(mark)) return;
     switch (result.reply) {
         case DatecheckReply::Expired:
@@ -139,7 +139,7 @@ void AccountChecks::remindExpiry(const QString& reply) {
 void AccountChecks::endConnection(const QString& message) {
     if (disconnect_) disconnect_();
     if (controls_.statusLabel) controls_.statusLabel->setText(checkDisconnectedText());
-    cs().env.prompts->message(controls_.window, platform::PromptIcon::Warning, apptitle(), message);
+    cs().env.prompts->message(controls_.window, platform::PromptIcon::Warning, appTitle(), message);
 }
 
 void AccountChecks::remindUpdate() {

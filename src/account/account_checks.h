@@ -49,7 +49,7 @@ class AccountChecks : public QObject {
     // Identifies the connection a check began on; a reply is acted on only while it is current.
     struct ConnectionMark {
         quint64 handle = 0;
-        QString connid;
+        QString connectionId;
         bool operator==(const ConnectionMark&) const = default;
     };
     ConnectionMark currentConnection() const;

@@ -25,12 +25,12 @@ bool isPlainUserName(const QString& user) {
 
 void warnAndFocus(QWidget* dialog, const QString& text, QLineEdit* focus) {
     if (cs().env.prompts)
-        cs().env.prompts->message(dialog, platform::PromptIcon::Warning, apptitle(), text);
+        cs().env.prompts->message(dialog, platform::PromptIcon::Warning, appTitle(), text);
     if (focus) focus->setFocus();
 }
 
 bool checkUserName(QWidget* dialog, QLineEdit* userEdit) {
-    const QString user = trimblanks(userEdit->text());
+    const QString user = trimBlanks(userEdit->text());
     if (user.isEmpty()) {
         warnAndFocus(
             dialog,
@@ -50,7 +50,7 @@ bool checkUserName(QWidget* dialog, QLineEdit* userEdit) {
 }
 
 bool checkConfirmation(QWidget* dialog, QLineEdit* passwordEdit, QLineEdit* confirmationEdit) {
-    if (trimblanks(confirmationEdit->text()).isEmpty()) {
+    if (trimBlanks(confirmationEdit->text()).isEmpty()) {
         warnAndFocus(dialog,
                      loc(QStringLiteral("Confirm Password can not be empty"),
                          QStringLiteral("确认密码不能为空")),

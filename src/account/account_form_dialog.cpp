@@ -55,8 +55,8 @@ void AccountFormDialog::addButtons(int y) {
 }
 
 void AccountFormDialog::relabel() {
-    setWindowTitle(captionFor(*design_.windowCaption, cs().langid));
-    applyCaptions(this, design_.captions, cs().langid);
+    setWindowTitle(captionFor(*design_.windowCaption, cs().languageId));
+    applyCaptions(this, design_.captions, cs().languageId);
 }
 
 void AccountFormDialog::showEvent(QShowEvent* event) {

@@ -4,13 +4,13 @@
 
 namespace vemo {
 
-ValidityReply parsevalidityreply(const QString& reply) {
-    const auto pieces = split5(reply, ":");
+ValidityReply parseValidityReply(const QString& reply) {
+    const auto pieces = splitFive(reply, ":");
     return {pieces[0], pieces[1]};
 }
 
-QString parsecurrentaddress(const QString& reply) {
-    return split5(reply, ":")[1];
+QString parseCurrentAddress(const QString& reply) {
+    return splitFive(reply, ":")[1];
 }
 
 }  // namespace vemo

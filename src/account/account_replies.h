@@ -10,9 +10,9 @@ struct ValidityReply {
     QString label;
     QString days;
 };
-ValidityReply parsevalidityreply(const QString& reply);
+ValidityReply parseValidityReply(const QString& reply);
 
 // ipshow: "ip:1.2.3.4" -> "1.2.3.4" (piece 2; "" when there is none).
-QString parsecurrentaddress(const QString& reply);
+QString parseCurrentAddress(const QString& reply);
 
 }  // namespace vemo

@@ -5,7 +5,7 @@
 
 namespace vemo {
 
-const ServiceSettings& servicesettings() {
+const ServiceSettings& currentServiceSettings() {
     static const ServiceSettings none;
     return cs().env.service ? *cs().env.service : none;
 }

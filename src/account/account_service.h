@@ -7,6 +7,6 @@ struct ServiceSettings;
 
 // *cs().env.service, or a set of empty values when none was loaded (every exchange then fails
 // or compares against empty texts instead of crashing).
-const ServiceSettings& servicesettings();
+const ServiceSettings& currentServiceSettings();
 
 }  // namespace vemo

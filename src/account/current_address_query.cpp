@@ -63,7 +63,7 @@ void CurrentAddressQuery::query() {
     const QString user = session_.userName;
     const Mark mark{connection_.handle, connection_.id};
     auto result = std::make_shared<IpshowResult>();
-    worker_ = QThread::create([host, user, result] { *result = ipshow(host, user); });
+    worker_ = QThread::create([host, user, result] { *result = ipShow(host, user); });
     connect(worker_, &QThread::finished, this, [this, result, mark] {
         worker_->deleteLater();
         worker_ = nullptr;
@@ -77,11 +77,11 @@ void CurrentAddressQuery::query() {
 }
 
 void CurrentAddressQuery::show(const IpshowResult& result, const Mark& mark) {
-    secstr_ = result.secstr;
+    secstr_ = result.secStr;
     if (result.reply == IpshowReply::Failed) return;
     // A reply about a connection that has ended since tells nothing about the one now.
     if (!connection_.connected || connection_.handle != mark.handle ||
-        connection_.id != mark.connid)
+        connection_.id != mark.connectionId)
         return;
     if (result.reply == IpshowReply::Unknown) {
         currentAddress_.clear();

@@ -43,7 +43,7 @@ class CurrentAddressQuery : public QObject {
   private:
     struct Mark {
         quint64 handle = 0;
-        QString connid;
+        QString connectionId;
     };
     void query();
     void show(const IpshowResult& result, const Mark& mark);

@@ -6,21 +6,21 @@
 
 namespace vemo {
 
-DialCredentials parsedialcredentials(const QString& reply, const QString& username,
-                                     const QString& userpass, const ServiceSettings& service) {
+DialCredentials parseDialCredentials(const QString& reply, const QString& username,
+                                     const QString& userPassword, const ServiceSettings& service) {
     DialCredentials result;
     if (reply.isEmpty()) return result;
     if (reply == service.ownCredentials) {
-        result = {DialOutcome::OwnCredentials, username, userpass, true};
+        result = {DialOutcome::OwnCredentials, username, userPassword, true};
         return result;
     }
-    const auto bys1 = split5(reply, service.separator1);
+    const auto bys1 = splitFive(reply, service.separator1);
     if (!bys1[1].isEmpty()) {
-        result = {DialOutcome::IssuedBoth, decodebase64(decodebase64(bys1[0])),
-                  decodepass(bys1[1], service.passwordSchedule, service.passwordDrop), false};
+        result = {DialOutcome::IssuedBoth, decodeBase64(decodeBase64(bys1[0])),
+                  decodePassword(bys1[1], service.passwordSchedule, service.passwordDrop), false};
     } else {
-        const auto bys2 = split5(reply, service.separator2);
-        result = {DialOutcome::IssuedUser, decodebase64(decodebase64(bys2[1])), userpass, true};
+        const auto bys2 = splitFive(reply, service.separator2);
+        result = {DialOutcome::IssuedUser, decodeBase64(decodeBase64(bys2[1])), userPassword, true};
     }
     if (result.user.isEmpty()) result.outcome = DialOutcome::NoUser;
     return result;

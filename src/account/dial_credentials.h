@@ -19,11 +19,11 @@ struct DialCredentials {
     DialOutcome outcome = DialOutcome::NoAnswer;
     QString user;
     QString password;
-    bool accountauth = true;
+    bool ownCredentials = true;
 };
 
 // username/userpass are the account's own (the session's user name and password).
-DialCredentials parsedialcredentials(const QString& reply, const QString& username,
-                                     const QString& userpass, const ServiceSettings& service);
+DialCredentials parseDialCredentials(const QString& reply, const QString& username,
+                                     const QString& userPassword, const ServiceSettings& service);
 
 }  // namespace vemo

@@ -4,36 +4,36 @@
 
 namespace vemo {
 
-DiscoveryAnswer parsediscoveryanswer(const QString& answer) {
-    const auto fields = split5(answer, "|");
-    const auto peer = split5(fields[0], "-");
-    const auto version = split5(fields[1], "-");
+DiscoveryAnswer parseDiscoveryAnswer(const QString& answer) {
+    const auto fields = splitFive(answer, "|");
+    const auto peer = splitFive(fields[0], "-");
+    const auto version = splitFive(fields[1], "-");
     DiscoveryAnswer parsed;
-    parsed.userpeerip = peer[0];
-    parsed.directip = peer[1];
-    parsed.newversion = version[0];
-    parsed.updatemode = version[1];
-    parsed.ipshowhost = version[4];
-    parsed.accountserver = fields[2];
-    parsed.downloadurl = split5(split5(fields[3], "(")[0], ")")[0];
-    parsed.changeipflag = fields[4];
+    parsed.peerAddress = peer[0];
+    parsed.relayAddress = peer[1];
+    parsed.newVersion = version[0];
+    parsed.updateMode = version[1];
+    parsed.addressQueryHost = version[4];
+    parsed.accountServer = fields[2];
+    parsed.downloadUrl = splitFive(splitFive(fields[3], "(")[0], ")")[0];
+    parsed.lineChangeFlag = fields[4];
     return parsed;
 }
 
-void applydiscoveryanswer(AccountSession& session, const DiscoveryAnswer& answer,
-                          DiscoverySource source, const QString& fallbackserver) {
+void applyDiscoveryAnswer(AccountSession& session, const DiscoveryAnswer& answer,
+                          DiscoverySource source, const QString& fallbackServer) {
     if (source == DiscoverySource::None) return;
-    session.peerAddress = answer.userpeerip;
-    session.relayAddress = answer.directip;
-    session.newVersion = answer.newversion;
-    session.updateRequired = answer.updatemode == QLatin1String("3");
-    session.addressQueryHost = answer.ipshowhost;
-    session.downloadUrl = answer.downloadurl;
-    session.lineChangeOffered = answer.changeipflag == QLatin1String("2");
+    session.peerAddress = answer.peerAddress;
+    session.relayAddress = answer.relayAddress;
+    session.newVersion = answer.newVersion;
+    session.updateRequired = answer.updateMode == QLatin1String("3");
+    session.addressQueryHost = answer.addressQueryHost;
+    session.downloadUrl = answer.downloadUrl;
+    session.lineChangeOffered = answer.lineChangeFlag == QLatin1String("2");
     if (source == DiscoverySource::DiscoveryServer)
-        session.hosts = {answer.accountserver, fallbackserver};
+        session.hosts = {answer.accountServer, fallbackServer};
     else
-        session.hosts = {fallbackserver, answer.accountserver};
+        session.hosts = {fallbackServer, answer.accountServer};
 }
 
 }  // namespace vemo

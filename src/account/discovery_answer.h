@@ -10,24 +10,24 @@
 namespace vemo {
 
 struct DiscoveryAnswer {
-    QString userpeerip;
-    QString directip;
-    QString newversion;
-    QString updatemode;
-    QString ipshowhost;
-    QString accountserver;  // F3, host:port
-    QString downloadurl;
-    QString changeipflag;
+    QString peerAddress;
+    QString relayAddress;
+    QString newVersion;
+    QString updateMode;
+    QString addressQueryHost;
+    QString accountServer;  // F3, host:port
+    QString downloadUrl;
+    QString lineChangeFlag;
 };
 
 enum class DiscoverySource { None, DiscoveryServer, FallbackServer };
 
-DiscoveryAnswer parsediscoveryanswer(const QString& answer);
+DiscoveryAnswer parseDiscoveryAnswer(const QString& answer);
 
 // Stores the answer in the session: the fields above, and mainhost/backuphost by who answered (the
 // discovery server: mainhost = F3, backuphost = the fallback server; the fallback server:
 // mainhost = the fallback server, backuphost = F3). With DiscoverySource::None nothing changes.
-void applydiscoveryanswer(AccountSession& session, const DiscoveryAnswer& answer,
-                          DiscoverySource source, const QString& fallbackserver);
+void applyDiscoveryAnswer(AccountSession& session, const DiscoveryAnswer& answer,
+                          DiscoverySource source, const QString& fallbackServer);
 
 }  // namespace vemo

@@ -7,73 +7,74 @@
 
 namespace vemo {
 
-QString ipcheck(const QString& host, const QString& serverip, const QString& username,
-                const QString& userpass, const QString& checkcode) {
-    return postform("http://" + host + scriptpath("ipcheckvemoip81", false),
-                    {{"serverip", serverip},
+QString ipCheck(const QString& host, const QString& serverAddress, const QString& username,
+                const QString& userPassword, const QString& checkCode) {
+    return postForm("http://" + host + scriptPath("ipcheckvemoip81", false),
+                    {{"serverip", serverAddress},
                      {"username", username},
-                     {"Upassword", userpass},
-                     {"checkcode", checkcode}},
+                     {"Upassword", userPassword},
+                     {"checkcode", checkCode}},
                     kIpcheckTimeoutMs)
         .text;
 }
 
-StatuscheckReply classifystatuscheck(const QString& reply) {
-    const QString& limit = servicesettings().limitAnswer;
+StatuscheckReply classifyStatusCheck(const QString& reply) {
+    const QString& limit = currentServiceSettings().limitAnswer;
     if (!limit.isEmpty() && reply == limit) return StatuscheckReply::LimitReached;
     return StatuscheckReply::Other;
 }
 
-StatuscheckReply statuscheck(const QString& host, const StatusReport& report) {
-    const PostReply reply = postform("http://" + host + scriptpath("statuscheckvemoip81", false),
-                                     {{"serverip", report.serverip},
-                                      {"userpeerip", report.userpeerip},
-                                      {"clientip", report.clientip},
-                                      {"uniqueid", report.uniqueid},
+StatuscheckReply statusCheck(const QString& host, const StatusReport& report) {
+    const PostReply reply = postForm("http://" + host + scriptPath("statuscheckvemoip81", false),
+                                     {{"serverip", report.serverAddress},
+                                      {"userpeerip", report.peerAddress},
+                                      {"clientip", report.clientAddress},
+                                      {"uniqueid", report.uniqueId},
                                       {"username", report.username},
-                                      {"xmitdata", QString::number(report.xmitdata)},
-                                      {"recvdata", QString::number(report.recvdata)},
-                                      {"onlinetime", QString::number(report.onlinetime)}},
+                                      {"xmitdata", QString::number(report.xmitData)},
+                                      {"recvdata", QString::number(report.recvData)},
+                                      {"onlinetime", QString::number(report.onlineTime)}},
                                      kStatuscheckTimeoutMs);
     if (!reply.ok) return StatuscheckReply::NoAnswer;
-    return classifystatuscheck(reply.text);
+    return classifyStatusCheck(reply.text);
 }
 
-DatecheckReply classifydatecheck(const QString& reply) {
+DatecheckReply classifyDateCheck(const QString& reply) {
     if (reply == QLatin1String("expire")) return DatecheckReply::Expired;
     if (reply == QLatin1String("useup")) return DatecheckReply::UsedUp;
     if (reply == QLatin1String("error")) return DatecheckReply::Error;
     return DatecheckReply::Other;
 }
 
-DatecheckResult datecheck(const AccountHosts& hosts, const QString& username,
-                          const QString& userpass) {
+DatecheckResult dateCheck(const AccountHosts& hosts, const QString& username,
+                          const QString& userPassword) {
     const FallbackReply answer =
-        postformfallback(hosts, scriptpath("datecheckvemoip81", true),
-                         {{"UserID", username}, {"Upassword", userpass}}, kDatecheckTimeoutMs);
+        postFormFallback(hosts, scriptPath("datecheckvemoip81", true),
+                         {{"UserID", username}, {"Upassword", userPassword}}, kDatecheckTimeoutMs);
     if (!answer.reply.ok) return {};
-    return {classifydatecheck(answer.reply.text), answer.reply.text, answer.switchedhost};
+    return {classifyDateCheck(answer.reply.text), answer.reply.text, answer.switchedHost};
 }
 
-IpshowResult ipshow(const QString& ipshowhost, const QString& username) {
+IpshowResult ipShow(const QString& addressQueryHost, const QString& username) {
     IpshowResult result;
-    result.secstr = makesecstr(username);
+    result.secStr = makeSecStr(username);
     // A discovery answer without the address service's host: nothing is asked (an empty host
     // would send the host part of the path to the resolver), and the query counts as failed.
-    if (ipshowhost.trimmed().isEmpty()) return result;
-    const PostReply reply = postform("http://" + ipshowhost + scriptpath("ipshowvemoip81", false),
-                                     {{"secstr", result.secstr},
-                                      {"UserID", username},
-                                      {"appname", "vemoip"},
-                                      {"appversion", "8.1"}},
-                                     kIpshowTimeoutMs);
+    if (addressQueryHost.trimmed().isEmpty()) return result;
+    const PostReply reply =
+        postForm("http://" + addressQueryHost + scriptPath("ipshowvemoip81", false),
+                 {{"secstr", result.secStr},
+                  {"UserID", username},
+                  {"appname", "vemoip"},
+                  {"appversion", "8.1"}},
+                 kIpshowTimeoutMs);
     if (!reply.ok) return result;
     if (reply.text.isEmpty() || reply.text == QLatin1String("error")) {
         result.reply = IpshowReply::Unknown;
         return result;
     }
     result.reply = IpshowReply::Address;
-    result.address = parsecurrentaddress(reply.text);
+    result.address = parseCurrentAddress(reply.text);
     return result;
 }
 

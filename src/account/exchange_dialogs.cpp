@@ -3,7 +3,7 @@
 
 namespace vemo {
 
-RegistrationReply classifyregistration(const QString& reply) {
+RegistrationReply classifyRegistration(const QString& reply) {
     if (reply == QLatin1String("1")) return RegistrationReply::Closed;
     if (reply == QLatin1String("2")) return RegistrationReply::NameTaken;
     if (reply == QLatin1String("ok")) return RegistrationReply::Registered;
@@ -11,7 +11,7 @@ RegistrationReply classifyregistration(const QString& reply) {
 }
 
 RegistrationReply user_self_new_save(const QString& url, const Registration& r) {
-    const PostReply reply = postform(url,
+    const PostReply reply = postForm(url,
                                      {{"UserID", r.UserID},
                                       {"Upassword", r.Upassword},
                                       {"Upassword2", r.Upassword2},
@@ -26,24 +26,24 @@ RegistrationReply user_self_new_save(const QString& url, const Registration& r) 
                                       {"userosname", r.userosname}},
                                      kAccountDialogTimeoutMs);
     if (!reply.ok) return RegistrationReply::NoAnswer;
-    return classifyregistration(reply.text);
+    return classifyRegistration(reply.text);
 }
 
-PasswordChangeReply classifypasswordchange(const QString& reply) {
+PasswordChangeReply classifyPasswordChange(const QString& reply) {
     if (reply == QLatin1String("1")) return PasswordChangeReply::WrongCredentials;
     if (reply == QLatin1String("ok")) return PasswordChangeReply::Changed;
     return PasswordChangeReply::Other;
 }
 
 PasswordChangeReply mypass_save(const QString& url, const PasswordChange& c) {
-    const PostReply reply = postform(url,
+    const PostReply reply = postForm(url,
                                      {{"UserID", c.UserID},
                                       {"Upassword", c.Upassword},
                                       {"Upassword1", c.Upassword1},
                                       {"Upassword2", c.Upassword2}},
                                      kAccountDialogTimeoutMs);
     if (!reply.ok) return PasswordChangeReply::NoAnswer;
-    return classifypasswordchange(reply.text);
+    return classifyPasswordChange(reply.text);
 }
 
 }  // namespace vemo

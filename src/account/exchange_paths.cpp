@@ -9,23 +9,23 @@ namespace {
 
 const QString kScriptFolder = QStringLiteral("/sysadmin/useradmin/");
 
-QString dialogurl(const QString& stored, const QString& base) {
+QString dialogUrl(const QString& stored, const QString& base) {
     if (!stored.isEmpty()) return stored;
-    return "http://" + servicesettings().registration + scriptpath(base, false);
+    return "http://" + currentServiceSettings().registration + scriptPath(base, false);
 }
 
 }  // namespace
 
-QString scriptpath(const QString& base, bool localized) {
-    return kScriptFolder + base + (localized ? langsuffix() : QString()) + ".php";
+QString scriptPath(const QString& base, bool localized) {
+    return kScriptFolder + base + (localized ? langSuffix() : QString()) + ".php";
 }
 
-QString registrationurl(const AccountSession& session) {
-    return dialogurl(session.registerUrl, "user_self_new_savevemoip81");
+QString registrationUrl(const AccountSession& session) {
+    return dialogUrl(session.registerUrl, "user_self_new_savevemoip81");
 }
 
-QString passwordchangeurl(const AccountSession& session) {
-    return dialogurl(session.passwordUrl, "mypass_savevemoip81");
+QString passwordChangeUrl(const AccountSession& session) {
+    return dialogUrl(session.passwordUrl, "mypass_savevemoip81");
 }
 
 }  // namespace vemo

@@ -9,34 +9,34 @@ namespace vemo {
 namespace {
 
 QString get(const QString& url, qsizetype maxBodyBytes = kPageMaxBodyBytes) {
-    return HeldText().httpget(url, false, maxBodyBytes);
+    return HeldText().fetch(url, false, maxBodyBytes);
 }
 
 // The query keeps its two "&" as the service expects; the values are encoded like form values
 // so that a name with blanks or Chinese still makes a valid URL.
-QString linelisturl(const QString& host, const QString& base, const QString& viewstr,
+QString lineListUrl(const QString& host, const QString& base, const QString& viewToken,
                     const QString& user) {
-    return "http://" + host + scriptpath(base, true) +
-           "?viewstr=" + QString::fromLatin1(encodeformvalue(viewstr)) +
-           "&&viewuser=" + QString::fromLatin1(encodeformvalue(user));
+    return "http://" + host + scriptPath(base, true) +
+           "?viewstr=" + QString::fromLatin1(encodeFormValue(viewToken)) +
+           "&&viewuser=" + QString::fromLatin1(encodeFormValue(user));
 }
 
 }  // namespace
 
-QString netcheck(const QString& server) {
-    return get("http://" + server + scriptpath("netcheckvemoip81", false));
+QString netCheck(const QString& server) {
+    return get("http://" + server + scriptPath("netcheckvemoip81", false));
 }
 
 Discovery discover() {
-    const ServiceSettings& service = servicesettings();
-    QString answer = netcheck(service.discovery);
+    const ServiceSettings& service = currentServiceSettings();
+    QString answer = netCheck(service.discovery);
     if (!answer.isEmpty()) return {DiscoverySource::DiscoveryServer, answer};
-    answer = netcheck(service.fallback);
+    answer = netCheck(service.fallback);
     if (!answer.isEmpty()) return {DiscoverySource::FallbackServer, answer};
     return {};
 }
 
-UsercheckReply classifyusercheck(const QString& reply) {
+UsercheckReply classifyUserCheck(const QString& reply) {
     if (reply.isEmpty()) return UsercheckReply::NoAnswer;
     if (reply == QLatin1String("error")) return UsercheckReply::WrongCredentials;
     if (reply == QLatin1String("useup")) return UsercheckReply::UsedUp;
@@ -44,19 +44,19 @@ UsercheckReply classifyusercheck(const QString& reply) {
     return UsercheckReply::Accepted;
 }
 
-UsercheckResult usercheck(const AccountHosts& hosts, const QString& user, const QString& pass) {
+UsercheckResult userCheck(const AccountHosts& hosts, const QString& user, const QString& pass) {
     const FallbackReply result =
-        postformfallback(hosts, scriptpath("usercheckvemoip81", true),
+        postFormFallback(hosts, scriptPath("usercheckvemoip81", true),
                          {{"UserID", user}, {"Upassword", pass}}, kUsercheckTimeoutMs);
-    return {classifyusercheck(result.reply.text), result.reply.text, result.switchedhost};
+    return {classifyUserCheck(result.reply.text), result.reply.text, result.switchedHost};
 }
 
-QString vpnlist(const QString& host, const QString& viewstr, const QString& user) {
-    return get(linelisturl(host, "vpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
+QString vpnList(const QString& host, const QString& viewToken, const QString& user) {
+    return get(lineListUrl(host, "vpnlistvemoip81", viewToken, user), kLineListMaxBodyBytes);
 }
 
-QString flushvpnlist(const QString& host, const QString& viewstr, const QString& user) {
-    return get(linelisturl(host, "flushvpnlistvemoip81", viewstr, user), kLineListMaxBodyBytes);
+QString flushVpnList(const QString& host, const QString& viewToken, const QString& user) {
+    return get(lineListUrl(host, "flushvpnlistvemoip81", viewToken, user), kLineListMaxBodyBytes);
 }
 
 }  // namespace vemo

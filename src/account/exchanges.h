@@ -23,13 +23,13 @@ inline constexpr int kDatecheckTimeoutMs = 2000;
 inline constexpr int kIpshowTimeoutMs = 2000;
 inline constexpr int kAccountDialogTimeoutMs = 2000;
 
-// "/sysadmin/useradmin/" + base + langsuffix + ".php" when localized, else without the suffix;
+// "/sysadmin/useradmin/" + base + langSuffix + ".php" when localized, else without the suffix;
 // base is e.g. "usercheckvemoip81".
-QString scriptpath(const QString& base, bool localized);
+QString scriptPath(const QString& base, bool localized);
 
 // ---- discovery ----
 // GET http://server/sysadmin/useradmin/netcheckvemoip81.php; "" when there is no answer.
-QString netcheck(const QString& server);
+QString netCheck(const QString& server);
 struct Discovery {
     DiscoverySource source = DiscoverySource::None;
     QString answer;  // "" when neither server answered
@@ -42,12 +42,12 @@ enum class UsercheckReply { NoAnswer, WrongCredentials, UsedUp, Expired, Accepte
 struct UsercheckResult {
     UsercheckReply reply = UsercheckReply::NoAnswer;
     QString text;          // the whole reply; for Accepted the account information
-    QString switchedhost;  // the backup host when it answered for the main host, else ""
+    QString switchedHost;  // the backup host when it answered for the main host, else ""
 };
-UsercheckReply classifyusercheck(const QString& reply);
-// UserID = user, Upassword = pass through postformfallback on hosts; takes everything it needs,
-// so a worker may run it. The caller keeps switchedhost (keepansweringhost) on the UI thread.
-UsercheckResult usercheck(const AccountHosts& hosts, const QString& user, const QString& pass);
+UsercheckReply classifyUserCheck(const QString& reply);
+// UserID = user, Upassword = pass through postFormFallback on hosts; takes everything it needs,
+// so a worker may run it. The caller keeps switchedhost (keepAnsweringHost) on the UI thread.
+UsercheckResult userCheck(const AccountHosts& hosts, const QString& user, const QString& pass);
 
 // ---- line lists (GET on the main host; "" means the download failed) ----
 // The largest reply of all: room for LineStore::maxitems areas and lines of a few hundred bytes
@@ -55,43 +55,43 @@ UsercheckResult usercheck(const AccountHosts& hosts, const QString& user, const 
 inline constexpr qsizetype kLineListMaxBodyBytes = 32 * 1024 * 1024;
 
 // On host (the main account server); safe on any thread.
-QString vpnlist(const QString& host, const QString& viewstr, const QString& user);
-QString flushvpnlist(const QString& host, const QString& viewstr, const QString& user);
+QString vpnList(const QString& host, const QString& viewToken, const QString& user);
+QString flushVpnList(const QString& host, const QString& viewToken, const QString& user);
 
 // ---- dial credentials ----
 // serverip, username, Upassword, checkcode to host (the main account server); "" on a failed
-// request. Parse the reply with parsedialcredentials (dial_credentials.h).
-QString ipcheck(const QString& host, const QString& serverip, const QString& username,
-                const QString& userpass, const QString& checkcode);
+// request. Parse the reply with parseDialCredentials (dial_credentials.h).
+QString ipCheck(const QString& host, const QString& serverAddress, const QString& username,
+                const QString& userPassword, const QString& checkCode);
 
 // ---- periodic checks ----
 struct StatusReport {
-    QString serverip;
-    QString userpeerip;
-    QString clientip;
-    QString uniqueid;
+    QString serverAddress;
+    QString peerAddress;
+    QString clientAddress;
+    QString uniqueId;
     QString username;
-    std::uint64_t xmitdata = 0;
-    std::uint64_t recvdata = 0;
-    std::int64_t onlinetime = 0;  // milliseconds
+    std::uint64_t xmitData = 0;
+    std::uint64_t recvData = 0;
+    std::int64_t onlineTime = 0;  // milliseconds
 };
 enum class StatuscheckReply { NoAnswer, LimitReached, Other };
-StatuscheckReply classifystatuscheck(const QString& reply);
+StatuscheckReply classifyStatusCheck(const QString& reply);
 // To http://host/...; takes everything it needs, so a worker may run it.
-StatuscheckReply statuscheck(const QString& host, const StatusReport& report);
+StatuscheckReply statusCheck(const QString& host, const StatusReport& report);
 
 enum class DatecheckReply { NoAnswer, Expired, UsedUp, Error, Other };
 struct DatecheckResult {
     DatecheckReply reply = DatecheckReply::NoAnswer;
     QString text;  // the whole reply; for Other parse with parsevalidityreply (account_replies.h)
-    QString switchedhost;  // the backup host when it answered for the main host, else ""
+    QString switchedHost;  // the backup host when it answered for the main host, else ""
 };
-DatecheckReply classifydatecheck(const QString& reply);
-// UserID = username, Upassword = userpass through postformfallback on hosts; takes everything it
-// needs, so a worker may run it. The caller keeps switchedhost (keepansweringhost) on the UI
+DatecheckReply classifyDateCheck(const QString& reply);
+// UserID = username, Upassword = userpass through postFormFallback on hosts; takes everything it
+// needs, so a worker may run it. The caller keeps switchedhost (keepAnsweringHost) on the UI
 // thread.
-DatecheckResult datecheck(const AccountHosts& hosts, const QString& username,
-                          const QString& userpass);
+DatecheckResult dateCheck(const AccountHosts& hosts, const QString& username,
+                          const QString& userPassword);
 
 enum class IpshowReply {
     Failed,   // the request failed: leave the address label as it is
@@ -101,10 +101,10 @@ enum class IpshowReply {
 struct IpshowResult {
     IpshowReply reply = IpshowReply::Failed;
     QString address;
-    QString secstr;  // the secstr that was sent
+    QString secStr;  // the secstr that was sent
 };
 // An empty ipshowhost sends nothing and gives a failed query.
-IpshowResult ipshow(const QString& ipshowhost, const QString& username);
+IpshowResult ipShow(const QString& addressQueryHost, const QString& username);
 
 // ---- account dialogs ----
 struct Registration {
@@ -122,9 +122,9 @@ struct Registration {
     QString userosname;
 };
 enum class RegistrationReply { NoAnswer, Closed, NameTaken, Registered, Other };
-RegistrationReply classifyregistration(const QString& reply);
+RegistrationReply classifyRegistration(const QString& reply);
 // The session's registration script, or the registration server's while it has none.
-QString registrationurl(const AccountSession& session);
+QString registrationUrl(const AccountSession& session);
 // To url; takes everything it needs, so a worker may run it.
 RegistrationReply user_self_new_save(const QString& url, const Registration& registration);
 
@@ -135,9 +135,9 @@ struct PasswordChange {
     QString Upassword2;
 };
 enum class PasswordChangeReply { NoAnswer, WrongCredentials, Changed, Other };
-PasswordChangeReply classifypasswordchange(const QString& reply);
+PasswordChangeReply classifyPasswordChange(const QString& reply);
 // The session's password-change script, or the registration server's while it has none.
-QString passwordchangeurl(const AccountSession& session);
+QString passwordChangeUrl(const AccountSession& session);
 // To url; takes everything it needs, so a worker may run it.
 PasswordChangeReply mypass_save(const QString& url, const PasswordChange& change);
 

@@ -32,7 +32,7 @@ constexpr int kHeight = 296;
 
 void showPlain(QWidget* parent, const QString& text) {
     if (cs().env.prompts)
-        cs().env.prompts->message(parent, platform::PromptIcon::None, apptitle(), text);
+        cs().env.prompts->message(parent, platform::PromptIcon::None, appTitle(), text);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ LoginDialog::LoginDialog(LoginHost* mainForm, QWidget* parent)
     setObjectName(QStringLiteral("frmlogin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(apptitle());
+    setWindowTitle(appTitle());
     setFixedSize(kWidth, kHeight);
     buildControls();
     buildButtons();
@@ -109,7 +109,7 @@ void LoginDialog::buildButtons() {
 void LoginDialog::restoreChoices() {
     try {
         QCoreApplication::processEvents();
-        setWindowTitle(apptitle());
+        setWindowTitle(appTitle());
         if (restoreStoredLogin) restoreStoredLogin(*this);
         restoreSavedLanguage();
     } catch (...) {
@@ -119,10 +119,10 @@ void LoginDialog::restoreChoices() {
 
 void LoginDialog::restoreSavedLanguage() {
     RegistryCursor reg;
-    reg.setroot(stored::userRoot);
-    reg.openkey(stored::userKey, true);
-    reg.setname(stored::saveLanguage);
-    const QString saved = reg.readstring();
+    reg.setRoot(stored::userRoot);
+    reg.openKey(stored::userKey, true);
+    reg.setName(stored::saveLanguage);
+    const QString saved = reg.readString();
     if (saved.isEmpty()) {
         languageCombo->setCurrentIndex(0);
         return;
@@ -137,12 +137,12 @@ void LoginDialog::restoreSavedLanguage() {
 void LoginDialog::languageChanged() {
     const int index = languageCombo->currentIndex();
     if (index < 0 || index > 2) return;
-    const int langid = index + 1;
-    cs().langid = langid;
-    const QString title = titleForLanguage(langid);
-    setapptitle(title);
+    const int languageId = index + 1;
+    cs().languageId = languageId;
+    const QString title = titleForLanguage(languageId);
+    setAppTitle(title);
     setWindowTitle(title);
-    applyCaptions(this, loginCaptions(), langid);
+    applyCaptions(this, loginCaptions(), languageId);
     if (mainForm_) mainForm_->applyLanguage();
 }
 

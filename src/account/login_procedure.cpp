@@ -65,7 +65,7 @@ bool LoginProcedure::eventFilter(QObject* watched, QEvent* event) {
 
 void LoginProcedure::showMessage(const QString& text) {
     if (cs().env.prompts)
-        cs().env.prompts->message(&dialog_, platform::PromptIcon::None, apptitle(), text);
+        cs().env.prompts->message(&dialog_, platform::PromptIcon::None, appTitle(), text);
 }
 
 void LoginProcedure::showStatus(const QString& text) {
@@ -76,7 +76,7 @@ void LoginProcedure::showStatus(const QString& text) {
 bool LoginProcedure::checkFilled() {
     const auto warn = [this](QLineEdit* edit, const QString& text) {
         if (cs().env.prompts)
-            cs().env.prompts->message(&dialog_, platform::PromptIcon::Warning, apptitle(), text);
+            cs().env.prompts->message(&dialog_, platform::PromptIcon::Warning, appTitle(), text);
         edit->setFocus();
         return false;
     };
@@ -90,15 +90,15 @@ bool LoginProcedure::checkFilled() {
 }
 
 bool LoginProcedure::discoverServer() {
-    const Discovery found = blockingcall<Discovery>([] { return discover(); });
+    const Discovery found = blockingCall<Discovery>([] { return discover(); });
     if (found.answer.isEmpty()) {
         showMessage(poorNetwork());
         QCoreApplication::processEvents();
         dialog_.welcomeLabel->setVisible(false);
         return false;
     }
-    applydiscoveryanswer(session_, parsediscoveryanswer(found.answer), found.source,
-                         servicesettings().fallback);
+    applyDiscoveryAnswer(session_, parseDiscoveryAnswer(found.answer), found.source,
+                         currentServiceSettings().fallback);
     return true;
 }
 
@@ -108,7 +108,7 @@ bool LoginProcedure::offerUpdate() {
     if (main_) main_->enableVersionCheck();
     if (session_.updateRequired) {
         dialog_.reject();
-        opendownloadpage(session_.downloadUrl);
+        openDownloadPage(session_.downloadUrl);
         return false;
     }
     showStatus(loc(QStringLiteral("There have been updated version, the old version may not be "
@@ -129,9 +129,9 @@ bool LoginProcedure::offerUpdate() {
 
 void LoginProcedure::logIn() {
     if (!checkFilled()) return;
-    const QString user = trimblanks(dialog_.userEdit->text());
-    const QString pass = trimblanks(dialog_.passwordEdit->text());
-    maketokens(session_.tokens, user, pass);
+    const QString user = trimBlanks(dialog_.userEdit->text());
+    const QString pass = trimBlanks(dialog_.passwordEdit->text());
+    makeTokens(session_.tokens, user, pass);
     showStatus(loc(QStringLiteral("Connecting to server, please wait......"),
                    QStringLiteral("请稍候，正在向主节点获取连接信息......")));
     QCoreApplication::processEvents();
@@ -141,8 +141,8 @@ void LoginProcedure::logIn() {
     // thread that alone writes them.
     const AccountHosts hosts = session_.hosts;
     const UsercheckResult checked =
-        blockingcall<UsercheckResult>([hosts, user, pass] { return usercheck(hosts, user, pass); });
-    keepansweringhost(session_.hosts, checked.switchedhost);
+        blockingCall<UsercheckResult>([hosts, user, pass] { return userCheck(hosts, user, pass); });
+    keepAnsweringHost(session_.hosts, checked.switchedHost);
     QString refusal;
     switch (checked.reply) {
         case UsercheckReply::NoAnswer:
@@ -190,7 +190,7 @@ void LoginProcedure::succeed(const QString& user, const QString& pass, const QSt
     session_.password = pass;
     session_.accountInfo = reply;
     labelMainWindow(user, reply);
-    savelogin(dialog_);
+    saveLogin(dialog_);
     downloadLineList(user);
     if (main_) main_->resetRouteMode();
     dialog_.accept();

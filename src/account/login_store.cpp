@@ -18,8 +18,8 @@ namespace {
 
 RegistryCursor userKey() {
     RegistryCursor reg;
-    reg.setroot(stored::userRoot);
-    reg.openkey(stored::userKey, true);
+    reg.setRoot(stored::userRoot);
+    reg.openKey(stored::userKey, true);
     return reg;
 }
 
@@ -36,7 +36,7 @@ void ignoringFailure(Write write) {
 void warnPasswordNotRemembered(LoginDialog& dialog) {
     if (!cs().env.prompts) return;
     cs().env.prompts->message(
-        &dialog, platform::PromptIcon::Warning, apptitle(),
+        &dialog, platform::PromptIcon::Warning, appTitle(),
         loc(QStringLiteral("The password was not remembered: this computer has no safe place to "
                            "keep it (no keyring, and the key file cannot be used)"),
             QStringLiteral(
@@ -47,7 +47,7 @@ void warnPasswordNotRemembered(LoginDialog& dialog) {
 // box is unticked and the user told, and the login is saved as not remembered.
 std::optional<QString> passwordToRemember(LoginDialog& dialog) {
     if (!dialog.rememberPasswordCheck->isChecked()) return std::nullopt;
-    std::optional<QString> stored = protectpassword(dialog.passwordEdit->text());
+    std::optional<QString> stored = protectPassword(dialog.passwordEdit->text());
     if (!stored) {
         dialog.rememberPasswordCheck->setChecked(false);
         warnPasswordNotRemembered(dialog);
@@ -57,12 +57,12 @@ std::optional<QString> passwordToRemember(LoginDialog& dialog) {
 
 }  // namespace
 
-std::optional<QString> protectpassword(const QString& password) {
+std::optional<QString> protectPassword(const QString& password) {
     if (!cs().env.secrets) return std::nullopt;
     return cs().env.secrets->protect(stored::password, password);
 }
 
-QString unprotectpassword(const QString& stored) {
+QString unprotectPassword(const QString& stored) {
     if (cs().env.secrets)
         if (auto password = cs().env.secrets->unprotect(stored)) return *password;
     // A value this client protected but cannot open any more (key lost, keyring item gone) is
@@ -71,43 +71,43 @@ QString unprotectpassword(const QString& stored) {
     return stored;
 }
 
-void restorestoredlogin(LoginDialog& dialog) {
+void restoreRememberedLogin(LoginDialog& dialog) {
     RegistryCursor reg = userKey();
-    reg.setname(stored::savePassword);
-    const bool remembered = reg.readbool();
+    reg.setName(stored::savePassword);
+    const bool remembered = reg.readBool();
     dialog.rememberPasswordCheck->setChecked(remembered);
     if (!remembered) return;
-    reg.setname(stored::userName);
-    dialog.userEdit->setText(reg.readstring());
-    reg.setname(stored::password);
-    dialog.passwordEdit->setText(unprotectpassword(reg.readstring()));
+    reg.setName(stored::userName);
+    dialog.userEdit->setText(reg.readString());
+    reg.setName(stored::password);
+    dialog.passwordEdit->setText(unprotectPassword(reg.readString()));
 }
 
-void savelogin(LoginDialog& dialog) {
+void saveLogin(LoginDialog& dialog) {
     RegistryCursor reg = userKey();
     const std::optional<QString> storedPassword = passwordToRemember(dialog);
     const bool remember = storedPassword.has_value();
     ignoringFailure([&] {
-        reg.setname(stored::savePassword);
-        reg.writebool(remember);
+        reg.setName(stored::savePassword);
+        reg.writeBool(remember);
     });
     if (remember) {
         ignoringFailure([&] {
-            reg.setname(stored::userName);
-            reg.writestring(dialog.userEdit->text());
+            reg.setName(stored::userName);
+            reg.writeString(dialog.userEdit->text());
         });
         ignoringFailure([&] {
-            reg.setname(stored::password);
-            reg.writestring(*storedPassword);
+            reg.setName(stored::password);
+            reg.writeString(*storedPassword);
         });
     }
     ignoringFailure([&] {
-        reg.setname(stored::saveAutoDial);
-        reg.writebool(dialog.autoDialCheck->isChecked());
+        reg.setName(stored::saveAutoDial);
+        reg.writeBool(dialog.autoDialCheck->isChecked());
     });
     ignoringFailure([&] {
-        reg.setname(stored::saveLanguage);
-        reg.writestring(QString::number(dialog.languageCombo->currentIndex()));
+        reg.setName(stored::saveLanguage);
+        reg.writeString(QString::number(dialog.languageCombo->currentIndex()));
     });
 }
 

@@ -12,18 +12,18 @@ class LoginDialog;
 // The dialog's creation: rememberPasswordCheck from savepassword and, when set, the stored user
 // name and password. Raises platform::RegistryError on a value of the wrong type (the dialog then
 // skips the rest of its restore).
-void restorestoredlogin(LoginDialog& dialog);
+void restoreRememberedLogin(LoginDialog& dialog);
 
 // A successful login: savepassword, saveautodial and savelang always; username and password
 // only while rememberPasswordCheck is checked. When the password cannot be protected the box is
 // unticked, the user told why, and the login is saved as not remembered. Write failures are
 // ignored.
-void savelogin(LoginDialog& dialog);
+void saveLogin(LoginDialog& dialog);
 
 // The text kept for a password; nothing when no protection is available.
-std::optional<QString> protectpassword(const QString& password);
+std::optional<QString> protectPassword(const QString& password);
 // The password behind a stored text: "" for a protected value that no longer opens; a text
 // without the protected forms is a password stored in clear by an older version.
-QString unprotectpassword(const QString& stored);
+QString unprotectPassword(const QString& stored);
 
 }  // namespace vemo

@@ -70,13 +70,13 @@ void PasswordChangeDialog::submit() {
 
 bool PasswordChangeDialog::checkInput() {
     if (!checkUserName(this, userEdit)) return false;
-    if (trimblanks(oldPasswordEdit->text()).isEmpty()) {
+    if (trimBlanks(oldPasswordEdit->text()).isEmpty()) {
         warnAndFocus(
             this, loc(QStringLiteral("Password cannot be empty"), QStringLiteral("旧密码不能为空")),
             oldPasswordEdit);
         return false;
     }
-    if (trimblanks(newPasswordEdit->text()).size() < kMinimumPasswordLength) {
+    if (trimBlanks(newPasswordEdit->text()).size() < kMinimumPasswordLength) {
         warnAndFocus(this, loc(QStringLiteral("Need at least 6"), QStringLiteral("新密码至少6位")),
                      newPasswordEdit);
         return false;
@@ -85,12 +85,12 @@ bool PasswordChangeDialog::checkInput() {
 }
 
 void PasswordChangeDialog::post() {
-    const PasswordChange change{trimblanks(userEdit->text()), trimblanks(oldPasswordEdit->text()),
-                                trimblanks(newPasswordEdit->text()),
-                                trimblanks(confirmationEdit->text())};
+    const PasswordChange change{trimBlanks(userEdit->text()), trimBlanks(oldPasswordEdit->text()),
+                                trimBlanks(newPasswordEdit->text()),
+                                trimBlanks(confirmationEdit->text())};
     const QString url = scriptUrl_;
     const PasswordChangeReply reply =
-        blockingcall<PasswordChangeReply>([url, change] { return mypass_save(url, change); });
+        blockingCall<PasswordChangeReply>([url, change] { return mypass_save(url, change); });
     warnAndFocus(this, passwordChangeAnswer(reply), nullptr);
     if (reply == PasswordChangeReply::Changed) accept();
 }

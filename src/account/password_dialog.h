@@ -13,7 +13,7 @@ namespace vemo {
 class PasswordChangeDialog : public AccountFormDialog {
     Q_OBJECT
   public:
-    // scriptUrl: where the change is posted (passwordchangeurl of the session).
+    // scriptUrl: where the change is posted (passwordChangeUrl of the session).
     explicit PasswordChangeDialog(QString scriptUrl, QWidget* parent = nullptr);
     ~PasswordChangeDialog() override;
 

@@ -9,7 +9,7 @@ namespace vemo {
 
 namespace {
 
-bool keptasis(char32_t c) {
+bool keptAsIs(char32_t c) {
     if (c < 33 || c > 128) return false;
     switch (c) {
         case '*':
@@ -26,7 +26,7 @@ bool keptasis(char32_t c) {
     }
 }
 
-void appendpercentencoded(QByteArray* out, char32_t c) {
+void appendPercentEncoded(QByteArray* out, char32_t c) {
     static const char hex[] = "0123456789ABCDEF";
     const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
     for (const char byte : utf8) {
@@ -39,46 +39,46 @@ void appendpercentencoded(QByteArray* out, char32_t c) {
 
 }  // namespace
 
-QByteArray encodeformvalue(const QString& value) {
+QByteArray encodeFormValue(const QString& value) {
     QByteArray out;
     for (const char32_t c : value.toUcs4()) {
-        if (keptasis(c)) {
+        if (keptAsIs(c)) {
             out.append(QString::fromUcs4(&c, 1).toUtf8());
         } else {
-            appendpercentencoded(&out, c);
+            appendPercentEncoded(&out, c);
         }
     }
     return out;
 }
 
-QByteArray formbody(const FormFields& fields) {
+QByteArray formBody(const FormFields& fields) {
     QByteArray body;
     for (const auto& [name, value] : fields) {
         if (!body.isEmpty()) body.append('&');
         body.append(name.toUtf8());
         body.append('=');
-        body.append(encodeformvalue(value));
+        body.append(encodeFormValue(value));
     }
     return body;
 }
 
-PostReply postform(const QString& url, const FormFields& fields, int readtimeoutms) {
+PostReply postForm(const QString& url, const FormFields& fields, int readTimeoutMs) {
     const platform::FormPostResponse response = platform::postFormBody(
-        url.toUtf8(), formbody(fields), readtimeoutms, kFormReplyMaxBodyBytes);
+        url.toUtf8(), formBody(fields), readTimeoutMs, kFormReplyMaxBodyBytes);
     if (!response.ok) return {};
     return {true, platform::decodeResponseBody(response.body)};
 }
 
-void keepansweringhost(AccountHosts& hosts, const QString& switchedhost) {
-    if (!switchedhost.isEmpty()) hosts.main = switchedhost;
+void keepAnsweringHost(AccountHosts& hosts, const QString& switchedHost) {
+    if (!switchedHost.isEmpty()) hosts.main = switchedHost;
 }
 
-FallbackReply postformfallback(const AccountHosts& hosts, const QString& path,
-                               const FormFields& fields, int readtimeoutms) {
-    FallbackReply result{postform("http://" + hosts.main + path, fields, readtimeoutms), {}};
+FallbackReply postFormFallback(const AccountHosts& hosts, const QString& path,
+                               const FormFields& fields, int readTimeoutMs) {
+    FallbackReply result{postForm("http://" + hosts.main + path, fields, readTimeoutMs), {}};
     if (result.reply.ok) return result;
-    result.reply = postform("http://" + hosts.backup + path, fields, readtimeoutms);
-    if (result.reply.ok) result.switchedhost = hosts.backup;
+    result.reply = postForm("http://" + hosts.backup + path, fields, readTimeoutMs);
+    if (result.reply.ok) result.switchedHost = hosts.backup;
     return result;
 }
 

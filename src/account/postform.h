@@ -22,14 +22,14 @@ struct PostReply {
 // One value as the service expects it: "*", "#", "%", "<", ">", space, "[", "]" and every
 // character below 33 or above 128 as %XX per UTF-8 byte (uppercase hex); everything else,
 // "&", "=" and "+" included, unchanged.
-QByteArray encodeformvalue(const QString& value);
+QByteArray encodeFormValue(const QString& value);
 // name=value pairs joined by "&" in the given order; names unchanged.
-QByteArray formbody(const FormFields& fields);
+QByteArray formBody(const FormFields& fields);
 
 // Blocks the calling thread until the reply, a failure, a reply body longer than
 // kFormReplyMaxBodyBytes or readtimeoutms without a received byte. Safe on any thread: every call
 // has its own transfer.
-PostReply postform(const QString& url, const FormFields& fields, int readtimeoutms);
+PostReply postForm(const QString& url, const FormFields& fields, int readTimeoutMs);
 
 // The account servers of one exchange. Workers get them by value from the UI thread, which alone
 // reads and writes the session's hosts.
@@ -39,14 +39,14 @@ struct AccountHosts {
 };
 // A backup host that answered for a failing main host is the main host for the rest of the run;
 // "" changes nothing. UI thread only.
-void keepansweringhost(AccountHosts& hosts, const QString& switchedhost);
+void keepAnsweringHost(AccountHosts& hosts, const QString& switchedHost);
 
 struct FallbackReply {
     PostReply reply;
-    QString switchedhost;  // hosts.backup when it answered for a failing main host, else ""
+    QString switchedHost;  // hosts.backup when it answered for a failing main host, else ""
 };
 // postform to http://hosts.main + path; on failure once to hosts.backup. Safe on any thread.
-FallbackReply postformfallback(const AccountHosts& hosts, const QString& path,
-                               const FormFields& fields, int readtimeoutms);
+FallbackReply postFormFallback(const AccountHosts& hosts, const QString& path,
+                               const FormFields& fields, int readTimeoutMs);
 
 }  // namespace vemo

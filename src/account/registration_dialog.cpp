@@ -103,7 +103,7 @@ void RegistrationDialog::submit() {
 
 bool RegistrationDialog::checkInput() {
     if (!checkUserName(this, userEdit)) return false;
-    if (trimblanks(passwordEdit->text()).size() < kMinimumPasswordLength) {
+    if (trimBlanks(passwordEdit->text()).size() < kMinimumPasswordLength) {
         warnAndFocus(this, loc(QStringLiteral("Need at least 6"), QStringLiteral("密码至少6位")),
                      passwordEdit);
         return false;
@@ -111,9 +111,9 @@ bool RegistrationDialog::checkInput() {
     if (!checkConfirmation(this, passwordEdit, confirmationEdit)) return false;
     // The full name counts as contact information too, although the note speaks of four.
     const bool noContact =
-        trimblanks(fullNameEdit->text()).isEmpty() && trimblanks(phoneEdit->text()).isEmpty() &&
-        trimblanks(emailEdit->text()).isEmpty() && trimblanks(messengerEdit->text()).isEmpty() &&
-        trimblanks(addressEdit->text()).isEmpty();
+        trimBlanks(fullNameEdit->text()).isEmpty() && trimBlanks(phoneEdit->text()).isEmpty() &&
+        trimBlanks(emailEdit->text()).isEmpty() && trimBlanks(messengerEdit->text()).isEmpty() &&
+        trimBlanks(addressEdit->text()).isEmpty();
     if (noContact) {
         warnAndFocus(this,
                      loc(QStringLiteral("The above 4 at least need to fill in 1"),
@@ -126,21 +126,21 @@ bool RegistrationDialog::checkInput() {
 
 void RegistrationDialog::post() {
     Registration form;
-    form.UserID = trimblanks(userEdit->text());
-    form.Upassword = trimblanks(passwordEdit->text());
-    form.Upassword2 = trimblanks(confirmationEdit->text());
-    form.User_True = trimblanks(fullNameEdit->text());
-    form.User_Mobile = trimblanks(phoneEdit->text());
-    form.Email_Address = trimblanks(emailEdit->text());
-    form.User_QQ = trimblanks(messengerEdit->text());
-    form.User_Address = trimblanks(addressEdit->text());
-    form.usersid = getusersid();
+    form.UserID = trimBlanks(userEdit->text());
+    form.Upassword = trimBlanks(passwordEdit->text());
+    form.Upassword2 = trimBlanks(confirmationEdit->text());
+    form.User_True = trimBlanks(fullNameEdit->text());
+    form.User_Mobile = trimBlanks(phoneEdit->text());
+    form.Email_Address = trimBlanks(emailEdit->text());
+    form.User_QQ = trimBlanks(messengerEdit->text());
+    form.User_Address = trimBlanks(addressEdit->text());
+    form.usersid = getUserSid();
     form.usermac = macAddress_ ? macAddress_() : QString();
-    form.userpcname = getpcname();
-    form.userosname = getosname();
+    form.userpcname = getPcName();
+    form.userosname = getOsName();
     const QString url = scriptUrl_;
     const RegistrationReply reply =
-        blockingcall<RegistrationReply>([url, form] { return user_self_new_save(url, form); });
+        blockingCall<RegistrationReply>([url, form] { return user_self_new_save(url, form); });
     warnAndFocus(this, registrationAnswer(reply), nullptr);
     if (reply == RegistrationReply::Registered) accept();
 }

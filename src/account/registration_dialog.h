@@ -21,7 +21,7 @@ class RegistrationDialog : public AccountFormDialog {
     // network tables, which this layer does not reach.
     using MacAddressSource = std::function<QString()>;
 
-    // scriptUrl: where the form is posted (registrationurl of the session); nothing is posted
+    // scriptUrl: where the form is posted (registrationUrl of the session); nothing is posted
     // while connection is up.
     RegistrationDialog(QString scriptUrl, const ConnectionState& connection,
                        MacAddressSource macAddress, QWidget* parent = nullptr);

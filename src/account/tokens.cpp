@@ -6,52 +6,52 @@
 
 namespace vemo {
 
-QString usertokenof(const QString& user, const ServiceSettings& service) {
-    return md5hex(md5hex(user) + service.userSalt);
+QString userTokenOf(const QString& user, const ServiceSettings& service) {
+    return md5Hex(md5Hex(user) + service.userSalt);
 }
 
-QString passtokenof(const QString& pass, const ServiceSettings& service) {
-    return md5hex(md5hex(pass) + service.passwordSalt);
+QString passwordTokenOf(const QString& pass, const ServiceSettings& service) {
+    return md5Hex(md5Hex(pass) + service.passwordSalt);
 }
 
-QString viewstrof(const QString& user, const QString& pass) {
-    const QString k = md5hex(md5hex(user + pass)).mid(10, 22);
-    return md5hex(k).left(8);
+QString viewTokenOf(const QString& user, const QString& pass) {
+    const QString k = md5Hex(md5Hex(user + pass)).mid(10, 22);
+    return md5Hex(k).left(8);
 }
 
-QString sessiontokenof(const QString& usertoken, const QString& passtoken,
+QString sessionTokenOf(const QString& userToken, const QString& passwordToken,
                        const ServiceSettings& service) {
-    return md5hex(usertoken + passtoken + service.sessionSalt1);
+    return md5Hex(userToken + passwordToken + service.sessionSalt1);
 }
 
-QString sessiontoken2of(const QString& sessiontoken, const ServiceSettings& service) {
-    return md5hex(sessiontoken + service.sessionSalt2);
+QString sessionToken2Of(const QString& sessionToken, const ServiceSettings& service) {
+    return md5Hex(sessionToken + service.sessionSalt2);
 }
 
-QString checkcodeof(const QString& sessiontoken, const QString& sessiontoken2,
+QString checkCodeOf(const QString& sessionToken, const QString& sessionToken2,
                     const ServiceSettings& service) {
-    return md5hex(sessiontoken + service.checkSalt + sessiontoken2);
+    return md5Hex(sessionToken + service.checkSalt + sessionToken2);
 }
 
-void maketokens(SessionTokens& tokens, const QString& user, const QString& pass) {
-    const ServiceSettings& service = servicesettings();
-    tokens.user = usertokenof(user, service);
-    tokens.password = passtokenof(pass, service);
-    tokens.view = viewstrof(user, pass);
+void makeTokens(SessionTokens& tokens, const QString& user, const QString& pass) {
+    const ServiceSettings& service = currentServiceSettings();
+    tokens.user = userTokenOf(user, service);
+    tokens.password = passwordTokenOf(pass, service);
+    tokens.view = viewTokenOf(user, pass);
 }
 
-void makesessiontokens(SessionTokens& tokens) {
-    const ServiceSettings& service = servicesettings();
-    tokens.session = sessiontokenof(tokens.user, tokens.password, service);
-    tokens.session2 = sessiontoken2of(tokens.session, service);
+void makeSessionTokens(SessionTokens& tokens) {
+    const ServiceSettings& service = currentServiceSettings();
+    tokens.session = sessionTokenOf(tokens.user, tokens.password, service);
+    tokens.session2 = sessionToken2Of(tokens.session, service);
 }
 
-QString makecheckcode(const SessionTokens& tokens) {
-    return checkcodeof(tokens.session, tokens.session2, servicesettings());
+QString makeCheckCode(const SessionTokens& tokens) {
+    return checkCodeOf(tokens.session, tokens.session2, currentServiceSettings());
 }
 
-QString makesecstr(const QString& username) {
-    return md5hex(md5hex(username).mid(6, 6)).mid(8, 6);
+QString makeSecStr(const QString& username) {
+    return md5Hex(md5Hex(username).mid(6, 6)).mid(8, 6);
 }
 
 }  // namespace vemo

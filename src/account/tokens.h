@@ -10,24 +10,24 @@ namespace vemo {
 
 struct ServiceSettings;
 
-QString usertokenof(const QString& user, const ServiceSettings& service);
-QString passtokenof(const QString& pass, const ServiceSettings& service);
-QString viewstrof(const QString& user, const QString& pass);
-QString sessiontokenof(const QString& usertoken, const QString& passtoken,
+QString userTokenOf(const QString& user, const ServiceSettings& service);
+QString passwordTokenOf(const QString& pass, const ServiceSettings& service);
+QString viewTokenOf(const QString& user, const QString& pass);
+QString sessionTokenOf(const QString& userToken, const QString& passwordToken,
                        const ServiceSettings& service);
-QString sessiontoken2of(const QString& sessiontoken, const ServiceSettings& service);
-QString checkcodeof(const QString& sessiontoken, const QString& sessiontoken2,
+QString sessionToken2Of(const QString& sessionToken, const ServiceSettings& service);
+QString checkCodeOf(const QString& sessionToken, const QString& sessionToken2,
                     const ServiceSettings& service);
 
 // The user, password and view tokens from the user name and password, both already trimmed by
 // the caller.
-void maketokens(SessionTokens& tokens, const QString& user, const QString& pass);
+void makeTokens(SessionTokens& tokens, const QString& user, const QString& pass);
 // The two session tokens from the user and password tokens.
-void makesessiontokens(SessionTokens& tokens);
+void makeSessionTokens(SessionTokens& tokens);
 // The check code of the next ipcheck, from the two session tokens; the caller keeps it with the
 // connection it is made for.
-QString makecheckcode(const SessionTokens& tokens);
+QString makeCheckCode(const SessionTokens& tokens);
 // The 6-character secstr of ipshow; pure, safe on any thread.
-QString makesecstr(const QString& username);
+QString makeSecStr(const QString& username);
 
 }  // namespace vemo

@@ -11,7 +11,7 @@
 
 namespace vemo {
 
-bool opendownloadpage(const QString& url) {
+bool openDownloadPage(const QString& url) {
     const bool web = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
                      url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (!web || !QUrl(url, QUrl::StrictMode).isValid() || !cs().env.desktop) return false;
@@ -59,7 +59,7 @@ void UpdatePrompt::relabel() {
 }
 
 void UpdatePrompt::download() {
-    opendownloadpage(downloadUrl_);
+    openDownloadPage(downloadUrl_);
     downloadChosen_ = true;
     accept();
 }

@@ -10,7 +10,7 @@ namespace vemo {
 
 // Opens the download page in the user's browser, but only a web address ("http://" or
 // "https://"): the address comes from the discovery answer. False when nothing was opened.
-bool opendownloadpage(const QString& url);
+bool openDownloadPage(const QString& url);
 
 class UpdatePrompt : public QDialog {
     Q_OBJECT

@@ -26,9 +26,9 @@ AccountCheckHandlers wireAccountChecks(MainWindow& frm, VpnEngine& engine) {
 
     AccountChecks* checks = built.checks;
     CurrentAddressQuery* addressQuery = built.addressQuery;
-    frm.hooks.statuscheck = [checks] { checks->reportStatus(); };
-    frm.hooks.datecheck = [checks] { checks->checkValidity(); };
-    frm.hooks.ipshowthread = [addressQuery] { addressQuery->start(); };
+    frm.hooks.statusCheck = [checks] { checks->reportStatus(); };
+    frm.hooks.dateCheck = [checks] { checks->checkValidity(); };
+    frm.hooks.ipShowThread = [addressQuery] { addressQuery->start(); };
     QObject::connect(frm.versionCheckTimer, &platform::Timer::timeout, checks,
                      &AccountChecks::remindUpdate);
     return built;

@@ -34,14 +34,14 @@ void showModalOnce(QDialog* dialog) {
 
 void wireAccountDialogs(MainWindow& frm) {
     frm.hooks.showRegisterDialog = [&frm] {
-        const HostTables tables(cs().env.nettables, cs().env.resolver);
+        const HostTables tables(cs().env.netTables, cs().env.resolver);
         showModalOnce(new RegistrationDialog(
-            registrationurl(frm.session().account), frm.session().connection,
+            registrationUrl(frm.session().account), frm.session().connection,
             [tables] { return gatewayAdapterMac(tables); }, dialogParent(frm)));
     };
     frm.hooks.showPasswordDialog = [&frm] {
         showModalOnce(
-            new PasswordChangeDialog(passwordchangeurl(frm.session().account), dialogParent(frm)));
+            new PasswordChangeDialog(passwordChangeUrl(frm.session().account), dialogParent(frm)));
     };
 }
 

@@ -19,14 +19,14 @@ CatalogueHandlers wireCatalogue(MainWindow& frm) {
         if (frm.hooks.connectLine) frm.hooks.connectLine();
     };
     // The single test belongs to the speed-test button; the menu asks it like a click.
-    tree->commands.singletest = [&frm] { frm.singleTestButton->click(); };
+    tree->commands.singleTest = [&frm] { frm.singleTestButton->click(); };
     auto* catalogue = new Catalogue(frm.session().account, frm.session().lines,
                                     {&frm, frm.areaCombo, frm.lineCombo, frm.lineNameEdit,
                                      frm.lineSearchButton, frm.refreshLinesAction},
                                     tree, &frm);
-    frm.hooks.fillCatalogue = [catalogue] { return catalogue->loadareas(); };
-    frm.hooks.selectFirstArea = [catalogue] { catalogue->selectfirstarea(); };
-    frm.hooks.openFirstNode = [catalogue] { catalogue->openfirstnode(); };
+    frm.hooks.fillCatalogue = [catalogue] { return catalogue->loadAreas(); };
+    frm.hooks.selectFirstArea = [catalogue] { catalogue->selectFirstArea(); };
+    frm.hooks.openFirstNode = [catalogue] { catalogue->openFirstNode(); };
     return {catalogue, tree};
 }
 

@@ -70,7 +70,7 @@ void bindControls(MainWindow& frm, VpnEngine& engine) {
     QObject::connect(frm.twinConnectButton, &QPushButton::clicked, &engine,
                      [&engine] { engine.connecter().connectForLineChange(); });
     QObject::connect(frm.oneKeyChangeAction, &QAction::triggered, &engine,
-                     [&engine] { engine.lineChange().onechangeline(); });
+                     [&engine] { engine.lineChange().oneChangeLine(); });
     for (QRadioButton* radio : {frm.pptpRadio, frm.l2tpRadio})
         QObject::connect(radio, &QRadioButton::clicked, &engine,
                          [&engine] { engine.connecter().showProtocol(); });
@@ -82,9 +82,9 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
                           HostNetHandlers& hostNetwork, const ConnectionLayers& layers) {
     ConnectionContext context;
     context.controls = controlsOf(frm, lineTree);
-    context.commands.stopbatchtest = [&latency] { latency.batch().stopbatchtest(); };
-    context.commands.ipshowthread = [&frm] {
-        if (frm.hooks.ipshowthread) frm.hooks.ipshowthread();
+    context.commands.stopBatchTest = [&latency] { latency.batch().stopBatchTest(); };
+    context.commands.ipShowThread = [&frm] {
+        if (frm.hooks.ipShowThread) frm.hooks.ipShowThread();
     };
     context.commands.minimizeToTray = [&frm] { frm.minimizeToTray(); };
     context.routes = &hostNetwork.routes;
@@ -109,7 +109,7 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
 
     frm.hooks.connectLine = [engine] { engine->connecter().connect(); };
     frm.hooks.disconnectLine = [engine] { engine->disconnecter().disconnect(); };
-    frm.hooks.hangupvpn = [engine] { engine->disconnecter().hangupvpn(); };
+    frm.hooks.hangUpVpn = [engine] { engine->disconnecter().hangUpVpn(); };
     frm.hooks.createRasComponents = [engine] { engine->start(); };
     frm.hooks.releaseRasComponents = [engine] { engine->stop(); };
     frm.hooks.releaseHotkey = [engine] { engine->hotkey().release(); };

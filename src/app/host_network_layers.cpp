@@ -23,7 +23,7 @@ bool HostNetworkLayers::install(Env& env, const QString& resolverSetting, QStrin
         std::fprintf(stderr, "vemoipclient: %s\n", qPrintable(why));
     tables_ = platform::makeRtNetlinkTables();
     if (env.registry) platform::installTcpipInterfaceView(*env.registry, *resolver_);
-    env.nettables = tables_.get();
+    env.netTables = tables_.get();
     env.resolver = resolver_.get();
     return true;
 }
@@ -38,7 +38,7 @@ bool HostNetworkLayers::installSimulated(Env& env, const QString& resolverSettin
     tables_ = std::move(tables);
     resolver_ = std::make_unique<platform::SimulatedResolver>(*hostResolver_);
     if (env.registry) platform::installTcpipInterfaceView(*env.registry, *resolver_);
-    env.nettables = tables_.get();
+    env.netTables = tables_.get();
     env.resolver = resolver_.get();
     return true;
 }

@@ -22,7 +22,7 @@ QString unrecordedChangeMessage() {
 
 HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences)
     : QObject(&frm),
-      tables(cs().env.nettables, cs().env.resolver),
+      tables(cs().env.netTables, cs().env.resolver),
       journal(cs().env.registry, tables),
       dns(tables, journal, cs().env.registry),
       routes(tables, dns, journal) {
@@ -40,10 +40,10 @@ HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences
     inputs.cutOffLocalNetwork = [preferences] {
         return preferences && preferences->cutOffLocalNetwork;
     };
-    inputs.language = [] { return cs().langid; };
+    inputs.language = [] { return cs().languageId; };
     inputs.reportUnrecordedChange = [] {
         if (cs().env.prompts)
-            cs().env.prompts->message(nullptr, platform::PromptIcon::Warning, apptitle(),
+            cs().env.prompts->message(nullptr, platform::PromptIcon::Warning, appTitle(),
                                       unrecordedChangeMessage());
     };
     routes.setInputs(std::move(inputs));
@@ -59,8 +59,8 @@ void HostNetHandlers::setTunnelAddressSource(std::function<QString()> tunnelAddr
 HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences) {
     auto* handlers = new HostNetHandlers(frm, preferences);
     // The tables are reached through the layer the start-up installed; nothing to load.
-    frm.hooks.loadiphlpapi = [] {};
-    frm.hooks.getlocaldns = [handlers] {
+    frm.hooks.loadIpHelper = [] {};
+    frm.hooks.getLocalDns = [handlers] {
         if (!handlers->dns.getLocalDns()) return false;
         handlers->dns.setState(DnsServersState::Local);
         return true;

@@ -29,7 +29,7 @@ LatencyWiring::LatencyWiring(MainWindow& frm, LineTreeView& lineTree, platform::
         connect(frm.resortTimer, &platform::Timer::timeout, batch,
                 [batch] { batch->resortDuringTest(); });
     }
-    lineTree.commands.showpoolstatus = [batch] { batch->showpoolstatus(); };
+    lineTree.commands.showPoolStatus = [batch] { batch->showPoolStatus(); };
     frm.hooks.createSpeedTestDialog = [single] { single->createDialog(); };
 }
 

@@ -11,7 +11,7 @@ namespace vemo {
 void wireLogin(MainWindow& frm) {
     frm.hooks.setupLoginDialog = [&frm](LoginDialog& dialog) {
         new LoginProcedure(dialog, frm.session().account);
-        dialog.restoreStoredLogin = restorestoredlogin;
+        dialog.restoreStoredLogin = restoreRememberedLogin;
     };
 }
 

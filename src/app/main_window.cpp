@@ -104,7 +104,7 @@ MainWindow::MainWindow(ClientSession& session, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(apptitle());
+    setWindowTitle(appTitle());
     buildClientArea();
     buildMenus();
     buildTrayMenu();
@@ -116,7 +116,7 @@ MainWindow::MainWindow(ClientSession& session, QWidget* parent)
     connectCommands();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // A language chosen before the window existed still applies to it.
-    if (cs().langid != 0) applyLanguage();
+    if (cs().languageId != 0) applyLanguage();
     fitCaptionsToFont();
 }
 
@@ -332,9 +332,9 @@ void MainWindow::connectCommands() {
     };
     connect(firstShowTimer, &platform::Timer::timeout, this, &MainWindow::firstShowTick);
     connect(statusCheckTimer, &platform::Timer::timeout, this,
-            hookCall("statuscheck", &Hooks::statuscheck));
+            hookCall("statuscheck", &Hooks::statusCheck));
     connect(dateCheckTimer, &platform::Timer::timeout, this,
-            hookCall("datecheck", &Hooks::datecheck));
+            hookCall("datecheck", &Hooks::dateCheck));
     connect(registerAction, &QAction::triggered, this,
             hookCall("showRegisterDialog", &Hooks::showRegisterDialog));
     connect(rechargeAction, &QAction::triggered, this, &MainWindow::openRechargeSite);
@@ -354,17 +354,17 @@ void MainWindow::connectCommands() {
 }
 
 void MainWindow::applyLanguage() {
-    if (cs().langid == 0) return;
-    setWindowTitle(titleForLanguage(cs().langid));
-    applyCaptions(this, mainCaptions(), cs().langid);
+    if (cs().languageId == 0) return;
+    setWindowTitle(titleForLanguage(cs().languageId));
+    applyCaptions(this, mainCaptions(), cs().languageId);
     fitCaptionsToFont();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
 
 void MainWindow::initialize() {
-    runHook("loadiphlpapi", hooks.loadiphlpapi);
-    setWindowTitle(apptitle());
+    runHook("loadiphlpapi", hooks.loadIpHelper);
+    setWindowTitle(appTitle());
     guarded("login", [this] {
         if (hooks.runLogin)
             hooks.runLogin();
@@ -416,17 +416,17 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Only the first show: a window brought back from the tray must not read the DNS servers
     // again (the tunnel's may be on the adapter by then), reset the DNS state or refill the lists.
-    if (event->spontaneous() || !firstshow.isEmpty()) return;
+    if (event->spontaneous() || !firstShow.isEmpty()) return;
     centreOnScreen(this);
-    firstshow = QStringLiteral("2");
+    firstShow = QStringLiteral("2");
     firstShowTimer->setEnabled(true);
 }
 
 void MainWindow::firstShowTick() {
     // Settled before the work runs: the work waits with the event loop serving, and a second
     // tick meanwhile must not start it again.
-    const bool due = firstshow == QStringLiteral("2");
-    firstshow = QStringLiteral("1");
+    const bool due = firstShow == QStringLiteral("2");
+    firstShow = QStringLiteral("1");
     firstShowTimer->setEnabled(false);
     if (due) firstShowWork();
 }
@@ -438,9 +438,9 @@ void MainWindow::firstShowWork() {
         if (!filled) runHook("selectFirstArea", hooks.selectFirstArea);
     }
     runHook("openFirstNode", hooks.openFirstNode);
-    runHook("makesessiontokens", hooks.makesessiontokens);
+    runHook("makesessiontokens", hooks.makeSessionTokens);
     guarded("setLineLabel", [this] { setLineLabel(); });
-    if (hooks.getlocaldns) guarded("getlocaldns", [this] { hooks.getlocaldns(); });
+    if (hooks.getLocalDns) guarded("getlocaldns", [this] { hooks.getLocalDns(); });
     guarded("readDnsChoice", [this] {
         const QString servers = readDnsChoice();
         if (hooks.chooseDnsServers) hooks.chooseDnsServers(servers);
@@ -455,14 +455,14 @@ void MainWindow::setLineLabel() {
 
 QString MainWindow::readDnsChoice() {
     RegistryCursor reg;
-    reg.setroot(stored::userRoot);
-    reg.openkey(stored::userKey, false);
-    reg.setname(stored::dnsChoiceIndex);
-    const QString index = reg.readstring();
+    reg.setRoot(stored::userRoot);
+    reg.openKey(stored::userKey, false);
+    reg.setName(stored::dnsChoiceIndex);
+    const QString index = reg.readString();
     // Choice 1 (and none) keeps the adapters' own servers.
     if (index.isEmpty() || index == QStringLiteral("1")) return {};
-    reg.setname(stored::dnsChoiceValue);
-    return reg.readstring();
+    reg.setName(stored::dnsChoiceValue);
+    return reg.readString();
 }
 
 void MainWindow::openBanners() {
@@ -528,7 +528,7 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon->shown()) hide();
 }
 
-void MainWindow::delayms(quint32 ms) {
+void MainWindow::delayMs(quint32 ms) {
     cs().env.clock->wait(ms);
 }
 
@@ -553,7 +553,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::confirmClose() {
     if (!session_.connection.connected || !cs().env.prompts) return true;
     const platform::PromptButton answer = cs().env.prompts->message(
-        this, platform::PromptIcon::Question, apptitle(),
+        this, platform::PromptIcon::Question, appTitle(),
         loc(QStringLiteral("Network is connected, are you sure you want to close it?"),
             QStringLiteral("VPN正在连接,关闭将断开VPN连接,您确定要关闭吗")),
         {platform::PromptButton::Yes, platform::PromptButton::No});
@@ -569,7 +569,7 @@ void MainWindow::runExitPath() {
     runHook("releaseHotkey", hooks.releaseHotkey);
     session_.lines.batchTesting = false;
     runHook("exitRoutes", hooks.exitRoutes);
-    runHook("hangupvpn", hooks.hangupvpn);
+    runHook("hangupvpn", hooks.hangUpVpn);
     guarded("trayIcon", [this] { trayIcon->setEnabled(false); });
     guarded("deleteRouteScripts", [this] { deleteRouteScripts(); });
     runHook("releaseRasComponents", hooks.releaseRasComponents);
@@ -584,12 +584,12 @@ void MainWindow::saveLineChoice() {
     // keep: the pair saved by an earlier run stays, rather than "-1" that restores nothing.
     if (areaCombo->currentIndex() < 0 || lineCombo->currentIndex() < 0) return;
     RegistryCursor reg;
-    reg.setroot(stored::machineRoot);
-    reg.openkey(stored::machineKey, true);
-    reg.setname(stored::lastArea);
-    reg.writestring(QString::number(areaCombo->currentIndex()));
-    reg.setname(stored::lastLine);
-    reg.writestring(QString::number(lineCombo->currentIndex()));
+    reg.setRoot(stored::machineRoot);
+    reg.openKey(stored::machineKey, true);
+    reg.setName(stored::lastArea);
+    reg.writeString(QString::number(areaCombo->currentIndex()));
+    reg.setName(stored::lastLine);
+    reg.writeString(QString::number(lineCombo->currentIndex()));
 }
 
 void MainWindow::deleteRouteScripts() {
@@ -612,7 +612,7 @@ QStringList MainWindow::Hooks::unsetNames() const {
     const auto check = [&names](bool set, const char* name) {
         if (!set) names.append(QLatin1String(name));
     };
-    check(bool(loadiphlpapi), "loadiphlpapi");
+    check(bool(loadIpHelper), "loadiphlpapi");
     check(bool(runLogin), "runLogin");
     check(bool(setupLoginDialog), "setupLoginDialog");
     check(bool(createRasComponents), "createRasComponents");
@@ -622,20 +622,20 @@ QStringList MainWindow::Hooks::unsetNames() const {
     check(bool(fillCatalogue), "fillCatalogue");
     check(bool(selectFirstArea), "selectFirstArea");
     check(bool(openFirstNode), "openFirstNode");
-    check(bool(makesessiontokens), "makesessiontokens");
-    check(bool(getlocaldns), "getlocaldns");
+    check(bool(makeSessionTokens), "makesessiontokens");
+    check(bool(getLocalDns), "getlocaldns");
     check(bool(chooseDnsServers), "chooseDnsServers");
     check(bool(connectLine), "connectLine");
     check(bool(disconnectLine), "disconnectLine");
     check(bool(showRegisterDialog), "showRegisterDialog");
     check(bool(showPasswordDialog), "showPasswordDialog");
     check(bool(showSettingsDialog), "showSettingsDialog");
-    check(bool(statuscheck), "statuscheck");
-    check(bool(datecheck), "datecheck");
-    check(bool(ipshowthread), "ipshowthread");
+    check(bool(statusCheck), "statuscheck");
+    check(bool(dateCheck), "datecheck");
+    check(bool(ipShowThread), "ipshowthread");
     check(bool(releaseHotkey), "releaseHotkey");
     check(bool(exitRoutes), "exitRoutes");
-    check(bool(hangupvpn), "hangupvpn");
+    check(bool(hangUpVpn), "hangupvpn");
     check(bool(releaseRasComponents), "releaseRasComponents");
     check(bool(terminate), "terminate");
     return names;

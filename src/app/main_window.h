@@ -43,7 +43,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     // Operations of other subsystems the window calls. An empty member does nothing.
     struct Hooks {
         // Start-up (creation handler and the windows created after it)
-        std::function<void()> loadiphlpapi;
+        std::function<void()> loadIpHelper;
         std::function<void()> runLogin;                      // empty: showLoginDialog()
         std::function<void(LoginDialog&)> setupLoginDialog;  // every login dialog before initialize
         std::function<void()> createRasComponents;
@@ -54,8 +54,8 @@ class MainWindow : public QMainWindow, public LoginHost {
         std::function<bool()> fillCatalogue;    // fill lists and tree, restore last choice
         std::function<void()> selectFirstArea;  // when fillCatalogue failed
         std::function<void()> openFirstNode;    // open the area bar item, tree to first node
-        std::function<void()> makesessiontokens;
-        std::function<bool()> getlocaldns;
+        std::function<void()> makeSessionTokens;
+        std::function<bool()> getLocalDns;
         // The DNS servers the user chose for connections (stored choice), "" for none.
         std::function<void(const QString& servers)> chooseDnsServers;
         // Commands
@@ -65,13 +65,13 @@ class MainWindow : public QMainWindow, public LoginHost {
         std::function<void()> showPasswordDialog;
         std::function<void()> showSettingsDialog;
         // Account checks the connection starts
-        std::function<void()> statuscheck;   // statusCheckTimer
-        std::function<void()> datecheck;     // dateCheckTimer
-        std::function<void()> ipshowthread;  // the current-address query
+        std::function<void()> statusCheck;   // statusCheckTimer
+        std::function<void()> dateCheck;     // dateCheckTimer
+        std::function<void()> ipShowThread;  // the current-address query
         // Exit path
         std::function<void()> releaseHotkey;
         std::function<void()> exitRoutes;
-        std::function<void()> hangupvpn;
+        std::function<void()> hangUpVpn;
         std::function<void()> releaseRasComponents;
         std::function<void(int)> terminate;  // empty: flush and end the process at once
 
@@ -96,7 +96,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     // Creates, sets up and shows the login dialog modally; activeLoginDialog points at it
     // meanwhile.
     void showLoginDialog();
-    // Relabels every control of this window in the current language (langid 0 keeps the
+    // Relabels every control of this window in the current language (languageId 0 keeps the
     // designed captions).
     void applyLanguage() override;
 
@@ -120,11 +120,11 @@ class MainWindow : public QMainWindow, public LoginHost {
     void showFromTray();      // tray "show main window"
     void minimizeToTray();
 
-    void delayms(quint32 ms);
+    void delayMs(quint32 ms);
 
     // Fields
     LoginDialog* activeLoginDialog = nullptr;
-    QString firstshow;
+    QString firstShow;
 
     // Controls of the client area
     BannerView* topBanner = nullptr;

@@ -56,8 +56,8 @@ std::vector<std::shared_ptr<LineRecord>> MainWindowLatencyView::lines() const {
 }
 
 void MainWindowLatencyView::writeLatency(const std::shared_ptr<LineRecord>& record,
-                                         const QString& delay, int losttimes) {
-    if (LineTreeModel* tree = model()) tree->updatelatency(record, delay, losttimes);
+                                         const QString& delay, int lostTimes) {
+    if (LineTreeModel* tree = model()) tree->updateLatency(record, delay, lostTimes);
 }
 
 QString MainWindowLatencyView::lineValue(const QString& line) const {

@@ -23,7 +23,7 @@ class MainWindowLatencyView : public BatchLatencyView, public SingleLatencyView 
     void sortTree() override;
     std::vector<std::shared_ptr<LineRecord>> lines() const override;
     void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                      int losttimes) override;
+                      int lostTimes) override;
 
     QString lineValue(const QString& line) const override;
     void setCesuEnabled(bool on) override;

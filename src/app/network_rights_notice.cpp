@@ -9,7 +9,7 @@ namespace vemo {
 bool tellMissingNetworkRights(bool canChangeRoutes, bool demo, QWidget* parent) {
     if (canChangeRoutes || demo || !cs().env.prompts) return false;
     cs().env.prompts->message(
-        parent, platform::PromptIcon::Warning, apptitle(),
+        parent, platform::PromptIcon::Warning, appTitle(),
         loc(QStringLiteral("Connecting changes the routes and DNS servers of this computer, which "
                            "needs administrator rights (CAP_NET_ADMIN) that the client does not "
                            "have. Start it as root, for example: sudo vemoipclient"),

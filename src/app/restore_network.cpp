@@ -30,7 +30,7 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
     }
     QStringList notUndone;
     const bool done =
-        HostJournal(&registry, HostTables(cs().env.nettables, cs().env.resolver)).undo(&notUndone);
+        HostJournal(&registry, HostTables(cs().env.netTables, cs().env.resolver)).undo(&notUndone);
     const QString resolverLimit = cs().env.resolver ? cs().env.resolver->limitation() : QString();
     const int unreadable = HostJournal(&registry).unreadableEntries();
     const auto damage = registry.damage(platform::RegRoot::LocalMachine);

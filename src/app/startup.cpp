@@ -129,7 +129,7 @@ int clientMain(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    setapptitle(QStringLiteral("塔沃加速器 v8.1"));
+    setAppTitle(QStringLiteral("塔沃加速器 v8.1"));
     // Hiding the window to the tray is not an exit; the only way out is the exit path.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::SingleInstance instance(runtimeDir, machineHive);
@@ -146,7 +146,7 @@ int clientMain(int argc, char** argv) {
     // only the one client of the machine may do so, and a demo run's tables are in memory, so
     // the host's journal waits for the next real run.
     if (!options.demo)
-        HostJournal(cs().env.registry, HostTables(cs().env.nettables, cs().env.resolver)).undo();
+        HostJournal(cs().env.registry, HostTables(cs().env.netTables, cs().env.resolver)).undo();
     return runMainWindow(app, runtime, options, instance);
 }
 

@@ -25,7 +25,7 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     wireLogin(frm);
     wireAccountDialogs(frm);
     AccountSession& account = frm.session().account;
-    frm.hooks.makesessiontokens = [&account] { makesessiontokens(account.tokens); };
+    frm.hooks.makeSessionTokens = [&account] { makeSessionTokens(account.tokens); };
     auto* preferences = new PreferencesHolder(&frm);
     built.preferences = &preferences->values;
     built.hostNetwork = wireHostNetwork(frm, built.preferences);

@@ -43,7 +43,7 @@ struct BannerView::Fetcher {
                 next.reset();
             }
             HeldText page;
-            emit relay->fetched(job.first, page.httpget(job.second, false));
+            emit relay->fetched(job.first, page.fetch(job.second, false));
         }
         relay->deleteLater();
     }

@@ -79,7 +79,7 @@ class InputDropper : public QObject {
 
 }  // namespace
 
-void runblocking(const std::function<void()>& work) {
+void runBlocking(const std::function<void()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         work();

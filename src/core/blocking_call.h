@@ -11,12 +11,12 @@ namespace vemo {
 
 // Called on the UI thread. Elsewhere, or without an application object, runs work directly.
 // An exception thrown by work is rethrown here.
-void runblocking(const std::function<void()>& work);
+void runBlocking(const std::function<void()>& work);
 
 template <typename Result>
-Result blockingcall(const std::function<Result()>& work) {
+Result blockingCall(const std::function<Result()>& work) {
     std::optional<Result> result;
-    runblocking([&] { result.emplace(work()); });
+    runBlocking([&] { result.emplace(work()); });
     return std::move(*result);
 }
 

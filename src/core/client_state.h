@@ -28,7 +28,7 @@ struct Env {
     platform::Prompts* prompts = nullptr;
     platform::Desktop* desktop = nullptr;  // opens web addresses in the user's browser
     const ServiceSettings* service = nullptr;
-    platform::NetTables* nettables = nullptr;       // host routes, addresses, neighbours, links
+    platform::NetTables* netTables = nullptr;       // host routes, addresses, neighbours, links
     platform::ResolverBackend* resolver = nullptr;  // the system resolver's DNS servers
     platform::Secrets* secrets = nullptr;  // per-user protection of the remembered password
     QString programDir;  // folder of the executable ("delroute.bat" and "route.bat" live here)
@@ -39,8 +39,8 @@ struct ClientState {
     Env env;
 
     // Interface language
-    int langid = 0;    // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
-    QString apptitle;  // the application title: main window and message box captions
+    int languageId = 0;  // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
+    QString appTitle;    // the application title: main window and message box captions
 };
 
 // The single instance. Tests call resetClientState() between cases.

@@ -18,13 +18,13 @@ int sextet(QChar c) {
 }
 
 QString decodeRounds(QString text, std::initializer_list<int> blockLengths) {
-    for (int k : blockLengths) text = decodebase64(blockswap(text, k));
+    for (int k : blockLengths) text = decodeBase64(blockSwap(text, k));
     return text;
 }
 
 }  // namespace
 
-QString decodebase64(const QString& text) {
+QString decodeBase64(const QString& text) {
     qsizetype usable = text.size();
     for (int pad = 0; pad < 2 && usable > 0 && text[usable - 1] == u'='; ++pad) --usable;
     QString out;
@@ -44,18 +44,18 @@ QString decodebase64(const QString& text) {
     return out;
 }
 
-QString blockswap(const QString& text, int k) {
+QString blockSwap(const QString& text, int k) {
     if (k <= 0) return text;
     return text.mid(k, k) + text.left(k) + text.mid(2 * qsizetype(k));
 }
 
-QString decodeaddr(const QString& text, const std::array<int, 3>& schedule) {
+QString decodeAddress(const QString& text, const std::array<int, 3>& schedule) {
     return decodeRounds(text, {schedule[0], schedule[1], schedule[2]});
 }
 
-QString decodepass(const QString& text, const std::array<int, 4>& schedule, int drop) {
+QString decodePassword(const QString& text, const std::array<int, 4>& schedule, int drop) {
     QString t = text;
-    for (int i = 0; i < 4; ++i) t = decodebase64(t);
+    for (int i = 0; i < 4; ++i) t = decodeBase64(t);
     t = decodeRounds(t, {schedule[0], schedule[1]});
     t = t.mid(std::max(drop, 0));
     return decodeRounds(t, {schedule[2], schedule[3]});
@@ -63,27 +63,28 @@ QString decodepass(const QString& text, const std::array<int, 4>& schedule, int 
 
 // Without loaded service settings there is no schedule to decode with; the result is then ""
 // rather than text decoded under a made-up schedule.
-QString decodeaddr(const QString& text) {
+QString decodeAddress(const QString& text) {
     const ServiceSettings* service = cs().env.service;
-    return service ? decodeaddr(text, service->addressSchedule) : QString();
+    return service ? decodeAddress(text, service->addressSchedule) : QString();
 }
 
-QString decodepass(const QString& text) {
+QString decodePassword(const QString& text) {
     const ServiceSettings* service = cs().env.service;
-    return service ? decodepass(text, service->passwordSchedule, service->passwordDrop) : QString();
+    return service ? decodePassword(text, service->passwordSchedule, service->passwordDrop)
+                   : QString();
 }
 
-QString md5hex(const QString& text) {
+QString md5Hex(const QString& text) {
     return QString::fromLatin1(platform::md5Digest(text.toUtf8()).toHex());
 }
 
-QString delspace(const QString& text) {
+QString deleteSpaces(const QString& text) {
     QString out = text;
     out.remove(u' ');
     return out;
 }
 
-QString trimblanks(const QString& text) {
+QString trimBlanks(const QString& text) {
     const auto blank = [](QChar c) { return c.unicode() <= u' '; };
     qsizetype begin = 0;
     qsizetype end = text.size();

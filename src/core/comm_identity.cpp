@@ -13,41 +13,41 @@ namespace {
 
 // Windows' computer-name buffer holds 16 characters including the terminating zero.
 constexpr qsizetype kComputerNameLength = 15;
-// getusersid's buffer: 261 characters.
+// getUserSid's buffer: 261 characters.
 constexpr std::uint32_t kUserSidBufferBytes = 522;
 // A valid SID has at most 15 sub-authorities.
 constexpr std::size_t kMaxSubAuthorities = 15;
 
 }  // namespace
 
-std::pair<bool, QString> hosttoip(const QString& name) {
+std::pair<bool, QString> hostToIp(const QString& name) {
     if (const auto address = platform::resolveIPv4(name)) return {true, *address};
     return {false, name};
 }
 
-bool iswin64() {
+bool isWin64() {
     return platform::is64BitMachine();
 }
 
-QString getosname() {
+QString getOsName() {
     QString product;
     try {
         RegistryCursor reg;
-        reg.setroot(stored::machineRoot);
-        reg.openkey(stored::systemVersionKey, true);
-        reg.setname(stored::productName);
-        product = reg.readstring();
+        reg.setRoot(stored::machineRoot);
+        reg.openKey(stored::systemVersionKey, true);
+        reg.setName(stored::productName);
+        product = reg.readString();
     } catch (const platform::RegistryError&) {
         product.clear();
     }
-    return product + u' ' + (iswin64() ? QStringLiteral("(64)") : QStringLiteral("(32)"));
+    return product + u' ' + (isWin64() ? QStringLiteral("(64)") : QStringLiteral("(32)"));
 }
 
-QString getpcname() {
+QString getPcName() {
     return platform::hostName().left(kComputerNameLength);
 }
 
-bool sidtotext(const Sid& sid, QString* text, std::uint32_t* size) {
+bool sidToText(const Sid& sid, QString* text, std::uint32_t* size) {
     if (!sid.valid || sid.subAuthorities.size() > kMaxSubAuthorities || !text || !size)
         return false;
     const auto needed = static_cast<std::uint32_t>(56 + 24 * sid.subAuthorities.size());
@@ -70,7 +70,7 @@ bool sidtotext(const Sid& sid, QString* text, std::uint32_t* size) {
     return true;
 }
 
-QString getusersid(const QString& machineIdPath) {
+QString getUserSid(const QString& machineIdPath) {
     const auto identity = platform::currentUserIdentity(machineIdPath);
     if (!identity) return {};
     Sid sid;
@@ -79,11 +79,11 @@ QString getusersid(const QString& machineIdPath) {
                           identity->machineWords[2], identity->uid};
     QString text;
     std::uint32_t size = kUserSidBufferBytes;
-    return sidtotext(sid, &text, &size) ? text : QString();
+    return sidToText(sid, &text, &size) ? text : QString();
 }
 
-QString getusersid() {
-    return getusersid(QString::fromLatin1(platform::kMachineIdPath));
+QString getUserSid() {
+    return getUserSid(QString::fromLatin1(platform::kMachineIdPath));
 }
 
 }  // namespace vemo

@@ -5,25 +5,25 @@
 
 namespace vemo {
 
-QString getwebdatadir() {
+QString webDataFolder() {
     const QString configured = cs().env.webDataDir;
     return configured.isEmpty() ? platform::defaultWebDataDir() : configured;
 }
 
-QString getcookiedir() {
-    return platform::webCookiesDir(getwebdatadir());
+QString getCookieDir() {
+    return platform::webCookiesDir(webDataFolder());
 }
 
-bool deletefiles(const QString& pattern) {
-    return platform::deleteWebDataFiles(getwebdatadir(), pattern);
+bool deleteFiles(const QString& pattern) {
+    return platform::deleteWebDataFiles(webDataFolder(), pattern);
 }
 
-void clearcookies() {
-    deletefiles(getcookiedir() + QStringLiteral("/*.txt"));
+void clearCookies() {
+    deleteFiles(getCookieDir() + QStringLiteral("/*.txt"));
 }
 
-void clearurlcache() {
-    const QString root = getwebdatadir();
+void clearUrlCache() {
+    const QString root = webDataFolder();
     platform::clearWebDataFolder(root, platform::webCacheDir(root));
 }
 

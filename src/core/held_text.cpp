@@ -26,23 +26,23 @@ std::array<QString, N> splitInto(const QString& text, const QString& separator) 
 
 }  // namespace
 
-std::array<QString, 5> split5(const QString& text, const QString& separator) {
+std::array<QString, 5> splitFive(const QString& text, const QString& separator) {
     return splitInto<5>(text, separator);
 }
 
-std::array<QString, 10> split10(const QString& text, const QString& separator) {
+std::array<QString, 10> splitTen(const QString& text, const QString& separator) {
     return splitInto<10>(text, separator);
 }
 
-std::array<QString, 5> HeldText::split5(const QString& separator) const {
-    return vemo::split5(text_, separator);
+std::array<QString, 5> HeldText::splitFive(const QString& separator) const {
+    return vemo::splitFive(text_, separator);
 }
 
-std::array<QString, 10> HeldText::split10(const QString& separator) const {
-    return vemo::split10(text_, separator);
+std::array<QString, 10> HeldText::splitTen(const QString& separator) const {
+    return vemo::splitTen(text_, separator);
 }
 
-QString HeldText::replacetext(const QString& oldText, const QString& newText, bool keep,
+QString HeldText::replaceText(const QString& oldText, const QString& newText, bool keep,
                               bool replaceAll, bool ignoreCase) {
     QString result = text_;
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -57,7 +57,7 @@ QString HeldText::replacetext(const QString& oldText, const QString& newText, bo
     return result;
 }
 
-QString HeldText::httpget(const QString& url, bool keep, qsizetype maxBodyBytes) {
+QString HeldText::fetch(const QString& url, bool keep, qsizetype maxBodyBytes) {
     const QString result = platform::httpGet(url, platform::kDefaultReadTimeoutMs, maxBodyBytes);
     if (keep) text_ = result;
     return result;

@@ -16,23 +16,23 @@ class HeldText {
     HeldText() = default;
     virtual ~HeldText() = default;
 
-    void settext(const QString& text) { text_ = text; }
-    QString gettext() const { return text_; }
-    std::array<QString, 5> split5(const QString& separator) const;
-    std::array<QString, 10> split10(const QString& separator) const;
-    QString replacetext(const QString& oldText, const QString& newText, bool keep,
+    void setText(const QString& text) { text_ = text; }
+    QString text() const { return text_; }
+    std::array<QString, 5> splitFive(const QString& separator) const;
+    std::array<QString, 10> splitTen(const QString& separator) const;
+    QString replaceText(const QString& oldText, const QString& newText, bool keep,
                         bool replaceAll = true, bool ignoreCase = false);
     // GET with a 30000 ms read timeout; "" on any failure, a body longer than maxBodyBytes
     // included. keep stores the result, empty or not.
-    QString httpget(const QString& url, bool keep, qsizetype maxBodyBytes = kPageMaxBodyBytes);
+    QString fetch(const QString& url, bool keep, qsizetype maxBodyBytes = kPageMaxBodyBytes);
 
   protected:
     QString text_;
     QString backup_;
 };
 
-// split5/split10 over any text, for callers that do not hold a `HeldText`.
-std::array<QString, 5> split5(const QString& text, const QString& separator);
-std::array<QString, 10> split10(const QString& text, const QString& separator);
+// splitFive/splitTen over any text, for callers that do not hold a `HeldText`.
+std::array<QString, 5> splitFive(const QString& text, const QString& separator);
+std::array<QString, 10> splitTen(const QString& text, const QString& separator);
 
 }  // namespace vemo

@@ -110,7 +110,7 @@ void setComboText(QComboBox* combo, const QString& text) {
 }  // namespace
 
 QString loc(const QString& en, const QString& zh) {
-    switch (cs().langid) {
+    switch (cs().languageId) {
         case 2:
             return en;
         case 3:
@@ -120,8 +120,8 @@ QString loc(const QString& en, const QString& zh) {
     }
 }
 
-QString langsuffix() {
-    switch (cs().langid) {
+QString langSuffix() {
+    switch (cs().languageId) {
         case 2:
             return QStringLiteral("_en");
         case 3:
@@ -133,16 +133,16 @@ QString langsuffix() {
 
 // Kept out of the application's display name: the windowing platforms append a display name to
 // every window title that does not already end with it.
-QString apptitle() {
-    return cs().apptitle;
+QString appTitle() {
+    return cs().appTitle;
 }
 
-void setapptitle(const QString& title) {
-    cs().apptitle = title;
+void setAppTitle(const QString& title) {
+    cs().appTitle = title;
 }
 
-QString titleForLanguage(int langid) {
-    switch (langid) {
+QString titleForLanguage(int languageId) {
+    switch (languageId) {
         case 2:
             return kEnglishTitle;
         case 3:
@@ -159,8 +159,8 @@ std::span<const CaptionRow> mainCaptions() {
     return kMainCaptions;
 }
 
-QString captionFor(const CaptionRow& row, int langid) {
-    switch (langid) {
+QString captionFor(const CaptionRow& row, int languageId) {
+    switch (languageId) {
         case 2:
             return QString::fromUtf16(row.en);
         case 3:
@@ -170,11 +170,11 @@ QString captionFor(const CaptionRow& row, int langid) {
     }
 }
 
-void applyCaptions(QObject* root, std::span<const CaptionRow> table, int langid) {
-    if (langid == 0) return;
+void applyCaptions(QObject* root, std::span<const CaptionRow> table, int languageId) {
+    if (languageId == 0) return;
     for (const CaptionRow& row : table) {
         if (QObject* control = findControl(root, QString::fromLatin1(row.control)))
-            setCaption(control, row.column, captionFor(row, langid));
+            setCaption(control, row.column, captionFor(row, languageId));
     }
 }
 

@@ -10,18 +10,18 @@ class QObject;
 
 namespace vemo {
 
-// By cs().langid: 2 the English text, 3 the Simplified text in Traditional characters, otherwise
-// the Simplified text. Evaluate it when the text is shown; never keep the result.
+// By cs().languageId: 2 the English text, 3 the Simplified text in Traditional characters,
+// otherwise the Simplified text. Evaluate it when the text is shown; never keep the result.
 QString loc(const QString& en, const QString& zh);
 
 // Suffix of the server scripts that come in language variants: "_en", "_tw" or "".
-QString langsuffix();
+QString langSuffix();
 
 // The application title (set at start and by languageChanged).
-QString apptitle();
-void setapptitle(const QString& title);
+QString appTitle();
+void setAppTitle(const QString& title);
 // The title of a language: "Vemo IP Client v8.1" or "塔沃加速器 v8.1" (Traditional: converted).
-QString titleForLanguage(int langid);
+QString titleForLanguage(int languageId);
 
 // One row of a window's caption table. column >= 0 addresses a column header of an item view.
 // trad, when set, replaces the converted Chinese caption in Traditional Chinese.
@@ -37,11 +37,11 @@ std::span<const CaptionRow> loginCaptions();
 std::span<const CaptionRow> mainCaptions();
 
 // The caption a row gets in a language (1, 2 or 3).
-QString captionFor(const CaptionRow& row, int langid);
+QString captionFor(const CaptionRow& row, int languageId);
 
-// Sets every control of the table found below root (by objectName) to its caption in langid.
-// langid 0 leaves the designed captions.
-void applyCaptions(QObject* root, std::span<const CaptionRow> table, int langid);
+// Sets every control of the table found below root (by objectName) to its caption in languageId.
+// languageId 0 leaves the designed captions.
+void applyCaptions(QObject* root, std::span<const CaptionRow> table, int languageId);
 
 // Sets one control's caption: label, button, group box, action, menu, the current item of a
 // combo box, or (column >= 0) an item view's column header.

@@ -7,12 +7,12 @@ namespace vemo {
 RegistryCursor::RegistryCursor(platform::Registry* registry)
     : registry_(registry ? registry : cs().env.registry) {}
 
-void RegistryCursor::setroot(platform::RegRoot root) {
+void RegistryCursor::setRoot(platform::RegRoot root) {
     root_ = root;
     open_ = false;
 }
 
-void RegistryCursor::openkey(const QString& path, bool create) {
+void RegistryCursor::openKey(const QString& path, bool create) {
     key_ = path;
     open_ = false;
     QString relative = path;
@@ -35,7 +35,7 @@ void RegistryCursor::writeCurrent(const platform::RegValue& value) {
                                       "\"");
 }
 
-QString RegistryCursor::readstring(bool keep) {
+QString RegistryCursor::readString(bool keep) {
     QString result;
     if (const auto value = readCurrent(name_)) {
         if (value->type != platform::RegValue::Type::String)
@@ -47,7 +47,7 @@ QString RegistryCursor::readstring(bool keep) {
     return result;
 }
 
-bool RegistryCursor::readbool() {
+bool RegistryCursor::readBool() {
     const auto value = readCurrent(name_);
     if (!value) return false;
     if (value->type != platform::RegValue::Type::Dword)
@@ -56,15 +56,15 @@ bool RegistryCursor::readbool() {
     return value->dword != 0;
 }
 
-void RegistryCursor::writestring(const QString& text) {
+void RegistryCursor::writeString(const QString& text) {
     writeCurrent(platform::RegValue::string(text));
 }
 
-void RegistryCursor::writebool(bool value) {
+void RegistryCursor::writeBool(bool value) {
     writeCurrent(platform::RegValue::number(value ? 1 : 0));
 }
 
-bool RegistryCursor::valueexists(const QString& name) {
+bool RegistryCursor::valueExists(const QString& name) {
     return readCurrent(name).has_value();
 }
 

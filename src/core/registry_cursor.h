@@ -15,14 +15,14 @@ class RegistryCursor : public HeldText {
   public:
     explicit RegistryCursor(platform::Registry* registry = nullptr);
 
-    void setroot(platform::RegRoot root);
-    void openkey(const QString& path, bool create);
-    void setname(const QString& name) { name_ = name; }
-    QString readstring(bool keep = false);  // raises platform::RegistryError on a DWORD
-    bool readbool();                        // raises platform::RegistryError on a string
-    void writestring(const QString& text);  // raises platform::RegistryError on failure
-    void writebool(bool value);             // raises platform::RegistryError on failure
-    bool valueexists(const QString& name);
+    void setRoot(platform::RegRoot root);
+    void openKey(const QString& path, bool create);
+    void setName(const QString& name) { name_ = name; }
+    QString readString(bool keep = false);  // raises platform::RegistryError on a DWORD
+    bool readBool();                        // raises platform::RegistryError on a string
+    void writeString(const QString& text);  // raises platform::RegistryError on failure
+    void writeBool(bool value);             // raises platform::RegistryError on failure
+    bool valueExists(const QString& name);
 
   private:
     std::optional<platform::RegValue> readCurrent(const QString& name) const;

@@ -22,7 +22,7 @@ QString idleCaption() {
 
 }  // namespace
 
-QString batchdelaytext(std::int64_t roundTripMs) {
+QString batchDelayText(std::int64_t roundTripMs) {
     return QString::number(roundTripMs * 9 / 10);
 }
 
@@ -63,11 +63,11 @@ void BatchLatencyTest::toggleBatchTest() {
         view_.setSortTimerEnabled(true);
         return;
     }
-    stopbatchtest();
+    stopBatchTest();
     view_.sortTree();
 }
 
-void BatchLatencyTest::stopbatchtest() {
+void BatchLatencyTest::stopBatchTest() {
     running_ = false;
     view_.setSpeedCaption(idleCaption());
     wake_.notify_all();
@@ -78,10 +78,10 @@ void BatchLatencyTest::stopbatchtest() {
 
 void BatchLatencyTest::resortDuringTest() {
     view_.sortTree();
-    showpoolstatus();
+    showPoolStatus();
 }
 
-void BatchLatencyTest::showpoolstatus() {
+void BatchLatencyTest::showPoolStatus() {
     // Only ever called on the UI thread, so the calls are serialized already.
     view_.setPoolStatus(
         QStringLiteral("%1/%2").arg(pool_->pendingCount()).arg(pool_->threadCount()));
@@ -143,7 +143,7 @@ std::optional<std::vector<BatchLatencyTest::Target>> BatchLatencyTest::askForPas
             }
             if (sortFirst) {
                 view_.sortTree();
-                showpoolstatus();
+                showPoolStatus();
             }
             promise->set_value(passTargets());
         },
@@ -187,10 +187,10 @@ void BatchLatencyTest::writeResult(const std::weak_ptr<LineRecord>& line,
         return;
     }
     if (result.status == platform::EchoStatus::Reply) {
-        view_.writeLatency(record, batchdelaytext(result.elapsedMs()), record->losttimes);
+        view_.writeLatency(record, batchDelayText(result.elapsedMs()), record->lostTimes);
     } else {
         view_.writeLatency(record, loc(QStringLiteral("Unknown"), QStringLiteral("禁ping")),
-                           record->losttimes + 1);
+                           record->lostTimes + 1);
     }
 }
 
@@ -199,7 +199,7 @@ void BatchLatencyTest::tellNoSocketOnce() {
     platform::Prompts* prompts = cs().env.prompts;
     if (!prompts) return;
     prompts->message(
-        nullptr, platform::PromptIcon::Warning, apptitle(),
+        nullptr, platform::PromptIcon::Warning, appTitle(),
         loc(QStringLiteral("Latency cannot be tested: this computer does not let the client send "
                            "ICMP echo requests. Run it as root, or allow ping sockets for your "
                            "group (sysctl net.ipv4.ping_group_range)."),

@@ -23,7 +23,7 @@
 namespace vemo {
 
 // The latency text of a round-trip time: 90 % of it, truncated (100 ms shows 90).
-QString batchdelaytext(std::int64_t roundTripMs);
+QString batchDelayText(std::int64_t roundTripMs);
 
 class BatchLatencyTest : public QObject {
     Q_OBJECT
@@ -48,11 +48,11 @@ class BatchLatencyTest : public QObject {
     // Button `batchTestButton`: starts the test, or stops it when the caption says it runs.
     void toggleBatchTest();
     // Ends a running test: flag, caption, batch thread, resortTimer. No sort.
-    void stopbatchtest();
+    void stopBatchTest();
     // resortTimer (2000 ms during a test): re-sort, pool status.
     void resortDuringTest();
     // poolStatusLabel := waiting tasks "/" pool threads.
-    void showpoolstatus();
+    void showPoolStatus();
 
     // Batch threads alive right now (0 or 1).
     int batchThreadCount() const { return liveThreads_.load(); }

@@ -29,7 +29,7 @@ class BatchLatencyView {
     virtual std::vector<std::shared_ptr<LineRecord>> lines() const = 0;
     // Stores a result in record and repaints its row.
     virtual void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                              int losttimes) = 0;
+                              int lostTimes) = 0;
 };
 
 }  // namespace vemo

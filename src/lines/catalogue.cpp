@@ -68,7 +68,7 @@ const LineStore& Catalogue::store() const {
 }
 
 void Catalogue::showMessage(platform::PromptIcon icon, const QString& text) const {
-    if (cs().env.prompts) cs().env.prompts->message(c_.window, icon, apptitle(), text);
+    if (cs().env.prompts) cs().env.prompts->message(c_.window, icon, appTitle(), text);
 }
 
 void Catalogue::setAreas() {
@@ -98,12 +98,12 @@ bool Catalogue::restoreSavedChoice() {
     return true;
 }
 
-bool Catalogue::loadareas() {
+bool Catalogue::loadAreas() {
     setAreas();
     return restoreSavedChoice();
 }
 
-bool Catalogue::reloadareas() {
+bool Catalogue::reloadAreas() {
     setAreas();
     const int index = searchareaindex_;
     c_.areaCombo->setCurrentIndex(selects(c_.areaCombo, index) ? index : -1);
@@ -113,33 +113,33 @@ bool Catalogue::reloadareas() {
     return true;
 }
 
-void Catalogue::selectfirstarea() {
+void Catalogue::selectFirstArea() {
     c_.areaCombo->setCurrentIndex(0);
     areaChanged();
 }
 
-void Catalogue::openfirstnode() {
+void Catalogue::openFirstNode() {
     // The tree follows the restored area while the line combo keeps the restored line.
-    if (openedArea_) filllinetree(*openedArea_, QString(), true);
-    tree_->focusfirstnode();
-    tree_->showlinelabel();
+    if (openedArea_) fillLineTree(*openedArea_, QString(), true);
+    tree_->focusFirstNode();
+    tree_->showLineLabel();
 }
 
-void Catalogue::opencatalogue() {
-    if (!loadareas()) selectfirstarea();
-    openfirstnode();
+void Catalogue::openCatalogue() {
+    if (!loadAreas()) selectFirstArea();
+    openFirstNode();
 }
 
-Catalogue::Fill Catalogue::filllinetree(const QString& area, const QString& filter, bool quiet) {
+Catalogue::Fill Catalogue::fillLineTree(const QString& area, const QString& filter, bool quiet) {
     if (lines_.batchTesting) {
         showMessage(platform::PromptIcon::Information,
                     loc(QStringLiteral("please close bat speed"), QStringLiteral("请先关闭测速")));
         return Fill::Refused;
     }
     model_->clear();
-    LineFill lines = collectlines(store(), area, filter);
-    if (!lines.hadentries()) return Fill::NoEntries;
-    model_->setrecords(std::move(lines.records));
+    LineFill lines = collectLines(store(), area, filter);
+    if (!lines.hadEntries()) return Fill::NoEntries;
+    model_->setRecords(std::move(lines.records));
     if (!lines.broken()) return Fill::Filled;
     if (!quiet)
         showMessage(platform::PromptIcon::Warning,
@@ -147,12 +147,12 @@ Catalogue::Fill Catalogue::filllinetree(const QString& area, const QString& filt
                                        "field is not a number); the lines after it are not shown"),
                         QStringLiteral("服务器列表中的线路“%1”已损坏（L2TP 字段不是数字），"
                                        "其后的线路未显示"))
-                        .arg(*lines.brokenline));
+                        .arg(*lines.brokenLine));
     return Fill::Broken;
 }
 
 Catalogue::Fill Catalogue::changeArea(const QString& filter) {
-    const Fill fill = filllinetree(c_.areaCombo->currentText(), filter);
+    const Fill fill = fillLineTree(c_.areaCombo->currentText(), filter);
     if (fill == Fill::NoEntries) c_.lineCombo->clear();
     if (fill == Fill::Filled) {
         setLines(c_.areaCombo->currentText());
@@ -171,12 +171,12 @@ void Catalogue::areaChangedWithFilter() {
 
 void Catalogue::openAreaBarItem(const QString& caption) {
     openedArea_ = caption;
-    filllinetree(caption, QString());
+    fillLineTree(caption, QString());
 }
 
 void Catalogue::openAreaBarItemWithFilter(const QString& caption) {
     openedArea_ = caption;
-    filllinetree(caption, c_.lineNameEdit ? c_.lineNameEdit->text() : QString());
+    fillLineTree(caption, c_.lineNameEdit ? c_.lineNameEdit->text() : QString());
 }
 
 void Catalogue::refreshLines() {
@@ -196,13 +196,13 @@ void Catalogue::refreshLines() {
     }
     lines_.store = fresh;
     // A saved choice that fits the new list no more falls back to the first area.
-    if (!loadareas()) c_.areaCombo->setCurrentIndex(0);
+    if (!loadAreas()) c_.areaCombo->setCurrentIndex(0);
     areaChanged();
 }
 
 void Catalogue::searchLineName() {
     searchareaindex_ = c_.areaCombo->currentIndex();
-    if (!reloadareas()) return;
+    if (!reloadAreas()) return;
     const QString filter = c_.lineNameEdit ? c_.lineNameEdit->text() : QString();
     // A damaged line ends the search; a fill refused during a batch test does not.
     if (changeArea(filter) == Fill::Broken || model_->size() == 0) return;

@@ -42,18 +42,18 @@ class Catalogue : public QObject {
               LineTreeView* tree, QObject* parent = nullptr);
 
     // First show: the lists and the tree, the last area and line restored.
-    void opencatalogue();
+    void openCatalogue();
     // Areas into the area combo, then the saved area and line; false when the saved indexes
     // select nothing (the combos keep what was done up to that point).
-    bool loadareas();
+    bool loadAreas();
     // The fallback of a failed restore: the first area and its first line.
-    void selectfirstarea();
+    void selectFirstArea();
     // Fills the tree with the restored area, focuses its first node and shows the line label.
-    void openfirstnode();
-    // The search's variant of loadareas: the area saved by the search, no registry.
-    bool reloadareas();
+    void openFirstNode();
+    // The search's variant of loadAreas: the area saved by the search, no registry.
+    bool reloadAreas();
 
-    Fill filllinetree(const QString& area, const QString& filter, bool quiet = false);
+    Fill fillLineTree(const QString& area, const QString& filter, bool quiet = false);
     void areaChanged();
     void areaChangedWithFilter();
     void openAreaBarItem(const QString& caption);
@@ -61,7 +61,7 @@ class Catalogue : public QObject {
     void refreshLines();
     void searchLineName();
 
-    int searchareaindex() const { return searchareaindex_; }
+    int searchAreaIndex() const { return searchareaindex_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,11 +14,11 @@ bool isTimeout(const QString& delay) {
 
 }  // namespace
 
-std::optional<QColor> latencycolour(const QString& delay) {
+std::optional<QColor> latencyColour(const QString& delay) {
     if (isTimeout(delay)) return QColor(164, 162, 165);
     if (delay == QLatin1String("NA")) return std::nullopt;
     // "Unknown", "禁ping" and other words count as 0 ms.
-    const int v = delayinteger(delay).value_or(0);
+    const int v = delayInteger(delay).value_or(0);
     if (v < 0) return std::nullopt;
     if (v <= 200) return QColor(170, 255, 155);
     if (v <= 250) return QColor(200, 255, 150);

@@ -9,15 +9,15 @@ namespace vemo {
 
 // The brush of a row whose latency text is delay; nothing when the row keeps the background it
 // already has ("NA", a negative number).
-std::optional<QColor> latencycolour(const QString& delay);
+std::optional<QColor> latencyColour(const QString& delay);
 
-inline QColor focusedrowcolour() {
+inline QColor focusedRowColour() {
     return QColor(100, 200, 255);
 }
-inline QColor focusedtextcolour() {
+inline QColor focusedTextColour() {
     return QColor(0, 0, 255);
 }
-inline QColor selectionblendcolour() {
+inline QColor selectionBlendColour() {
     return QColor(55, 109, 125, 200);
 }
 

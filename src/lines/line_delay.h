@@ -6,7 +6,7 @@
 
 namespace vemo {
 
-inline std::optional<int> delayinteger(const QString& delay) {
+inline std::optional<int> delayInteger(const QString& delay) {
     bool ok = false;
     const int value = delay.toInt(&ok, 10);
     return ok ? std::optional<int>(value) : std::nullopt;

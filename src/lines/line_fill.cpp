@@ -8,23 +8,23 @@
 
 namespace vemo {
 
-std::shared_ptr<LineRecord> makelinerecord(const QString& name,
+std::shared_ptr<LineRecord> makeLineRecord(const QString& name,
                                            const std::array<QString, 5>& fields) {
     bool isInteger = false;
     const int l2tp = fields[2].toInt(&isInteger, 10);
     if (!isInteger) return nullptr;
     auto record = std::make_shared<LineRecord>();
     record->name = name;
-    record->ip = decodeaddr(fields[0]);
+    record->ip = decodeAddress(fields[0]);
     record->delay = QStringLiteral("NA");
-    record->onlinerate = fields[1];
-    record->l2tpstatus = l2tp == 1 ? loc(QStringLiteral("yes"), QStringLiteral("支持"))
+    record->onlineRate = fields[1];
+    record->l2tpStatus = l2tp == 1 ? loc(QStringLiteral("yes"), QStringLiteral("支持"))
                                    : loc(QStringLiteral("-"), QStringLiteral("不支持"));
-    record->marknum = fields[3];
+    record->markNum = fields[3];
     return record;
 }
 
-LineFill collectlines(const LineStore& store, const QString& area, const QString& filter) {
+LineFill collectLines(const LineStore& store, const QString& area, const QString& filter) {
     LineFill fill;
     const auto& entries = store.entries(area);
     fill.keys.reserve(static_cast<qsizetype>(entries.size()));
@@ -33,11 +33,11 @@ LineFill collectlines(const LineStore& store, const QString& area, const QString
         // A repeated key reads the value of its first entry, as every lookup by key does.
         const QString value = store.value(area, entry.key);
         if (value.isEmpty()) continue;
-        const auto fields = split5(value, QStringLiteral(","));
+        const auto fields = splitFive(value, QStringLiteral(","));
         if (!filter.isEmpty() && !entry.key.contains(filter, Qt::CaseSensitive)) continue;
-        auto record = makelinerecord(entry.key, fields);
+        auto record = makeLineRecord(entry.key, fields);
         if (!record) {
-            fill.brokenline = entry.key;
+            fill.brokenLine = entry.key;
             break;
         }
         fill.records.push_back(std::move(record));

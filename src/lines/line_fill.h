@@ -18,19 +18,19 @@ struct LineFill {
     std::vector<std::shared_ptr<LineRecord>> records;  // the nodes, in document order
     QStringList keys;  // every key of the area (the line combo's items)
     // The line whose L2TP field is not an integer; the records stop before it.
-    std::optional<QString> brokenline;
+    std::optional<QString> brokenLine;
 
-    bool hadentries() const { return !keys.isEmpty(); }
-    bool broken() const { return brokenline.has_value(); }
+    bool hadEntries() const { return !keys.isEmpty(); }
+    bool broken() const { return brokenLine.has_value(); }
 };
 
-// The node of one line from its name and its value's fields (split5 on ","); nothing when the
+// The node of one line from its name and its value's fields (splitFive on ","); nothing when the
 // L2TP field is not an integer.
-std::shared_ptr<LineRecord> makelinerecord(const QString& name,
+std::shared_ptr<LineRecord> makeLineRecord(const QString& name,
                                            const std::array<QString, 5>& fields);
 
 // The lines of area whose name contains filter (case-sensitive; an empty filter takes all);
 // lines with an empty value are listed in keys but get no record.
-LineFill collectlines(const LineStore& store, const QString& area, const QString& filter);
+LineFill collectLines(const LineStore& store, const QString& area, const QString& filter);
 
 }  // namespace vemo

@@ -14,11 +14,11 @@ DownloadedLineList downloadLineList(LineListRequest request, const AccountSessio
                                     const QString& user) {
     // Read here: the worker gets its own copies.
     const QString host = session.hosts.main;
-    const QString viewstr = session.tokens.view;
-    return blockingcall<DownloadedLineList>([&] {
+    const QString viewToken = session.tokens.view;
+    return blockingCall<DownloadedLineList>([&] {
         DownloadedLineList list;
-        list.reply = request == LineListRequest::Login ? vpnlist(host, viewstr, user)
-                                                       : flushvpnlist(host, viewstr, user);
+        list.reply = request == LineListRequest::Login ? vpnList(host, viewToken, user)
+                                                       : flushVpnList(host, viewToken, user);
         // Parsed off the UI thread as well: a large list never stalls the window.
         list.store = std::make_shared<LineStore>(list.reply);
         return list;
@@ -28,7 +28,7 @@ DownloadedLineList downloadLineList(LineListRequest request, const AccountSessio
 void showLineListUnavailable(QWidget* window) {
     if (!cs().env.prompts) return;
     cs().env.prompts->message(
-        window, platform::PromptIcon::None, apptitle(),
+        window, platform::PromptIcon::None, appTitle(),
         loc(QStringLiteral("Unable to update the server list, please try again later"),
             QStringLiteral("无法更新服务器列表，请稍后再试")));
 }
@@ -36,11 +36,11 @@ void showLineListUnavailable(QWidget* window) {
 void showLineListTooLarge(QWidget* window) {
     if (!cs().env.prompts) return;
     cs().env.prompts->message(
-        window, platform::PromptIcon::Warning, apptitle(),
+        window, platform::PromptIcon::Warning, appTitle(),
         loc(QStringLiteral("The server list is too large to show (more than %1 areas and "
                            "lines); the current list is kept"),
             QStringLiteral("服务器列表过大（超过%1个地区和线路），无法显示，保留当前列表"))
-            .arg(LineStore::maxitems));
+            .arg(LineStore::maxItems));
 }
 
 }  // namespace vemo

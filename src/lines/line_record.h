@@ -10,12 +10,12 @@ struct LineRecord {
     QString ip;          // decoded server address
     QString name;        // line name (the entry key)
     QString delay;       // "NA" after a fill; measured ms, "Unknown" or "禁ping" after a test
-    QString lostpacket;  // always ""
-    QString sendtimes;   // always ""
-    std::int32_t losttimes = 0;
-    QString onlinerate;
-    QString l2tpstatus;
-    QString marknum;
+    QString lostPacket;  // always ""
+    QString sendTimes;   // always ""
+    std::int32_t lostTimes = 0;
+    QString onlineRate;
+    QString l2tpStatus;
+    QString markNum;
 };
 
 }  // namespace vemo

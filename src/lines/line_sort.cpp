@@ -21,11 +21,11 @@ int compareKeys(const LineRecord& a, const LineRecord& b, int column) {
         case 0:
             return compareTexts(a.name, b.name);
         case 1:
-            return threeWay(delaysortkey(a), delaysortkey(b));
+            return threeWay(delaySortKey(a), delaySortKey(b));
         case 2:
-            return compareTexts(a.onlinerate, b.onlinerate);
+            return compareTexts(a.onlineRate, b.onlineRate);
         case 3:
-            return compareTexts(a.l2tpstatus, b.l2tpstatus);
+            return compareTexts(a.l2tpStatus, b.l2tpStatus);
         default:
             return 0;
     }
@@ -33,8 +33,8 @@ int compareKeys(const LineRecord& a, const LineRecord& b, int column) {
 
 }  // namespace
 
-int delaysortkey(const LineRecord& record) {
-    return delayinteger(record.delay).value_or(unmeasureddelaykey);
+int delaySortKey(const LineRecord& record) {
+    return delayInteger(record.delay).value_or(unmeasuredDelayKey);
 }
 
 int compareLines(const LineRecord& record1, const LineRecord& record2, int column, int sortColumn,

@@ -38,7 +38,7 @@ LineStore::LineStore(const QString& text) {
 bool LineStore::addLine(QStringView line) {
     if (line.isEmpty() || line.front() == u';') return true;
     if (isSectionHeader(line)) {
-        if (++itemCount_ > maxitems) return false;
+        if (++itemCount_ > maxItems) return false;
         const QString name = line.mid(1, line.size() - 2).trimmed().toString();
         if (!firstSection_.contains(name))
             firstSection_.insert(name, static_cast<int>(sections_.size()));
@@ -48,7 +48,7 @@ bool LineStore::addLine(QStringView line) {
     if (sections_.empty()) return true;
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) return true;  // kept by INI readers with an empty key; never a line of the list
-    if (++itemCount_ > maxitems) return false;
+    if (++itemCount_ > maxItems) return false;
     Section& section = sections_.back();
     Entry entry{line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString()};
     if (!section.firstEntry.contains(entry.key))
@@ -87,7 +87,7 @@ QString LineStore::value(const QString& section, const QString& key) const {
     return it == found->firstEntry.constEnd() ? QString() : found->entries[*it].value;
 }
 
-void loadlinestore(LineCatalogue& catalogue, const QString& text) {
+void loadLineStore(LineCatalogue& catalogue, const QString& text) {
     catalogue.store = std::make_shared<LineStore>(text);
 }
 

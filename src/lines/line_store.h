@@ -20,7 +20,7 @@ class LineStore {
 
     // More areas and lines together than the window's combos can list: such a document is
     // refused whole.
-    static constexpr int maxitems = 100000;
+    static constexpr int maxItems = 100000;
 
     LineStore() = default;
     // Parses any text, however broken; the work is linear in its length.
@@ -60,6 +60,6 @@ class LineStore {
 struct LineCatalogue;
 
 // Replaces the catalogue's store with one parsed from text.
-void loadlinestore(LineCatalogue& catalogue, const QString& text);
+void loadLineStore(LineCatalogue& catalogue, const QString& text);
 
 }  // namespace vemo

@@ -29,7 +29,7 @@ void LineTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const QVariant background = index.data(Qt::BackgroundRole);
         const QColor under = background.canConvert<QColor>() ? background.value<QColor>()
                                                              : option.palette.color(QPalette::Base);
-        cell.backgroundBrush = blend(under, selectionblendcolour());
+        cell.backgroundBrush = blend(under, selectionBlendColour());
         cell.state &= ~QStyle::State_Selected;
         if (!foreground.isValid())
             cell.palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
@@ -46,7 +46,7 @@ void LineTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 QSize LineTreeDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(rowheight);
+    size.setHeight(rowHeight);
     return size;
 }
 

@@ -9,7 +9,7 @@ namespace vemo {
 class LineTreeDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
-    static constexpr int rowheight = 20;
+    static constexpr int rowHeight = 20;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -35,7 +35,7 @@ QVariant LineTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             return background(rec);
         case Qt::ForegroundRole:
-            return focused ? QVariant(focusedtextcolour()) : QVariant();
+            return focused ? QVariant(focusedTextColour()) : QVariant();
         case Qt::FontRole: {
             if (!focused) return {};
             QFont bold;
@@ -54,9 +54,9 @@ QVariant LineTreeModel::displayText(const LineRecord& rec, int column) const {
         case DelayColumn:
             return rec.delay;
         case OnlineRateColumn:
-            return rec.onlinerate;
+            return rec.onlineRate;
         case L2tpColumn:
-            return rec.l2tpstatus;
+            return rec.l2tpStatus;
         default:
             return {};
     }
@@ -64,8 +64,8 @@ QVariant LineTreeModel::displayText(const LineRecord& rec, int column) const {
 
 QVariant LineTreeModel::background(const LineRecord& rec) const {
     // The latency colour covers the focused fill; "NA" and negative values keep it.
-    if (const auto colour = latencycolour(rec.delay)) return *colour;
-    if (&rec == focused_) return focusedrowcolour();
+    if (const auto colour = latencyColour(rec.delay)) return *colour;
+    if (&rec == focused_) return focusedRowColour();
     return {};
 }
 
@@ -85,10 +85,10 @@ bool LineTreeModel::setHeaderData(int section, Qt::Orientation orientation, cons
 }
 
 void LineTreeModel::clear() {
-    setrecords({});
+    setRecords({});
 }
 
-void LineTreeModel::setrecords(std::vector<std::shared_ptr<LineRecord>> records) {
+void LineTreeModel::setRecords(std::vector<std::shared_ptr<LineRecord>> records) {
     beginResetModel();
     rows_ = std::move(records);
     focused_ = nullptr;
@@ -101,16 +101,16 @@ std::shared_ptr<LineRecord> LineTreeModel::record(int row) const {
     return rows_[static_cast<size_t>(row)];
 }
 
-int LineTreeModel::rowof(const LineRecord* record) const {
+int LineTreeModel::rowOf(const LineRecord* record) const {
     return rowIndex_.value(record, -1);
 }
 
-bool LineTreeModel::updatelatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                                  int losttimes) {
+bool LineTreeModel::updateLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
+                                  int lostTimes) {
     if (!record) return false;
     record->delay = delay;
-    record->losttimes = losttimes;
-    const int row = rowof(record.get());
+    record->lostTimes = lostTimes;
+    const int row = rowOf(record.get());
     if (row < 0) return false;
     emitRowChanged(row);
     return true;
@@ -150,12 +150,12 @@ void LineTreeModel::resort() {
     sort(sortColumn_, sortOrder_);
 }
 
-void LineTreeModel::setfocusedrecord(const LineRecord* record) {
+void LineTreeModel::setFocusedRecord(const LineRecord* record) {
     if (record == focused_) return;
-    const int before = rowof(focused_);
-    focused_ = rowof(record) >= 0 ? record : nullptr;
+    const int before = rowOf(focused_);
+    focused_ = rowOf(record) >= 0 ? record : nullptr;
     if (before >= 0) emitRowChanged(before);
-    if (focused_) emitRowChanged(rowof(focused_));
+    if (focused_) emitRowChanged(rowOf(focused_));
 }
 
 void LineTreeModel::emitRowChanged(int row) {

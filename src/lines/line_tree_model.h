@@ -2,7 +2,7 @@
 // The rows of the line tree: one shared `LineRecord` record per line of the shown area, four
 // columns, colours by latency and the focused row drawn bold and blue. Used on the UI thread only;
 // background work keeps a record alive through its shared pointer and hands new latency
-// values to updatelatency() on the UI thread.
+// values to updateLatency() on the UI thread.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -37,28 +37,28 @@ class LineTreeModel : public QAbstractTableModel {
 
     // Rows
     void clear();
-    void setrecords(std::vector<std::shared_ptr<LineRecord>> records);
+    void setRecords(std::vector<std::shared_ptr<LineRecord>> records);
     int size() const { return static_cast<int>(rows_.size()); }
     std::shared_ptr<LineRecord> record(int row) const;
     // The records in the order shown.
     std::vector<std::shared_ptr<LineRecord>> records() const { return rows_; }
     // The row showing record, or -1.
-    int rowof(const LineRecord* record) const;
+    int rowOf(const LineRecord* record) const;
 
     // Stores a measured latency in record and repaints its row; false when the record is no
     // longer shown (the fields are written all the same).
-    bool updatelatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                       int losttimes);
+    bool updateLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
+                       int lostTimes);
 
     // The sort the tree keeps: column 1 ascending until changed.
-    int sortcolumn() const { return sortColumn_; }
-    Qt::SortOrder sortorder() const { return sortOrder_; }
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
     // Sorts again by the kept sort column and direction.
     void resort();
 
     // The focused row is drawn bold and blue on its own background.
-    void setfocusedrecord(const LineRecord* record);
-    const LineRecord* focusedrecord() const { return focused_; }
+    void setFocusedRecord(const LineRecord* record);
+    const LineRecord* focusedRecord() const { return focused_; }
 
   signals:
     void sortChanged(int column, Qt::SortOrder order);

@@ -54,7 +54,7 @@ void LineTreeView::setUpView() {
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(model_->sortcolumn(), model_->sortorder());
+    header->setSortIndicator(model_->sortColumn(), model_->sortOrder());
     header->resizeSection(LineTreeModel::NameColumn, 155);
     header->resizeSection(LineTreeModel::DelayColumn, 75);
     header->resizeSection(LineTreeModel::OnlineRateColumn, 70);
@@ -76,7 +76,7 @@ void LineTreeView::connectSignals() {
     connect(lineTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 const auto record = model_->record(current.row());
-                model_->setfocusedrecord(record.get());
+                model_->setFocusedRecord(record.get());
             });
     connect(lineTree, &QAbstractItemView::clicked, this, &LineTreeView::lineTreeClicked);
     connect(lineTree, &QAbstractItemView::doubleClicked, this,
@@ -92,8 +92,8 @@ void LineTreeView::connectSignals() {
 
 void LineTreeView::lineTreeHeaderClicked(int column) {
     // Every click turns the direction round, whichever column was sorted before.
-    model_->sort(column, opposite(model_->sortorder()));
-    run(commands.showpoolstatus);
+    model_->sort(column, opposite(model_->sortOrder()));
+    run(commands.showPoolStatus);
 }
 
 void LineTreeView::lineTreeClicked() {
@@ -104,7 +104,7 @@ void LineTreeView::lineTreeClicked() {
     }
     if (record->name.isEmpty()) return;
     c_.lineCombo->setCurrentIndex(c_.lineCombo->findText(record->name));
-    showlinelabel();
+    showLineLabel();
 }
 
 void LineTreeView::lineTreeKeyPressed(int key) {
@@ -112,7 +112,7 @@ void LineTreeView::lineTreeKeyPressed(int key) {
 }
 
 void LineTreeView::speedTestLine() {
-    run(commands.singletest);
+    run(commands.singleTest);
 }
 
 void LineTreeView::connectFromLineMenu() {
@@ -123,14 +123,14 @@ void LineTreeView::copyLineName() {
     QApplication::clipboard()->setText(c_.lineCombo->currentText());
 }
 
-void LineTreeView::showlinelabel() {
+void LineTreeView::showLineLabel() {
     if (!c_.lineLabel) return;
     // Only the fixed words follow the language; the line name is shown as the server sent it.
     c_.lineLabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
                           c_.lineCombo->currentText());
 }
 
-void LineTreeView::focusfirstnode() {
+void LineTreeView::focusFirstNode() {
     if (model_->size() == 0) return;
     c_.lineTree->selectionModel()->setCurrentIndex(
         model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -29,8 +29,8 @@ class LineTreeView : public QObject {
     // Commands of other subsystems; an empty one does nothing.
     struct Commands {
         std::function<void()> connect;         // connectLine
-        std::function<void()> singletest;      // startSingleTest
-        std::function<void()> showpoolstatus;  // after every header sort
+        std::function<void()> singleTest;      // startSingleTest
+        std::function<void()> showPoolStatus;  // after every header sort
     };
 
     // Installs model into lineTree (the view keeps the model; both live as long as lineTree).
@@ -48,9 +48,9 @@ class LineTreeView : public QObject {
     void connectFromLineMenu();
     void copyLineName();
     // lineLabel := "当前节点：" / "Line:" and the line combo's text.
-    void showlinelabel();
+    void showLineLabel();
     // Gives the first row the focus (nothing when the tree is empty).
-    void focusfirstnode();
+    void focusFirstNode();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -25,7 +25,7 @@ bool isCountedAsListed(platform::EchoStatus status) {
 
 }  // namespace
 
-QString icmpreplyline(const QString& name, std::int64_t roundTripMs) {
+QString icmpReplyLine(const QString& name, std::int64_t roundTripMs) {
     if (roundTripMs >= SingleLatencyTest::receiveTimeoutMs) {
         return QStringLiteral("Request timed out.");
     }
@@ -77,7 +77,7 @@ void SingleLatencyTest::runSeries() {
         warn(loc(QStringLiteral("Error occurred, please close the program to run"),
                  QStringLiteral("发生错误，请关闭程序再重新运行")));
     }
-    const QString address = decodeaddr(split5(value, QStringLiteral(","))[0]);
+    const QString address = decodeAddress(splitFive(value, QStringLiteral(","))[0]);
 
     createDialog();
     dialog_->replyList->clear();
@@ -102,9 +102,9 @@ void SingleLatencyTest::showEchoReply(const platform::EchoResult& result) {
         warn(loc(QStringLiteral("The error occurred, please retry"),
                  QStringLiteral("发生错误，请关闭程序再重新运行")));
     }
-    const QString name = split5(text, QStringLiteral(","))[0];
+    const QString name = splitFive(text, QStringLiteral(","))[0];
     createDialog();
-    dialog_->replyList->addItem(icmpreplyline(name, result.elapsedMs()));
+    dialog_->replyList->addItem(icmpReplyLine(name, result.elapsedMs()));
 }
 
 platform::EchoResult SingleLatencyTest::echoWhileServing(const platform::EchoRequest& request) {
@@ -127,7 +127,7 @@ platform::EchoResult SingleLatencyTest::echoWhileServing(const platform::EchoReq
 
 void SingleLatencyTest::warn(const QString& text) {
     if (platform::Prompts* prompts = cs().env.prompts) {
-        prompts->message(view_.mainWindow(), platform::PromptIcon::Warning, apptitle(), text);
+        prompts->message(view_.mainWindow(), platform::PromptIcon::Warning, appTitle(), text);
     }
 }
 

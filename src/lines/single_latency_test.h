@@ -17,7 +17,7 @@ namespace vemo {
 
 // One list line: "name:  time=23 ms", "name:  time<10 ms" under 1 ms, "Request timed out." from
 // 1000 ms on.
-QString icmpreplyline(const QString& name, std::int64_t roundTripMs);
+QString icmpReplyLine(const QString& name, std::int64_t roundTripMs);
 
 class SingleLatencyTest : public QObject {
     Q_OBJECT

@@ -47,7 +47,7 @@ AdapterInfo adapterOf(const platform::LinkRow& link,
     a.aType = link.ifType;
     int maskCount = 0;
     for (const auto& addr : addresses) {
-        if (addr.ifindex != link.index) continue;
+        if (addr.interfaceIndex != link.index) continue;
         if (addr.dynamic) a.DHCPEnabled = 1;
         appendEntry(a.IPAddressList, a.IPAddressTot, dotted(addr.addr));
         appendEntry(a.IPMaskList, maskCount, dotted(addr.mask));
@@ -60,8 +60,8 @@ AdapterInfo adapterOf(const platform::LinkRow& link,
         a.CurrIPMask = a.IPMaskList[0];
     }
     for (const auto& r : routes)
-        if (r.dest == 0 && r.mask == 0 && r.ifindex == link.index)
-            appendEntry(a.GatewayList, a.GatewayTot, dotted(r.nexthop));
+        if (r.dest == 0 && r.mask == 0 && r.interfaceIndex == link.index)
+            appendEntry(a.GatewayList, a.GatewayTot, dotted(r.nextHop));
     if (resolver) {
         for (const auto& server : resolver->activeServers(link.name))
             appendEntry(a.DNSServerList, a.DNSServerTot, server);

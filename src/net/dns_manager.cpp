@@ -28,7 +28,7 @@ QString valueOf(const QString& servers) {
 
 }  // namespace
 
-QString adapterkey(const QString& adapterName) {
+QString adapterKey(const QString& adapterName) {
     return QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\") +
            adapterName;
 }
@@ -42,7 +42,7 @@ bool writeRegistryString(platform::Registry* registry, const QString& key, const
 bool restoreAdapterDns(platform::Registry* registry, const QString& adapter,
                        const QString& nameServer, const QString& dhcpNameServer) {
     if (!registry) return false;
-    QString key = adapterkey(adapter);
+    QString key = adapterKey(adapter);
     if (!registry->openKey(RegRoot::LocalMachine, key, false)) return true;
     // A recorded "NameServer" is the client's own servers (older journals recorded those):
     // writing it back would make them the adapter's for good. Its own servers come back.
@@ -74,15 +74,15 @@ bool DnsManager::getLocalDns() {
     QStringList routes;
     tables_.routeLines(&routes);
     if (routes.isEmpty()) return false;
-    localGateway_ = delspace(split10(routes[0], kSep)[2]);
+    localGateway_ = deleteSpaces(splitTen(routes[0], kSep)[2]);
     if (localGateway_.isEmpty()) return false;
     QStringList adapters;
     tables_.adapterLines(&adapters);
     for (qsizetype i = 0; i < adapters.size(); ++i) {
-        if (delspace(split5(adapters[i], kSep)[4]) != localGateway_) continue;
+        if (deleteSpaces(splitFive(adapters[i], kSep)[4]) != localGateway_) continue;
         if (i == 0) break;
-        localAdapter_ = split5(adapters[i - 1], kSep)[0];
-        QString key = adapterkey(localAdapter_);
+        localAdapter_ = splitFive(adapters[i - 1], kSep)[0];
+        QString key = adapterKey(localAdapter_);
         if (!registry_ || !registry_->openKey(RegRoot::LocalMachine, key, true)) break;
         // "NameServer" lists the client's own servers (lines a client that died may have left):
         // never the user's, so never what is put back. The adapter's own servers are.
@@ -96,7 +96,7 @@ bool DnsManager::getLocalDns() {
 }
 
 bool DnsManager::writeAdapterDns(const QString& adapter, const QString& servers) {
-    QString key = adapterkey(adapter);
+    QString key = adapterKey(adapter);
     QString value = valueOf(servers);
     bool recordedNow = false;
     if (!journal_.recordedNameServer(adapter)) {
@@ -140,9 +140,9 @@ bool DnsManager::setVpnDns(const QString& servers) {
     QStringList adapters;
     tables_.adapterLines(&adapters);
     for (qsizetype i = 0; i < adapters.size() && !address.isEmpty(); ++i) {
-        if (!delspace(split5(adapters[i], kSep)[0]).contains(address, Qt::CaseInsensitive))
+        if (!deleteSpaces(splitFive(adapters[i], kSep)[0]).contains(address, Qt::CaseInsensitive))
             continue;
-        if (i >= 2 && !writeAdapterDns(split5(adapters[i - 2], kSep)[0], servers)) return false;
+        if (i >= 2 && !writeAdapterDns(splitFive(adapters[i - 2], kSep)[0], servers)) return false;
         break;
     }
     state_ = DnsServersState::ClientSet;

@@ -22,7 +22,7 @@ class HostJournal;
 class HostTables;
 
 // The adapter key of an adapter below HKEY_LOCAL_MACHINE.
-QString adapterkey(const QString& adapterName);
+QString adapterKey(const QString& adapterName);
 
 // Under HKEY_LOCAL_MACHINE of registry: opens the key (creating it when missing) and writes a
 // string value. False when the key cannot be opened or the value cannot be written.

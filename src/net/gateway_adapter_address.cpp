@@ -17,7 +17,7 @@ QString firstRouteGateway(const HostTables& tables) {
     QStringList routes;
     tables.routeLines(&routes);
     if (routes.isEmpty()) return {};
-    return delspace(split10(routes.first(), kSeparator)[2]);
+    return deleteSpaces(splitTen(routes.first(), kSeparator)[2]);
 }
 
 }  // namespace
@@ -29,8 +29,8 @@ QString gatewayAdapterMac(const HostTables& tables) {
     tables.adapterLines(&adapters);
     // On an adapter's detail line slot 3 is its hardware address and slot 5 its first gateway.
     for (const QString& line : adapters) {
-        const auto pieces = split5(line, kSeparator);
-        if (delspace(pieces[4]) == gateway) return delspace(pieces[2]);
+        const auto pieces = splitFive(line, kSeparator);
+        if (deleteSpaces(pieces[4]) == gateway) return deleteSpaces(pieces[2]);
     }
     return {};
 }

@@ -35,11 +35,11 @@ constexpr int kShortRowFields = 14;
 
 QString encodeRow(const ForwardRow& r) {
     QStringList f;
-    for (quint32 v :
-         {r.dest, r.mask, r.policy, r.nexthop, r.ifindex, r.type, r.proto, r.age, r.nexthopas})
+    for (quint32 v : {r.dest, r.mask, r.policy, r.nextHop, r.interfaceIndex, r.type, r.proto, r.age,
+                      r.nextHopAs})
         f << QString::number(v);
     for (quint32 m : r.metric) f << QString::number(m);
-    f << QString::number(r.prefsrc) << QString::number(r.table);
+    f << QString::number(r.preferredSource) << QString::number(r.table);
     return f.join(kSep);
 }
 
@@ -55,14 +55,14 @@ std::optional<ForwardRow> decodeRow(const QStringList& f) {
     r.dest = v[0];
     r.mask = v[1];
     r.policy = v[2];
-    r.nexthop = v[3];
-    r.ifindex = v[4];
+    r.nextHop = v[3];
+    r.interfaceIndex = v[4];
     r.type = v[5];
     r.proto = v[6];
     r.age = v[7];
-    r.nexthopas = v[8];
+    r.nextHopAs = v[8];
     std::copy(v.begin() + 9, v.begin() + 14, r.metric.begin());
-    r.prefsrc = v[14];
+    r.preferredSource = v[14];
     r.table = v[15];
     return r;
 }
@@ -95,7 +95,8 @@ bool isDefaultRoute(const ForwardRow& row) {
 }
 
 bool sameRoute(const ForwardRow& a, const ForwardRow& b) {
-    return a.dest == b.dest && a.mask == b.mask && a.nexthop == b.nexthop && a.ifindex == b.ifindex;
+    return a.dest == b.dest && a.mask == b.mask && a.nextHop == b.nextHop &&
+           a.interfaceIndex == b.interfaceIndex;
 }
 
 }  // namespace
@@ -332,12 +333,12 @@ bool HostJournal::undoEntry(const Entry& e) {
     if (e.kind == kAdded) {
         int rc = tables_.deleteRoute(e.row);
         // Gone already, or its interface is gone and took the route with it.
-        return rc == 0 || rc == ESRCH || !tables_.linkExists(e.row.ifindex);
+        return rc == 0 || rc == ESRCH || !tables_.linkExists(e.row.interfaceIndex);
     }
     if (e.kind == kDeleted) {
         int rc = tables_.createRoute(e.row);
         // An interface that no longer exists cannot carry the route again.
-        return rc == 0 || rc == EEXIST || !tables_.linkExists(e.row.ifindex);
+        return rc == 0 || rc == EEXIST || !tables_.linkExists(e.row.interfaceIndex);
     }
     if (e.kind == kDial) {
         // pppd puts back the default route it replaced when it ends by itself; a killed one
@@ -374,10 +375,10 @@ bool HostJournal::undo(QStringList* notUndone) {
 QString HostJournal::describe(const Entry& e) {
     if (e.kind == kDns) return QStringLiteral("DNS servers of %1").arg(e.adapter);
     if (e.kind == kDial) return QStringLiteral("dial %1").arg(e.dial.entryName);
-    const auto dotted = [](quint32 address) { return delspace(ipv4Text(address)); };
+    const auto dotted = [](quint32 address) { return deleteSpaces(ipv4Text(address)); };
     const QString route = QStringLiteral("route %1/%2 via %3 (interface %4)")
-                              .arg(dotted(e.row.dest), dotted(e.row.mask), dotted(e.row.nexthop))
-                              .arg(e.row.ifindex);
+                              .arg(dotted(e.row.dest), dotted(e.row.mask), dotted(e.row.nextHop))
+                              .arg(e.row.interfaceIndex);
     return (e.kind == kAdded ? QStringLiteral("added ") : QStringLiteral("deleted ")) + route;
 }
 

@@ -23,10 +23,10 @@ std::optional<std::vector<ForwardRow>> HostTables::forwardRows() const {
     std::vector<ForwardRow> rows;
     if (tables_->readRoutes(rows) != 0) return std::nullopt;
     std::stable_sort(rows.begin(), rows.end(), [](const ForwardRow& a, const ForwardRow& b) {
-        return std::make_tuple(hostOrder(a.dest), hostOrder(a.mask), a.metric[0], a.ifindex,
-                               hostOrder(a.nexthop)) <
-               std::make_tuple(hostOrder(b.dest), hostOrder(b.mask), b.metric[0], b.ifindex,
-                               hostOrder(b.nexthop));
+        return std::make_tuple(hostOrder(a.dest), hostOrder(a.mask), a.metric[0], a.interfaceIndex,
+                               hostOrder(a.nextHop)) <
+               std::make_tuple(hostOrder(b.dest), hostOrder(b.mask), b.metric[0], b.interfaceIndex,
+                               hostOrder(b.nextHop));
     });
     return rows;
 }
@@ -39,11 +39,11 @@ int HostTables::deleteRoute(const ForwardRow& row) const {
     return available() ? tables_->deleteRoute(row) : kIpHelperUnavailable;
 }
 
-bool HostTables::linkExists(quint32 ifindex) const {
+bool HostTables::linkExists(quint32 interfaceIndex) const {
     std::vector<platform::LinkRow> links;
     if (!available() || tables_->readLinks(links) != 0) return true;
     return std::any_of(links.begin(), links.end(),
-                       [&](const platform::LinkRow& l) { return l.index == ifindex; });
+                       [&](const platform::LinkRow& l) { return l.index == interfaceIndex; });
 }
 
 void HostTables::routeLines(QStringList* list) const {

@@ -32,7 +32,7 @@ class HostTables {
     int createRoute(const ForwardRow& row) const;
     int deleteRoute(const ForwardRow& row) const;
     // Whether a link of that index is there; true when the links cannot be read.
-    bool linkExists(quint32 ifindex) const;
+    bool linkExists(quint32 interfaceIndex) const;
 
     // The adapters (non-loopback links); 0 or an error code.
     int adapters(int& count, std::vector<AdapterInfo>& records) const;

@@ -42,21 +42,21 @@ QString routeLine(const ForwardRow& row) {
     quint32 proto = row.proto > 18 ? 0 : row.proto;
     return QString::asprintf("%15s|%15s|%15s|%8.8X|%7s|   %5.5u|    %7s|        %2.2u",
                              c(ipv4Text(row.dest)).constData(), c(ipv4Text(row.mask)).constData(),
-                             c(ipv4Text(row.nexthop)).constData(), row.ifindex,
-                             c(routeTypeName(type)).constData(), row.nexthopas,
+                             c(ipv4Text(row.nextHop)).constData(), row.interfaceIndex,
+                             c(routeTypeName(type)).constData(), row.nextHopAs,
                              c(routeProtocolName(proto)).constData(), row.metric[0]);
 }
 
 QString addressLine(const platform::AddrRow& row) {
-    return QString::asprintf("%8.8X|%15s|%15s|%15s|%8.8u", row.ifindex,
+    return QString::asprintf("%8.8X|%15s|%15s|%15s|%8.8u", row.interfaceIndex,
                              c(ipv4Text(row.addr)).constData(), c(ipv4Text(row.mask)).constData(),
-                             c(ipv4Text(row.bcast)).constData(), row.reasmsize);
+                             c(ipv4Text(row.bcast)).constData(), row.reassemblySize);
 }
 
 QString neighbourLine(const platform::NeighRow& row) {
     return QString::asprintf(
-        "%8X | %12s | %16s| %10s", row.ifindex,
-        c(macAddressText(row.phys.data(), static_cast<int>(row.physlen))).constData(),
+        "%8X | %12s | %16s| %10s", row.interfaceIndex,
+        c(macAddressText(row.phys.data(), static_cast<int>(row.physicalLength))).constData(),
         c(ipv4Text(row.addr)).constData(), c(neighbourTypeName(row.type)).constData());
 }
 

@@ -36,7 +36,7 @@ void setEntry(RouteList& list, std::size_t i, const QString& dest, const QString
 
 // An interface index field of a table line: hexadecimal after its spaces are removed.
 std::optional<quint32> readIndex(const QString& field) {
-    QString hex = delspace(field).trimmed();
+    QString hex = deleteSpaces(field).trimmed();
     bool ok = false;
     quint32 v = hex.toUInt(&ok, 16);
     if (!ok || hex.startsWith(QLatin1Char('+')) || hex.startsWith(QLatin1Char('-')))
@@ -49,8 +49,8 @@ std::optional<quint32> indexOfLineMatching(const QStringList& lines, int piece,
                                            const QString& gateway, bool* found) {
     *found = false;
     for (const QString& line : lines) {
-        auto p = split5(line, kSep);
-        if (delspace(p[piece]) != gateway) continue;
+        auto p = splitFive(line, kSep);
+        if (deleteSpaces(p[piece]) != gateway) continue;
         *found = true;
         return readIndex(p[0]);
     }
@@ -76,8 +76,8 @@ bool RouteManager::discoverGateway() {
     QStringList routes;
     tables_.routeLines(&routes);
     if (routes.isEmpty()) return false;
-    auto first = split10(routes[0], kSep);
-    localGateway = delspace(first[2]);
+    auto first = splitTen(routes[0], kSep);
+    localGateway = deleteSpaces(first[2]);
     localGatewayIndex = kUnknownIfIndex;
     QStringList neighbours;
     tables_.neighbourLines(&neighbours);
@@ -119,7 +119,7 @@ void RouteManager::buildServerRoutes(const QString& address) {
 
 void RouteManager::buildDnsServerRoutes() {
     if (!dns_.localServers().isEmpty()) {
-        auto p = split5(dns_.localServers(), QStringLiteral(","));
+        auto p = splitFive(dns_.localServers(), QStringLiteral(","));
         localDns1_ = p[0];
         localDns2_ = p[1];
     }
@@ -128,21 +128,21 @@ void RouteManager::buildDnsServerRoutes() {
     setEntry(dnsServerRoutes, 1, localDns2_, kHostMask, localGateway);
 }
 
-void RouteManager::loadModeRoutes(const QString& modename) {
-    if (modename.isEmpty()) return;
+void RouteManager::loadModeRoutes(const QString& modeName) {
+    if (modeName.isEmpty()) return;
     clearList(modeRoutes);
     const int lang = language();
     const QString allGames = QStringLiteral("全部游戏");
-    if (lang == 2 && modename == QStringLiteral("global")) return;
-    if (lang == 3 && (modename == allGames || modename == platform::simpToTrad(allGames))) return;
+    if (lang == 2 && modeName == QStringLiteral("global")) return;
+    if (lang == 3 && (modeName == allGames || modeName == platform::simpToTrad(allGames))) return;
     QString address = tunnelAddress();
     if (!modeRouteStore) return;
-    auto values = modeRouteStore(modename);
+    auto values = modeRouteStore(modeName);
     if (!values) return;
     for (qsizetype i = 0; i < values->size(); ++i) {
         const QString& value = values->at(i);
         if (value.isEmpty()) continue;
-        auto p = split10(value, kSep);
+        auto p = splitTen(value, kSep);
         if (!p[0].isEmpty() && !p[1].isEmpty())
             setEntry(modeRoutes, static_cast<std::size_t>(i), p[0], p[1], address);
     }
@@ -165,20 +165,21 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
     if (!rows) return false;
     ForwardRow templ = rows->empty() ? ForwardRow{} : rows->front();
     // The template's own source address and table belong to its route, not to the new ones.
-    templ.prefsrc = 0;
+    templ.preferredSource = 0;
     templ.table = 0;
     if (list.empty() || !namesRoute(list[0])) return true;
-    quint32 ifindex = localGatewayIndex;
+    quint32 interfaceIndex = localGatewayIndex;
     bool found = false;
     if (from == IndexFrom::Addresses) {
         QStringList lines;
         tables_.addressLines(&lines);
         auto index = indexOfLineMatching(lines, 1, list[0].gateway, &found);
-        ifindex = found ? index.value_or(kUnknownIfIndex) : kNoTunnelIfIndex;
+        interfaceIndex = found ? index.value_or(kUnknownIfIndex) : kNoTunnelIfIndex;
     } else if (from == IndexFrom::Neighbours) {
         QStringList lines;
         tables_.neighbourLines(&lines);
-        ifindex = indexOfLineMatching(lines, 2, list[0].gateway, &found).value_or(kUnknownIfIndex);
+        interfaceIndex =
+            indexOfLineMatching(lines, 2, list[0].gateway, &found).value_or(kUnknownIfIndex);
     }
     HostJournal& journal = journal_;
     bool allAdded = true;
@@ -187,8 +188,8 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
         ForwardRow row = templ;
         row.dest = ipv4FromText(entry.destination);
         row.mask = ipv4FromText(entry.mask);
-        row.nexthop = ipv4FromText(entry.gateway);
-        row.ifindex = ifindex;
+        row.nextHop = ipv4FromText(entry.gateway);
+        row.interfaceIndex = interfaceIndex;
         if (kind != RowKind::Relay) row.type = kTypeDirect;
         if (kind == RowKind::Host || kind == RowKind::DefaultRestore) row.proto = kProtoNetMgmt;
         if (kind == RowKind::DefaultRestore) {
@@ -268,7 +269,7 @@ bool RouteManager::restoreDefaultRoutes() {
     bool restored = false;
     bool allRestored = true;
     for (auto it = deletedDefaultRoutes_.begin(); it != deletedDefaultRoutes_.end();) {
-        if (platform::isIpv4Text(localGateway) && it->nexthop == gateway) {
+        if (platform::isIpv4Text(localGateway) && it->nextHop == gateway) {
             const bool ok = restoreRow(*it);
             allRestored = ok && allRestored;
             restored = restored || ok;
@@ -309,7 +310,7 @@ void RouteManager::tellUnrecordedChanges() {
     if (inputs_.reportUnrecordedChange) inputs_.reportUnrecordedChange();
 }
 
-void RouteManager::prepareRoutes(const QString& lineaddress) {
+void RouteManager::prepareRoutes(const QString& lineAddress) {
     RouteFlags& f = flags_;
     if (!f.relayRouteAdded && modeIndex() == 0 && buildRelayRoutes())
         f.relayRouteAdded = addRelayRoutes();
@@ -321,7 +322,7 @@ void RouteManager::prepareRoutes(const QString& lineaddress) {
             f.dnsRoutesAdded = addDnsServerRoutes();
         }
         if (!f.serverRouteAdded) {
-            auto [ok, address] = hosttoip(lineaddress);
+            auto [ok, address] = hostToIp(lineAddress);
             buildServerRoutes(ok ? address : QString());
             f.serverRouteAdded = addServerRoutes();
         }

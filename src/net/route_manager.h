@@ -77,7 +77,7 @@ class RouteManager {
     void buildDefaultRoutesToRestore();
     void buildServerRoutes(const QString& address);
     void buildDnsServerRoutes();
-    void loadModeRoutes(const QString& modename);
+    void loadModeRoutes(const QString& modeName);
 
     // Each true when every route of the list is in (or out of) the table afterwards; false when
     // the system refused a change or its journal entry could not be written (then the change
@@ -93,7 +93,7 @@ class RouteManager {
     bool deleteServerRoutes();
     bool deleteDnsServerRoutes();
 
-    void prepareRoutes(const QString& lineaddress);
+    void prepareRoutes(const QString& lineAddress);
     void connectedRoutes();
     void releaseRoutes();
     void exitRoutes();

@@ -198,7 +198,7 @@ void SettingsDialog::showEvent(QShowEvent* event) {
 
 void SettingsDialog::prepareForShow() {
     setWindowTitle(settingsTitle());
-    applyCaptions(this, settingsCaptions(), cs().langid);
+    applyCaptions(this, settingsCaptions(), cs().languageId);
     const bool lineChangeOffered = layers_.account && layers_.account->lineChangeOffered;
     lineChangeGroup->setVisible(lineChangeOffered);
     hotkeyGroup->setVisible(lineChangeOffered);
@@ -267,7 +267,7 @@ bool SettingsDialog::applyChosenDns() {
 
 void SettingsDialog::warn(const QString& text) {
     if (cs().env.prompts)
-        cs().env.prompts->message(this, platform::PromptIcon::Warning, apptitle(), text);
+        cs().env.prompts->message(this, platform::PromptIcon::Warning, appTitle(), text);
 }
 
 }  // namespace vemo

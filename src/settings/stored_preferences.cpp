@@ -15,29 +15,29 @@ namespace {
 // The preferences key, opened (created when missing) for one group.
 RegistryCursor preferencesKey() {
     RegistryCursor reg;
-    reg.setroot(stored::userRoot);
-    reg.openkey(stored::userKey, true);
+    reg.setRoot(stored::userRoot);
+    reg.openKey(stored::userKey, true);
     return reg;
 }
 
 bool readSwitch(RegistryCursor& reg, const QString& name) {
-    reg.setname(name);
-    return reg.readbool();
+    reg.setName(name);
+    return reg.readBool();
 }
 
 QString readText(RegistryCursor& reg, const QString& name) {
-    reg.setname(name);
-    return reg.readstring();
+    reg.setName(name);
+    return reg.readString();
 }
 
 void writeSwitch(RegistryCursor& reg, const QString& name, bool on) {
-    reg.setname(name);
-    reg.writebool(on);
+    reg.setName(name);
+    reg.writeBool(on);
 }
 
 void writeText(RegistryCursor& reg, const QString& name, const QString& text) {
-    reg.setname(name);
-    reg.writestring(text);
+    reg.setName(name);
+    reg.writeString(text);
 }
 
 // Runs one group; a failure ends it where it happened, unreported.
@@ -125,7 +125,7 @@ void StoredPreferences::loadOthers(PreferenceValues& values) {
     RegistryCursor reg = preferencesKey();
     values.cutOffLocalNetwork = readSwitch(reg, stored::cutOffLocalNetwork);
     values.minimizeToTray =
-        reg.valueexists(stored::minimizeToTray) && readSwitch(reg, stored::minimizeToTray);
+        reg.valueExists(stored::minimizeToTray) && readSwitch(reg, stored::minimizeToTray);
     mirrorOthers(values);
 }
 

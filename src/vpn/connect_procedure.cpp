@@ -98,14 +98,14 @@ void ConnectProcedure::showProtocol() {
 void ConnectProcedure::endWithMessage(const QString& text) {
     if (cs().env.prompts)
         cs().env.prompts->message(context_.controls.window, platform::PromptIcon::Information,
-                                  apptitle(), text);
+                                  appTitle(), text);
     disconnect_.disconnect();
 }
 
 void ConnectProcedure::run(bool userConnect) {
     const ConnectionControls& c = context_.controls;
     if (c.lineModel) {
-        const int row = c.lineModel->rowof(c.lineModel->focusedrecord());
+        const int row = c.lineModel->rowOf(c.lineModel->focusedRecord());
         context_.connection->line = row >= 0 ? c.lineModel->record(row) : nullptr;
     }
     if (c.lineCombo->currentText().trimmed().isEmpty()) {
@@ -120,7 +120,7 @@ void ConnectProcedure::run(bool userConnect) {
     const bool pptp = c.pptpRadio->isChecked();
     properties.protocol = pptp ? platform::TunnelProtocol::Pptp : platform::TunnelProtocol::L2tp;
     properties.deviceName = deviceName(pptp);
-    context_.connection->checkCode = makecheckcode(context_.account->tokens);
+    context_.connection->checkCode = makeCheckCode(context_.account->tokens);
     properties.serverAddress = server;
     context_.connection->server = server;
 
@@ -141,7 +141,7 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
     const ConnectionControls& c = context_.controls;
     showDialingLook(c);
     context_.connection->connected = false;
-    disconnect_.hangupvpn();
+    disconnect_.hangUpVpn();
     if (userConnect && context_.account->accountExpired) {
         endWithMessage(expiredAccountMessage());
         return false;
@@ -153,8 +153,8 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
         endWithMessage(lineRecordMessage());
         return false;
     }
-    const std::array<QString, 5> pieces = split5(record, QStringLiteral(","));
-    *server = decodeaddr(pieces[0]);
+    const std::array<QString, 5> pieces = splitFive(record, QStringLiteral(","));
+    *server = decodeAddress(pieces[0]);
     context_.connection->lineKind = pieces[3];
     // The address comes from the server: it goes into routes and the dial only when it is a
     // host name or an IPv4 address.
@@ -187,14 +187,14 @@ bool ConnectProcedure::obtainCredentials(const QString& server,
     } else {
         QString reply;
         try {
-            reply = ipcheck(account.hosts.main, server, account.userName, account.password,
+            reply = ipCheck(account.hosts.main, server, account.userName, account.password,
                             context_.connection->checkCode);
         } catch (const std::exception&) {
             reply.clear();
         }
         QCoreApplication::processEvents();
         const DialCredentials parsed =
-            parsedialcredentials(reply, account.userName, account.password, *cs().env.service);
+            parseDialCredentials(reply, account.userName, account.password, *cs().env.service);
         if (parsed.outcome == DialOutcome::NoAnswer) {
             disconnect_.disconnect();
             if (context_.controls.statusLabel)
@@ -206,7 +206,7 @@ bool ConnectProcedure::obtainCredentials(const QString& server,
             return false;
         }
         *credentials = {parsed.user, parsed.password};
-        context_.connection->ownCredentials = parsed.accountauth;
+        context_.connection->ownCredentials = parsed.ownCredentials;
     }
     context_.connection->dialUser = credentials->userName;
     context_.connection->dialPassword = credentials->password;
@@ -241,7 +241,7 @@ void ConnectProcedure::startDial(bool userConnect) {
         // The routes prepared for this line stay; only the window and the dial are reset.
         context_.connection->connected = false;
         resetAfterFailure(c, false);
-        disconnect_.hangupvpn();
+        disconnect_.hangUpVpn();
         return;
     }
     setTimers({c.dialStatusTimer, c.connectedNoticeTimer}, true);

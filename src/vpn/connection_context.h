@@ -71,8 +71,8 @@ struct ConnectionControls {
 
 // Operations of other subsystems; an empty one does nothing.
 struct ConnectionCommands {
-    std::function<void()> stopbatchtest;
-    std::function<void()> ipshowthread;    // the current-address query of the account checks
+    std::function<void()> stopBatchTest;
+    std::function<void()> ipShowThread;    // the current-address query of the account checks
     std::function<void()> minimizeToTray;  // the connected notice, when the preference asks
 };
 

@@ -47,8 +47,8 @@ void showConnectedTexts(const ConnectionContext& context) {
 }  // namespace
 
 ConnectionMonitor::ConnectionMonitor(ConnectionContext& context, DisconnectProcedure& disconnect,
-                                     std::function<void()> autochangeline)
-    : context_(context), disconnect_(disconnect), autochangeline_(std::move(autochangeline)) {}
+                                     std::function<void()> autoChangeLine)
+    : context_(context), disconnect_(disconnect), autochangeline_(std::move(autoChangeLine)) {}
 
 bool ConnectionMonitor::linkUp() const {
     const platform::ConnectionStatus status = currentStatus(context_);
@@ -73,7 +73,7 @@ void ConnectionMonitor::failureStep(quint32 code) {
     context_.connection->connected = false;
     resetAfterFailure(c, true);
     context_.dialer->resetByteCounts();
-    disconnect_.hangupvpn();
+    disconnect_.hangUpVpn();
     setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer, c.dialDeadlineTimer,
                c.dialStatusTimer},
               false);
@@ -106,12 +106,12 @@ void ConnectionMonitor::connectedStep(bool fromStatusPoll) {
 }
 
 void ConnectionMonitor::startIpShow() {
-    if (!context_.commands.ipshowthread) return;
+    if (!context_.commands.ipShowThread) return;
     // A start that fails is tried twice more, after waits that let the system settle.
     for (const quint32 waitMs : {0u, 5000u, 10000u}) {
         if (waitMs) cs().env.clock->wait(waitMs);
         try {
-            context_.commands.ipshowthread();
+            context_.commands.ipShowThread();
             return;
         } catch (const std::exception&) {
         }
@@ -126,7 +126,7 @@ void ConnectionMonitor::checkDeadline() {
         showRedStatus(c, deadlineFailureText());
         context_.connection->connected = false;
         resetAfterFailure(c, false);
-        disconnect_.hangupvpn();
+        disconnect_.hangUpVpn();
         setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer}, false);
         context_.routes->releaseRoutes();
         if (c.localAddressLabel) c.localAddressLabel->clear();
@@ -168,12 +168,12 @@ void ConnectionMonitor::showConnectedNotice() {
     showConnectedTexts(context_);
     if (context_.preferencesOrDefaults().minimizeToTray && context_.commands.minimizeToTray)
         context_.commands.minimizeToTray();
-    const QString caption = c.window ? c.window->windowTitle() : apptitle();
+    const QString caption = c.window ? c.window->windowTitle() : appTitle();
     if (c.tray) c.tray->setHint(caption);
     if (cs().env.prompts)
         cs().env.prompts->balloon(caption, notice, platform::PromptIcon::Information, kBalloonMs);
     setTimers({c.connectedNoticeTimer}, false);
-    if (context_.commands.stopbatchtest) context_.commands.stopbatchtest();
+    if (context_.commands.stopBatchTest) context_.commands.stopBatchTest();
 }
 
 }  // namespace vemo

@@ -16,7 +16,7 @@ class ConnectionMonitor {
   public:
     // autochangeline: the automatic line change's handler, run at once after a failed dial.
     ConnectionMonitor(ConnectionContext& context, DisconnectProcedure& disconnect,
-                      std::function<void()> autochangeline);
+                      std::function<void()> autoChangeLine);
 
     void pollDialStatus();       // dialupstatus
     void checkDeadline();        // dialupcheck

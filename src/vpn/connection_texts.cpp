@@ -21,7 +21,7 @@ QString kilobytes(quint64 bytes) {
 
 // Text that is shown as it is in English and Simplified Chinese, converted in Traditional.
 QString convertedForTraditional(const QString& text) {
-    return cs().langid == 3 ? platform::simpToTrad(text) : text;
+    return cs().languageId == 3 ? platform::simpToTrad(text) : text;
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ void DisconnectProcedure::run(bool stopLineChange) {
     setRed(c.trafficLabel, false);
     context_.dialer->resetByteCounts();
     setTimers({c.dialDeadlineTimer, c.dropCheckTimer}, false);
-    hangupvpn();
+    hangUpVpn();
     if (stopLineChange) setTimers({c.lineChangeTimer}, false);
     context_.routes->releaseRoutes();
     if (c.localAddressLabel) c.localAddressLabel->clear();
 }
 
-void DisconnectProcedure::hangupvpn() {
+void DisconnectProcedure::hangUpVpn() {
     platform::Dialer& dialer = *context_.dialer;
     ConnectionState& state = *context_.connection;
     if (state.handle != 0 && dialer.hangUp(static_cast<quint32>(state.handle), kHangUpWaitMs) ==

@@ -16,7 +16,7 @@ class DisconnectProcedure {
     // The line changes: the automatic line change goes on after the switch.
     void disconnectForLineChange() { run(false); }
     // Drops the connection's dial and its entry; ignores failures.
-    void hangupvpn();
+    void hangUpVpn();
 
   private:
     void run(bool stopLineChange);

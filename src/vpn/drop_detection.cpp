@@ -28,7 +28,7 @@ DropDetection::DropDetection(ConnectionContext& context, ConnectProcedure& conne
                              DisconnectProcedure& disconnect)
     : context_(context), connect_(connect), disconnect_(disconnect) {}
 
-void DropDetection::autodialstatus() {
+void DropDetection::autoDialStatus() {
     try {
         const quint32 handle = static_cast<quint32>(context_.connection->handle);
         if (context_.dialer->currentStatus(handle).state == platform::RasCode::kConnected) return;
@@ -51,7 +51,7 @@ void DropDetection::reportDrop() {
             loc(QStringLiteral("vpn is disconnected"), QStringLiteral("已经断开连接")),
             platform::PromptIcon::Information, kBalloonMs);
     resetAfterFailure(c, true);
-    disconnect_.hangupvpn();
+    disconnect_.hangUpVpn();
     setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer, c.dialDeadlineTimer}, false);
     context_.account->expiryReminders = 0;
     context_.routes->releaseRoutes();

@@ -16,7 +16,7 @@ class DropDetection {
     DropDetection(ConnectionContext& context, ConnectProcedure& connect,
                   DisconnectProcedure& disconnect);
 
-    void autodialstatus();  // the timer's handler
+    void autoDialStatus();  // the timer's handler
 
   private:
     void reportDrop();

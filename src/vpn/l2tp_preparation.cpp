@@ -31,7 +31,7 @@ bool ipsecProhibited(platform::Registry& registry) {
     return value->text.trimmed().toInt() == 1;
 }
 
-void setprohibitipsec(platform::Registry& registry) {
+void setProhibitIpsec(platform::Registry& registry) {
     if (!registry.openKey(platform::RegRoot::LocalMachine, kParametersKey, true)) return;
     registry.writeValue(platform::RegRoot::LocalMachine, kParametersKey,
                         QStringLiteral("ProhibitIPSec"), platform::RegValue::number(1));
@@ -45,7 +45,7 @@ bool prepareL2tp(ConnectionContext& context, DisconnectProcedure& disconnect) {
     QWidget* window = context.controls.window;
     if (!registry || !registry->openKey(platform::RegRoot::LocalMachine, kParametersKey, false)) {
         if (prompts)
-            prompts->message(window, platform::PromptIcon::Warning, apptitle(),
+            prompts->message(window, platform::PromptIcon::Warning, appTitle(),
                              l2tpUnsupportedMessage());
         disconnect.disconnect();
         return false;
@@ -54,15 +54,15 @@ bool prepareL2tp(ConnectionContext& context, DisconnectProcedure& disconnect) {
     registry->writeValue(platform::RegRoot::LocalMachine, kParametersKey,
                          QStringLiteral("ProhibitIpSec"), platform::RegValue::number(1));
     if (prompts)
-        prompts->message(window, platform::PromptIcon::Information, apptitle(),
+        prompts->message(window, platform::PromptIcon::Information, appTitle(),
                          l2tpFirstUseMessage());
     showRedStatus(context.controls, l2tpPreparationText());
-    restartvpnservices(context);
+    restartVpnServices(context);
     return true;
 }
 
-void restartvpnservices(const ConnectionContext& context) {
-    if (cs().env.registry) setprohibitipsec(*cs().env.registry);
+void restartVpnServices(const ConnectionContext& context) {
+    if (cs().env.registry) setProhibitIpsec(*cs().env.registry);
     if (!platform::findNetworkServiceHost(context.procFolder)) return;
     // Linux runs no such service host, so this is reached only on a host that imitates one.
     // The client never ends or starts processes of its own accord, so only the waits the

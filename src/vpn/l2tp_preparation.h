@@ -14,6 +14,6 @@ bool prepareL2tp(ConnectionContext& context, DisconnectProcedure& disconnect);
 
 // Writes ProhibitIPSec = 1 (creating the key), then restarts the network service host when
 // one runs and waits for the services to come back.
-void restartvpnservices(const ConnectionContext& context);
+void restartVpnServices(const ConnectionContext& context);
 
 }  // namespace vemo

@@ -29,7 +29,7 @@ constexpr quint32 kThrottleTailMs = 12000;
 constexpr int kLineChangeMinimumSeconds = 30;
 constexpr int kLineChangeExtraSeconds = 10;
 
-void delayms(quint32 ms) {
+void delayMs(quint32 ms) {
     cs().env.clock->wait(ms);
 }
 
@@ -37,7 +37,7 @@ void delayms(quint32 ms) {
 void focusRow(const ConnectionControls& c, ConnectionState& connection, int row) {
     const std::shared_ptr<LineRecord> record = c.lineModel->record(row);
     connection.line = record;
-    c.lineModel->setfocusedrecord(record.get());
+    c.lineModel->setFocusedRecord(record.get());
     if (c.lineTree) c.lineTree->setCurrentIndex(c.lineModel->index(row, 0));
 }
 
@@ -46,7 +46,7 @@ void focusRow(const ConnectionControls& c, ConnectionState& connection, int row)
 int currentRow(const LineTreeModel& model, const ConnectionState& connection) {
     const LineRecord* line = connection.line.get();
     if (!line) return -1;
-    if (const int row = model.rowof(line); row >= 0) return row;
+    if (const int row = model.rowOf(line); row >= 0) return row;
     for (int row = 0; row < model.size(); ++row)
         if (model.record(row)->name == line->name) return row;
     return -1;
@@ -79,49 +79,49 @@ void LineChange::chooseNextLine() {
         }
         c.lineCombo->setCurrentIndex(choice);
     }
-    delayms(kBeforeDialMs);
+    delayMs(kBeforeDialMs);
     connect_.connectForLineChange();
 }
 
 bool LineChange::clearBrowserData() {
     showRedStatus(context_.controls, cleaningText());
-    delayms(kShowTextMs);
+    delayMs(kShowTextMs);
     try {
-        clearcookies();
-        clearurlcache();
+        clearCookies();
+        clearUrlCache();
     } catch (const std::exception&) {
         return false;
     }
     return true;
 }
 
-void LineChange::autochangeline() {
+void LineChange::autoChangeLine() {
     const Preferences& preferences = context_.preferencesOrDefaults();
     if (!preferences.lineChangeOn) return;
     showRedStatus(context_.controls, nextLineText());
-    delayms(kShowTextMs);
+    delayMs(kShowTextMs);
     disconnect_.disconnectForLineChange();
     if (preferences.lineChangeClearsBrowserData && !clearBrowserData()) return;
     chooseNextLine();
 }
 
-void LineChange::onechangeline() {
+void LineChange::oneChangeLine() {
     const ConnectionControls& c = context_.controls;
     if (c.lineChangeThrottleTimer && c.lineChangeThrottleTimer->enabled()) {
         if (cs().env.prompts)
-            cs().env.prompts->message(c.window, platform::PromptIcon::Warning, apptitle(),
+            cs().env.prompts->message(c.window, platform::PromptIcon::Warning, appTitle(),
                                       tooFrequentChangeMessage());
         return;
     }
     const Preferences& preferences = context_.preferencesOrDefaults();
     if (preferences.hotkeyOn) {
         showRedStatus(c, nextLineText());
-        delayms(kBeforeDialMs);
+        delayMs(kBeforeDialMs);
         if (preferences.hotkeyClearsBrowserData && !clearBrowserData()) return;
         if (c.lineTree) c.lineTree->setFocus();
         // The line the user selected, which may differ from the one dialed last.
         if (c.lineModel) {
-            const int row = c.lineModel->rowof(c.lineModel->focusedrecord());
+            const int row = c.lineModel->rowOf(c.lineModel->focusedRecord());
             context_.connection->line = row >= 0 ? c.lineModel->record(row) : nullptr;
         }
         disconnect_.disconnectForLineChange();
@@ -131,7 +131,7 @@ void LineChange::onechangeline() {
 }
 
 void LineChange::throttleElapsed() {
-    delayms(kThrottleTailMs);
+    delayMs(kThrottleTailMs);
     setTimers({context_.controls.lineChangeThrottleTimer}, false);
 }
 

@@ -22,8 +22,8 @@ class LineChange {
     LineChange(ConnectionContext& context, ConnectProcedure& connect,
                DisconnectProcedure& disconnect);
 
-    void autochangeline();   // autochangeline, also run by the monitor after a failed dial
-    void onechangeline();    // the one-key change (hotkey)
+    void autoChangeLine();   // autochangeline, also run by the monitor after a failed dial
+    void oneChangeLine();    // the one-key change (hotkey)
     void throttleElapsed();  // onechangetime
 
     // Advances the connection's line to the next line (from the last to the first) and dials it;

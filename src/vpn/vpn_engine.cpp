@@ -10,9 +10,9 @@ VpnEngine::VpnEngine(ConnectionContext context, platform::GlobalHotkey* hotkey, 
       disconnect_(context_),
       connect_(context_, disconnect_),
       lineChange_(context_, connect_, disconnect_),
-      monitor_(context_, disconnect_, [this] { lineChange_.autochangeline(); }),
+      monitor_(context_, disconnect_, [this] { lineChange_.autoChangeLine(); }),
       dropDetection_(context_, connect_, disconnect_),
-      hotkey_(hotkey, [this] { lineChange_.onechangeline(); }) {}
+      hotkey_(hotkey, [this] { lineChange_.oneChangeLine(); }) {}
 
 VpnEngine::~VpnEngine() = default;
 
@@ -28,8 +28,8 @@ void VpnEngine::start() {
     attach(c.dialDeadlineTimer, [this] { monitor_.checkDeadline(); });
     attach(c.connectedNoticeTimer, [this] { monitor_.showConnectedNotice(); });
     attach(c.trafficTimer, [this] { monitor_.showTraffic(); });
-    attach(c.dropCheckTimer, [this] { dropDetection_.autodialstatus(); });
-    attach(c.lineChangeTimer, [this] { lineChange_.autochangeline(); });
+    attach(c.dropCheckTimer, [this] { dropDetection_.autoDialStatus(); });
+    attach(c.lineChangeTimer, [this] { lineChange_.autoChangeLine(); });
     attach(c.lineChangeThrottleTimer, [this] { lineChange_.throttleElapsed(); });
     hotkey_.registerFromPreferences(context_.preferencesOrDefaults());
 }

@@ -120,7 +120,7 @@ TEST_F(AccountChecksTest, NothingIsReportedWithoutALinkThatIsUp) {
 
 TEST_F(AccountChecksTest, TheLimitAnswerDisconnectsWithItsMessage) {
     struct Case {
-        int langid;
+        int languageId;
         const char16_t* status;
         const char16_t* message;
     } const cases[] = {
@@ -131,8 +131,8 @@ TEST_F(AccountChecksTest, TheLimitAnswerDisconnectsWithItsMessage) {
         {3, u"已經斷開", u"您的帳戶已經超出在線電腦連接數，請檢查以前的連接是否斷開"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.langid);
-        cs().langid = c.langid;
+        SCOPED_TRACE(c.languageId);
+        cs().languageId = c.languageId;
         prompts.clear();
         disconnects = 0;
         connectAs(QStringLiteral("limit"), QStringLiteral("limit123"));
@@ -209,7 +209,7 @@ TEST_F(AccountChecksTest, ValidityAnswersEndTheConnectionWithTheirMessage) {
          u"This account free test time has run out, please register normal account"},
         {"faulty", "faulty123", u"This account  exist error, please contact customer service"},
     };
-    cs().langid = 2;
+    cs().languageId = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         ASSERT_TRUE(demo().clear());
@@ -230,7 +230,7 @@ TEST_F(AccountChecksTest, ValidityAnswersEndTheConnectionWithTheirMessage) {
 
 TEST_F(AccountChecksTest, TheExpiryReminderComesAtThreeDaysAtMostTwicePerConnection) {
     struct Case {
-        int langid;
+        int languageId;
         const char* user;
         int reminders;
         const char16_t* balloon;
@@ -244,8 +244,8 @@ TEST_F(AccountChecksTest, TheExpiryReminderComesAtThreeDaysAtMostTwicePerConnect
         {1, "demo", 0, u""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.user) + " in " + std::to_string(c.langid));
-        cs().langid = c.langid;
+        SCOPED_TRACE(std::string(c.user) + " in " + std::to_string(c.languageId));
+        cs().languageId = c.languageId;
         account.expiryReminders = 0;
         prompts.clear();
         connectAs(c.user, QString::fromLatin1(c.user) + "123");
@@ -272,7 +272,7 @@ TEST_F(AccountChecksTest, ADayCountThatIsNotAWholeNumberGivesNoReminder) {
         EXPECT_EQ(disconnects, 0);
     }
     // A keyword anywhere in the label, in any case, still counts.
-    cs().langid = 2;
+    cs().languageId = 2;
     ASSERT_TRUE(demo().fixed(kScripts + "datecheckvemoip81_en.php", "Account REMAIND DAY:1"));
     checks->checkValidity();
     EXPECT_EQ(balloons().size(), 1);
@@ -295,8 +295,8 @@ TEST_F(AccountChecksTest, TheValidityCheckMovesToTheBackupServerAndIsSilentWhenB
 
 TEST_F(AccountChecksTest, TheUpdateReminderComesTwiceThenItsTimerStops) {
     struct Case {
-        int langid;
-        const char* newversion;
+        int languageId;
+        const char* newVersion;
         const char16_t* balloon;
     } const cases[] = {
         {1, "8.2", u"更新提示|已经有更新版本，强烈建议您下载最新版本"},
@@ -307,9 +307,9 @@ TEST_F(AccountChecksTest, TheUpdateReminderComesTwiceThenItsTimerStops) {
         {1, "8.1", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.langid);
-        cs().langid = c.langid;
-        account.newVersion = QString::fromLatin1(c.newversion);
+        SCOPED_TRACE(c.languageId);
+        cs().languageId = c.languageId;
+        account.newVersion = QString::fromLatin1(c.newVersion);
         account.updateReminders = 0;
         prompts.clear();
         QObject::connect(versionTimer, &platform::Timer::timeout, checks.get(),

@@ -25,16 +25,16 @@ struct DiscoveryCase {
 class DiscoveryParsing : public ::testing::TestWithParam<DiscoveryCase> {};
 
 TEST_P(DiscoveryParsing, SplitsLikeTheService) {
-    const DiscoveryAnswer got = parsediscoveryanswer(QString::fromUtf16(GetParam().answer));
+    const DiscoveryAnswer got = parseDiscoveryAnswer(QString::fromUtf16(GetParam().answer));
     const DiscoveryAnswer& want = GetParam().expected;
-    EXPECT_EQ(got.userpeerip, want.userpeerip);
-    EXPECT_EQ(got.directip, want.directip);
-    EXPECT_EQ(got.newversion, want.newversion);
-    EXPECT_EQ(got.updatemode, want.updatemode);
-    EXPECT_EQ(got.ipshowhost, want.ipshowhost);
-    EXPECT_EQ(got.accountserver, want.accountserver);
-    EXPECT_EQ(got.downloadurl, want.downloadurl);
-    EXPECT_EQ(got.changeipflag, want.changeipflag);
+    EXPECT_EQ(got.peerAddress, want.peerAddress);
+    EXPECT_EQ(got.relayAddress, want.relayAddress);
+    EXPECT_EQ(got.newVersion, want.newVersion);
+    EXPECT_EQ(got.updateMode, want.updateMode);
+    EXPECT_EQ(got.addressQueryHost, want.addressQueryHost);
+    EXPECT_EQ(got.accountServer, want.accountServer);
+    EXPECT_EQ(got.downloadUrl, want.downloadUrl);
+    EXPECT_EQ(got.lineChangeFlag, want.lineChangeFlag);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,8 +74,8 @@ class ApplyingDiscovery : public ::testing::Test {
 
 TEST_F(ApplyingDiscovery, AccountServerDependsOnWhoAnswered) {
     const DiscoveryAnswer answer =
-        parsediscoveryanswer("p-d|8.1-1-0-0-ipshow:1|account:2|(http://dl)|1");
-    applydiscoveryanswer(account, answer, DiscoverySource::DiscoveryServer, "fallback:3");
+        parseDiscoveryAnswer("p-d|8.1-1-0-0-ipshow:1|account:2|(http://dl)|1");
+    applyDiscoveryAnswer(account, answer, DiscoverySource::DiscoveryServer, "fallback:3");
     EXPECT_EQ(account.hosts.main, "account:2");
     EXPECT_EQ(account.hosts.backup, "fallback:3");
     EXPECT_EQ(account.peerAddress, "p");
@@ -86,26 +86,26 @@ TEST_F(ApplyingDiscovery, AccountServerDependsOnWhoAnswered) {
     EXPECT_EQ(account.downloadUrl, "http://dl");
     EXPECT_FALSE(account.lineChangeOffered);
 
-    applydiscoveryanswer(account, answer, DiscoverySource::FallbackServer, "fallback:3");
+    applyDiscoveryAnswer(account, answer, DiscoverySource::FallbackServer, "fallback:3");
     EXPECT_EQ(account.hosts.main, "fallback:3");
     EXPECT_EQ(account.hosts.backup, "account:2");
 }
 
 TEST_F(ApplyingDiscovery, UpdateModeThreeRequiresTheUpdateAndFlagTwoOffersLineChanges) {
-    applydiscoveryanswer(account,
-                         parsediscoveryanswer("p-d|8.2-3-0-0-ipshow:1|account:2|(http://dl)|2"),
+    applyDiscoveryAnswer(account,
+                         parseDiscoveryAnswer("p-d|8.2-3-0-0-ipshow:1|account:2|(http://dl)|2"),
                          DiscoverySource::DiscoveryServer, "fallback:3");
     EXPECT_TRUE(account.updateRequired);
     EXPECT_TRUE(account.lineChangeOffered);
-    applydiscoveryanswer(account,
-                         parsediscoveryanswer("p-d|8.2-33-0-0-ipshow:1|account:2|(http://dl)|22"),
+    applyDiscoveryAnswer(account,
+                         parseDiscoveryAnswer("p-d|8.2-33-0-0-ipshow:1|account:2|(http://dl)|22"),
                          DiscoverySource::DiscoveryServer, "fallback:3");
     EXPECT_FALSE(account.updateRequired) << "the mode is compared whole";
     EXPECT_FALSE(account.lineChangeOffered) << "the flag is compared whole";
 }
 
 TEST_F(ApplyingDiscovery, AnswerWithoutBarLeavesMainhostEmpty) {
-    applydiscoveryanswer(account, parsediscoveryanswer("1.2.3.4-5.6.7.8"),
+    applyDiscoveryAnswer(account, parseDiscoveryAnswer("1.2.3.4-5.6.7.8"),
                          DiscoverySource::DiscoveryServer, "fallback:3");
     EXPECT_EQ(account.peerAddress, "1.2.3.4");
     EXPECT_EQ(account.relayAddress, "5.6.7.8");
@@ -115,7 +115,7 @@ TEST_F(ApplyingDiscovery, AnswerWithoutBarLeavesMainhostEmpty) {
 
 TEST_F(ApplyingDiscovery, NoAnswerChangesNothing) {
     account.hosts.main = "kept:1";
-    applydiscoveryanswer(account, parsediscoveryanswer("a-b|c|d"), DiscoverySource::None,
+    applyDiscoveryAnswer(account, parseDiscoveryAnswer("a-b|c|d"), DiscoverySource::None,
                          "fallback:3");
     EXPECT_EQ(account.hosts.main, "kept:1");
     EXPECT_TRUE(account.peerAddress.isEmpty());
@@ -139,7 +139,7 @@ QString twoLayers(const QByteArray& user) {
 TEST(DialCredentials, EveryReplyForm) {
     const ServiceSettings s = replySettings();
     const QString issuedPassword =
-        demo::encodepass("Dial+Pw&2", s.passwordSchedule, s.passwordDrop);
+        demo::encodePassword("Dial+Pw&2", s.passwordSchedule, s.passwordDrop);
     struct Case {
         const char* name;
         QString reply;
@@ -161,7 +161,7 @@ TEST(DialCredentials, EveryReplyForm) {
         {"S1 with empty piece 2",
          twoLayers("x") + s.separator1,
          {DialOutcome::NoUser, "", "acctpass", true}},
-        // split5 skips the empty piece before a leading S2: the user piece moves to slot 1.
+        // splitFive skips the empty piece before a leading S2: the user piece moves to slot 1.
         {"leading S2",
          s.separator2 + twoLayers("vpnbj1"),
          {DialOutcome::NoUser, "", "acctpass", true}},
@@ -169,19 +169,19 @@ TEST(DialCredentials, EveryReplyForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DialCredentials got = parsedialcredentials(c.reply, "acct", "acctpass", s);
+        const DialCredentials got = parseDialCredentials(c.reply, "acct", "acctpass", s);
         EXPECT_EQ(got.outcome, c.expected.outcome);
         EXPECT_EQ(got.user, c.expected.user);
         EXPECT_EQ(got.password, c.expected.password);
-        EXPECT_EQ(got.accountauth, c.expected.accountauth);
+        EXPECT_EQ(got.ownCredentials, c.expected.ownCredentials);
     }
 }
 
 TEST(DialCredentials, UserIsBytesAsCharacters) {
     const ServiceSettings s = replySettings();
-    // A non-ASCII user name comes back one character per byte, as decodebase64 gives it.
+    // A non-ASCII user name comes back one character per byte, as decodeBase64 gives it.
     const QString reply = "0" + s.separator2 + twoLayers(QString("用户").toUtf8());
-    EXPECT_EQ(parsedialcredentials(reply, "a", "p", s).user, demo::bytesastext("用户"));
+    EXPECT_EQ(parseDialCredentials(reply, "a", "p", s).user, demo::bytesAsText("用户"));
 }
 
 TEST(ValidityReply, LabelAndDays) {
@@ -199,7 +199,7 @@ TEST(ValidityReply, LabelAndDays) {
         {u"", u"", u""},
     };
     for (const auto& c : cases) {
-        const ValidityReply got = parsevalidityreply(QString::fromUtf16(c.reply));
+        const ValidityReply got = parseValidityReply(QString::fromUtf16(c.reply));
         EXPECT_EQ(got.label, QString::fromUtf16(c.label))
             << QString::fromUtf16(c.reply).toStdString();
         EXPECT_EQ(got.days, QString::fromUtf16(c.days))
@@ -208,40 +208,40 @@ TEST(ValidityReply, LabelAndDays) {
 }
 
 TEST(CurrentAddressReply, SecondPiece) {
-    EXPECT_EQ(parsecurrentaddress("ip:1.2.3.4"), "1.2.3.4");
-    EXPECT_EQ(parsecurrentaddress("当前IP:10.0.0.1"), "10.0.0.1");
-    EXPECT_EQ(parsecurrentaddress("1.2.3.4"), "");
-    EXPECT_EQ(parsecurrentaddress("ip:"), "");
-    EXPECT_EQ(parsecurrentaddress(""), "");
+    EXPECT_EQ(parseCurrentAddress("ip:1.2.3.4"), "1.2.3.4");
+    EXPECT_EQ(parseCurrentAddress("当前IP:10.0.0.1"), "10.0.0.1");
+    EXPECT_EQ(parseCurrentAddress("1.2.3.4"), "");
+    EXPECT_EQ(parseCurrentAddress("ip:"), "");
+    EXPECT_EQ(parseCurrentAddress(""), "");
 }
 
 TEST(ReplyForms, ComparedWholeAndExactly) {
-    EXPECT_EQ(classifyusercheck(""), UsercheckReply::NoAnswer);
-    EXPECT_EQ(classifyusercheck("error"), UsercheckReply::WrongCredentials);
-    EXPECT_EQ(classifyusercheck("useup"), UsercheckReply::UsedUp);
-    EXPECT_EQ(classifyusercheck("expire"), UsercheckReply::Expired);
+    EXPECT_EQ(classifyUserCheck(""), UsercheckReply::NoAnswer);
+    EXPECT_EQ(classifyUserCheck("error"), UsercheckReply::WrongCredentials);
+    EXPECT_EQ(classifyUserCheck("useup"), UsercheckReply::UsedUp);
+    EXPECT_EQ(classifyUserCheck("expire"), UsercheckReply::Expired);
     for (const char* accepted : {"error\n", "Error", " error", "expire ", "USEUP", "monthly"}) {
-        EXPECT_EQ(classifyusercheck(accepted), UsercheckReply::Accepted) << accepted;
+        EXPECT_EQ(classifyUserCheck(accepted), UsercheckReply::Accepted) << accepted;
     }
 
-    EXPECT_EQ(classifydatecheck("expire"), DatecheckReply::Expired);
-    EXPECT_EQ(classifydatecheck("useup"), DatecheckReply::UsedUp);
-    EXPECT_EQ(classifydatecheck("error"), DatecheckReply::Error);
+    EXPECT_EQ(classifyDateCheck("expire"), DatecheckReply::Expired);
+    EXPECT_EQ(classifyDateCheck("useup"), DatecheckReply::UsedUp);
+    EXPECT_EQ(classifyDateCheck("error"), DatecheckReply::Error);
     for (const char* other : {"", "error\r\n", "Expire", "remaind day:3"}) {
-        EXPECT_EQ(classifydatecheck(other), DatecheckReply::Other) << other;
+        EXPECT_EQ(classifyDateCheck(other), DatecheckReply::Other) << other;
     }
 
-    EXPECT_EQ(classifyregistration("1"), RegistrationReply::Closed);
-    EXPECT_EQ(classifyregistration("2"), RegistrationReply::NameTaken);
-    EXPECT_EQ(classifyregistration("ok"), RegistrationReply::Registered);
+    EXPECT_EQ(classifyRegistration("1"), RegistrationReply::Closed);
+    EXPECT_EQ(classifyRegistration("2"), RegistrationReply::NameTaken);
+    EXPECT_EQ(classifyRegistration("ok"), RegistrationReply::Registered);
     for (const char* other : {"ok\n", "OK", "", "3", " 1"}) {
-        EXPECT_EQ(classifyregistration(other), RegistrationReply::Other) << other;
+        EXPECT_EQ(classifyRegistration(other), RegistrationReply::Other) << other;
     }
 
-    EXPECT_EQ(classifypasswordchange("1"), PasswordChangeReply::WrongCredentials);
-    EXPECT_EQ(classifypasswordchange("ok"), PasswordChangeReply::Changed);
+    EXPECT_EQ(classifyPasswordChange("1"), PasswordChangeReply::WrongCredentials);
+    EXPECT_EQ(classifyPasswordChange("ok"), PasswordChangeReply::Changed);
     for (const char* other : {"ok\n", "2", "", "Ok"}) {
-        EXPECT_EQ(classifypasswordchange(other), PasswordChangeReply::Other) << other;
+        EXPECT_EQ(classifyPasswordChange(other), PasswordChangeReply::Other) << other;
     }
 }
 
@@ -249,12 +249,12 @@ TEST(ReplyForms, LimitAnswerNeedsTheExactSetting) {
     resetClientState();
     ServiceSettings s = replySettings();
     cs().env.service = &s;
-    EXPECT_EQ(classifystatuscheck(s.limitAnswer), StatuscheckReply::LimitReached);
-    EXPECT_EQ(classifystatuscheck(s.limitAnswer.toUpper()), StatuscheckReply::Other);
-    EXPECT_EQ(classifystatuscheck(s.limitAnswer + "\n"), StatuscheckReply::Other);
-    EXPECT_EQ(classifystatuscheck(""), StatuscheckReply::Other);
+    EXPECT_EQ(classifyStatusCheck(s.limitAnswer), StatuscheckReply::LimitReached);
+    EXPECT_EQ(classifyStatusCheck(s.limitAnswer.toUpper()), StatuscheckReply::Other);
+    EXPECT_EQ(classifyStatusCheck(s.limitAnswer + "\n"), StatuscheckReply::Other);
+    EXPECT_EQ(classifyStatusCheck(""), StatuscheckReply::Other);
     s.limitAnswer.clear();
-    EXPECT_EQ(classifystatuscheck(""), StatuscheckReply::Other) << "no setting never matches";
+    EXPECT_EQ(classifyStatusCheck(""), StatuscheckReply::Other) << "no setting never matches";
     cs().env.service = nullptr;
 }
 

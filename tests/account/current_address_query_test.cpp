@@ -53,9 +53,9 @@ class AddressQueryTest : public ProtocolTest {
 
 TEST_F(AddressQueryTest, TheAnswerIsShownAfterTheWaitOfTheCredentialsKind) {
     struct Case {
-        bool accountauth;
+        bool ownCredentials;
         int waitMs;
-        int langid;
+        int languageId;
         const char16_t* prefix;
     } const cases[] = {
         {false, 9000, 1, u"当前线路IP为："},
@@ -65,8 +65,8 @@ TEST_F(AddressQueryTest, TheAnswerIsShownAfterTheWaitOfTheCredentialsKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waitMs);
         ASSERT_TRUE(demo().clear());
-        connection.ownCredentials = c.accountauth;
-        cs().langid = c.langid;
+        connection.ownCredentials = c.ownCredentials;
+        cs().languageId = c.languageId;
         label.setText(QStringLiteral("before"));
         query().start();
         clock.advance(c.waitMs - 1);
@@ -78,7 +78,7 @@ TEST_F(AddressQueryTest, TheAnswerIsShownAfterTheWaitOfTheCredentialsKind) {
         EXPECT_EQ(query().currentAddress(), "127.0.0.1");
         const RecordedRequest r = onlyRequest();
         EXPECT_EQ(r.target, "/sysadmin/useradmin/ipshowvemoip81.php");
-        EXPECT_EQ(r.body, "secstr=" + makesecstr("demo").toLatin1() +
+        EXPECT_EQ(r.body, "secstr=" + makeSecStr("demo").toLatin1() +
                               "&UserID=demo&appname=vemoip&appversion=8.1");
     }
 }

@@ -82,7 +82,7 @@ TEST(DemoServiceCommandLine, PortFileAndStartupBehaviours) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().trimmed().toUInt(), demo.port());
 
-    const QString answer = netcheck(demo.hostport());
+    const QString answer = netCheck(demo.hostPort());
     EXPECT_TRUE(answer.contains("|8.2-3-")) << answer.toStdString();
     const platform::FormPostResponse fixed =
         platform::postFormBody(demo.url("/fixed").toUtf8(), "", 5000);
@@ -116,10 +116,10 @@ TEST_F(DemoServiceRequests, BadRequestsGetPlainRepliesAndTheServiceStaysUp) {
             << c.url.toStdString() << " " << c.body.left(40).toStdString();
         EXPECT_FALSE(response.ok);
     }
-    const QString badQuery = HeldText().httpget(
+    const QString badQuery = HeldText().fetch(
         demo().url(kScripts + "vpnlistvemoip81.php?viewstr=%ZZ&&viewuser=demo"), false);
     EXPECT_TRUE(badQuery.isEmpty());
-    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
 }
 
 // Recorded bodies carry passwords: a service started without asking for it keeps none.
@@ -136,8 +136,8 @@ TEST(DemoServiceCommandLine, HandsOutNoRequestsUnlessStartedToRecordThem) {
 }
 
 TEST_F(DemoServiceRequests, RecordsTheRequestsItReceived) {
-    usercheck(account.hosts, "demo", "demo123");
-    netcheck(demo().hostport());
+    userCheck(account.hosts, "demo", "demo123");
+    netCheck(demo().hostPort());
     const auto all = demo().requests();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].path(), kScripts.toUtf8() + "usercheckvemoip81.php");

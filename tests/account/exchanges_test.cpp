@@ -41,9 +41,9 @@ TEST_F(Exchanges, LineListsHaveTheLargestReplyLimit) {
     });
     ASSERT_TRUE(server.bound());
     account.hosts.main = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    EXPECT_EQ(vpnlist(account.hosts.main, "v", "demo").size(), kPageMaxBodyBytes + 1);
-    EXPECT_EQ(netcheck(account.hosts.main), "") << "a discovery answer is held to a page";
-    EXPECT_EQ(flushvpnlist(account.hosts.main, "v", "demo"), "")
+    EXPECT_EQ(vpnList(account.hosts.main, "v", "demo").size(), kPageMaxBodyBytes + 1);
+    EXPECT_EQ(netCheck(account.hosts.main), "") << "a discovery answer is held to a page";
+    EXPECT_EQ(flushVpnList(account.hosts.main, "v", "demo"), "")
         << "an endless list is a failed download";
 }
 
@@ -55,9 +55,9 @@ TEST_F(Exchanges, DiscoveryAnswerNamesTheServiceItself) {
     EXPECT_EQ(r.target, "/sysadmin/useradmin/netcheckvemoip81.php");
 
     account.hosts.main.clear();
-    applydiscoveryanswer(account, parsediscoveryanswer(found.answer), found.source,
+    applyDiscoveryAnswer(account, parseDiscoveryAnswer(found.answer), found.source,
                          settings().fallback);
-    const QString self = demo().hostport();
+    const QString self = demo().hostPort();
     EXPECT_EQ(account.peerAddress, "127.0.0.1");
     EXPECT_EQ(account.relayAddress, "127.0.0.1");
     EXPECT_EQ(account.newVersion, "8.1");
@@ -83,7 +83,7 @@ TEST_F(Exchanges, DiscoveryFallsBackToTheFallbackServer) {
 
 TEST_F(Exchanges, UsercheckFormAndLanguageVariants) {
     struct Case {
-        int langid;
+        int languageId;
         const char* path;
         const char16_t* info;
     } const cases[] = {
@@ -94,10 +94,10 @@ TEST_F(Exchanges, UsercheckFormAndLanguageVariants) {
         {3, "/sysadmin/useradmin/usercheckvemoip81_tw.php", u"包月用戶 到期日期2031-01-01"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.langid);
+        SCOPED_TRACE(c.languageId);
         ASSERT_TRUE(demo().clear());
-        cs().langid = c.langid;
-        const UsercheckResult result = usercheck(account.hosts, "demo", "demo123");
+        cs().languageId = c.languageId;
+        const UsercheckResult result = userCheck(account.hosts, "demo", "demo123");
         EXPECT_EQ(result.reply, UsercheckReply::Accepted);
         EXPECT_EQ(result.text, QString::fromUtf16(c.info));
         const RecordedRequest r = onlyRequest();
@@ -120,7 +120,7 @@ TEST_F(Exchanges, PasswordsWithPlusAmpersandSpaceAndChineseReachTheService) {
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().clear());
         const UsercheckResult result =
-            usercheck(account.hosts, QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
+            userCheck(account.hosts, QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
         EXPECT_EQ(result.reply, UsercheckReply::Accepted) << result.text.toStdString();
         EXPECT_EQ(onlyRequest().body, c.body);
     }
@@ -128,32 +128,32 @@ TEST_F(Exchanges, PasswordsWithPlusAmpersandSpaceAndChineseReachTheService) {
 
 TEST_F(Exchanges, UsercheckReplyForms) {
     const QString path = kScripts + "usercheckvemoip81.php";
-    EXPECT_EQ(usercheck(account.hosts, "demo", "wrong").reply, UsercheckReply::WrongCredentials);
-    EXPECT_EQ(usercheck(account.hosts, "nobody", "x").reply, UsercheckReply::WrongCredentials);
-    EXPECT_EQ(usercheck(account.hosts, "expire", "expire123").reply, UsercheckReply::Expired);
-    EXPECT_EQ(usercheck(account.hosts, "useup", "useup123").reply, UsercheckReply::UsedUp);
+    EXPECT_EQ(userCheck(account.hosts, "demo", "wrong").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(userCheck(account.hosts, "nobody", "x").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(userCheck(account.hosts, "expire", "expire123").reply, UsercheckReply::Expired);
+    EXPECT_EQ(userCheck(account.hosts, "useup", "useup123").reply, UsercheckReply::UsedUp);
 
     ASSERT_TRUE(demo().fixed(path, "error\n"));
-    const UsercheckResult lineBreak = usercheck(account.hosts, "demo", "demo123");
+    const UsercheckResult lineBreak = userCheck(account.hosts, "demo", "demo123");
     EXPECT_EQ(lineBreak.reply, UsercheckReply::Accepted);
     EXPECT_EQ(lineBreak.text, "error\n");
 
     // A body that is not UTF-8 is read as GB18030: "包月" in that code page.
     ASSERT_TRUE(demo().fixed(path, QByteArray("\xB0\xFC\xD4\xC2")));
-    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").text, QString("包月"));
+    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").text, QString("包月"));
 
     ASSERT_TRUE(demo().fixed(path, ""));
-    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::NoAnswer);
+    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").reply, UsercheckReply::NoAnswer);
 
     ASSERT_TRUE(demo().fail(path, 500));
-    const UsercheckResult failed = usercheck(account.hosts, "demo", "demo123");
+    const UsercheckResult failed = userCheck(account.hosts, "demo", "demo123");
     EXPECT_EQ(failed.reply, UsercheckReply::NoAnswer);
     EXPECT_TRUE(failed.text.isEmpty());
 }
 
 TEST_F(Exchanges, LineListQueryAndDocument) {
     struct Case {
-        int langid;
+        int languageId;
         const char* suffix;
         const char16_t* area;
         const char16_t* line;
@@ -162,25 +162,25 @@ TEST_F(Exchanges, LineListQueryAndDocument) {
         {2, "_en", u"East China Telecom", u"Shanghai Telecom 1"},
         {3, "_tw", u"華東電信", u"上海電信1"},
     };
-    const QString viewstr = viewstrof("demo", "demo123");
+    const QString viewToken = viewTokenOf("demo", "demo123");
     for (const Case& c : cases) {
         for (const bool flush : {false, true}) {
-            SCOPED_TRACE(std::to_string(c.langid) + (flush ? " flush" : ""));
+            SCOPED_TRACE(std::to_string(c.languageId) + (flush ? " flush" : ""));
             ASSERT_TRUE(demo().clear());
-            cs().langid = c.langid;
-            const QString document = flush ? flushvpnlist(account.hosts.main, viewstr, "demo")
-                                           : vpnlist(account.hosts.main, viewstr, "demo");
+            cs().languageId = c.languageId;
+            const QString document = flush ? flushVpnList(account.hosts.main, viewToken, "demo")
+                                           : vpnList(account.hosts.main, viewToken, "demo");
             const RecordedRequest r = onlyRequest();
             EXPECT_EQ(r.method, "GET");
             EXPECT_EQ(r.target, QByteArray("/sysadmin/useradmin/") + (flush ? "flush" : "") +
                                     "vpnlistvemoip81" + c.suffix +
-                                    ".php?viewstr=" + viewstr.toLatin1() + "&&viewuser=demo");
+                                    ".php?viewstr=" + viewToken.toLatin1() + "&&viewuser=demo");
 
             const LineStore store(document);
             EXPECT_EQ(store.sectionCount(), 3);
             const QString area = QString::fromUtf16(c.area);
-            const auto fields = split5(store.value(area, QString::fromUtf16(c.line)), ",");
-            EXPECT_EQ(decodeaddr(fields[0]), "127.0.0.2");
+            const auto fields = splitFive(store.value(area, QString::fromUtf16(c.line)), ",");
+            EXPECT_EQ(decodeAddress(fields[0]), "127.0.0.2");
             EXPECT_EQ(fields[1], "98%");
             EXPECT_EQ(fields[2], "1");
             EXPECT_EQ(fields[3], "1");
@@ -189,21 +189,21 @@ TEST_F(Exchanges, LineListQueryAndDocument) {
 }
 
 TEST_F(Exchanges, LineListForChineseUserAndWrongViewstr) {
-    const QString list = vpnlist(account.hosts.main, viewstrof("张三", "密码 123456"), "张三");
+    const QString list = vpnList(account.hosts.main, viewTokenOf("张三", "密码 123456"), "张三");
     EXPECT_FALSE(list.isEmpty());
     EXPECT_TRUE(onlyRequest().target.endsWith("&&viewuser=%E5%BC%A0%E4%B8%89"));
-    EXPECT_TRUE(vpnlist(account.hosts.main, "00000000", "demo").isEmpty());
+    EXPECT_TRUE(vpnList(account.hosts.main, "00000000", "demo").isEmpty());
 }
 
 TEST_F(Exchanges, EveryDemoLineKindAndAddressDecodes) {
-    const LineStore store(vpnlist(account.hosts.main, viewstrof("demo", "demo123"), "demo"));
+    const LineStore store(vpnList(account.hosts.main, viewTokenOf("demo", "demo123"), "demo"));
     QStringList kinds;
     QStringList addresses;
     for (const QString& area : store.sectionNames()) {
         for (const auto& entry : store.entries(area)) {
-            const auto fields = split5(entry.value, ",");
+            const auto fields = splitFive(entry.value, ",");
             kinds << fields[3];
-            addresses << decodeaddr(fields[0]);
+            addresses << decodeAddress(fields[0]);
         }
     }
     for (const char* kind : {"1", "2", "3", "4", "5", "6", "7"})
@@ -214,9 +214,9 @@ TEST_F(Exchanges, EveryDemoLineKindAndAddressDecodes) {
 
 TEST_F(Exchanges, IpcheckFormAndDialCredentials) {
     // demo/demo123 under the salts of config/service.ini, computed with hashlib.
-    const QString checkcode = QStringLiteral("3a6c0f00085f3e09d7a5a6fec883df9e");
+    const QString checkCode = QStringLiteral("3a6c0f00085f3e09d7a5a6fec883df9e");
     struct Case {
-        const char* serverip;
+        const char* serverAddress;
         DialCredentials expected;
     } const cases[] = {
         {"127.0.0.3", {DialOutcome::IssuedBoth, "vpnsh2", "Dial+Pw&2", false}},
@@ -225,39 +225,40 @@ TEST_F(Exchanges, IpcheckFormAndDialCredentials) {
         {"127.0.0.11", {DialOutcome::NoUser, "", "demo123", true}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.serverip);
+        SCOPED_TRACE(c.serverAddress);
         ASSERT_TRUE(demo().clear());
-        const QString reply = ipcheck(account.hosts.main, c.serverip, "demo", "demo123", checkcode);
-        const DialCredentials got = parsedialcredentials(reply, "demo", "demo123", settings());
+        const QString reply =
+            ipCheck(account.hosts.main, c.serverAddress, "demo", "demo123", checkCode);
+        const DialCredentials got = parseDialCredentials(reply, "demo", "demo123", settings());
         EXPECT_EQ(got.outcome, c.expected.outcome);
         EXPECT_EQ(got.user, c.expected.user);
         EXPECT_EQ(got.password, c.expected.password);
-        EXPECT_EQ(got.accountauth, c.expected.accountauth);
+        EXPECT_EQ(got.ownCredentials, c.expected.ownCredentials);
         const RecordedRequest r = onlyRequest();
         expectPostHeaders(r);
         EXPECT_EQ(r.target, "/sysadmin/useradmin/ipcheckvemoip81.php");
-        EXPECT_EQ(r.body, "serverip=" + QByteArray(c.serverip) +
-                              "&username=demo&Upassword=demo123&checkcode=" + checkcode.toLatin1());
+        EXPECT_EQ(r.body, "serverip=" + QByteArray(c.serverAddress) +
+                              "&username=demo&Upassword=demo123&checkcode=" + checkCode.toLatin1());
     }
 }
 
 TEST_F(Exchanges, IpcheckWithoutAnswerDiffersFromNoUser) {
     ASSERT_TRUE(demo().fail(kScripts + "ipcheckvemoip81.php", 503));
-    const QString none = ipcheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "x");
-    EXPECT_EQ(parsedialcredentials(none, "demo", "demo123", settings()).outcome,
+    const QString none = ipCheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "x");
+    EXPECT_EQ(parseDialCredentials(none, "demo", "demo123", settings()).outcome,
               DialOutcome::NoAnswer);
     ASSERT_TRUE(demo().clear());
     // A wrong check code is refused with a text that yields no user.
-    const QString refused = ipcheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "0123");
+    const QString refused = ipCheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "0123");
     EXPECT_EQ(refused, "error");
-    EXPECT_EQ(parsedialcredentials(refused, "demo", "demo123", settings()).outcome,
+    EXPECT_EQ(parseDialCredentials(refused, "demo", "demo123", settings()).outcome,
               DialOutcome::NoUser);
 }
 
 TEST_F(Exchanges, StatuscheckFormAndSessionLimit) {
     StatusReport report{"127.0.0.3", "127.0.0.1",     "10.8.0.2", "20240611093001123",
                         "demo",      123456789012ULL, 42,         218000};
-    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::Other);
+    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::Other);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
     EXPECT_EQ(r.target, "/sysadmin/useradmin/statuscheckvemoip81.php");
@@ -266,21 +267,21 @@ TEST_F(Exchanges, StatuscheckFormAndSessionLimit) {
               "&username=demo&xmitdata=123456789012&recvdata=42&onlinetime=218000");
 
     // The demo data allows two sessions per account; a repeat of one does not count twice.
-    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::Other);
-    report.uniqueid = "second";
-    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::Other);
-    report.uniqueid = "third";
-    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::LimitReached);
+    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::Other);
+    report.uniqueId = "second";
+    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::Other);
+    report.uniqueId = "third";
+    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::LimitReached);
     report.username = "short";
-    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::Other);
+    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::Other);
 
     ASSERT_TRUE(demo().fail(kScripts + "statuscheckvemoip81.php", 500));
-    EXPECT_EQ(statuscheck(account.hosts.main, report), StatuscheckReply::NoAnswer);
+    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::NoAnswer);
 }
 
 TEST_F(Exchanges, DatecheckLanguagesAndForms) {
     struct Case {
-        int langid;
+        int languageId;
         const char* path;
         const char16_t* reply;
         const char16_t* label;
@@ -290,13 +291,13 @@ TEST_F(Exchanges, DatecheckLanguagesAndForms) {
         {3, "/sysadmin/useradmin/datecheckvemoip81_tw.php", u"剩餘天數:30", u"剩餘天數"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.langid);
+        SCOPED_TRACE(c.languageId);
         ASSERT_TRUE(demo().clear());
-        cs().langid = c.langid;
-        const DatecheckResult result = datecheck(account.hosts, "demo", "demo123");
+        cs().languageId = c.languageId;
+        const DatecheckResult result = dateCheck(account.hosts, "demo", "demo123");
         EXPECT_EQ(result.reply, DatecheckReply::Other);
         EXPECT_EQ(result.text, QString::fromUtf16(c.reply));
-        const ValidityReply validity = parsevalidityreply(result.text);
+        const ValidityReply validity = parseValidityReply(result.text);
         EXPECT_EQ(validity.label, QString::fromUtf16(c.label));
         EXPECT_EQ(validity.days, "30");
         const RecordedRequest r = onlyRequest();
@@ -304,21 +305,21 @@ TEST_F(Exchanges, DatecheckLanguagesAndForms) {
         EXPECT_EQ(r.target, c.path);
         EXPECT_EQ(r.body, "UserID=demo&Upassword=demo123");
     }
-    cs().langid = 2;
-    EXPECT_EQ(datecheck(account.hosts, "short", "short123").text, "remaind day:2");
-    EXPECT_EQ(datecheck(account.hosts, "expire", "expire123").reply, DatecheckReply::Expired);
-    EXPECT_EQ(datecheck(account.hosts, "useup", "useup123").reply, DatecheckReply::UsedUp);
-    EXPECT_EQ(datecheck(account.hosts, "demo", "bad").reply, DatecheckReply::Error);
+    cs().languageId = 2;
+    EXPECT_EQ(dateCheck(account.hosts, "short", "short123").text, "remaind day:2");
+    EXPECT_EQ(dateCheck(account.hosts, "expire", "expire123").reply, DatecheckReply::Expired);
+    EXPECT_EQ(dateCheck(account.hosts, "useup", "useup123").reply, DatecheckReply::UsedUp);
+    EXPECT_EQ(dateCheck(account.hosts, "demo", "bad").reply, DatecheckReply::Error);
 }
 
 TEST_F(Exchanges, IpshowRunsOnAWorkerThread) {
     const QString host = account.addressQueryHost;
     IpshowResult result;
-    std::thread worker([&] { result = ipshow(host, "demo"); });
+    std::thread worker([&] { result = ipShow(host, "demo"); });
     worker.join();
     EXPECT_EQ(result.reply, IpshowReply::Address);
     EXPECT_EQ(result.address, "127.0.0.1");
-    EXPECT_EQ(result.secstr, "c486b5");
+    EXPECT_EQ(result.secStr, "c486b5");
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
     EXPECT_EQ(r.target, "/sysadmin/useradmin/ipshowvemoip81.php");
@@ -339,13 +340,13 @@ TEST_F(Exchanges, IpshowReplyForms) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().fixed(path, c.fixed));
-        const IpshowResult result = ipshow(account.addressQueryHost, "demo");
+        const IpshowResult result = ipShow(account.addressQueryHost, "demo");
         EXPECT_EQ(result.reply, c.reply) << c.fixed;
         EXPECT_EQ(result.address, c.address) << c.fixed;
     }
     ASSERT_TRUE(demo().clear());
     ASSERT_TRUE(demo().fail(path, 500));
-    EXPECT_EQ(ipshow(account.addressQueryHost, "demo").reply, IpshowReply::Failed);
+    EXPECT_EQ(ipShow(account.addressQueryHost, "demo").reply, IpshowReply::Failed);
 }
 
 Registration registrationFor(const QString& user) {
@@ -359,7 +360,7 @@ Registration registrationFor(const QString& user) {
 
 TEST_F(Exchanges, RegistrationFormGoesToTheRegistrationServerBeforeLogin) {
     const QString user = "reg" + QString::number(QDateTime::currentMSecsSinceEpoch());
-    EXPECT_EQ(user_self_new_save(registrationurl(account), registrationFor(user)),
+    EXPECT_EQ(user_self_new_save(registrationUrl(account), registrationFor(user)),
               RegistrationReply::Registered);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
@@ -370,9 +371,9 @@ TEST_F(Exchanges, RegistrationFormGoesToTheRegistrationServerBeforeLogin) {
                           "&User_Address=%E5%8C%97%E4%BA%AC%20%5B1%5D&usersid=S-1-5-21-1-2"
                           "&usermac=00-11-22-33-44-55&userpcname=pc1"
                           "&userosname=Debian%20GNU/Linux%2012%20(64)");
-    EXPECT_EQ(user_self_new_save(registrationurl(account), registrationFor(user)),
+    EXPECT_EQ(user_self_new_save(registrationUrl(account), registrationFor(user)),
               RegistrationReply::NameTaken);
-    EXPECT_EQ(usercheck(account.hosts, user, "secret1").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(userCheck(account.hosts, user, "secret1").reply, UsercheckReply::Accepted);
 }
 
 TEST_F(Exchanges, RegistrationReplyFormsAndStoredUrl) {
@@ -386,26 +387,26 @@ TEST_F(Exchanges, RegistrationReplyFormsAndStoredUrl) {
                        {"ok\n", RegistrationReply::Other}};
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().fixed(path, c.fixed));
-        EXPECT_EQ(user_self_new_save(registrationurl(account), registrationFor("x")), c.reply)
+        EXPECT_EQ(user_self_new_save(registrationUrl(account), registrationFor("x")), c.reply)
             << c.fixed;
     }
     ASSERT_TRUE(demo().fail(path, 500));
-    EXPECT_EQ(user_self_new_save(registrationurl(account), registrationFor("x")),
+    EXPECT_EQ(user_self_new_save(registrationUrl(account), registrationFor("x")),
               RegistrationReply::NoAnswer);
 
     ASSERT_TRUE(demo().clear());
     account.registerUrl = demo().url("/elsewhere/register.php");
-    user_self_new_save(registrationurl(account), registrationFor("x"));
+    user_self_new_save(registrationUrl(account), registrationFor("x"));
     EXPECT_EQ(onlyRequest().target, "/elsewhere/register.php");
 }
 
 TEST_F(Exchanges, PasswordChangeFormAndEffect) {
     const QString user = "pw" + QString::number(QDateTime::currentMSecsSinceEpoch());
-    ASSERT_EQ(user_self_new_save(registrationurl(account), registrationFor(user)),
+    ASSERT_EQ(user_self_new_save(registrationUrl(account), registrationFor(user)),
               RegistrationReply::Registered);
     ASSERT_TRUE(demo().clear());
 
-    EXPECT_EQ(mypass_save(passwordchangeurl(account), {user, "wrong1", "newpass+&", "newpass+&"}),
+    EXPECT_EQ(mypass_save(passwordChangeUrl(account), {user, "wrong1", "newpass+&", "newpass+&"}),
               PasswordChangeReply::WrongCredentials);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
@@ -413,23 +414,22 @@ TEST_F(Exchanges, PasswordChangeFormAndEffect) {
     EXPECT_EQ(r.body, "UserID=" + user.toLatin1() +
                           "&Upassword=wrong1&Upassword1=newpass+&&Upassword2=newpass+&");
 
-    EXPECT_EQ(mypass_save(passwordchangeurl(account), {user, "secret1", "newpass+&", "newpass+&"}),
+    EXPECT_EQ(mypass_save(passwordChangeUrl(account), {user, "secret1", "newpass+&", "newpass+&"}),
               PasswordChangeReply::Changed);
-    EXPECT_EQ(usercheck(account.hosts, user, "newpass+&").reply, UsercheckReply::Accepted);
-    EXPECT_EQ(usercheck(account.hosts, user, "secret1").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(userCheck(account.hosts, user, "newpass+&").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(userCheck(account.hosts, user, "secret1").reply, UsercheckReply::WrongCredentials);
 
     ASSERT_TRUE(demo().fixed(kScripts + "mypass_savevemoip81.php", "ok\n"));
-    EXPECT_EQ(mypass_save(passwordchangeurl(account), {user, "a", "b", "b"}),
+    EXPECT_EQ(mypass_save(passwordChangeUrl(account), {user, "a", "b", "b"}),
               PasswordChangeReply::Other);
     ASSERT_TRUE(demo().fail(kScripts + "mypass_savevemoip81.php", 502));
-    EXPECT_EQ(mypass_save(passwordchangeurl(account), {user, "a", "b", "b"}),
+    EXPECT_EQ(mypass_save(passwordChangeUrl(account), {user, "a", "b", "b"}),
               PasswordChangeReply::NoAnswer);
 }
 
 TEST_F(Exchanges, BannerPagesArePlainHtml) {
     for (const char* page : {"top.htm", "maintop.htm", "news.htm"}) {
-        const QString html =
-            HeldText().httpget(demo().url(QString("/vemoipclient/") + page), false);
+        const QString html = HeldText().fetch(demo().url(QString("/vemoipclient/") + page), false);
         EXPECT_TRUE(html.contains("<html")) << page;
         EXPECT_FALSE(html.contains("<script", Qt::CaseInsensitive)) << page;
     }

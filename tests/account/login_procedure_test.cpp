@@ -30,8 +30,8 @@ struct ReplyCase {
     const char* what;
     const char* user;
     const char* pass;
-    int langid;
-    bool loginok;
+    int languageId;
+    bool loginOk;
     const char* message;    // Simplified text, converted for language 3; "" for none
     const char* userLabel;  // prefix and reply as the window shows them
 };
@@ -40,11 +40,11 @@ class Replies : public Login, public ::testing::WithParamInterface<ReplyCase> {}
 
 TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
     ASSERT_TRUE(startDemo());
-    cs().langid = GetParam().langid;
+    cs().languageId = GetParam().languageId;
     open();
     login(QString::fromUtf8(GetParam().user), QString::fromUtf8(GetParam().pass));
     const ReplyCase& c = GetParam();
-    EXPECT_EQ(account.loginOk, c.loginok) << c.what;
+    EXPECT_EQ(account.loginOk, c.loginOk) << c.what;
     const QString message = QString::fromUtf8(c.message);
     if (message.isEmpty()) {
         EXPECT_TRUE(prompts.shown().isEmpty()) << prompts.texts().join("|").toStdString();
@@ -54,8 +54,8 @@ TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
         EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::None);
         EXPECT_EQ(dialog->welcomeLabel->text(), message) << c.what;
     }
-    EXPECT_EQ(finished.has_value(), c.loginok) << "only a successful login closes the dialog";
-    if (!c.loginok) {
+    EXPECT_EQ(finished.has_value(), c.loginOk) << "only a successful login closes the dialog";
+    if (!c.loginOk) {
         EXPECT_TRUE(account.userName.isEmpty());
         EXPECT_FALSE(stored("savelang")) << "nothing is remembered";
         return;
@@ -66,9 +66,9 @@ TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
     EXPECT_EQ(account.userName, QString::fromUtf8(c.user));
     EXPECT_EQ(account.password, QString::fromUtf8(c.pass));
     EXPECT_EQ(account.registerUrl,
-              "http://" + demo.hostport() + "/sysadmin/useradmin/user_self_new_savevemoip81.php");
+              "http://" + demo.hostPort() + "/sysadmin/useradmin/user_self_new_savevemoip81.php");
     EXPECT_EQ(account.passwordUrl,
-              "http://" + demo.hostport() + "/sysadmin/useradmin/mypass_savevemoip81.php");
+              "http://" + demo.hostPort() + "/sysadmin/useradmin/mypass_savevemoip81.php");
     ASSERT_TRUE(session.lines.store);
     EXPECT_FALSE(session.lines.store->isEmpty()) << "the line list was downloaded";
     EXPECT_EQ(frm->routeModeCombo->currentIndex(), 0);
@@ -106,7 +106,7 @@ struct TrimCase {
     const char* what;
     QString user;
     QString pass;
-    bool loginok;
+    bool loginOk;
 };
 
 void PrintTo(const TrimCase& c, std::ostream* os) {
@@ -122,8 +122,8 @@ TEST_P(Trimming, OnlyBlanksAroundUserAndPasswordAreDropped) {
     ASSERT_TRUE(startDemo());
     open();
     login(c.user, c.pass);
-    EXPECT_EQ(account.loginOk, c.loginok) << c.what;
-    if (c.loginok) {
+    EXPECT_EQ(account.loginOk, c.loginOk) << c.what;
+    if (c.loginOk) {
         EXPECT_EQ(account.userName, "demo") << c.what;
     }
 }
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Accounts, Trimming,
 TEST_F(Login, LineListTooLargeToShowGetsTheRefreshMessage) {
     ASSERT_TRUE(startDemo());
     QByteArray huge = "[A]\n";
-    for (int i = 0; i <= LineStore::maxitems; ++i) huge += "k=\n";
+    for (int i = 0; i <= LineStore::maxItems; ++i) huge += "k=\n";
     ASSERT_TRUE(demo.fixed(QStringLiteral("/sysadmin/useradmin/vpnlistvemoip81.php"), huge));
     open();
     login("demo", "demo123");
@@ -156,7 +156,7 @@ TEST_F(Login, LineListTooLargeToShowGetsTheRefreshMessage) {
 
 TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {
     ASSERT_TRUE(startDemo());
-    cs().langid = 3;
+    cs().languageId = 3;
     open();
     login("expire", "expire123");
     EXPECT_TRUE(account.accountExpired);
@@ -192,7 +192,7 @@ TEST_P(EmptyFields, AreRefusedBeforeAnyExchange) {
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text, QString::fromUtf8(GetParam().warning));
     EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::Warning);
-    EXPECT_EQ(prompts.shown()[0].caption, apptitle());
+    EXPECT_EQ(prompts.shown()[0].caption, appTitle());
     EXPECT_TRUE(demo.requests().empty());
     EXPECT_FALSE(finished);
 }
@@ -218,8 +218,8 @@ TEST_F(Login, DiscoveryFallsBackToTheFallbackServer) {
     open();
     login("demo", "demo123");
     EXPECT_TRUE(account.loginOk);
-    EXPECT_EQ(account.hosts.main, demo.hostport());
-    EXPECT_EQ(account.hosts.backup, demo.hostport()) << "F3 of the answer";
+    EXPECT_EQ(account.hosts.main, demo.hostPort());
+    EXPECT_EQ(account.hosts.backup, demo.hostPort()) << "F3 of the answer";
     EXPECT_EQ(demo.requestsTo(netcheckPath()).size(), 1u);
 }
 
@@ -240,7 +240,7 @@ TEST_F(Login, NoDiscoveryAnswerEndsTheAttempt) {
 TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
     ASSERT_TRUE(startDemo({"--record-requests"}));
     ASSERT_TRUE(demo.fail(usercheckPath("_en"), 500));
-    cs().langid = 2;
+    cs().languageId = 2;
     open();
     login("demo", "demo123");
     EXPECT_FALSE(account.loginOk);
@@ -280,7 +280,7 @@ TEST_F(Login, UpdateOfferedAndPostponedContinuesTheLogin) {
 
 TEST_F(Login, UpdatePromptSpeaksEnglish) {
     ASSERT_TRUE(startDemo({"--announce-version", "8.2"}));
-    cs().langid = 2;
+    cs().languageId = 2;
     open();
     answerUpdatePrompt(false);
     login("demo", "demo123");
@@ -300,7 +300,7 @@ TEST_F(Login, UpdateDownloadChosenEndsTheLogin) {
     EXPECT_TRUE(account.downloadChosen);
     EXPECT_EQ(finished, QDialog::Rejected);
     EXPECT_EQ(desktop.opened, (QStringList{account.downloadUrl}));
-    EXPECT_TRUE(account.downloadUrl.startsWith("http://" + demo.hostport()));
+    EXPECT_TRUE(account.downloadUrl.startsWith("http://" + demo.hostPort()));
     EXPECT_TRUE(demo.requestsTo(usercheckPath()).empty());
 }
 
@@ -321,7 +321,7 @@ class NoOffer : public Login, public ::testing::WithParamInterface<const char*> 
 TEST_P(NoOffer, OnlyExactly82OffersAnUpdate) {
     ASSERT_TRUE(startDemo());
     const QString answer = QStringLiteral("1.2.3.4-127.0.0.1|%1-3-0-0-%2|%2|(http://%2/d.htm)|1")
-                               .arg(QString::fromUtf8(GetParam()), demo.hostport());
+                               .arg(QString::fromUtf8(GetParam()), demo.hostPort());
     ASSERT_TRUE(demo.fixed(netcheckPath(), answer.toUtf8()));
     open();
     login("demo", "demo123");
@@ -340,7 +340,7 @@ struct UrlCase {
 class DownloadPage : public LoginTest, public ::testing::WithParamInterface<UrlCase> {};
 
 TEST_P(DownloadPage, OpensOnlyWebAddresses) {
-    EXPECT_EQ(opendownloadpage(QString::fromUtf8(GetParam().url)), GetParam().opened);
+    EXPECT_EQ(openDownloadPage(QString::fromUtf8(GetParam().url)), GetParam().opened);
     EXPECT_EQ(desktop.opened.size(), GetParam().opened ? 1 : 0);
 }
 

@@ -98,7 +98,7 @@ TEST_F(Remember, ExpiredLoginIsRememberedToo) {
 
 struct RestoreCase {
     const char* what;
-    std::optional<RegValue> savepassword;
+    std::optional<RegValue> savePassword;
     std::optional<RegValue> password;  // nullopt: written protected from "secret"
     bool checked;
     const char* user;
@@ -109,7 +109,7 @@ class RestoreLogin : public Remember, public ::testing::WithParamInterface<Resto
 
 TEST_P(RestoreLogin, FillsTheDialogFromTheHive) {
     const RestoreCase& c = GetParam();
-    if (c.savepassword) store("savepassword", *c.savepassword);
+    if (c.savePassword) store("savepassword", *c.savePassword);
     store("username", RegValue::string(" stored user "));
     store("password",
           c.password ? *c.password : RegValue::string(*secrets->protect("password", "secret")));
@@ -142,7 +142,7 @@ TEST_F(Remember, WrongTypeStopsBeforeTheLanguage) {
     store("savelang", RegValue::string("1"));
     openDialog();
     EXPECT_EQ(dialog->languageCombo->currentIndex(), 0);
-    EXPECT_EQ(cs().langid, 0);
+    EXPECT_EQ(cs().languageId, 0);
 }
 
 TEST_F(Remember, RestoredLoginLogsIn) {

@@ -29,7 +29,7 @@ struct Entries {
 class PasswordDialogTest : public AccountDialogTest {
   protected:
     std::unique_ptr<PasswordChangeDialog> openDialog(const Entries& e) {
-        auto dialog = std::make_unique<PasswordChangeDialog>(passwordchangeurl(account));
+        auto dialog = std::make_unique<PasswordChangeDialog>(passwordChangeUrl(account));
         dialog->show();
         dialog->userEdit->setText(e.user);
         dialog->oldPasswordEdit->setText(e.oldPassword);
@@ -41,7 +41,7 @@ class PasswordDialogTest : public AccountDialogTest {
     // A fresh account on the demo service with the password "secret1".
     QString registeredUser() {
         const QString user = freshUserName("pw");
-        EXPECT_EQ(user_self_new_save(registrationurl(account), {user, "secret1", "secret1", "x", "",
+        EXPECT_EQ(user_self_new_save(registrationUrl(account), {user, "secret1", "secret1", "x", "",
                                                                 "", "", "", "", "", "", ""}),
                   RegistrationReply::Registered);
         EXPECT_TRUE(demo().clear());
@@ -102,10 +102,10 @@ TEST_F(PasswordDialogTest, WhileConnectedAChangeGoesThroughAndLeavesTheSessionAl
     EXPECT_EQ(right->result(), QDialog::Accepted);
     const RecordedRequest r = onlyRequest();
     EXPECT_EQ(r.target, kPasswordPath.toLatin1());
-    EXPECT_EQ(demo::readorderedform(r.body, {"UserID", "Upassword", "Upassword1", "Upassword2"})
+    EXPECT_EQ(demo::readOrderedForm(r.body, {"UserID", "Upassword", "Upassword1", "Upassword2"})
                   .value_or(QStringList{}),
               (QStringList{user, "secret1", "newpass+&", "newpass+&"}));
-    EXPECT_EQ(usercheck(account.hosts, user, "newpass+&").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(userCheck(account.hosts, user, "newpass+&").reply, UsercheckReply::Accepted);
 
     EXPECT_EQ(account.password, "secret1");
     EXPECT_EQ(account.userName, user);
@@ -151,7 +151,7 @@ TEST_F(PasswordDialogTest, ServiceAnswersAndTheirMessages) {
 TEST_F(PasswordDialogTest, EditsStartEmptyWhateverTheSessionHolds) {
     account.userName = "demo";
     account.password = "demo123";
-    auto dialog = std::make_unique<PasswordChangeDialog>(passwordchangeurl(account));
+    auto dialog = std::make_unique<PasswordChangeDialog>(passwordChangeUrl(account));
     dialog->show();
     EXPECT_EQ(dialog->objectName(), "TForm4");
     for (const char* name : {"UserID", "Upassword", "Upassword1", "Upassword2"}) {
@@ -166,7 +166,7 @@ TEST_F(PasswordDialogTest, EditsStartEmptyWhateverTheSessionHolds) {
 }
 
 TEST_F(PasswordDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
-    cs().langid = 2;
+    cs().languageId = 2;
     auto english = openDialog({"abc1", "", "", ""});
     EXPECT_EQ(english->windowTitle(), "Update Password");
     EXPECT_EQ(english->findChild<QLabel*>("sLabel1")->text(), "UserID:");
@@ -175,7 +175,7 @@ TEST_F(PasswordDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
     submit(*english);
     EXPECT_EQ(takeWarnings(), QStringList{"Password cannot be empty"});
 
-    cs().langid = 3;
+    cs().languageId = 3;
     auto traditional = openDialog({"abc1", "old", "12345", ""});
     EXPECT_EQ(traditional->windowTitle(), platform::simpToTrad("修改密码"));
     EXPECT_EQ(traditional->findChild<QLabel*>("sLabel2")->text(), platform::simpToTrad("旧密码:"));

@@ -15,7 +15,7 @@ struct EncodingCase {
 class FormValueEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(FormValueEncoding, MatchesTheServiceRule) {
-    EXPECT_EQ(encodeformvalue(QString::fromUtf16(GetParam().value)), QByteArray(GetParam().wire));
+    EXPECT_EQ(encodeFormValue(QString::fromUtf16(GetParam().value)), QByteArray(GetParam().wire));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormBody, KeepsFieldOrderAndNamesUnchanged) {
     const FormFields fields{{"UserID", "张三"}, {"Upassword", "a+b&c d"}, {"Empty", ""}};
-    EXPECT_EQ(formbody(fields), QByteArray("UserID=%E5%BC%A0%E4%B8%89&Upassword=a+b&c%20d&Empty="));
-    EXPECT_EQ(formbody({}), QByteArray());
+    EXPECT_EQ(formBody(fields), QByteArray("UserID=%E5%BC%A0%E4%B8%89&Upassword=a+b&c%20d&Empty="));
+    EXPECT_EQ(formBody({}), QByteArray());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(PostForm, OnlyTwoHundredsWithTheirBodyAreSuccess) {
                        {304, false}, {404, false}, {500, false}, {503, false}};
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().fail(path, c.status));
-        const PostReply reply = postform(demo().url(path), {{"a", "b"}}, 5000);
+        const PostReply reply = postForm(demo().url(path), {{"a", "b"}}, 5000);
         EXPECT_EQ(reply.ok, c.ok) << c.status;
         if (!reply.ok) {
             EXPECT_TRUE(reply.text.isEmpty()) << c.status;
@@ -36,7 +36,7 @@ TEST_F(PostForm, OnlyTwoHundredsWithTheirBodyAreSuccess) {
 TEST_F(PostForm, RedirectIsNotFollowed) {
     ASSERT_TRUE(demo().redirect("/moved", demo().url(kScripts + "usercheckvemoip81.php")));
     const PostReply reply =
-        postform(demo().url("/moved"), {{"UserID", "demo"}, {"Upassword", "demo123"}}, 5000);
+        postForm(demo().url("/moved"), {{"UserID", "demo"}, {"Upassword", "demo123"}}, 5000);
     EXPECT_FALSE(reply.ok);
     EXPECT_TRUE(reply.text.isEmpty());
     EXPECT_EQ(onlyRequest().target, "/moved");
@@ -45,7 +45,7 @@ TEST_F(PostForm, RedirectIsNotFollowed) {
 TEST_F(PostForm, LargeBodyGoesWithoutExpectContinue) {
     const QString value(5000, QLatin1Char('x'));
     ASSERT_TRUE(demo().fixed("/large", "fine"));
-    const PostReply reply = postform(demo().url("/large"), {{"v", value}}, 5000);
+    const PostReply reply = postForm(demo().url("/large"), {{"v", value}}, 5000);
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.text, "fine");
     const RecordedRequest r = onlyRequest();
@@ -54,9 +54,9 @@ TEST_F(PostForm, LargeBodyGoesWithoutExpectContinue) {
 }
 
 TEST_F(PostForm, NoServerMeansFailure) {
-    const PostReply reply = postform("http://127.0.0.1:1/x", {{"a", "b"}}, 2000);
+    const PostReply reply = postForm("http://127.0.0.1:1/x", {{"a", "b"}}, 2000);
     EXPECT_FALSE(reply.ok);
-    EXPECT_FALSE(postform("not a url", {}, 2000).ok);
+    EXPECT_FALSE(postForm("not a url", {}, 2000).ok);
 }
 
 TEST_F(PostForm, ReadTimeoutEndsAStalledExchange) {
@@ -72,8 +72,8 @@ TEST_F(PostForm, ReadTimeoutEndsAStalledExchange) {
         ASSERT_TRUE(demo().stall(kScripts + c.script, 100000));
         const bool answered =
             QString(c.script).startsWith("usercheck")
-                ? usercheck(account.hosts, "demo", "demo123").reply != UsercheckReply::NoAnswer
-                : !ipcheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "x").isEmpty();
+                ? userCheck(account.hosts, "demo", "demo123").reply != UsercheckReply::NoAnswer
+                : !ipCheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "x").isEmpty();
         EXPECT_FALSE(answered);
         EXPECT_EQ(demo().requestsTo(kScripts + c.script).size(),
                   static_cast<std::size_t>(c.attempts));
@@ -87,7 +87,7 @@ TEST_F(PostForm, EndlessReplyIsAFailedRequest) {
                [](const httplib::Request&, httplib::Response& res) { sendEndlessBody(res); });
     });
     ASSERT_TRUE(endless.bound());
-    const PostReply reply = postform(endless.url("/endless"), {{"UserID", "demo"}}, 5000);
+    const PostReply reply = postForm(endless.url("/endless"), {{"UserID", "demo"}}, 5000);
     EXPECT_FALSE(reply.ok);
     EXPECT_TRUE(reply.text.isEmpty());
 }
@@ -100,7 +100,7 @@ TEST_F(PostForm, ConcurrentCallsOnSeveralThreads) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 10; ++i) {
-                const PostReply reply = postform(url, {{"t", QString::number(t)}}, 10000);
+                const PostReply reply = postForm(url, {{"t", QString::number(t)}}, 10000);
                 if (reply.ok && reply.text == "answer") ++ok;
             }
         });
@@ -115,31 +115,31 @@ class Fallback : public ProtocolTest {
         ProtocolTest::SetUp();
         QString error;
         ASSERT_TRUE(m_backup.start({"--record-requests"}, &error)) << error.toStdString();
-        account.hosts.main = demo().hostport();
-        account.hosts.backup = m_backup.hostport();
+        account.hosts.main = demo().hostPort();
+        account.hosts.backup = m_backup.hostPort();
     }
     DemoService m_backup;
 };
 
 TEST_F(Fallback, MainhostThatAnswersKeepsTheBackupUntouched) {
-    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
-    EXPECT_EQ(account.hosts.main, demo().hostport());
+    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(account.hosts.main, demo().hostPort());
     EXPECT_TRUE(m_backup.requests().empty());
 }
 
 TEST_F(Fallback, FailingMainhostSwitchesToTheBackupForTheRestOfTheRun) {
     ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
-    const UsercheckResult checked = usercheck(account.hosts, "demo", "demo123");
+    const UsercheckResult checked = userCheck(account.hosts, "demo", "demo123");
     EXPECT_EQ(checked.reply, UsercheckReply::Accepted);
-    keepansweringhost(account.hosts, checked.switchedhost);
-    EXPECT_EQ(account.hosts.main, m_backup.hostport());
+    keepAnsweringHost(account.hosts, checked.switchedHost);
+    EXPECT_EQ(account.hosts.main, m_backup.hostPort());
     EXPECT_EQ(demo().requests().size(), 1u);
     EXPECT_EQ(m_backup.requestsTo(kScripts + "usercheckvemoip81.php").size(), 1u);
 
     // Later exchanges go to the former backup host only.
     ASSERT_TRUE(demo().clear());
-    EXPECT_EQ(datecheck(account.hosts, "demo", "demo123").reply, DatecheckReply::Other);
-    EXPECT_FALSE(ipcheck(account.hosts.main, "127.0.0.7", "demo", "demo123", "x").isEmpty());
+    EXPECT_EQ(dateCheck(account.hosts, "demo", "demo123").reply, DatecheckReply::Other);
+    EXPECT_FALSE(ipCheck(account.hosts.main, "127.0.0.7", "demo", "demo123", "x").isEmpty());
     EXPECT_TRUE(demo().requests().empty());
     EXPECT_EQ(m_backup.requestsTo(kScripts + "datecheckvemoip81.php").size(), 1u);
     EXPECT_EQ(m_backup.requestsTo(kScripts + "ipcheckvemoip81.php").size(), 1u);
@@ -150,41 +150,41 @@ TEST_F(Fallback, AWorkerGetsTheHostsByValueAndTheCallerKeepsTheSwitch) {
     const AccountHosts hosts = account.hosts;
     account.hosts.main = "127.0.0.1:1";  // what the UI thread holds meanwhile is not the worker's
     UsercheckResult result;
-    std::thread worker([&] { result = usercheck(hosts, "demo", "demo123"); });
+    std::thread worker([&] { result = userCheck(hosts, "demo", "demo123"); });
     worker.join();
     EXPECT_EQ(result.reply, UsercheckReply::Accepted);
-    EXPECT_EQ(result.switchedhost, m_backup.hostport());
+    EXPECT_EQ(result.switchedHost, m_backup.hostPort());
     EXPECT_EQ(demo().requests().size(), 1u);
     EXPECT_EQ(account.hosts.main, "127.0.0.1:1") << "the worker writes no host";
-    keepansweringhost(account.hosts, result.switchedhost);
-    EXPECT_EQ(account.hosts.main, m_backup.hostport());
-    keepansweringhost(account.hosts, QString());
-    EXPECT_EQ(account.hosts.main, m_backup.hostport());
+    keepAnsweringHost(account.hosts, result.switchedHost);
+    EXPECT_EQ(account.hosts.main, m_backup.hostPort());
+    keepAnsweringHost(account.hosts, QString());
+    EXPECT_EQ(account.hosts.main, m_backup.hostPort());
 }
 
 TEST_F(Fallback, DatecheckFallsBackToo) {
     account.hosts.main = "127.0.0.1:1";
-    const DatecheckResult result = datecheck(account.hosts, "demo", "demo123");
+    const DatecheckResult result = dateCheck(account.hosts, "demo", "demo123");
     EXPECT_EQ(result.reply, DatecheckReply::Other);
-    EXPECT_EQ(result.switchedhost, m_backup.hostport());
+    EXPECT_EQ(result.switchedHost, m_backup.hostPort());
 }
 
 TEST_F(Fallback, BothFailingLeavesMainhostAndGivesNoAnswer) {
     ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
     ASSERT_TRUE(m_backup.fail(kScripts + "usercheckvemoip81.php", 500));
-    EXPECT_EQ(usercheck(account.hosts, "demo", "demo123").reply, UsercheckReply::NoAnswer);
-    EXPECT_EQ(account.hosts.main, demo().hostport());
+    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").reply, UsercheckReply::NoAnswer);
+    EXPECT_EQ(account.hosts.main, demo().hostPort());
 }
 
 TEST_F(Fallback, OtherExchangesNeverRetry) {
     for (const char* script : {"ipcheckvemoip81.php", "statuscheckvemoip81.php"}) {
         ASSERT_TRUE(demo().fail(kScripts + script, 500));
     }
-    EXPECT_TRUE(ipcheck(account.hosts.main, "127.0.0.7", "demo", "demo123", "x").isEmpty());
-    EXPECT_EQ(statuscheck(account.hosts.main, {"s", "p", "c", "u", "demo", 1, 2, 3}),
+    EXPECT_TRUE(ipCheck(account.hosts.main, "127.0.0.7", "demo", "demo123", "x").isEmpty());
+    EXPECT_EQ(statusCheck(account.hosts.main, {"s", "p", "c", "u", "demo", 1, 2, 3}),
               StatuscheckReply::NoAnswer);
     EXPECT_TRUE(m_backup.requests().empty());
-    EXPECT_EQ(account.hosts.main, demo().hostport());
+    EXPECT_EQ(account.hosts.main, demo().hostPort());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct Entries {
 class RegistrationDialogTest : public AccountDialogTest {
   protected:
     std::unique_ptr<RegistrationDialog> openDialog() {
-        auto dialog = std::make_unique<RegistrationDialog>(registrationurl(account), connection,
+        auto dialog = std::make_unique<RegistrationDialog>(registrationUrl(account), connection,
                                                            [] { return kMac; });
         dialog->show();
         return dialog;
@@ -126,12 +126,12 @@ TEST_F(RegistrationDialogTest, PostsTheTrimmedEntriesAndTheMachineIdentityInOrde
     const RecordedRequest r = onlyRequest();
     EXPECT_EQ(r.target, kRegistrationPath.toLatin1()) << "before login: the registration server";
     EXPECT_EQ(
-        demo::readorderedform(r.body, kFieldNames).value_or(QStringList{}),
+        demo::readOrderedForm(r.body, kFieldNames).value_or(QStringList{}),
         (QStringList{user, "p&ss=%1", "p&ss=%1", "张 三", "", "a@b.c", "",
-                     QString(300, QChar(u'路')), getusersid(), kMac, getpcname(), getosname()}));
+                     QString(300, QChar(u'路')), getUserSid(), kMac, getPcName(), getOsName()}));
     EXPECT_FALSE(dialog->isVisible()) << "a successful registration closes the dialog";
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(usercheck(account.hosts, user, "p&ss=%1").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(userCheck(account.hosts, user, "p&ss=%1").reply, UsercheckReply::Accepted);
 }
 
 // Form characters, control characters and Chinese, up to as long as an edit takes.
@@ -161,7 +161,7 @@ TEST_F(RegistrationDialogTest, HostileTextInEveryEditIsRefusedOrSentAsTyped) {
     ASSERT_EQ(posted.size(), kFieldNames.size());
     EXPECT_EQ(posted[0], user);
     for (int i = 1; i < 8; ++i) EXPECT_EQ(posted[i], hostile) << kFieldNames[i].toStdString();
-    EXPECT_EQ(usercheck(account.hosts, user, hostile).reply, UsercheckReply::Accepted);
+    EXPECT_EQ(userCheck(account.hosts, user, hostile).reply, UsercheckReply::Accepted);
 }
 
 TEST_F(RegistrationDialogTest, AnyOneContactDetailIsEnough) {
@@ -210,7 +210,7 @@ TEST_F(RegistrationDialogTest, ServiceAnswersAndTheirMessages) {
 
 TEST_F(RegistrationDialogTest, TakenNameAndUnreachableServerKeepTheDialogOpen) {
     const QString user = freshUserName("taken");
-    ASSERT_EQ(user_self_new_save(registrationurl(account),
+    ASSERT_EQ(user_self_new_save(registrationUrl(account),
                                  {user, "secret1", "secret1", "x", "", "", "", "", "", "", "", ""}),
               RegistrationReply::Registered);
     auto dialog = openDialog();
@@ -244,7 +244,7 @@ TEST_F(RegistrationDialogTest, AfterLoginTheAccountServerInUseGetsTheRegistratio
 }
 
 TEST_F(RegistrationDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
-    cs().langid = 2;
+    cs().languageId = 2;
     auto english = openDialog();
     EXPECT_EQ(english->objectName(), "TForm2");
     EXPECT_EQ(english->windowTitle(), "Register");
@@ -257,7 +257,7 @@ TEST_F(RegistrationDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
     submit(*english);
     EXPECT_EQ(takeWarnings(), QStringList{"The user name cannot be empty"});
 
-    cs().langid = 3;
+    cs().languageId = 3;
     auto traditional = openDialog();
     EXPECT_EQ(traditional->windowTitle(), platform::simpToTrad("帐户注册"));
     EXPECT_EQ(traditional->contactRequiredNote->text(),

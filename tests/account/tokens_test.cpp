@@ -22,13 +22,13 @@ ServiceSettings salts() {
 struct TokenCase {
     const char16_t* user;
     const char16_t* pass;
-    const char* usertoken;
-    const char* passtoken;
-    const char* viewstr;
-    const char* sessiontoken;
-    const char* sessiontoken2;
-    const char* checkcode;
-    const char* secstr;
+    const char* userToken;
+    const char* passwordToken;
+    const char* viewToken;
+    const char* sessionToken;
+    const char* sessionToken2;
+    const char* checkCode;
+    const char* secStr;
 };
 
 class RequestTokens : public ::testing::TestWithParam<TokenCase> {
@@ -49,26 +49,26 @@ TEST_P(RequestTokens, PureDerivations) {
     const TokenCase& c = GetParam();
     const QString user = QString::fromUtf16(c.user);
     const QString pass = QString::fromUtf16(c.pass);
-    EXPECT_EQ(usertokenof(user, m_service), c.usertoken);
-    EXPECT_EQ(passtokenof(pass, m_service), c.passtoken);
-    EXPECT_EQ(viewstrof(user, pass), c.viewstr);
-    EXPECT_EQ(sessiontokenof(c.usertoken, c.passtoken, m_service), c.sessiontoken);
-    EXPECT_EQ(sessiontoken2of(c.sessiontoken, m_service), c.sessiontoken2);
-    EXPECT_EQ(checkcodeof(c.sessiontoken, c.sessiontoken2, m_service), c.checkcode);
-    EXPECT_EQ(makesecstr(user), c.secstr);
+    EXPECT_EQ(userTokenOf(user, m_service), c.userToken);
+    EXPECT_EQ(passwordTokenOf(pass, m_service), c.passwordToken);
+    EXPECT_EQ(viewTokenOf(user, pass), c.viewToken);
+    EXPECT_EQ(sessionTokenOf(c.userToken, c.passwordToken, m_service), c.sessionToken);
+    EXPECT_EQ(sessionToken2Of(c.sessionToken, m_service), c.sessionToken2);
+    EXPECT_EQ(checkCodeOf(c.sessionToken, c.sessionToken2, m_service), c.checkCode);
+    EXPECT_EQ(makeSecStr(user), c.secStr);
 }
 
 TEST_P(RequestTokens, SessionStateChain) {
     const TokenCase& c = GetParam();
-    maketokens(account.tokens, QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
-    EXPECT_EQ(account.tokens.user, c.usertoken);
-    EXPECT_EQ(account.tokens.password, c.passtoken);
-    EXPECT_EQ(account.tokens.view, c.viewstr);
+    makeTokens(account.tokens, QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
+    EXPECT_EQ(account.tokens.user, c.userToken);
+    EXPECT_EQ(account.tokens.password, c.passwordToken);
+    EXPECT_EQ(account.tokens.view, c.viewToken);
     EXPECT_TRUE(account.tokens.session.isEmpty()) << "session tokens come later, at first show";
-    makesessiontokens(account.tokens);
-    EXPECT_EQ(account.tokens.session, c.sessiontoken);
-    EXPECT_EQ(account.tokens.session2, c.sessiontoken2);
-    EXPECT_EQ(makecheckcode(account.tokens), c.checkcode);
+    makeSessionTokens(account.tokens);
+    EXPECT_EQ(account.tokens.session, c.sessionToken);
+    EXPECT_EQ(account.tokens.session2, c.sessionToken2);
+    EXPECT_EQ(makeCheckCode(account.tokens), c.checkCode);
 }
 
 // The demo service checks what clients send with tokens of its own making.
@@ -76,9 +76,9 @@ TEST_P(RequestTokens, TheDemoServiceDerivesTheSame) {
     const TokenCase& c = GetParam();
     const QString user = QString::fromUtf16(c.user);
     const QString pass = QString::fromUtf16(c.pass);
-    EXPECT_EQ(demo::viewstrfor(user, pass), c.viewstr);
-    EXPECT_EQ(demo::checkcodefor(user, pass, m_service), c.checkcode);
-    EXPECT_EQ(demo::secstrfor(user), c.secstr);
+    EXPECT_EQ(demo::viewTokenFor(user, pass), c.viewToken);
+    EXPECT_EQ(demo::checkCodeFor(user, pass, m_service), c.checkCode);
+    EXPECT_EQ(demo::secStrFor(user), c.secStr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,10 +106,10 @@ TEST(RequestTokensWithoutSettings, DoNotCrash) {
     resetClientState();
     cs().env.service = nullptr;
     AccountSession account;
-    maketokens(account.tokens, "demo", "demo123");
-    makesessiontokens(account.tokens);
+    makeTokens(account.tokens, "demo", "demo123");
+    makeSessionTokens(account.tokens);
     EXPECT_EQ(account.tokens.user.size(), 32);
-    EXPECT_EQ(makecheckcode(account.tokens).size(), 32);
+    EXPECT_EQ(makeCheckCode(account.tokens).size(), 32);
 }
 
 }  // namespace

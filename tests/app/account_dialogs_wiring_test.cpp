@@ -109,14 +109,14 @@ TEST_F(AccountDialogsWiring, RegistrationReportsTheGatewayAdaptersAddress) {
     eth.mac = QByteArray::fromHex("0A1B2C3D4E5F");
     host.tables.links = {eth};
     platform::ForwardRow defaultRoute;
-    defaultRoute.nexthop = ipv4FromText(QStringLiteral("10.0.0.1"));
-    defaultRoute.ifindex = 2;
+    defaultRoute.nextHop = ipv4FromText(QStringLiteral("10.0.0.1"));
+    defaultRoute.interfaceIndex = 2;
     host.tables.routes = {defaultRoute};
 
     test::DemoService demo;
     QString error;
     ASSERT_TRUE(demo.start({"--record-requests"}, &error)) << error.toStdString();
-    sandbox.service.registration = demo.hostport();
+    sandbox.service.registration = demo.hostPort();
 
     bool accepted = false;
     whenModal<RegistrationDialog>(&frm, [&accepted](RegistrationDialog& d) {
@@ -132,7 +132,7 @@ TEST_F(AccountDialogsWiring, RegistrationReportsTheGatewayAdaptersAddress) {
     const auto posted =
         demo.requestsTo(QStringLiteral("/sysadmin/useradmin/user_self_new_savevemoip81.php"));
     ASSERT_EQ(posted.size(), 1u);
-    const auto fields = demo::readorderedform(
+    const auto fields = demo::readOrderedForm(
         posted.front().body,
         {"UserID", "Upassword", "Upassword2", "User_True", "User_Mobile", "Email_Address",
          "User_QQ", "User_Address", "usersid", "usermac", "userpcname", "userosname"});

@@ -45,20 +45,20 @@ class HostNetWiring : public ::testing::Test {
 
 TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     test::FakeTables tables;
-    cs().env.nettables = &tables;
+    cs().env.netTables = &tables;
     platform::ForwardRow def;
-    def.nexthop = ipv4FromText("10.1.2.1");
-    def.ifindex = 2;
+    def.nextHop = ipv4FromText("10.1.2.1");
+    def.interfaceIndex = 2;
     tables.routes = {def};
 
     ClientSession session;
     MainWindow frm{session};
     HostNetHandlers* hn = wireHostNetwork(frm, nullptr);
     ASSERT_NE(hn, nullptr);
-    ASSERT_TRUE(frm.hooks.getlocaldns && frm.hooks.exitRoutes && frm.hooks.loadiphlpapi);
+    ASSERT_TRUE(frm.hooks.getLocalDns && frm.hooks.exitRoutes && frm.hooks.loadIpHelper);
 
     EXPECT_EQ(hn->dns.state(), DnsServersState::NotRead);
-    EXPECT_TRUE(frm.hooks.getlocaldns());
+    EXPECT_TRUE(frm.hooks.getLocalDns());
     EXPECT_EQ(hn->dns.localGateway(), "10.1.2.1");
     EXPECT_EQ(hn->dns.state(), DnsServersState::Local) << "read once at the first show";
 
@@ -98,17 +98,17 @@ TEST_F(HostNetWiring, LayersInstallIntoEnvOrRefuseABadSetting) {
     env.registry = registry.get();
     EXPECT_FALSE(layers.install(env, "nonsense", &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(env.nettables, nullptr);
+    EXPECT_EQ(env.netTables, nullptr);
     EXPECT_EQ(env.resolver, nullptr);
 
     ASSERT_TRUE(layers.install(env, "resolvconf:" + dir.filePath("resolv.conf"), &error));
-    EXPECT_NE(env.nettables, nullptr);
+    EXPECT_NE(env.netTables, nullptr);
     ASSERT_NE(env.resolver, nullptr);
     EXPECT_EQ(env.resolver->name(), "resolvconf:" + dir.filePath("resolv.conf"));
     // The interface keys are mounted: the loopback interface has a key, made-up ones do not.
-    EXPECT_TRUE(registry->openKey(platform::RegRoot::LocalMachine, adapterkey("lo"), false));
+    EXPECT_TRUE(registry->openKey(platform::RegRoot::LocalMachine, adapterKey("lo"), false));
     EXPECT_FALSE(
-        registry->openKey(platform::RegRoot::LocalMachine, adapterkey("no-such-link0"), false));
+        registry->openKey(platform::RegRoot::LocalMachine, adapterKey("no-such-link0"), false));
 }
 
 }  // namespace

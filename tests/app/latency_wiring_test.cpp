@@ -46,14 +46,14 @@ class LatencyWiringTest : public ::testing::Test {
         cs().env.clock = &clock_;
         cs().env.prompts = &prompts_;
         cs().env.service = settings_ ? &*settings_ : nullptr;
-        cs().langid = 2;
+        cs().languageId = 2;
         frm_ = std::make_unique<MainWindow>(session);
         model_ = new LineTreeModel;
         lineTree_ = new LineTreeView(
             {frm_->lineTree, frm_->lineCombo, frm_->lineLabel, frm_->lineSpeedTestAction,
              frm_->lineConnectAction, frm_->copyLineNameAction},
             model_);
-        model_->setrecords({makeLine("b-slow", "10.0.0.2"), makeLine("a-fast", "10.0.0.1")});
+        model_->setRecords({makeLine("b-slow", "10.0.0.2"), makeLine("a-fast", "10.0.0.1")});
         model_->sort(LineTreeModel::NameColumn, Qt::AscendingOrder);
         icmp_.script("10.0.0.1", test::echoResult(platform::EchoStatus::Reply, 20));
         icmp_.script("10.0.0.2", test::echoResult(platform::EchoStatus::Reply, 200));
@@ -84,8 +84,8 @@ TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
     EXPECT_TRUE(session.lines.batchTesting);
     EXPECT_EQ(frm_->batchTestButton->text(), "Pause Speed");
     EXPECT_TRUE(frm_->resortTimer->enabled());
-    EXPECT_EQ(model_->sortcolumn(), LineTreeModel::DelayColumn);
-    EXPECT_EQ(model_->sortorder(), Qt::AscendingOrder);
+    EXPECT_EQ(model_->sortColumn(), LineTreeModel::DelayColumn);
+    EXPECT_EQ(model_->sortOrder(), Qt::AscendingOrder);
 
     ASSERT_TRUE(waitUntil([&] { return delayOf(0) != "NA" && delayOf(1) != "NA"; }));
     emit frm_->resortTimer->timeout();
@@ -105,7 +105,7 @@ TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
 TEST_F(LatencyWiringTest, ConnectionMonitorStopsTheBatch) {
     frm_->batchTestButton->click();
     ASSERT_TRUE(session.lines.batchTesting);
-    wiring_->batch().stopbatchtest();
+    wiring_->batch().stopBatchTest();
     EXPECT_FALSE(session.lines.batchTesting);
     EXPECT_EQ(frm_->batchTestButton->text(), "Bat Speed");
     EXPECT_FALSE(frm_->resortTimer->enabled());
@@ -114,7 +114,7 @@ TEST_F(LatencyWiringTest, ConnectionMonitorStopsTheBatch) {
 TEST_F(LatencyWiringTest, SpeedTestButtonListsSevenEchoesOfTheChosenLine) {
     ASSERT_TRUE(settings_);
     const QString value =
-        demo::encodeaddr(demo::bytesastext("10.0.0.1"), settings_->addressSchedule) + ",98%,1,0";
+        demo::encodeAddress(demo::bytesAsText("10.0.0.1"), settings_->addressSchedule) + ",98%,1,0";
     session.lines.store = std::make_shared<LineStore>("[Area1]\na-fast=" + value + "\n");
     frm_->areaCombo->addItem(QStringLiteral("Area1"));
     frm_->hooks.createSpeedTestDialog();

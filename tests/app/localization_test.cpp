@@ -31,9 +31,9 @@ struct Caption {
     QString tradSource;  // converted for Traditional; empty: zh
 };
 
-QString expected(const Caption& c, int langid) {
-    if (langid == 2) return c.en;
-    if (langid == 3) return platform::simpToTrad(c.tradSource.isEmpty() ? c.zh : c.tradSource);
+QString expected(const Caption& c, int languageId) {
+    if (languageId == 2) return c.en;
+    if (languageId == 3) return platform::simpToTrad(c.tradSource.isEmpty() ? c.zh : c.tradSource);
     return c.zh;
 }
 
@@ -123,24 +123,25 @@ class LanguageChoice : public ::testing::TestWithParam<int> {
 // Combo index 0, 1, 2 -> Simplified, English, Traditional for both windows and the titles.
 TEST_P(LanguageChoice, RelabelsBothWindowsAndTheTitle) {
     const int index = GetParam();
-    const int langid = index + 1;
+    const int languageId = index + 1;
     ClientSession session;
     MainWindow frm{session};
     LoginDialog dialog(&frm);
     dialog.languageCombo->setCurrentIndex(index);
     dialog.languageChanged();
 
-    EXPECT_EQ(cs().langid, langid);
-    const QString title = langid == 2   ? QStringLiteral("Vemo IP Client v8.1")
-                          : langid == 3 ? platform::simpToTrad(QStringLiteral("塔沃加速器 v8.1"))
-                                        : QStringLiteral("塔沃加速器 v8.1");
-    EXPECT_EQ(apptitle(), title);
+    EXPECT_EQ(cs().languageId, languageId);
+    const QString title = languageId == 2 ? QStringLiteral("Vemo IP Client v8.1")
+                          : languageId == 3
+                              ? platform::simpToTrad(QStringLiteral("塔沃加速器 v8.1"))
+                              : QStringLiteral("塔沃加速器 v8.1");
+    EXPECT_EQ(appTitle(), title);
     EXPECT_EQ(dialog.windowTitle(), title);
     EXPECT_EQ(frm.windowTitle(), title);
     for (const Caption& c : kLogin)
-        EXPECT_EQ(shownCaption(&dialog, c), expected(c, langid)) << "login " << c.control;
+        EXPECT_EQ(shownCaption(&dialog, c), expected(c, languageId)) << "login " << c.control;
     for (const Caption& c : kMain)
-        EXPECT_EQ(shownCaption(&frm, c), expected(c, langid))
+        EXPECT_EQ(shownCaption(&frm, c), expected(c, languageId))
             << "main " << c.control << " column " << c.column;
 }
 
@@ -195,14 +196,14 @@ TEST(LanguageExceptions, ComboWithoutSelectionChangesNothing) {
     LoginDialog dialog(&frm);
     dialog.languageCombo->setCurrentIndex(-1);
     dialog.languageChanged();
-    EXPECT_EQ(cs().langid, 0);
+    EXPECT_EQ(cs().languageId, 0);
     EXPECT_EQ(frm.areaCaption->text(), QStringLiteral("地区："));
     EXPECT_EQ(dialog.loginButton->text(), QStringLiteral("登  陆"));
 }
 
 TEST(LanguageExceptions, ColumnCaptionsReachAModelInstalledLater) {
     ShellSandbox sandbox;
-    cs().langid = 2;
+    cs().languageId = 2;
     ClientSession session;
     MainWindow frm{session};
     auto* model = new QStandardItemModel(0, 4, &frm);
@@ -217,23 +218,23 @@ TEST(LocalizedText, FollowsTheLanguageAtTheMomentOfShowing) {
     const QString en = QStringLiteral("Network is connected");
     const QString zh = QStringLiteral("网络已连接");
     const struct {
-        int langid;
+        int languageId;
         QString text;
         QString suffix;
     } cases[] = {
         {0, zh, ""}, {1, zh, ""}, {2, en, "_en"}, {3, platform::simpToTrad(zh), "_tw"}, {7, zh, ""},
     };
     for (const auto& c : cases) {
-        cs().langid = c.langid;
-        EXPECT_EQ(loc(en, zh), c.text) << c.langid;
-        EXPECT_EQ(langsuffix(), c.suffix) << c.langid;
+        cs().languageId = c.languageId;
+        EXPECT_EQ(loc(en, zh), c.text) << c.languageId;
+        EXPECT_EQ(langSuffix(), c.suffix) << c.languageId;
     }
     EXPECT_NE(platform::simpToTrad(zh), zh);
 }
 
 TEST(LocalizedText, CompositeConvertsThePrefixAndKeepsTheLineName) {
     ShellSandbox sandbox;
-    cs().langid = 3;
+    cs().languageId = 3;
     ClientSession session;
     MainWindow frm{session};
     const QString name = QStringLiteral("广东电信线路1");
@@ -249,7 +250,7 @@ TEST(LocalizedText, CompositeConvertsThePrefixAndKeepsTheLineName) {
 struct SavedLanguage {
     const char* stored;  // nullptr: value missing
     int comboIndex;
-    int langid;
+    int languageId;
     QString loginButton;
     QString mainConnect;
 };
@@ -275,7 +276,7 @@ TEST_P(SavedLanguageRestore, SetsTheComboAndAppliesOnlyValidChoices) {
 
     EXPECT_TRUE(storedLoginRestored);
     EXPECT_EQ(dialog.languageCombo->currentIndex(), c.comboIndex);
-    EXPECT_EQ(cs().langid, c.langid);
+    EXPECT_EQ(cs().languageId, c.languageId);
     EXPECT_EQ(dialog.loginButton->text(), c.loginButton);
     EXPECT_EQ(frm.connectButton->text(), c.mainConnect);
 }
@@ -299,7 +300,7 @@ TEST(SavedLanguageRestoreGuard, AFailingStoredLoginSkipsTheLanguage) {
     LoginDialog dialog(nullptr);
     dialog.restoreStoredLogin = [](LoginDialog&) { throw std::runtime_error("no keyring"); };
     dialog.restoreChoices();
-    EXPECT_EQ(cs().langid, 0);
+    EXPECT_EQ(cs().languageId, 0);
     EXPECT_EQ(dialog.languageCombo->currentIndex(), 0);
 }
 
@@ -312,7 +313,7 @@ TEST(SavedLanguageRestoreGuard, ADwordValueIsIgnored) {
                                  QStringLiteral("savelang"), platform::RegValue::number(1));
     LoginDialog dialog(nullptr);
     dialog.restoreChoices();
-    EXPECT_EQ(cs().langid, 0);
+    EXPECT_EQ(cs().languageId, 0);
     EXPECT_EQ(dialog.languageCombo->currentIndex(), 0);
 }
 
@@ -324,13 +325,13 @@ TEST(LanguageToggle, DoubleClickTogglesSimplifiedAndEnglish) {
     const struct {
         int from;
         int to;
-        int langid;
+        int languageId;
     } cases[] = {{2, 0, 1}, {0, 1, 2}, {1, 0, 1}};
     for (const auto& c : cases) {
         dialog.languageCombo->setCurrentIndex(c.from);
         dialog.toggleLanguage();
         EXPECT_EQ(dialog.languageCombo->currentIndex(), c.to) << c.from;
-        EXPECT_EQ(cs().langid, c.langid) << c.from;
+        EXPECT_EQ(cs().languageId, c.languageId) << c.from;
     }
 }
 

@@ -25,7 +25,7 @@ class MainWindowCommands : public ::testing::Test {
         frm.hooks.terminate = [this](int code) {
             calls.append(QStringLiteral("terminate %1").arg(code));
         };
-        frm.hooks.hangupvpn = [this] { calls.append(QStringLiteral("hangupvpn")); };
+        frm.hooks.hangUpVpn = [this] { calls.append(QStringLiteral("hangupvpn")); };
         frm.hooks.disconnectLine = [this] {
             calls.append(QStringLiteral("btn_disconnClick"));
             session.connection.connected = disconnectWorks ? false : session.connection.connected;
@@ -69,7 +69,7 @@ TEST_F(MainWindowCommands, CloseWhileConnectedAndYesRunsTheExitPath) {
 
 TEST_F(MainWindowCommands, CloseQuestionInEachLanguage) {
     const struct {
-        int langid;
+        int languageId;
         QString text;
     } cases[] = {
         {2, "Network is connected, are you sure you want to close it?"},
@@ -77,7 +77,7 @@ TEST_F(MainWindowCommands, CloseQuestionInEachLanguage) {
     };
     session.connection.connected = true;
     for (const auto& c : cases) {
-        cs().langid = c.langid;
+        cs().languageId = c.languageId;
         sandbox.prompts.clear();
         sandbox.prompts.answer(PromptButton::No);
         EXPECT_FALSE(frm.confirmClose());
@@ -116,7 +116,7 @@ TEST_F(MainWindowCommands, TrayExitWhenIdleJustCloses) {
 
 TEST_F(MainWindowCommands, AboutBoxInEachLanguage) {
     const struct {
-        int langid;
+        int languageId;
         QString caption;
         QString text;
     } cases[] = {
@@ -126,7 +126,7 @@ TEST_F(MainWindowCommands, AboutBoxInEachLanguage) {
         {3, platform::simpToTrad("关于"), platform::simpToTrad("塔沃加速器 v8.1")},
     };
     for (const auto& c : cases) {
-        cs().langid = c.langid;
+        cs().languageId = c.languageId;
         sandbox.prompts.clear();
         frm.trayAboutAction->trigger();
         frm.aboutAction->trigger();

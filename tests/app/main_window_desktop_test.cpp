@@ -24,17 +24,17 @@ bool trayerInstalled() {
 TEST(MainWindowOnX, TitlesAreExactlyTheCaptions) {
     VEMO_RUN_UNDER_X();
     ShellSandbox sandbox;
-    for (const int langid : {1, 2, 3}) {
-        SCOPED_TRACE(langid);
-        cs().langid = langid;
-        setapptitle(titleForLanguage(langid));
+    for (const int languageId : {1, 2, 3}) {
+        SCOPED_TRACE(languageId);
+        cs().languageId = languageId;
+        setAppTitle(titleForLanguage(languageId));
         ClientSession session;
         MainWindow frm{session};
         frm.applyLanguage();
         frm.show();
         UpdatePrompt prompt(QString(), &frm);
         prompt.show();
-        EXPECT_EQ(test::windowManagerTitle(&frm), titleForLanguage(langid));
+        EXPECT_EQ(test::windowManagerTitle(&frm), titleForLanguage(languageId));
         EXPECT_EQ(test::windowManagerTitle(&prompt), prompt.windowTitle());
         EXPECT_FALSE(prompt.windowTitle().isEmpty());
     }

@@ -332,11 +332,11 @@ QString drawnCaption(QWidget* w) {
 TEST(MainWindowCaptions, FitTheirControlsInEveryLanguageAndDesktopFont) {
     for (const int points : {9, 10, 11}) {
         ApplicationFont font(points, -1);
-        for (const int langid : {1, 2, 3}) {
+        for (const int languageId : {1, 2, 3}) {
             SCOPED_TRACE(
-                QStringLiteral("%1 pt, language %2").arg(points).arg(langid).toStdString());
+                QStringLiteral("%1 pt, language %2").arg(points).arg(languageId).toStdString());
             ShellSandbox sandbox;
-            cs().langid = langid;
+            cs().languageId = languageId;
             ClientSession session;
             MainWindow frm{session};
             frm.show();

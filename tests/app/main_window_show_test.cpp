@@ -32,11 +32,11 @@ class FirstShow : public ::testing::Test {
         };
         frm.hooks.selectFirstArea = record("selectFirstArea");
         frm.hooks.openFirstNode = record("openFirstNode");
-        frm.hooks.makesessiontokens = [this] {
+        frm.hooks.makeSessionTokens = [this] {
             calls.append(QStringLiteral("makesessiontokens"));
             session.account.tokens.session = QStringLiteral("token");
         };
-        frm.hooks.getlocaldns = [this] {
+        frm.hooks.getLocalDns = [this] {
             calls.append(QStringLiteral("getlocaldns"));
             return dnsRead;
         };
@@ -58,7 +58,7 @@ TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
     frm.lineCombo->addItems({"HK-1", "HK-2"});
     frm.lineCombo->setCurrentIndex(1);
     frm.show();
-    EXPECT_EQ(frm.firstshow, QStringLiteral("2"));
+    EXPECT_EQ(frm.firstShow, QStringLiteral("2"));
     EXPECT_TRUE(frm.firstShowTimer->enabled());
     sandbox.clock.advance(999);
     EXPECT_TRUE(calls.isEmpty());
@@ -66,7 +66,7 @@ TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
     sandbox.clock.advance(1);
     EXPECT_EQ(calls,
               (QStringList{"fillCatalogue", "openFirstNode", "makesessiontokens", "getlocaldns"}));
-    EXPECT_EQ(frm.firstshow, QStringLiteral("1"));
+    EXPECT_EQ(frm.firstShow, QStringLiteral("1"));
     EXPECT_FALSE(frm.firstShowTimer->enabled());
     EXPECT_EQ(chosenServers, QString()) << "no stored choice: the adapters keep their own";
     EXPECT_EQ(frm.lineLabel->text(), QStringLiteral("当前节点：HK-2"));
@@ -79,7 +79,7 @@ TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
 }
 
 TEST_F(FirstShow, EnglishLineLabel) {
-    cs().langid = 2;
+    cs().languageId = 2;
     frm.lineCombo->addItem(QStringLiteral("美国线路"));
     frm.show();
     sandbox.clock.advance(1000);
@@ -110,12 +110,12 @@ TEST_F(FirstShow, ThrowingStepsAreSkipped) {
     };
     frm.hooks.selectFirstArea = [] { throw std::runtime_error("no area"); };
     frm.hooks.openFirstNode = [] { throw std::runtime_error("empty tree"); };
-    frm.hooks.getlocaldns = []() -> bool { throw std::runtime_error("no resolver"); };
+    frm.hooks.getLocalDns = []() -> bool { throw std::runtime_error("no resolver"); };
     frm.show();
     sandbox.clock.advance(1000);
     EXPECT_EQ(calls, (QStringList{"fillCatalogue", "makesessiontokens"}));
     EXPECT_FALSE(frm.topBanner->url().isEmpty());
-    EXPECT_EQ(frm.firstshow, QStringLiteral("1"));
+    EXPECT_EQ(frm.firstShow, QStringLiteral("1"));
 }
 
 TEST_F(FirstShow, DnsChoice) {
@@ -156,14 +156,14 @@ TEST_F(FirstShow, BringingTheWindowBackDoesNotRunTheWorkAgain) {
     EXPECT_EQ(calls.count(QStringLiteral("makesessiontokens")), 1);
     EXPECT_EQ(calls.count(QStringLiteral("getlocaldns")), 1)
         << "the tunnel's servers may be on the adapter by now";
-    EXPECT_EQ(frm.firstshow, QStringLiteral("1"));
+    EXPECT_EQ(frm.firstShow, QStringLiteral("1"));
     EXPECT_FALSE(frm.firstShowTimer->enabled());
 }
 
 TEST_F(FirstShow, AWaitInsideTheWorkDoesNotStartItTwice) {
-    frm.hooks.makesessiontokens = [this] {
+    frm.hooks.makeSessionTokens = [this] {
         calls.append(QStringLiteral("makesessiontokens"));
-        frm.delayms(5000);
+        frm.delayMs(5000);
     };
     frm.show();
     sandbox.clock.advance(1000);
@@ -204,7 +204,7 @@ class BannerServer {
         server_.stop();
         thread_.join();
     }
-    QString hostport() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
     std::vector<std::string> requests() {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -225,7 +225,7 @@ class BannerServer {
 
 TEST_F(FirstShow, BannersShowTheFetchedPagesWithoutLoadingWhatTheyReferTo) {
     BannerServer server;
-    session.account.hosts.main = server.hostport();
+    session.account.hosts.main = server.hostPort();
     frm.show();
     sandbox.clock.advance(1000);
     ASSERT_TRUE(test::waitUntil([&] {
@@ -243,8 +243,8 @@ TEST(BannerView, ANewerPageWinsOverOneStillOnItsWay) {
     ShellSandbox sandbox;
     BannerServer server;
     BannerView view;
-    view.navigate(QStringLiteral("http://%1/vemoipclient/maintop.htm").arg(server.hostport()));
-    view.navigate(QStringLiteral("http://%1/vemoipclient/news.htm").arg(server.hostport()));
+    view.navigate(QStringLiteral("http://%1/vemoipclient/maintop.htm").arg(server.hostPort()));
+    view.navigate(QStringLiteral("http://%1/vemoipclient/news.htm").arg(server.hostPort()));
     ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 2; }));
     ASSERT_TRUE(test::waitUntil([&] { return view.toPlainText().contains("Service news"); }));
     // Give the older page every chance to arrive late; it must not replace the newer one.

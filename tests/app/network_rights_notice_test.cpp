@@ -14,7 +14,7 @@ TEST(NetworkRightsNotice, OnlyAClientThatCannotConnectIsToldInItsLanguage) {
         const char* what;
         bool canChangeRoutes;
         bool demo;
-        int langid;
+        int languageId;
         const char* says;  // nullptr: nothing is shown
     } cases[] = {
         {"no rights, English", false, false, 2, "sudo vemoipclient"},
@@ -26,7 +26,7 @@ TEST(NetworkRightsNotice, OnlyAClientThatCannotConnectIsToldInItsLanguage) {
         SCOPED_TRACE(c.what);
         test::ScriptedPrompts prompts;
         cs().env.prompts = &prompts;
-        cs().langid = c.langid;
+        cs().languageId = c.languageId;
         EXPECT_EQ(tellMissingNetworkRights(c.canChangeRoutes, c.demo, nullptr), c.says != nullptr);
         if (!c.says) {
             EXPECT_TRUE(prompts.shown().isEmpty());

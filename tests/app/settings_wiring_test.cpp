@@ -100,14 +100,14 @@ TEST(SettingsWiring, InTheDemoRunADnsChoiceLandsInTheResolverHeldInMemory) {
     FakeResolver host;
     host.servers["lo"] = QStringList{"10.53.0.1"};
     platform::SimulatedResolver resolver(host);
-    cs().env.nettables = &tables;
+    cs().env.netTables = &tables;
     cs().env.resolver = &resolver;
     platform::installTcpipInterfaceView(*box.registry, resolver);
     ScriptedIcmp icmp;
     ClientSession session;
     MainWindow frm{session};
     const Subsystems built = wireSubsystems(frm, {icmp});
-    ASSERT_TRUE(frm.hooks.getlocaldns());
+    ASSERT_TRUE(frm.hooks.getLocalDns());
     const DnsManager& dns = built.hostNetwork->dns;
     EXPECT_EQ(dns.state(), DnsServersState::Local);
 

@@ -23,7 +23,7 @@ class RecordingHooks {
         auto record = [this](const char* name) {
             return [this, name] { calls.append(QString::fromLatin1(name)); };
         };
-        frm.hooks.loadiphlpapi = record("loadiphlpapi");
+        frm.hooks.loadIpHelper = record("loadiphlpapi");
         frm.hooks.createRasComponents = record("createRasComponents");
         frm.hooks.sizeRouteLists = record("sizeRouteLists");
         frm.hooks.createSpeedTestDialog = record("createSpeedTestDialog");
@@ -37,7 +37,7 @@ class RecordingHooks {
             calls.append(QStringLiteral("exitRoutes"));
             batchtestingAtExitroutes = lines.batchTesting;
         };
-        frm.hooks.hangupvpn = record("hangupvpn");
+        frm.hooks.hangUpVpn = record("hangupvpn");
         frm.hooks.releaseRasComponents = record("releaseRasComponents");
         frm.hooks.terminate = [this, &frm](int code) {
             calls.append(QStringLiteral("terminate %1").arg(code));
@@ -78,7 +78,7 @@ TEST(StartUp, FailingStepsAreSkippedSilently) {
     ClientSession session;
     MainWindow frm{session};
     RecordingHooks rec(frm);
-    frm.hooks.loadiphlpapi = [] { throw std::runtime_error("no netlink"); };
+    frm.hooks.loadIpHelper = [] { throw std::runtime_error("no netlink"); };
     frm.hooks.runLogin = [&] {
         session.account.loginOk = true;
         throw std::runtime_error("late failure after the login");
@@ -138,7 +138,7 @@ TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
     RecordingHooks rec(frm);
     QStringList seen;
     frm.hooks.setupLoginDialog = [&](LoginDialog& dialog) {
-        seen.append(QStringLiteral("setup, langid %1").arg(cs().langid));
+        seen.append(QStringLiteral("setup, langid %1").arg(cs().languageId));
         dialog.restoreStoredLogin = [&](LoginDialog&) { seen.append(QStringLiteral("restore")); };
     };
     // Polled, because the dialog's creation serves pending events before it is shown.
@@ -168,7 +168,7 @@ TEST(StartUp, SecondLoginDialogAppliesTheStoredLanguageAgain) {
     frm.initialize();
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
     frm.createFurtherWindows();
-    EXPECT_EQ(cs().langid, 2);
+    EXPECT_EQ(cs().languageId, 2);
     EXPECT_EQ(frm.disconnectButton->text(), QStringLiteral("Disconnect"));
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Vemo IP Client v8.1"));
 }

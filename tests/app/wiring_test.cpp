@@ -52,7 +52,7 @@ TEST_F(Wired, LoginThenFirstShowRestoresTheLastAreaAndLine) {
     EXPECT_EQ(frm->lineCombo->currentText(), lines[1]);
     ASSERT_GT(model()->size(), 0);
     EXPECT_EQ(model()->record(0)->name, lines[0]);
-    EXPECT_EQ(model()->focusedrecord(), model()->record(0).get());
+    EXPECT_EQ(model()->focusedRecord(), model()->record(0).get());
     EXPECT_EQ(frm->lineLabel->text(), QStringLiteral("当前节点：") + lines[1]);
 }
 

@@ -48,7 +48,7 @@ TEST(RunBlocking, InputToTheWindowsOfTheMomentWaitsOutTheWorker) {
         typeKey(&edit, Qt::Key_A, QStringLiteral("a"));
         release = true;
     });
-    runblocking([&] { waitFor(release); });
+    runBlocking([&] { waitFor(release); });
     EXPECT_EQ(edit.text(), QString());
     typeKey(&edit, Qt::Key_B, QStringLiteral("b"));
     EXPECT_EQ(edit.text(), QStringLiteral("b"));
@@ -63,7 +63,7 @@ TEST(RunBlocking, ABoxATimerOpensDuringTheWaitClosesWithEscape) {
         box.openModal([&] { typeKey(&box.dialog, Qt::Key_Escape); });
         release = true;
     });
-    runblocking([&] { waitFor(release); });
+    runBlocking([&] { waitFor(release); });
     EXPECT_TRUE(box.closedByEscape);
 }
 
@@ -89,7 +89,7 @@ TEST(RunBlocking, TheFilterGoesWithTheWorkerWhileABoxStillHoldsTheWait) {
             poll->start(5);
         });
     });
-    runblocking([&] {
+    runBlocking([&] {
         waitFor(boxOpen);
         workerDone = true;
     });
@@ -97,7 +97,7 @@ TEST(RunBlocking, TheFilterGoesWithTheWorkerWhileABoxStillHoldsTheWait) {
 }
 
 TEST(RunBlocking, WorkFailureReachesTheCaller) {
-    EXPECT_THROW(runblocking([] { throw std::runtime_error("refused"); }), std::runtime_error);
+    EXPECT_THROW(runBlocking([] { throw std::runtime_error("refused"); }), std::runtime_error);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace {
 TEST(ClientState, ResetRestoresInitialValuesButKeepsEnvironment) {
     platform::Registry* fakeRegistry = reinterpret_cast<platform::Registry*>(0x1);
     cs().env.registry = fakeRegistry;
-    cs().langid = 2;
+    cs().languageId = 2;
     resetClientState();
-    EXPECT_EQ(cs().langid, 0);
+    EXPECT_EQ(cs().languageId, 0);
     EXPECT_EQ(cs().env.registry, fakeRegistry);
     cs().env.registry = nullptr;
 }

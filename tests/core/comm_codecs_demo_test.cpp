@@ -20,10 +20,10 @@ QStringList sampleTexts() {
                       "vpn.example.com",
                       "Dial+Pw&2",
                       "a-much-longer-password-with-many-characters-0123456789",
-                      demo::bytesastext("张三"),
-                      demo::bytesastext("密码 123456"),
-                      demo::bytesastext("線路用戶名"),
-                      demo::bytesastext("\U0001F600 emoji")};
+                      demo::bytesAsText("张三"),
+                      demo::bytesAsText("密码 123456"),
+                      demo::bytesAsText("線路用戶名"),
+                      demo::bytesAsText("\U0001F600 emoji")};
     QRandomGenerator random(7);
     for (int i = 0; i < 300; ++i) {
         QString bytes;
@@ -38,9 +38,9 @@ TEST(DemoEncoders, UnblockswapUndoesBlockswapForEveryLength) {
     for (int k = 1; k <= 7; ++k) {
         for (int length = 0; length <= 20; ++length) {
             const QString text = QString("abcdefghijklmnopqrstu").left(length);
-            EXPECT_EQ(demo::unblockswap(blockswap(text, k), k), text)
+            EXPECT_EQ(demo::unblockSwap(blockSwap(text, k), k), text)
                 << "k=" << k << " n=" << length;
-            EXPECT_EQ(blockswap(demo::unblockswap(text, k), k), text)
+            EXPECT_EQ(blockSwap(demo::unblockSwap(text, k), k), text)
                 << "k=" << k << " n=" << length;
         }
     }
@@ -50,7 +50,7 @@ TEST(DemoEncoders, AddressRoundTripUnderSeveralSchedules) {
     const std::array<int, 3> schedules[] = {{3, 5, 2}, {1, 1, 1}, {7, 4, 9}, {2, 13, 6}};
     for (const auto& schedule : schedules) {
         for (const QString& text : sampleTexts()) {
-            EXPECT_EQ(decodeaddr(demo::encodeaddr(text, schedule), schedule), text)
+            EXPECT_EQ(decodeAddress(demo::encodeAddress(text, schedule), schedule), text)
                 << text.toLatin1().toHex().toStdString();
         }
     }
@@ -64,8 +64,8 @@ TEST(DemoEncoders, PasswordRoundTripUnderSeveralSchedules) {
         {{4, 2, 6, 3}, 2}, {{1, 1, 1, 1}, 0}, {{5, 9, 3, 7}, 4}, {{2, 3, 4, 5}, 1}};
     for (const auto& schedule : schedules) {
         for (const QString& text : sampleTexts()) {
-            EXPECT_EQ(decodepass(demo::encodepass(text, schedule.blocks, schedule.drop),
-                                 schedule.blocks, schedule.drop),
+            EXPECT_EQ(decodePassword(demo::encodePassword(text, schedule.blocks, schedule.drop),
+                                     schedule.blocks, schedule.drop),
                       text)
                 << text.toLatin1().toHex().toStdString();
         }
@@ -74,17 +74,17 @@ TEST(DemoEncoders, PasswordRoundTripUnderSeveralSchedules) {
 
 TEST(DemoEncoders, DialUserIsTwoBase64Layers) {
     for (const QString& text : sampleTexts()) {
-        EXPECT_EQ(decodebase64(decodebase64(demo::encodedialuser(text))), text);
+        EXPECT_EQ(decodeBase64(decodeBase64(demo::encodeDialUser(text))), text);
     }
-    EXPECT_EQ(demo::encodedialuser("vpn"), "ZG5CdQ==");
+    EXPECT_EQ(demo::encodeDialUser("vpn"), "ZG5CdQ==");
 }
 
 TEST(DemoForm, PercentDecoding) {
-    EXPECT_EQ(demo::percentdecode("a+b&c%20d"), QString("a+b&c d"));
-    EXPECT_EQ(demo::percentdecode("%E5%BC%A0%e4%b8%89"), QString("张三"));
-    EXPECT_EQ(demo::percentdecode(""), QString(""));
+    EXPECT_EQ(demo::percentDecode("a+b&c%20d"), QString("a+b&c d"));
+    EXPECT_EQ(demo::percentDecode("%E5%BC%A0%e4%b8%89"), QString("张三"));
+    EXPECT_EQ(demo::percentDecode(""), QString(""));
     for (const char* broken : {"%", "%4", "%G0", "abc%zz", "%FF", "%C3"}) {
-        EXPECT_FALSE(demo::percentdecode(broken).has_value()) << broken;
+        EXPECT_FALSE(demo::percentDecode(broken).has_value()) << broken;
     }
 }
 
@@ -106,7 +106,7 @@ TEST(DemoForm, ReadsFieldsByTheirExpectedNames) {
         {"junk", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(demo::readorderedform(c.body, names), c.values) << c.body;
+        EXPECT_EQ(demo::readOrderedForm(c.body, names), c.values) << c.body;
     }
 }
 

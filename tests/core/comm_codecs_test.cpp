@@ -16,7 +16,7 @@ QString encodeBase64(const QString& latin1) {
 
 QString inverseBlockswap(const QString& t, int k) {
     const qsizetype n = t.size();
-    if (n >= 2 * k) return blockswap(t, k);          // swapping two whole blocks undoes itself
+    if (n >= 2 * k) return blockSwap(t, k);          // swapping two whole blocks undoes itself
     if (n > k) return t.mid(n - k) + t.left(n - k);  // a short text was rotated by k
     return t;
 }
@@ -50,13 +50,13 @@ TEST(DecodeBase64, FollowsTheStandardWithOrWithoutPadding) {
         {"", ""},          {"TWFu", "Man"}, {"TWE=", "Ma"}, {"TWE", "Ma"},
         {"TQ==", "M"},     {"TQ", "M"},     {"T", ""},      {"aGVsbG8gd29ybGQ=", "hello world"},
         {"TWFuTQ", "ManM"}};
-    for (const auto& [in, out] : cases) EXPECT_EQ(decodebase64(in), out) << in.toStdString();
+    for (const auto& [in, out] : cases) EXPECT_EQ(decodeBase64(in), out) << in.toStdString();
 }
 
 TEST(DecodeBase64, GivesOneCharacterPerByteWithoutCharsetDecoding) {
-    EXPECT_EQ(decodebase64("5A=="), QString(QChar(0xE4)));
+    EXPECT_EQ(decodeBase64("5A=="), QString(QChar(0xE4)));
     // UTF-8 of "中" stays three characters.
-    EXPECT_EQ(decodebase64("5Lit"), QString::fromLatin1("\xe4\xb8\xad"));
+    EXPECT_EQ(decodeBase64("5Lit"), QString::fromLatin1("\xe4\xb8\xad"));
 }
 
 TEST(Blockswap, TakesSecondBlockThenFirstThenRest) {
@@ -64,7 +64,7 @@ TEST(Blockswap, TakesSecondBlockThenFirstThenRest) {
         {"abcde", 2, "cdabe"}, {"abc", 2, "cab"},         {"abcdef", 3, "defabc"}, {"a", 2, "a"},
         {"", 3, ""},           {"abcdefg", 1, "bacdefg"}, {"ab", 2, "ab"}};
     for (const auto& [in, k, out] : cases)
-        EXPECT_EQ(blockswap(in, k), out) << in.toStdString() << " k=" << k;
+        EXPECT_EQ(blockSwap(in, k), out) << in.toStdString() << " k=" << k;
 }
 
 struct AddrCase {
@@ -81,7 +81,7 @@ class DecodeAddrRoundTrip : public ::testing::TestWithParam<AddrCase> {};
 TEST_P(DecodeAddrRoundTrip, UndoesTheServiceEncoding) {
     const AddrCase& c = GetParam();
     const QString encoded = encodeAddr(asBytes(c.address), c.schedule);
-    EXPECT_EQ(QString::fromUtf8(decodeaddr(encoded, c.schedule).toLatin1()), c.address);
+    EXPECT_EQ(QString::fromUtf8(decodeAddress(encoded, c.schedule).toLatin1()), c.address);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodeAddrRoundTrip,
@@ -106,7 +106,8 @@ class DecodePassRoundTrip : public ::testing::TestWithParam<PassCase> {};
 TEST_P(DecodePassRoundTrip, UndoesTheServiceEncoding) {
     const PassCase& c = GetParam();
     const QString encoded = encodePass(asBytes(c.password), c.schedule, c.drop);
-    EXPECT_EQ(QString::fromUtf8(decodepass(encoded, c.schedule, c.drop).toLatin1()), c.password);
+    EXPECT_EQ(QString::fromUtf8(decodePassword(encoded, c.schedule, c.drop).toLatin1()),
+              c.password);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodePassRoundTrip,
@@ -121,10 +122,10 @@ TEST(DecodeWithServiceSettings, UsesTheSchedulesOfTheLoadedSettings) {
     service.passwordSchedule = {3, 1, 2, 5};
     service.passwordDrop = 3;
     cs().env.service = &service;
-    EXPECT_EQ(decodeaddr(encodeAddr("192.0.2.7", service.addressSchedule)), "192.0.2.7");
-    EXPECT_EQ(decodepass(encodePass("pw", service.passwordSchedule, 3)), "pw");
+    EXPECT_EQ(decodeAddress(encodeAddr("192.0.2.7", service.addressSchedule)), "192.0.2.7");
+    EXPECT_EQ(decodePassword(encodePass("pw", service.passwordSchedule, 3)), "pw");
     cs().env.service = nullptr;
-    EXPECT_EQ(decodeaddr(encodeAddr("192.0.2.7", service.addressSchedule)), "");
+    EXPECT_EQ(decodeAddress(encodeAddr("192.0.2.7", service.addressSchedule)), "");
 }
 
 TEST(Md5Hex, GivesLowercaseDigestOfUtf8) {
@@ -133,14 +134,14 @@ TEST(Md5Hex, GivesLowercaseDigestOfUtf8) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"中文", "a7bac2239fcdcb3a067903d8077c4a07"},
         {"汉字繁简转换", "37d49eba57bba401123d39983621cbe0"}};
-    for (const auto& [in, out] : cases) EXPECT_EQ(md5hex(in), out);
+    for (const auto& [in, out] : cases) EXPECT_EQ(md5Hex(in), out);
 }
 
 TEST(Delspace, RemovesEverySpace) {
-    EXPECT_EQ(delspace("  10.  0.  0.  1"), "10.0.0.1");
-    EXPECT_EQ(delspace("255.255.255.  0"), "255.255.255.0");
-    EXPECT_EQ(delspace("a  \tb"), "a\tb");
-    EXPECT_EQ(delspace(""), "");
+    EXPECT_EQ(deleteSpaces("  10.  0.  0.  1"), "10.0.0.1");
+    EXPECT_EQ(deleteSpaces("255.255.255.  0"), "255.255.255.0");
+    EXPECT_EQ(deleteSpaces("a  \tb"), "a\tb");
+    EXPECT_EQ(deleteSpaces(""), "");
 }
 
 TEST(TrimBlanks, RemovesOnlyCharactersUpToTheSpaceAtEitherEnd) {
@@ -153,7 +154,7 @@ TEST(TrimBlanks, RemovesOnlyCharactersUpToTheSpaceAtEitherEnd) {
         {QStringLiteral(" pass\u00a0 "), QStringLiteral("pass\u00a0")},
     };
     for (const auto& [text, trimmed] : cases)
-        EXPECT_EQ(trimblanks(text), trimmed) << text.toStdString();
+        EXPECT_EQ(trimBlanks(text), trimmed) << text.toStdString();
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(Sidtotext, FormatsAuthorityAndSubAuthorities) {
     for (const auto& [sid, expected] : cases) {
         QString text;
         std::uint32_t size = 522;
-        EXPECT_TRUE(sidtotext(sid, &text, &size));
+        EXPECT_TRUE(sidToText(sid, &text, &size));
         EXPECT_EQ(text, expected);
     }
 }
@@ -46,10 +46,10 @@ TEST(Sidtotext, TooSmallBufferReportsTheNeededSize) {
     const Sid sid = makeSid({0, 0, 0, 0, 0, 5}, {21, 1, 2, 3, 1000});
     QString text = "untouched";
     std::uint32_t size = 56 + 24 * 5 - 1;
-    EXPECT_FALSE(sidtotext(sid, &text, &size));
+    EXPECT_FALSE(sidToText(sid, &text, &size));
     EXPECT_EQ(size, 56u + 24u * 5u);
     EXPECT_EQ(text, "untouched");
-    EXPECT_TRUE(sidtotext(sid, &text, &size));
+    EXPECT_TRUE(sidToText(sid, &text, &size));
     EXPECT_EQ(text, "S-1-5-21-1-2-3-1000");
 }
 
@@ -58,20 +58,20 @@ TEST(Sidtotext, InvalidSidFails) {
     sid.valid = false;
     QString text;
     std::uint32_t size = 522;
-    EXPECT_FALSE(sidtotext(sid, &text, &size));
+    EXPECT_FALSE(sidToText(sid, &text, &size));
     Sid tooMany = makeSid({0, 0, 0, 0, 0, 5}, std::vector<std::uint32_t>(16, 1));
-    EXPECT_FALSE(sidtotext(tooMany, &text, &size));
+    EXPECT_FALSE(sidToText(tooMany, &text, &size));
 }
 
 TEST(Getusersid, BuildsTheSidFromMachineIdAndUid) {
     QTemporaryDir dir;
     const QString path = dir.filePath("machine-id");
     writeFile(path, "0000000affffffff12345678abcdefabcdefabcd\n");
-    EXPECT_EQ(getusersid(path),
+    EXPECT_EQ(getUserSid(path),
               QStringLiteral("S-1-5-21-10-4294967295-305419896-%1").arg(::getuid()));
     writeFile(path, "not-hex-at-all-not-hex-at-all-00\n");
-    EXPECT_EQ(getusersid(path), "");
-    EXPECT_EQ(getusersid(dir.filePath("absent")), "");
+    EXPECT_EQ(getUserSid(path), "");
+    EXPECT_EQ(getUserSid(dir.filePath("absent")), "");
 }
 
 class Getosname : public ::testing::Test {
@@ -82,7 +82,7 @@ class Getosname : public ::testing::Test {
         cs().env.registry = registry_.get();
     }
     void TearDown() override { cs().env.registry = nullptr; }
-    QString suffix() const { return iswin64() ? " (64)" : " (32)"; }
+    QString suffix() const { return isWin64() ? " (64)" : " (32)"; }
 
     QTemporaryDir dir_;
     std::unique_ptr<platform::HiveRegistry> registry_;
@@ -93,16 +93,16 @@ TEST_F(Getosname, ReadsPrettyNameFromOsRelease) {
     writeFile(osRelease,
               "NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 \\\"x\\\"\"\nID=debian\n");
     platform::installSystemViews(*registry_, osRelease);
-    EXPECT_EQ(getosname(), "Debian GNU/Linux 12 \"x\"" + suffix());
+    EXPECT_EQ(getOsName(), "Debian GNU/Linux 12 \"x\"" + suffix());
 }
 
 TEST_F(Getosname, MissingProductNameGivesSpaceAndSuffix) {
     const QString osRelease = dir_.filePath("os-release");
     writeFile(osRelease, "NAME=Debian\n");
     platform::installSystemViews(*registry_, osRelease);
-    EXPECT_EQ(getosname(), suffix());
+    EXPECT_EQ(getOsName(), suffix());
     platform::installSystemViews(*registry_, dir_.filePath("no-such-file"));
-    EXPECT_EQ(getosname(), suffix());
+    EXPECT_EQ(getOsName(), suffix());
 }
 
 TEST_F(Getosname, ProductNameOfAnotherTypeCountsAsMissing) {
@@ -112,20 +112,20 @@ TEST_F(Getosname, ProductNameOfAnotherTypeCountsAsMissing) {
     ASSERT_TRUE(registry_->writeValue(platform::RegRoot::LocalMachine,
                                       QString::fromLatin1(platform::kProductNameKey), "ProductName",
                                       platform::RegValue::number(7)));
-    EXPECT_EQ(getosname(), suffix());
+    EXPECT_EQ(getOsName(), suffix());
 }
 
 TEST(Getpcname, IsTheHostNameCutToFifteenCharacters) {
     const QString host = platform::hostName();
     ASSERT_FALSE(host.isEmpty());
-    EXPECT_EQ(getpcname(), host.left(15));
+    EXPECT_EQ(getPcName(), host.left(15));
 }
 
 TEST(Hosttoip, ResolvesLiteralsAndLocalNames) {
-    EXPECT_EQ(hosttoip("192.0.2.44"), std::make_pair(true, QString("192.0.2.44")));
-    EXPECT_EQ(hosttoip("localhost"), std::make_pair(true, QString("127.0.0.1")));
+    EXPECT_EQ(hostToIp("192.0.2.44"), std::make_pair(true, QString("192.0.2.44")));
+    EXPECT_EQ(hostToIp("localhost"), std::make_pair(true, QString("127.0.0.1")));
     const QString overlong(300, u'a');
-    EXPECT_EQ(hosttoip(overlong), std::make_pair(false, overlong));
+    EXPECT_EQ(hostToIp(overlong), std::make_pair(false, overlong));
 }
 
 // The first IPv4 address /etc/hosts gives the name, as the resolver's files source reads it.
@@ -147,7 +147,7 @@ TEST(Hosttoip, EmptyNameResolvesTheLocalHost) {
     if (expected.isEmpty())
         GTEST_SKIP()
             << "the host name has no IPv4 line in /etc/hosts; resolving it would query DNS";
-    const auto [ok, address] = hosttoip("");
+    const auto [ok, address] = hostToIp("");
     EXPECT_TRUE(ok);
     EXPECT_EQ(address, expected);
 }

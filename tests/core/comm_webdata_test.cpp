@@ -37,12 +37,12 @@ class WebDataTest : public ::testing::Test {
 };
 
 TEST_F(WebDataTest, ClearCookiesDeletesOnlyCookieFiles) {
-    EXPECT_EQ(getcookiedir(), root_ + "/cookies");
+    EXPECT_EQ(getCookieDir(), root_ + "/cookies");
     touch(root_ + "/cookies/user@site[1].txt");
     touch(root_ + "/cookies/.hidden.txt");
     touch(root_ + "/cookies/index.dat");
     touch(root_ + "/cookies/keep/inner.txt");
-    clearcookies();
+    clearCookies();
     EXPECT_FALSE(exists("web/cookies/user@site[1].txt"));
     EXPECT_FALSE(exists("web/cookies/.hidden.txt"));
     EXPECT_TRUE(exists("web/cookies/index.dat"));
@@ -54,7 +54,7 @@ TEST_F(WebDataTest, ClearUrlCacheEmptiesTheCacheFolderWithoutFollowingLinks) {
     touch(root_ + "/cache/a/b/page.html");
     touch(root_ + "/cache/top.bin");
     ASSERT_TRUE(QFile::link(dir_.filePath("outside"), root_ + "/cache/link"));
-    clearurlcache();
+    clearUrlCache();
     EXPECT_TRUE(
         QDir(root_ + "/cache")
             .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
@@ -74,18 +74,18 @@ TEST_F(WebDataTest, DeletefilesRefusesPatternsOutsideTheWebDataFolder) {
                                "",
                                root_ + "/"};
     for (const QString& pattern : refused)
-        EXPECT_FALSE(deletefiles(pattern)) << pattern.toStdString();
+        EXPECT_FALSE(deleteFiles(pattern)) << pattern.toStdString();
     EXPECT_TRUE(exists("outside/victim.txt"));
-    EXPECT_TRUE(deletefiles(root_ + "/cookies/c.?xt"));
+    EXPECT_TRUE(deleteFiles(root_ + "/cookies/c.?xt"));
     EXPECT_FALSE(exists("web/cookies/c.txt"));
-    EXPECT_TRUE(deletefiles(root_ + "/cookies/*.txt"));  // nothing left to match
-    EXPECT_FALSE(deletefiles(root_ + "/absent/*.txt"));
+    EXPECT_TRUE(deleteFiles(root_ + "/cookies/*.txt"));  // nothing left to match
+    EXPECT_FALSE(deleteFiles(root_ + "/absent/*.txt"));
 }
 
 TEST_F(WebDataTest, MissingWebDataFolderIsHarmless) {
     cs().env.webDataDir = dir_.filePath("never-created");
-    clearcookies();
-    clearurlcache();
+    clearCookies();
+    clearUrlCache();
     EXPECT_FALSE(exists("never-created"));
 }
 
@@ -94,9 +94,9 @@ TEST(WebDataDefault, LivesUnderXdgDataHome) {
     const QString previous = cs().env.webDataDir;
     cs().env.webDataDir.clear();
     qputenv("XDG_DATA_HOME", "/tmp/xdg-data-test");
-    EXPECT_EQ(getwebdatadir(), "/tmp/xdg-data-test/vemoipclient/web");
+    EXPECT_EQ(webDataFolder(), "/tmp/xdg-data-test/vemoipclient/web");
     qunsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(getwebdatadir(), QDir::homePath() + "/.local/share/vemoipclient/web");
+    EXPECT_EQ(webDataFolder(), QDir::homePath() + "/.local/share/vemoipclient/web");
     if (!saved.isNull()) qputenv("XDG_DATA_HOME", saved);
     cs().env.webDataDir = previous;
 }

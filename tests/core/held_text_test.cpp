@@ -21,11 +21,11 @@ class Split5 : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Split5, FillsSlotsSkippingEmptyPieces) {
     const SplitCase& c = GetParam();
-    EXPECT_EQ(split5(c.text, c.separator), c.expected);
+    EXPECT_EQ(splitFive(c.text, c.separator), c.expected);
     HeldText held;
-    held.settext(c.text);
-    EXPECT_EQ(held.split5(c.separator), c.expected);
-    EXPECT_EQ(held.gettext(), c.text);
+    held.setText(c.text);
+    EXPECT_EQ(held.splitFive(c.separator), c.expected);
+    EXPECT_EQ(held.text(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,12 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"1||2||3", "||", {"1", "2", "3", "", ""}}));
 
 TEST(Split10, KeepsAtMostTenPieces) {
-    const auto pieces = split10("0,1,2,3,4,5,6,7,8,9,10,11", ",");
+    const auto pieces = splitTen("0,1,2,3,4,5,6,7,8,9,10,11", ",");
     for (int i = 0; i < 10; ++i) EXPECT_EQ(pieces[i], QString::number(i));
 }
 
 TEST(Split10, TrailingSeparatorGivesFinalEmptyPieceAndEmptyFieldsMoveForward) {
-    const auto pieces = split10("a,,b,,,c,", ",");
+    const auto pieces = splitTen("a,,b,,,c,", ",");
     const std::array<QString, 10> expected{"a", "b", "c", "", "", "", "", "", "", ""};
     EXPECT_EQ(pieces, expected);
 }
@@ -73,11 +73,11 @@ class ReplaceText : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceText, ReturnsReplacedTextAndKeepsHeldTextOnlyWhenAsked) {
     const ReplaceCase& c = GetParam();
     HeldText s;
-    s.settext(c.held);
-    EXPECT_EQ(s.replacetext(c.oldText, c.newText, false, c.replaceAll, c.ignoreCase), c.expected);
-    EXPECT_EQ(s.gettext(), c.held);
-    EXPECT_EQ(s.replacetext(c.oldText, c.newText, true, c.replaceAll, c.ignoreCase), c.expected);
-    EXPECT_EQ(s.gettext(), c.expected);
+    s.setText(c.held);
+    EXPECT_EQ(s.replaceText(c.oldText, c.newText, false, c.replaceAll, c.ignoreCase), c.expected);
+    EXPECT_EQ(s.text(), c.held);
+    EXPECT_EQ(s.replaceText(c.oldText, c.newText, true, c.replaceAll, c.ignoreCase), c.expected);
+    EXPECT_EQ(s.text(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

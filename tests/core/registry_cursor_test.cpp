@@ -18,102 +18,102 @@ class RegistryCursorTest : public ::testing::Test {
 TEST_F(RegistryCursorTest, LeadingBackslashOpensTheSameKey) {
     {
         RegistryCursor reg;
-        reg.setroot(kCurrentUser);
-        reg.openkey("\\Software\\vemosoftclient", true);
-        reg.setname("savelang");
-        reg.writestring("3");
+        reg.setRoot(kCurrentUser);
+        reg.openKey("\\Software\\vemosoftclient", true);
+        reg.setName("savelang");
+        reg.writeString("3");
     }
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey("Software\\vemosoftclient", false);
-    reg.setname("savelang");
-    EXPECT_EQ(reg.readstring(), "3");
+    reg.setRoot(kCurrentUser);
+    reg.openKey("Software\\vemosoftclient", false);
+    reg.setName("savelang");
+    EXPECT_EQ(reg.readString(), "3");
 }
 
 TEST_F(RegistryCursorTest, DroppedObjectHasStoredItsValue) {
     {
         RegistryCursor reg;
-        reg.setroot(kLocalMachine);
-        reg.openkey("\\SOFTWARE\\vemosoftclient", true);
-        reg.setname("IPCombobox2");
-        reg.writestring("line 7");
-        reg.setname("flag");
-        reg.writebool(true);
+        reg.setRoot(kLocalMachine);
+        reg.openKey("\\SOFTWARE\\vemosoftclient", true);
+        reg.setName("IPCombobox2");
+        reg.writeString("line 7");
+        reg.setName("flag");
+        reg.writeBool(true);
     }
     auto other = sandbox_.reopen();
     RegistryCursor reg(other.get());
-    reg.setroot(kLocalMachine);
-    reg.openkey("SOFTWARE\\vemosoftclient", false);
-    reg.setname("ipcombobox2");
-    EXPECT_EQ(reg.readstring(), "line 7");
-    reg.setname("FLAG");
-    EXPECT_TRUE(reg.readbool());
-    EXPECT_TRUE(reg.valueexists("Flag"));
+    reg.setRoot(kLocalMachine);
+    reg.openKey("SOFTWARE\\vemosoftclient", false);
+    reg.setName("ipcombobox2");
+    EXPECT_EQ(reg.readString(), "line 7");
+    reg.setName("FLAG");
+    EXPECT_TRUE(reg.readBool());
+    EXPECT_TRUE(reg.valueExists("Flag"));
 }
 
 TEST_F(RegistryCursorTest, MissingValuesReadAsEmptyAndFalse) {
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey("Software\\vemosoftclient", true);
-    reg.settext("held");
-    reg.setname("absent");
-    EXPECT_EQ(reg.readstring(), "");
-    EXPECT_EQ(reg.gettext(), "held");
-    EXPECT_EQ(reg.readstring(true), "");
-    EXPECT_EQ(reg.gettext(), "");
-    EXPECT_FALSE(reg.readbool());
-    EXPECT_FALSE(reg.valueexists("absent"));
+    reg.setRoot(kCurrentUser);
+    reg.openKey("Software\\vemosoftclient", true);
+    reg.setText("held");
+    reg.setName("absent");
+    EXPECT_EQ(reg.readString(), "");
+    EXPECT_EQ(reg.text(), "held");
+    EXPECT_EQ(reg.readString(true), "");
+    EXPECT_EQ(reg.text(), "");
+    EXPECT_FALSE(reg.readBool());
+    EXPECT_FALSE(reg.valueExists("absent"));
 }
 
 TEST_F(RegistryCursorTest, EmptyNameReadsTheDefaultValue) {
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey("Software\\vemosoftclient", true);
-    reg.setname("");
-    EXPECT_EQ(reg.readstring(), "");
-    reg.writestring("default text");
-    EXPECT_EQ(reg.readstring(true), "default text");
-    EXPECT_EQ(reg.gettext(), "default text");
+    reg.setRoot(kCurrentUser);
+    reg.openKey("Software\\vemosoftclient", true);
+    reg.setName("");
+    EXPECT_EQ(reg.readString(), "");
+    reg.writeString("default text");
+    EXPECT_EQ(reg.readString(true), "default text");
+    EXPECT_EQ(reg.text(), "default text");
 }
 
 TEST_F(RegistryCursorTest, ReadingAValueOfTheOtherTypeRaises) {
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey("Software\\vemosoftclient", true);
-    reg.setname("number");
-    reg.writebool(false);
-    reg.setname("text");
-    reg.writestring("2");
-    reg.setname("number");
-    EXPECT_THROW(reg.readstring(), platform::RegistryError);
-    EXPECT_FALSE(reg.readbool());
-    reg.setname("text");
-    EXPECT_THROW(reg.readbool(), platform::RegistryError);
+    reg.setRoot(kCurrentUser);
+    reg.openKey("Software\\vemosoftclient", true);
+    reg.setName("number");
+    reg.writeBool(false);
+    reg.setName("text");
+    reg.writeString("2");
+    reg.setName("number");
+    EXPECT_THROW(reg.readString(), platform::RegistryError);
+    EXPECT_FALSE(reg.readBool());
+    reg.setName("text");
+    EXPECT_THROW(reg.readBool(), platform::RegistryError);
     // Writing replaces the value and its type.
-    reg.writebool(true);
-    EXPECT_TRUE(reg.readbool());
+    reg.writeBool(true);
+    EXPECT_TRUE(reg.readBool());
 }
 
 TEST_F(RegistryCursorTest, AfterAFailedOpenReadsAreEmptyAndWritesRaise) {
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey("Software\\NotThere", false);
-    reg.setname("x");
-    EXPECT_EQ(reg.readstring(), "");
-    EXPECT_FALSE(reg.readbool());
-    EXPECT_THROW(reg.writestring("y"), platform::RegistryError);
-    EXPECT_THROW(reg.writebool(true), platform::RegistryError);
+    reg.setRoot(kCurrentUser);
+    reg.openKey("Software\\NotThere", false);
+    reg.setName("x");
+    EXPECT_EQ(reg.readString(), "");
+    EXPECT_FALSE(reg.readBool());
+    EXPECT_THROW(reg.writeString("y"), platform::RegistryError);
+    EXPECT_THROW(reg.writeBool(true), platform::RegistryError);
     EXPECT_FALSE(
         sandbox_.registry().openKey(platform::RegRoot::CurrentUser, "Software\\NotThere", false));
 }
 
 TEST_F(RegistryCursorTest, ChangingTheRootClosesTheKey) {
     RegistryCursor reg;
-    reg.setroot(kCurrentUser);
-    reg.openkey("Software\\vemosoftclient", true);
-    reg.setroot(kLocalMachine);
-    reg.setname("x");
-    EXPECT_THROW(reg.writestring("y"), platform::RegistryError);
+    reg.setRoot(kCurrentUser);
+    reg.openKey("Software\\vemosoftclient", true);
+    reg.setRoot(kLocalMachine);
+    reg.setName("x");
+    EXPECT_THROW(reg.writeString("y"), platform::RegistryError);
 }
 
 TEST(RegistryCursorWithoutRegistry, ReadsNothingAndRefusesWrites) {
@@ -121,11 +121,11 @@ TEST(RegistryCursorWithoutRegistry, ReadsNothingAndRefusesWrites) {
     cs().env.registry = nullptr;
     RegistryCursor reg(nullptr);
     cs().env.registry = previous;
-    reg.setroot(kCurrentUser);
-    reg.openkey("Software\\vemosoftclient", true);
-    reg.setname("x");
-    EXPECT_EQ(reg.readstring(), "");
-    EXPECT_THROW(reg.writestring("y"), platform::RegistryError);
+    reg.setRoot(kCurrentUser);
+    reg.openKey("Software\\vemosoftclient", true);
+    reg.setName("x");
+    EXPECT_EQ(reg.readString(), "");
+    EXPECT_THROW(reg.writeString("y"), platform::RegistryError);
 }
 
 }  // namespace

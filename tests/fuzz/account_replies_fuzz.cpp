@@ -6,8 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString reply = vemo::platform::decodeResponseBody(vemo::fuzz::bytesOf(data, size));
-    const vemo::ValidityReply validity = vemo::parsevalidityreply(reply);
-    const QString address = vemo::parsecurrentaddress(reply);
+    const vemo::ValidityReply validity = vemo::parseValidityReply(reply);
+    const QString address = vemo::parseCurrentAddress(reply);
     for (const QString* piece : {&validity.label, &validity.days, &address}) {
         FUZZ_CHECK(reply.contains(*piece));
         FUZZ_CHECK(!piece->contains(u':'));

@@ -17,21 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Any text, as a reply brings it.
     const QString text = vemo::platform::decodeResponseBody(rest);
-    vemo::decodebase64(text);
-    vemo::decodeaddr(text, address);
-    vemo::decodepass(text, password, drop);
-    for (int k : address) FUZZ_CHECK(vemo::blockswap(text, k).size() == text.size());
+    vemo::decodeBase64(text);
+    vemo::decodeAddress(text, address);
+    vemo::decodePassword(text, password, drop);
+    for (int k : address) FUZZ_CHECK(vemo::blockSwap(text, k).size() == text.size());
 
     // Round trips over the bytes as characters.
     const QString bytes = vemo::fuzz::latin1Of(rest);
-    FUZZ_CHECK(vemo::decodebase64(vemo::demo::encodebase64(bytes)) == bytes);
+    FUZZ_CHECK(vemo::decodeBase64(vemo::demo::encodebase64(bytes)) == bytes);
     for (int k : address) {
-        FUZZ_CHECK(vemo::blockswap(vemo::demo::unblockswap(bytes, k), k) == bytes);
-        FUZZ_CHECK(vemo::demo::unblockswap(vemo::blockswap(bytes, k), k) == bytes);
+        FUZZ_CHECK(vemo::blockSwap(vemo::demo::unblockSwap(bytes, k), k) == bytes);
+        FUZZ_CHECK(vemo::demo::unblockSwap(vemo::blockSwap(bytes, k), k) == bytes);
     }
-    FUZZ_CHECK(vemo::decodeaddr(vemo::demo::encodeaddr(bytes, address), address) == bytes);
-    FUZZ_CHECK(vemo::decodepass(vemo::demo::encodepass(bytes, password, drop), password, drop) ==
-               bytes);
-    FUZZ_CHECK(vemo::decodebase64(vemo::decodebase64(vemo::demo::encodedialuser(bytes))) == bytes);
+    FUZZ_CHECK(vemo::decodeAddress(vemo::demo::encodeAddress(bytes, address), address) == bytes);
+    FUZZ_CHECK(vemo::decodePassword(vemo::demo::encodePassword(bytes, password, drop), password,
+                                    drop) == bytes);
+    FUZZ_CHECK(vemo::decodeBase64(vemo::decodeBase64(vemo::demo::encodeDialUser(bytes))) == bytes);
     return 0;
 }

@@ -14,20 +14,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = vemo::fuzz::bytesOf(data, size);
     const QString reply = vemo::platform::decodeResponseBody(bytes);
     const auto got =
-        vemo::parsedialcredentials(reply, QStringLiteral("acct"), QStringLiteral("acctpass"), s);
+        vemo::parseDialCredentials(reply, QStringLiteral("acct"), QStringLiteral("acctpass"), s);
     FUZZ_CHECK((got.outcome == DialOutcome::NoAnswer) == reply.isEmpty());
     switch (got.outcome) {
         case DialOutcome::NoAnswer:
             FUZZ_CHECK(got.user.isEmpty());
             break;
         case DialOutcome::OwnCredentials:
-            FUZZ_CHECK(got.user == "acct" && got.password == "acctpass" && got.accountauth);
+            FUZZ_CHECK(got.user == "acct" && got.password == "acctpass" && got.ownCredentials);
             break;
         case DialOutcome::IssuedBoth:
-            FUZZ_CHECK(!got.user.isEmpty() && !got.accountauth);
+            FUZZ_CHECK(!got.user.isEmpty() && !got.ownCredentials);
             break;
         case DialOutcome::IssuedUser:
-            FUZZ_CHECK(!got.user.isEmpty() && got.password == "acctpass" && got.accountauth);
+            FUZZ_CHECK(!got.user.isEmpty() && got.password == "acctpass" && got.ownCredentials);
             break;
         case DialOutcome::NoUser:
             FUZZ_CHECK(got.user.isEmpty());
@@ -38,18 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype half = bytes.size() / 2;
     const QString user = vemo::fuzz::latin1Of(bytes.left(half));
     const QString password = vemo::fuzz::latin1Of(bytes.mid(half));
-    const QString encodedUser = vemo::demo::encodedialuser(user);
+    const QString encodedUser = vemo::demo::encodeDialUser(user);
     const QString encodedPassword =
-        vemo::demo::encodepass(password, s.passwordSchedule, s.passwordDrop);
+        vemo::demo::encodePassword(password, s.passwordSchedule, s.passwordDrop);
     if (!user.isEmpty() && !encodedPassword.isEmpty()) {
-        const auto s1 = vemo::parsedialcredentials(encodedUser + s.separator1 + encodedPassword,
+        const auto s1 = vemo::parseDialCredentials(encodedUser + s.separator1 + encodedPassword,
                                                    "acct", "acctpass", s);
         FUZZ_CHECK(s1.outcome == DialOutcome::IssuedBoth);
         FUZZ_CHECK(s1.user == user && s1.password == password);
     }
     if (!user.isEmpty()) {
         const auto s2 =
-            vemo::parsedialcredentials("0" + s.separator2 + encodedUser, "acct", "acctpass", s);
+            vemo::parseDialCredentials("0" + s.separator2 + encodedUser, "acct", "acctpass", s);
         FUZZ_CHECK(s2.outcome == DialOutcome::IssuedUser);
         FUZZ_CHECK(s2.user == user && s2.password == "acctpass");
     }

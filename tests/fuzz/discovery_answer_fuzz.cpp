@@ -7,16 +7,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString answer = vemo::platform::decodeResponseBody(vemo::fuzz::bytesOf(data, size));
-    const vemo::DiscoveryAnswer a = vemo::parsediscoveryanswer(answer);
+    const vemo::DiscoveryAnswer a = vemo::parseDiscoveryAnswer(answer);
     for (const QString* field :
-         {&a.userpeerip, &a.directip, &a.newversion, &a.updatemode, &a.ipshowhost, &a.accountserver,
-          &a.downloadurl, &a.changeipflag}) {
+         {&a.peerAddress, &a.relayAddress, &a.newVersion, &a.updateMode, &a.addressQueryHost,
+          &a.accountServer, &a.downloadUrl, &a.lineChangeFlag}) {
         FUZZ_CHECK(answer.contains(*field));
         FUZZ_CHECK(!field->contains(u'|'));
     }
     for (const QString* field :
-         {&a.userpeerip, &a.directip, &a.newversion, &a.updatemode, &a.ipshowhost})
+         {&a.peerAddress, &a.relayAddress, &a.newVersion, &a.updateMode, &a.addressQueryHost})
         FUZZ_CHECK(!field->contains(u'-'));
-    FUZZ_CHECK(!a.downloadurl.contains(u'(') && !a.downloadurl.contains(u')'));
+    FUZZ_CHECK(!a.downloadUrl.contains(u'(') && !a.downloadUrl.contains(u')'));
     return 0;
 }

@@ -38,7 +38,7 @@ class TestBatchView : public BatchLatencyView {
     struct Write {
         QString name;
         QString delay;
-        int losttimes;
+        int lostTimes;
     };
 
     QString line = QStringLiteral("line-a");
@@ -76,13 +76,13 @@ class TestBatchView : public BatchLatencyView {
         return model_ ? model_->records() : records;
     }
     void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                      int losttimes) override {
-        writes.push_back({record->name, delay, losttimes});
+                      int lostTimes) override {
+        writes.push_back({record->name, delay, lostTimes});
         if (model_) {
-            model_->updatelatency(record, delay, losttimes);
+            model_->updateLatency(record, delay, lostTimes);
         } else {
             record->delay = delay;
-            record->losttimes = losttimes;
+            record->lostTimes = lostTimes;
         }
     }
 
@@ -98,14 +98,14 @@ TEST(BatchDelayText, NinetyPercentOfTheRoundTripTruncated) {
     const std::vector<std::pair<int, QString>> cases{{0, "0"},      {1, "0"},      {10, "9"},
                                                      {99, "89"},    {100, "90"},   {111, "99"},
                                                      {1000, "900"}, {3999, "3599"}};
-    for (const auto& [ms, text] : cases) EXPECT_EQ(batchdelaytext(ms), text) << ms << " ms";
+    for (const auto& [ms, text] : cases) EXPECT_EQ(batchDelayText(ms), text) << ms << " ms";
 }
 
 class BatchLatency : public ::testing::Test {
   protected:
     void SetUp() override {
         resetClientState();
-        cs().langid = 2;
+        cs().languageId = 2;
         view_.records = {makeLine("a", "10.0.0.1"), makeLine("b", "10.0.0.2")};
     }
     void TearDown() override { resetClientState(); }
@@ -156,7 +156,7 @@ TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
 }
 
 TEST_F(BatchLatency, CaptionsFollowTheLanguage) {
-    cs().langid = 1;
+    cs().languageId = 1;
     view_.caption = QStringLiteral("批量测速");
     BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
@@ -171,7 +171,7 @@ TEST_F(BatchLatency, StopbatchtestEndsTheTestWithoutAFinalSort) {
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return !view_.writes.empty(); }));
     const int sortsBefore = view_.sorts;
-    test.stopbatchtest();
+    test.stopBatchTest();
     EXPECT_FALSE(batchTesting);
     EXPECT_EQ(view_.caption, "Bat Speed");
     EXPECT_FALSE(view_.timerOn);
@@ -222,7 +222,7 @@ TEST_F(BatchLatency, TimerResortsAndShowsPoolStatus) {
 struct ResultCase {
     const char* what;
     platform::EchoResult result;
-    int langid;
+    int languageId;
     QString delay;  // "" when nothing may be written
     int lost;
 };
@@ -244,28 +244,28 @@ TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.what);
         resetClientState();
-        cs().langid = c.langid;
+        cs().languageId = c.languageId;
         TestBatchView view;
         auto line = makeLine("x", "10.0.0.9");
-        line->losttimes = 3;
+        line->lostTimes = 3;
         view.records = {line};
         ScriptedIcmp icmp;
         icmp.script("10.0.0.9", c.result);
         BatchLatencyTest test(view, icmp, batchTesting);
         test.toggleBatchTest();
         ASSERT_TRUE(waitUntil([&] { return icmp.requests() >= 2; }));
-        test.stopbatchtest();
+        test.stopBatchTest();
         ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
         serveEvents();
         if (c.delay.isEmpty()) {
             EXPECT_TRUE(view.writes.empty());
             EXPECT_EQ(line->delay, "NA");
-            EXPECT_EQ(line->losttimes, 3);
+            EXPECT_EQ(line->lostTimes, 3);
             continue;
         }
         ASSERT_FALSE(view.writes.empty());
         EXPECT_EQ(line->delay, c.delay);
-        EXPECT_EQ(line->losttimes, 3 + c.lost * static_cast<int>(view.writes.size()));
+        EXPECT_EQ(line->lostTimes, 3 + c.lost * static_cast<int>(view.writes.size()));
         EXPECT_EQ(icmp.lastRequest().payloadSize, 56);
         EXPECT_EQ(icmp.lastRequest().timeoutMs, 4000);
         EXPECT_EQ(icmp.lastRequest().ttl, 64);
@@ -283,7 +283,7 @@ TEST_F(BatchLatency, WithoutAnIcmpSocketTheUserIsToldOnce) {
     BatchLatencyTest test(view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return icmp_.requests() >= 6 && !prompts.shown().isEmpty(); }));
-    test.stopbatchtest();
+    test.stopBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
     serveEvents();
     ASSERT_EQ(prompts.shown().size(), 1);
@@ -301,7 +301,7 @@ TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
     BatchLatencyTest test(view_, icmp_, batchTesting, oneThread);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 1 && test.pendingTasks() >= 1; }));
-    test.stopbatchtest();
+    test.stopBatchTest();
     EXPECT_EQ(test.pendingTasks(), 0);
     icmp_.release();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
@@ -324,7 +324,7 @@ TEST_F(BatchLatency, RecordFreedWhileItsPingRunsIsNeverTouched) {
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
     serveEvents();
     EXPECT_TRUE(view_.writes.empty());
-    test.stopbatchtest();
+    test.stopBatchTest();
 }
 
 TEST_F(BatchLatency, EmptyTreeStillEndsWhenStopped) {
@@ -343,9 +343,9 @@ class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
   protected:
     void prepare() override {
         resetClientState();
-        cs().langid = 2;
+        cs().languageId = 2;
         startResponder({"127.0.0.2=100", "127.0.0.3=250", "127.0.0.4=never"});
-        model_.setrecords({makeLine("silent", "127.0.0.4"), makeLine("slow", "127.0.0.3"),
+        model_.setRecords({makeLine("silent", "127.0.0.4"), makeLine("slow", "127.0.0.3"),
                            makeLine("nowhere", "no-such-line.invalid"),
                            makeLine("fast", "127.0.0.2")});
         model_.sort(LineTreeModel::NameColumn, Qt::DescendingOrder);
@@ -373,8 +373,8 @@ TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
     platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});
     BatchLatencyTest test(view_, icmp, batchTesting);
     test.toggleBatchTest();
-    EXPECT_EQ(model_.sortcolumn(), LineTreeModel::DelayColumn);
-    EXPECT_EQ(model_.sortorder(), Qt::AscendingOrder);
+    EXPECT_EQ(model_.sortColumn(), LineTreeModel::DelayColumn);
+    EXPECT_EQ(model_.sortOrder(), Qt::AscendingOrder);
 
     ASSERT_TRUE(waitUntil(
         [&] { return !view_.writesOf("fast").empty() && !view_.writesOf("slow").empty(); }));
@@ -391,9 +391,9 @@ TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
     EXPECT_EQ(delayOf("silent"), "Unknown");
     EXPECT_EQ(delayOf("nowhere"), "Unknown");
     const auto lostWrites = view_.writesOf("silent");
-    EXPECT_EQ(lostWrites.back().losttimes, static_cast<int>(lostWrites.size()));
+    EXPECT_EQ(lostWrites.back().lostTimes, static_cast<int>(lostWrites.size()));
 
-    cs().langid = 1;
+    cs().languageId = 1;
     const std::size_t before = view_.writesOf("silent").size();
     ASSERT_TRUE(waitUntil([&] { return view_.writesOf("silent").size() > before; }));
     EXPECT_EQ(delayOf("silent"), QStringLiteral("禁ping"));

@@ -24,15 +24,15 @@ struct RestoreCase {
 class Restore : public CatalogueTest, public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(Restore, OpensTheSavedAreaAndLineOrFallsBackToTheFirst) {
-    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
+    loadLineStore(lines, QString::fromUtf8(kTwoAreas));
     saveChoice(GetParam().savedArea, GetParam().savedLine);
-    catalogue->opencatalogue();
+    catalogue->openCatalogue();
     EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
     EXPECT_EQ(areaCombo->currentIndex(), GetParam().area) << GetParam().what;
     EXPECT_EQ(lineCombo->currentIndex(), GetParam().line) << GetParam().what;
     EXPECT_EQ(treeNames(), GetParam().tree) << GetParam().what;
     ASSERT_GT(tree->model()->size(), 0);
-    EXPECT_EQ(tree->model()->focusedrecord(), tree->model()->record(0).get())
+    EXPECT_EQ(tree->model()->focusedRecord(), tree->model()->record(0).get())
         << "the tree moves to its first node";
     EXPECT_EQ(lineLabel->text(), QStringLiteral("当前节点：") + lineCombo->currentText());
     EXPECT_TRUE(prompts.shown().isEmpty());
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Saved, Restore,
 
 TEST_F(CatalogueTest, EmptyStoreLeavesEverythingEmpty) {
     saveChoice("1", "1");
-    catalogue->opencatalogue();
+    catalogue->openCatalogue();
     EXPECT_EQ(areaCombo->count(), 0);
     EXPECT_EQ(lineCombo->count(), 0);
     EXPECT_EQ(tree->model()->size(), 0);
@@ -64,21 +64,21 @@ TEST_F(CatalogueTest, EmptyStoreLeavesEverythingEmpty) {
 }
 
 TEST_F(CatalogueTest, BrokenLineOnFirstShowIsSilent) {
-    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\na2=e,1,?,1"));
-    catalogue->opencatalogue();
+    loadLineStore(lines, QStringLiteral("[A]\na1=e,1,1,1\na2=e,1,?,1"));
+    catalogue->openCatalogue();
     EXPECT_EQ(treeNames(), (QStringList{"a1"}));
     EXPECT_EQ(items(lineCombo), (QStringList{"a1", "a2"}));
     EXPECT_TRUE(prompts.shown().isEmpty());
 }
 
 TEST_F(CatalogueTest, RegistryValueOfTheWrongTypeFallsBack) {
-    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
+    loadLineStore(lines, QString::fromUtf8(kTwoAreas));
     const QString key = QStringLiteral("SOFTWARE\\vemosoftclient");
     cs().env.registry->openKey(platform::RegRoot::LocalMachine, key, true);
     cs().env.registry->writeValue(platform::RegRoot::LocalMachine, key, "AREACombobox2",
                                   platform::RegValue::number(1));
-    EXPECT_FALSE(catalogue->loadareas());
-    catalogue->selectfirstarea();
+    EXPECT_FALSE(catalogue->loadAreas());
+    catalogue->selectFirstArea();
     EXPECT_EQ(areaCombo->currentIndex(), 0);
     EXPECT_EQ(treeNames(), kA);
 }
@@ -90,7 +90,7 @@ class Refresh : public CatalogueTest {
         QString error;
         // The test command builds the demo service: without it this fails, never skips.
         ASSERT_TRUE(demo.start({"--record-requests"}, &error)) << error.toStdString();
-        account.hosts.main = demo.hostport();
+        account.hosts.main = demo.hostPort();
         account.userName = QStringLiteral("demo");
         account.tokens.view = QStringLiteral("1234abcd");
     }
@@ -104,9 +104,9 @@ class Refresh : public CatalogueTest {
 };
 
 TEST_F(Refresh, NewListReturnsToTheSavedAreaAndItsFirstLine) {
-    loadlinestore(lines, QStringLiteral("[Old]\no1=e,1,1,1"));
+    loadLineStore(lines, QStringLiteral("[Old]\no1=e,1,1,1"));
     saveChoice("1", "2");
-    catalogue->opencatalogue();
+    catalogue->openCatalogue();
     ASSERT_TRUE(demo.fixed(path(), "[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1\n"));
     refreshLinesAction->trigger();
     EXPECT_EQ(items(areaCombo), (QStringList{"A", "B"}));
@@ -130,15 +130,15 @@ TEST_F(Refresh, SavedChoiceBeyondTheNewListFallsBackToTheFirstArea) {
 }
 
 TEST_F(Refresh, LanguageChoosesTheScript) {
-    cs().langid = 2;
+    cs().languageId = 2;
     ASSERT_TRUE(demo.fixed(path("_en"), "[Area]\nl=e,1,1,1\n"));
     catalogue->refreshLines();
     EXPECT_EQ(items(areaCombo), (QStringList{"Area"}));
 }
 
 TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
-    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
-    catalogue->opencatalogue();
+    loadLineStore(lines, QString::fromUtf8(kTwoAreas));
+    catalogue->openCatalogue();
     const auto store = lines.store;
     const auto nodes = tree->model()->records();
     ASSERT_TRUE(demo.fail(path(), 500));
@@ -153,8 +153,8 @@ TEST_F(Refresh, NoAnswerKeepsTheStoreAndTheLists) {
 // What a captive portal or a broken server sends instead of a list is no list: the current one
 // stays and the refresh says it failed.
 TEST_F(Refresh, ReplyWithoutAnyAreaKeepsTheStoreAndTheLists) {
-    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
-    catalogue->opencatalogue();
+    loadLineStore(lines, QString::fromUtf8(kTwoAreas));
+    catalogue->openCatalogue();
     const auto store = lines.store;
     const auto nodes = tree->model()->records();
     for (const QByteArray& reply :
@@ -172,11 +172,11 @@ TEST_F(Refresh, ReplyWithoutAnyAreaKeepsTheStoreAndTheLists) {
 }
 
 TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {
-    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
-    catalogue->opencatalogue();
+    loadLineStore(lines, QString::fromUtf8(kTwoAreas));
+    catalogue->openCatalogue();
     const auto store = lines.store;
     QByteArray huge = "[A]\n";
-    for (int i = 0; i <= LineStore::maxitems; ++i) huge += "k=\n";
+    for (int i = 0; i <= LineStore::maxItems; ++i) huge += "k=\n";
     ASSERT_TRUE(demo.fixed(path(), huge));
     catalogue->refreshLines();
     ASSERT_EQ(prompts.shown().size(), 1);
@@ -187,8 +187,8 @@ TEST_F(Refresh, ListTooLargeToShowIsRefusedWithAMessage) {
 }
 
 TEST_F(Refresh, DuringABatchTestTheListsChangeButTheTreeStays) {
-    loadlinestore(lines, QString::fromUtf8(kTwoAreas));
-    catalogue->opencatalogue();
+    loadLineStore(lines, QString::fromUtf8(kTwoAreas));
+    catalogue->openCatalogue();
     const auto nodes = tree->model()->records();
     lines.batchTesting = true;
     ASSERT_TRUE(demo.fixed(path(), "[N]\nn1=e,1,1,1\n"));

@@ -23,8 +23,8 @@ struct FillCase {
 class FillCases : public CatalogueTest, public ::testing::WithParamInterface<FillCase> {};
 
 TEST_P(FillCases, AreaChangeFillsTreeAndLineCombo) {
-    loadlinestore(lines, QString::fromUtf8(GetParam().document));
-    catalogue->loadareas();
+    loadLineStore(lines, QString::fromUtf8(GetParam().document));
+    catalogue->loadAreas();
     lineCombo->clear();
     lineCombo->addItem(QStringLiteral("before"));
     areaCombo->setCurrentIndex(0);
@@ -62,43 +62,43 @@ INSTANTIATE_TEST_SUITE_P(
                  0}));
 
 TEST_F(CatalogueFill, EmptyFieldMovesTheLaterFieldsForward) {
-    loadlinestore(lines, QStringLiteral("[A]\nx=e1,,1,1\ny=e2,80%,0,3,extra,more"));
-    catalogue->filllinetree(QStringLiteral("A"), QString());
+    loadLineStore(lines, QStringLiteral("[A]\nx=e1,,1,1\ny=e2,80%,0,3,extra,more"));
+    catalogue->fillLineTree(QStringLiteral("A"), QString());
     ASSERT_EQ(tree->model()->size(), 2);
     const LineRecord& x = *tree->model()->record(0);
-    EXPECT_EQ(x.ip, decodeaddr(QStringLiteral("e1")));
-    EXPECT_EQ(x.onlinerate, "1");
-    EXPECT_EQ(x.l2tpstatus, QStringLiteral("支持"));
-    EXPECT_EQ(x.marknum, "");
+    EXPECT_EQ(x.ip, decodeAddress(QStringLiteral("e1")));
+    EXPECT_EQ(x.onlineRate, "1");
+    EXPECT_EQ(x.l2tpStatus, QStringLiteral("支持"));
+    EXPECT_EQ(x.markNum, "");
     EXPECT_EQ(x.delay, "NA");
-    EXPECT_EQ(x.lostpacket, "");
-    EXPECT_EQ(x.sendtimes, "");
-    EXPECT_EQ(x.losttimes, 0);
+    EXPECT_EQ(x.lostPacket, "");
+    EXPECT_EQ(x.sendTimes, "");
+    EXPECT_EQ(x.lostTimes, 0);
     const LineRecord& y = *tree->model()->record(1);
-    EXPECT_EQ(y.ip, decodeaddr(QStringLiteral("e2")));
-    EXPECT_EQ(y.onlinerate, "80%");
-    EXPECT_EQ(y.l2tpstatus, QStringLiteral("不支持"));
-    EXPECT_EQ(y.marknum, "3");
+    EXPECT_EQ(y.ip, decodeAddress(QStringLiteral("e2")));
+    EXPECT_EQ(y.onlineRate, "80%");
+    EXPECT_EQ(y.l2tpStatus, QStringLiteral("不支持"));
+    EXPECT_EQ(y.markNum, "3");
 }
 
 struct L2tpCase {
     const char* field;
-    int langid;
+    int languageId;
     const char* shown;
 };
 
 class L2tpText : public CatalogueTest, public ::testing::WithParamInterface<L2tpCase> {};
 
 TEST_P(L2tpText, FollowsTheFieldAndTheLanguage) {
-    cs().langid = GetParam().langid;
-    loadlinestore(lines,
+    cs().languageId = GetParam().languageId;
+    loadLineStore(lines,
                   QStringLiteral("[A]\nx=e,1,%1,1").arg(QString::fromUtf8(GetParam().field)));
-    catalogue->filllinetree(QStringLiteral("A"), QString());
+    catalogue->fillLineTree(QStringLiteral("A"), QString());
     ASSERT_EQ(tree->model()->size(), 1);
-    const QString expected = GetParam().langid == 3
+    const QString expected = GetParam().languageId == 3
                                  ? platform::simpToTrad(QString::fromUtf8(GetParam().shown))
                                  : QString::fromUtf8(GetParam().shown);
-    EXPECT_EQ(tree->model()->record(0)->l2tpstatus, expected);
+    EXPECT_EQ(tree->model()->record(0)->l2tpStatus, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, L2tpText,
@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, L2tpText,
                                            L2tpCase{"+1", 2, "yes"}));
 
 TEST_F(CatalogueFill, SectionsOfOneNameAllShowTheFirst) {
-    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\n[A]\nz=e,1,1,1"));
-    catalogue->loadareas();
+    loadLineStore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\n[A]\nz=e,1,1,1"));
+    catalogue->loadAreas();
     EXPECT_EQ(items(areaCombo), (QStringList{"A", "B", "A"}));
     areaCombo->setCurrentIndex(2);
     catalogue->areaChanged();
@@ -119,8 +119,8 @@ TEST_F(CatalogueFill, SectionsOfOneNameAllShowTheFirst) {
 }
 
 TEST_F(CatalogueFill, TheCurrentLineOutlivesARefillOfTheTree) {
-    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
-    catalogue->loadareas();
+    loadLineStore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
+    catalogue->loadAreas();
     catalogue->areaChanged();
     const std::shared_ptr<LineRecord> started = tree->model()->record(0);  // a connect's line
     areaCombo->setCurrentIndex(1);
@@ -128,12 +128,12 @@ TEST_F(CatalogueFill, TheCurrentLineOutlivesARefillOfTheTree) {
     ASSERT_EQ(treeNames(), (QStringList{"b1"}));
     ASSERT_TRUE(started);
     EXPECT_EQ(started->name, "a1");
-    EXPECT_EQ(tree->model()->rowof(started.get()), -1);
+    EXPECT_EQ(tree->model()->rowOf(started.get()), -1);
 }
 
 TEST_F(CatalogueFill, AreaChangeClearsTheSearchBoxAndSelectsTheFirstLine) {
-    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1"));
-    catalogue->loadareas();
+    loadLineStore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1\nb2=e,1,1,1"));
+    catalogue->loadAreas();
     lineNameEdit->setText(QStringLiteral("b"));
     areaCombo->setCurrentIndex(1);
     emit areaCombo->activated(1);  // the user's pick
@@ -143,8 +143,8 @@ TEST_F(CatalogueFill, AreaChangeClearsTheSearchBoxAndSelectsTheFirstLine) {
 }
 
 TEST_F(CatalogueFill, BatchTestRefusesEveryFill) {
-    loadlinestore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
-    catalogue->loadareas();
+    loadLineStore(lines, QStringLiteral("[A]\na1=e,1,1,1\n[B]\nb1=e,1,1,1"));
+    catalogue->loadAreas();
     areaCombo->setCurrentIndex(0);
     catalogue->areaChanged();
     const auto shown = tree->model()->records();
@@ -160,7 +160,7 @@ TEST_F(CatalogueFill, BatchTestRefusesEveryFill) {
         EXPECT_EQ(p.text, QStringLiteral("请先关闭测速"));
         EXPECT_EQ(p.icon, platform::PromptIcon::Information);
     }
-    cs().langid = 2;
+    cs().languageId = 2;
     catalogue->areaChanged();
     EXPECT_EQ(prompts.shown().last().text, "please close bat speed");
 }
@@ -174,10 +174,10 @@ struct SearchCase {
 class Search : public CatalogueTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(Search, ShowsTheMatchingLinesAndSelectsTheFirst) {
-    loadlinestore(
+    loadLineStore(
         lines, QStringLiteral(
                    "[X]\nx1=e,1,1,1\n[Asia]\nHK1=e,1,1,1\nhk2=e,1,1,1\nJP=e,1,1,1\nxHK=e,1,1,1"));
-    catalogue->loadareas();
+    catalogue->loadAreas();
     areaCombo->setCurrentIndex(1);
     catalogue->areaChanged();
     lineNameEdit->setText(QString::fromUtf8(GetParam().text));
@@ -186,7 +186,7 @@ TEST_P(Search, ShowsTheMatchingLinesAndSelectsTheFirst) {
     EXPECT_EQ(lineCombo->currentText(), QString::fromUtf8(GetParam().selected));
     EXPECT_EQ(items(lineCombo), (QStringList{"HK1", "hk2", "JP", "xHK"}));
     EXPECT_EQ(areaCombo->currentIndex(), 1);
-    EXPECT_EQ(catalogue->searchareaindex(), 1);
+    EXPECT_EQ(catalogue->searchAreaIndex(), 1);
     EXPECT_EQ(lineNameEdit->text(), QString::fromUtf8(GetParam().text)) << "the search box stays";
 }
 
@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, Search,
                                            SearchCase{"none", {}, "HK1"}));
 
 TEST_F(CatalogueFill, EnterInTheSearchBoxSearches) {
-    loadlinestore(lines, QStringLiteral("[A]\nHK1=e,1,1,1\nJP=e,1,1,1"));
-    catalogue->loadareas();
+    loadLineStore(lines, QStringLiteral("[A]\nHK1=e,1,1,1\nJP=e,1,1,1"));
+    catalogue->loadAreas();
     lineNameEdit->setText(QStringLiteral("JP"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(lineNameEdit, &enter);
@@ -207,7 +207,7 @@ TEST_F(CatalogueFill, EnterInTheSearchBoxSearches) {
 }
 
 TEST_F(CatalogueFill, SearchWithoutAreasDoesNothing) {
-    catalogue->opencatalogue();
+    catalogue->openCatalogue();
     lineNameEdit->setText(QStringLiteral("x"));
     catalogue->searchLineName();
     EXPECT_EQ(tree->model()->size(), 0);

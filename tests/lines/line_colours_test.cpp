@@ -22,7 +22,7 @@ const QColor grey(164, 162, 165);
 class LatencyColour : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(LatencyColour, FollowsTheTable) {
-    EXPECT_EQ(latencycolour(QString::fromUtf8(GetParam().delay)), GetParam().brush)
+    EXPECT_EQ(latencyColour(QString::fromUtf8(GetParam().delay)), GetParam().brush)
         << GetParam().delay;
 }
 
@@ -69,8 +69,8 @@ class RowBackground : public ::testing::TestWithParam<FocusCase> {};
 
 TEST_P(RowBackground, LatencyCoversTheFocusedFillUnlessUnmeasured) {
     LineTreeModel model;
-    model.setrecords({line("other", "NA"), line("x", QString::fromUtf8(GetParam().delay))});
-    if (GetParam().focused) model.setfocusedrecord(model.record(1).get());
+    model.setRecords({line("other", "NA"), line("x", QString::fromUtf8(GetParam().delay))});
+    if (GetParam().focused) model.setFocusedRecord(model.record(1).get());
     for (int column = 0; column < LineTreeModel::columns; ++column) {
         const RowLook look = lookOf(model, 1, column);
         EXPECT_EQ(look.background, GetParam().background) << GetParam().delay << " " << column;
@@ -91,18 +91,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowBackground,
 
 TEST(RowFocus, MovesWithTheFocusedRecordAndRepaintsBothRows) {
     LineTreeModel model;
-    model.setrecords({line("a", "NA"), line("b", "NA")});
+    model.setRecords({line("a", "NA"), line("b", "NA")});
     QList<int> repainted;
     QObject::connect(&model, &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& from, const QModelIndex&) { repainted << from.row(); });
-    model.setfocusedrecord(model.record(0).get());
-    model.setfocusedrecord(model.record(1).get());
+    model.setFocusedRecord(model.record(0).get());
+    model.setFocusedRecord(model.record(1).get());
     EXPECT_EQ(repainted, (QList<int>{0, 0, 1}));
     EXPECT_FALSE(lookOf(model, 0, 0).bold);
     EXPECT_TRUE(lookOf(model, 1, 0).bold);
     LineRecord stranger;
-    model.setfocusedrecord(&stranger);
-    EXPECT_EQ(model.focusedrecord(), nullptr) << "only a shown record can be focused";
+    model.setFocusedRecord(&stranger);
+    EXPECT_EQ(model.focusedRecord(), nullptr) << "only a shown record can be focused";
 }
 
 }  // namespace

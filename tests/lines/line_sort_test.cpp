@@ -23,8 +23,8 @@ std::vector<std::shared_ptr<LineRecord>> records(std::initializer_list<Row> rows
         auto rec = std::make_shared<LineRecord>();
         rec->name = QString::fromUtf8(row.name);
         rec->delay = QString::fromUtf8(row.delay);
-        rec->onlinerate = QString::fromUtf8(row.rate);
-        rec->l2tpstatus = QString::fromUtf8(row.l2tp);
+        rec->onlineRate = QString::fromUtf8(row.rate);
+        rec->l2tpStatus = QString::fromUtf8(row.l2tp);
         out.push_back(rec);
     }
     return out;
@@ -58,11 +58,11 @@ class TreeSort : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(TreeSort, OrdersByTheColumnKeepingEqualKeysInPlace) {
     LineTreeModel model;
-    model.setrecords(sample());
+    model.setRecords(sample());
     model.sort(GetParam().column, GetParam().order);
     EXPECT_EQ(names(model), GetParam().expected);
-    EXPECT_EQ(model.sortcolumn(), GetParam().column);
-    EXPECT_EQ(model.sortorder(), GetParam().order);
+    EXPECT_EQ(model.sortColumn(), GetParam().column);
+    EXPECT_EQ(model.sortOrder(), GetParam().order);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TreeSort, EqualKeysKeepTheOrderOfTheLastSort) {
     LineTreeModel model;
-    model.setrecords(sample());
+    model.setRecords(sample());
     model.sort(0, Qt::DescendingOrder);
     model.sort(1, Qt::AscendingOrder);
     EXPECT_EQ(names(model), (QStringList{"n7", "a5", "N3", "n1", "n6", "n4", "n2"}));
@@ -97,7 +97,7 @@ TEST(TreeSort, ManyEqualKeysSortWithoutHarm) {
         rows.push_back(rec);
     }
     LineTreeModel model;
-    model.setrecords(rows);
+    model.setRecords(rows);
     model.sort(1, Qt::DescendingOrder);
     ASSERT_EQ(model.size(), 5000);
     EXPECT_EQ(model.record(0)->name, "1") << "unmeasured first, in their present order";
@@ -108,25 +108,25 @@ TEST(TreeSort, ManyEqualKeysSortWithoutHarm) {
 
 TEST(TreeSort, TheCurrentRowFollowsItsRecord) {
     LineTreeModel model;
-    model.setrecords(sample());
+    model.setRecords(sample());
     QItemSelectionModel selection(&model);
     selection.setCurrentIndex(model.index(2, 1), QItemSelectionModel::ClearAndSelect);
     model.sort(1, Qt::AscendingOrder);
     EXPECT_EQ(selection.currentIndex().row(), 1);
     EXPECT_EQ(selection.currentIndex().column(), 1);
     EXPECT_EQ(model.record(selection.currentIndex().row())->name, "N3");
-    EXPECT_EQ(model.rowof(model.record(1).get()), 1);
+    EXPECT_EQ(model.rowOf(model.record(1).get()), 1);
 }
 
 TEST(TreeSort, ResortUsesTheKeptColumnAndDirection) {
     LineTreeModel model;
-    model.setrecords(records({{"a", "30", "", ""}, {"b", "NA", "", ""}, {"c", "20", "", ""}}));
-    EXPECT_EQ(model.sortcolumn(), 1);
-    EXPECT_EQ(model.sortorder(), Qt::AscendingOrder);
+    model.setRecords(records({{"a", "30", "", ""}, {"b", "NA", "", ""}, {"c", "20", "", ""}}));
+    EXPECT_EQ(model.sortColumn(), 1);
+    EXPECT_EQ(model.sortOrder(), Qt::AscendingOrder);
     EXPECT_EQ(names(model), (QStringList{"a", "b", "c"})) << "a fill is not sorted";
     model.resort();
     EXPECT_EQ(names(model), (QStringList{"c", "a", "b"}));
-    model.updatelatency(model.record(2), QStringLiteral("5"), 0);
+    model.updateLatency(model.record(2), QStringLiteral("5"), 0);
     model.resort();
     EXPECT_EQ(names(model), (QStringList{"b", "c", "a"}));
 }
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompareNodes,
 
 TEST(LatencyUpdate, WritesTheRecordAndRepaintsItsRow) {
     LineTreeModel model;
-    model.setrecords(records({{"a", "NA", "", ""}, {"b", "NA", "", ""}}));
+    model.setRecords(records({{"a", "NA", "", ""}, {"b", "NA", "", ""}}));
     const auto held = model.record(1);
     int changedRow = -1;
     QObject::connect(&model, &QAbstractItemModel::dataChanged,
@@ -169,13 +169,13 @@ TEST(LatencyUpdate, WritesTheRecordAndRepaintsItsRow) {
                          changedRow = from.row();
                          EXPECT_EQ(to.column(), LineTreeModel::columns - 1);
                      });
-    EXPECT_TRUE(model.updatelatency(held, QStringLiteral("42"), 3));
+    EXPECT_TRUE(model.updateLatency(held, QStringLiteral("42"), 3));
     EXPECT_EQ(changedRow, 1);
     EXPECT_EQ(model.data(model.index(1, 1)).toString(), "42");
-    EXPECT_EQ(held->losttimes, 3);
+    EXPECT_EQ(held->lostTimes, 3);
     model.clear();
     changedRow = -1;
-    EXPECT_FALSE(model.updatelatency(held, QStringLiteral("7"), 4))
+    EXPECT_FALSE(model.updateLatency(held, QStringLiteral("7"), 4))
         << "a record no longer shown is only written";
     EXPECT_EQ(changedRow, -1);
     EXPECT_EQ(held->delay, "7");

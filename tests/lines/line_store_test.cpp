@@ -69,11 +69,11 @@ TEST(LineStore, LookupsAnswerWithTheFirstSectionAndTheFirstEntry) {
 
 TEST(LineStore, LoadReplacesTheSessionStore) {
     LineCatalogue lines;
-    loadlinestore(lines, QStringLiteral("[A]\nx=1"));
+    loadLineStore(lines, QStringLiteral("[A]\nx=1"));
     const auto first = lines.store;
     ASSERT_TRUE(first);
     EXPECT_EQ(first->value("A", "x"), "1");
-    loadlinestore(lines, QString());
+    loadLineStore(lines, QString());
     ASSERT_TRUE(lines.store);
     EXPECT_NE(lines.store, first);
     EXPECT_TRUE(lines.store->isEmpty());
@@ -89,15 +89,15 @@ TEST(LineStore, ListsUpToTheLimitAndRefusesLargerDocumentsWhole) {
         }
         return text;
     };
-    const LineStore full(document(1, LineStore::maxitems - 1));
+    const LineStore full(document(1, LineStore::maxItems - 1));
     EXPECT_FALSE(full.oversized());
-    EXPECT_EQ(full.entries("S0").size(), size_t(LineStore::maxitems - 1));
+    EXPECT_EQ(full.entries("S0").size(), size_t(LineStore::maxItems - 1));
     struct Case {
         int sections;
         int lines;
     };
     for (const Case c :
-         {Case{1, 1000000}, Case{1, LineStore::maxitems}, Case{LineStore::maxitems + 1, 0}}) {
+         {Case{1, 1000000}, Case{1, LineStore::maxItems}, Case{LineStore::maxItems + 1, 0}}) {
         const LineStore store(document(c.sections, c.lines));
         EXPECT_TRUE(store.oversized()) << c.sections << " x " << c.lines;
         EXPECT_TRUE(store.isEmpty());

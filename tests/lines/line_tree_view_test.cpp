@@ -15,11 +15,11 @@ class LineTree : public CatalogueTest {
   protected:
     void SetUp() override {
         CatalogueTest::SetUp();
-        loadlinestore(lines, QStringLiteral("[A]\n广州1=e,1,1,1\nJP=e,1,1,1\nUS=e,1,1,1"));
-        catalogue->opencatalogue();
+        loadLineStore(lines, QStringLiteral("[A]\n广州1=e,1,1,1\nJP=e,1,1,1\nUS=e,1,1,1"));
+        catalogue->openCatalogue();
         window->show();
-        tree->model()->updatelatency(tree->model()->record(0), "120", 0);
-        tree->model()->updatelatency(tree->model()->record(1), "12", 0);
+        tree->model()->updateLatency(tree->model()->record(0), "120", 0);
+        tree->model()->updateLatency(tree->model()->record(1), "12", 0);
     }
 
     void mouse(QEvent::Type type, int row, Qt::MouseButton button) {
@@ -61,7 +61,7 @@ TEST_F(LineTree, HeaderClicksToggleTheDirectionEveryTime) {
                           {0, Qt::DescendingOrder, {"广州1", "US", "JP"}},
                           {0, Qt::AscendingOrder, {"JP", "US", "广州1"}}};
     int statusUpdates = 0;
-    tree->commands.showpoolstatus = [&] { ++statusUpdates; };
+    tree->commands.showPoolStatus = [&] { ++statusUpdates; };
     for (const Step& step : steps) {
         emit header->sectionClicked(step.column);
         EXPECT_EQ(treeNames(), step.names);
@@ -72,24 +72,24 @@ TEST_F(LineTree, HeaderClicksToggleTheDirectionEveryTime) {
 }
 
 struct LabelCase {
-    int langid;
+    int languageId;
     const char* prefix;
 };
 
 class LineLabel : public LineTree, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(LineLabel, ClickSelectsTheLineAndLabelsIt) {
-    cs().langid = GetParam().langid;
+    cs().languageId = GetParam().languageId;
     click(rowOf("US"));
     EXPECT_EQ(lineCombo->currentText(), "US");
     click(rowOf("广州1"));
     EXPECT_EQ(lineCombo->currentText(), QStringLiteral("广州1"));
-    const QString prefix = GetParam().langid == 3
+    const QString prefix = GetParam().languageId == 3
                                ? platform::simpToTrad(QString::fromUtf8(GetParam().prefix))
                                : QString::fromUtf8(GetParam().prefix);
     EXPECT_EQ(lineLabel->text(), prefix + QStringLiteral("广州1"))
         << "the prefix follows the language, the line name stays as sent";
-    EXPECT_EQ(tree->model()->focusedrecord(), tree->model()->record(rowOf("广州1")).get());
+    EXPECT_EQ(tree->model()->focusedRecord(), tree->model()->record(rowOf("广州1")).get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LineLabel,
@@ -146,7 +146,7 @@ TEST_F(LineTree, LineMenuTestsConnectsAndCopies) {
     lineSpeedTestAction->trigger();
     lineConnectAction->trigger();
     copyLineNameAction->trigger();
-    EXPECT_EQ(singletests, 1);
+    EXPECT_EQ(singleTests, 1);
     EXPECT_EQ(connects, 1);
     EXPECT_EQ(QApplication::clipboard()->text(), "JP");
     lineCombo->clear();

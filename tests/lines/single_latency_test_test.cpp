@@ -63,14 +63,14 @@ TEST(IcmpReplyLine, FormatsByRoundTripTime) {
         {0, "line-a:  time<10 ms"},    {1, "line-a:  time=1 ms"},    {23, "line-a:  time=23 ms"},
         {999, "line-a:  time=999 ms"}, {1000, "Request timed out."}, {4000, "Request timed out."},
     };
-    for (const auto& [ms, text] : cases) EXPECT_EQ(icmpreplyline("line-a", ms), text) << ms;
+    for (const auto& [ms, text] : cases) EXPECT_EQ(icmpReplyLine("line-a", ms), text) << ms;
 }
 
 class SingleLatency : public ::testing::Test {
   protected:
     void SetUp() override {
         resetClientState();
-        cs().langid = 2;
+        cs().languageId = 2;
         QString error;
         settings_ =
             loadServiceSettings(QStringLiteral(VEMO_SOURCE_DIR "/config/service.ini"), &error);
@@ -86,7 +86,7 @@ class SingleLatency : public ::testing::Test {
 
     // A line list value whose first field is address, encoded as the service does.
     QString valueFor(const QString& address) const {
-        return demo::encodeaddr(demo::bytesastext(address), settings_->addressSchedule) +
+        return demo::encodeAddress(demo::bytesAsText(address), settings_->addressSchedule) +
                QStringLiteral(",98%,1,0");
     }
     void chooseLine(const QString& line, const QString& address) {
@@ -273,8 +273,8 @@ TEST_F(SingleLatency, DialogCaptionsFollowTheLanguage) {
         {3, platform::simpToTrad(QStringLiteral("速度测试")),
          platform::simpToTrad(QStringLiteral("重新测试"))},
     };
-    for (const auto& [langid, caption, button] : cases) {
-        cs().langid = langid;
+    for (const auto& [languageId, caption, button] : cases) {
+        cs().languageId = languageId;
         test.dialog()->hide();
         test.dialog()->show();
         EXPECT_EQ(test.dialog()->windowTitle(), caption);

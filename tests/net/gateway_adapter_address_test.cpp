@@ -14,13 +14,13 @@ using platform::ForwardRow;
 using platform::LinkRow;
 using test::FakeEnv;
 
-ForwardRow route(const char* dest, const char* mask, const char* gateway, quint32 ifindex,
+ForwardRow route(const char* dest, const char* mask, const char* gateway, quint32 interfaceIndex,
                  quint32 metric) {
     ForwardRow r;
     r.dest = ipv4FromText(QString::fromLatin1(dest));
     r.mask = ipv4FromText(QString::fromLatin1(mask));
-    r.nexthop = ipv4FromText(QString::fromLatin1(gateway));
-    r.ifindex = ifindex;
+    r.nextHop = ipv4FromText(QString::fromLatin1(gateway));
+    r.interfaceIndex = interfaceIndex;
     r.type = 4;
     r.proto = 3;
     r.metric[0] = metric;

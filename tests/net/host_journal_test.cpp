@@ -69,7 +69,7 @@ TEST(HostnetChild, DISABLED_ApplyCutOffAndWait) {
     auto resolver = platform::makeResolvConfBackend(resolvPath);
     platform::installTcpipInterfaceView(registry, *resolver);
     cs().env.registry = &registry;
-    cs().env.nettables = tables.get();
+    cs().env.netTables = tables.get();
     cs().env.resolver = resolver.get();
     const HostTables hostTables(tables.get(), resolver.get());
     HostJournal journal(&registry, hostTables);
@@ -100,7 +100,7 @@ TEST(HostnetChild, DISABLED_DialAndWait) {
     platform::HiveRegistry registry(qEnvironmentVariable(kChildUserHive), hive);
     auto tables = platform::makeRtNetlinkTables();
     cs().env.registry = &registry;
-    cs().env.nettables = tables.get();
+    cs().env.netTables = tables.get();
     HostJournal journal(&registry, HostTables(tables.get(), nullptr));
     platform::DialerSettings settings = test::standInDialerSettings(folder);
     settings.journal = &journal;
@@ -368,8 +368,8 @@ TEST_F(JournalKill, RestoreNetworkNamesWhatItCouldNotUndo) {
     const QString client = clientBinary();
     ASSERT_TRUE(QFileInfo(client).isExecutable()) << "the test command builds the client";
     platform::ForwardRow unreachable;
-    unreachable.nexthop = ipv4FromText("10.99.0.1");  // not on any link of the namespace
-    unreachable.ifindex = ifindex("lan0");
+    unreachable.nextHop = ipv4FromText("10.99.0.1");  // not on any link of the namespace
+    unreachable.interfaceIndex = interfaceIndex("lan0");
     ASSERT_FALSE(HostJournal(registry.get()).recordDeletedRoute(unreachable).isEmpty());
 
     const RestoreRun run = restoreNetwork(client);

@@ -79,13 +79,13 @@ TEST(IpHelperNames, TablesAndTheirEdges) {
     EXPECT_FALSE(interfaceTypeName(145).isEmpty());
 }
 
-ForwardRow route(const char* dest, const char* mask, const char* gw, quint32 ifindex, quint32 type,
-                 quint32 proto, quint32 metric) {
+ForwardRow route(const char* dest, const char* mask, const char* gw, quint32 interfaceIndex,
+                 quint32 type, quint32 proto, quint32 metric) {
     ForwardRow r;
     r.dest = ip(dest);
     r.mask = ip(mask);
-    r.nexthop = ip(gw);
-    r.ifindex = ifindex;
+    r.nextHop = ip(gw);
+    r.interfaceIndex = interfaceIndex;
     r.type = type;
     r.proto = proto;
     r.metric[0] = metric;
@@ -114,22 +114,22 @@ TEST(IpHelperLines, RouteLineFormat) {
 
 TEST(IpHelperLines, AddressAndNeighbourLineFormats) {
     AddrRow a;
-    a.ifindex = 11;
+    a.interfaceIndex = 11;
     a.addr = ip("192.168.1.5");
     a.mask = ip("255.255.255.0");
     a.bcast = ip("192.168.1.255");
-    a.reasmsize = 65535;
+    a.reassemblySize = 65535;
     EXPECT_EQ(addressLine(a), "0000000B|192.168.  1.  5|255.255.255.  0|192.168.  1.255|00065535");
 
     NeighRow n;
-    n.ifindex = 11;
-    n.physlen = 6;
+    n.interfaceIndex = 11;
+    n.physicalLength = 6;
     n.phys = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
     n.addr = ip("192.168.1.1");
     n.type = 3;
     EXPECT_EQ(neighbourLine(n), "       B | 0A-1B-2C-3D-4E-5F |  192.168.  1.  1|    Dynamic");
     n.type = 9;
-    n.physlen = 0;
+    n.physicalLength = 0;
     EXPECT_EQ(neighbourLine(n), "       B | 00-00-00-00-00-00 |  192.168.  1.  1|           ");
 }
 
@@ -206,7 +206,7 @@ TEST(IpHelperTables, AdapterLinesOfTwoAdaptersAndTheLoopbackLeftOut) {
     tun.ifType = 131;
     env.tables.links = {lo, eth, tun};
     AddrRow a1;
-    a1.ifindex = 2;
+    a1.interfaceIndex = 2;
     a1.addr = ip("10.0.0.2");
     a1.mask = ip("255.255.255.0");
     AddrRow a2 = a1;

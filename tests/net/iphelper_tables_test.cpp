@@ -32,7 +32,7 @@ TEST_F(IpHelperNetns, RouteLinesOfTheNamespaceTable) {
     ASSERT_TRUE(ok);
 
     const QString lan =
-        QStringLiteral("%1").arg(ifindex("lan0"), 8, 16, QLatin1Char('0')).toUpper();
+        QStringLiteral("%1").arg(interfaceIndex("lan0"), 8, 16, QLatin1Char('0')).toUpper();
     const QString gw = QStringLiteral(" 10.%1.  0.  1").arg(o3(n));
     QStringList expected = {
         "  0.  0.  0.  0|  0.  0.  0.  0|" + gw + "|" + lan +
@@ -54,9 +54,9 @@ TEST_F(IpHelperNetns, RouteLinesOfTheNamespaceTable) {
 
 TEST_F(IpHelperNetns, AddressNeighbourAndAdapterLines) {
     const int n = net->subnet;
-    const quint32 lan = ifindex("lan0");
+    const quint32 lan = interfaceIndex("lan0");
     ASSERT_TRUE(net->addTunnel("10.8.0.5"));
-    const quint32 tun = ifindex("tun7");
+    const quint32 tun = interfaceIndex("tun7");
 
     QStringList lines;
     hostTables().neighbourLines(&lines);
@@ -96,19 +96,19 @@ TEST_F(IpHelperNetns, AddressNeighbourAndAdapterLines) {
               }));
 }
 
-ForwardRow hostRoute(const QString& dest, const QString& gw, quint32 ifindex) {
+ForwardRow hostRoute(const QString& dest, const QString& gw, quint32 interfaceIndex) {
     ForwardRow r;
     r.dest = ipv4FromText(dest);
     r.mask = ipv4FromText("255.255.255.255");
-    r.nexthop = ipv4FromText(gw);
-    r.ifindex = ifindex;
+    r.nextHop = ipv4FromText(gw);
+    r.interfaceIndex = interfaceIndex;
     r.type = 3;
     r.proto = 3;
     return r;
 }
 
 TEST_F(IpHelperNetns, RouteWritesAndTheirRefusals) {
-    const quint32 lan = ifindex("lan0");
+    const quint32 lan = interfaceIndex("lan0");
     const ForwardRow host = hostRoute("10.77.7.7", net->gatewayAddress, lan);
     const QString shown = "10.77.7.7 via " + net->gatewayAddress + " dev lan0";
 

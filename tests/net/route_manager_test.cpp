@@ -72,7 +72,7 @@ TEST_F(RouteManagerNetns, DirectAddressGetsOneHostRouteViaTheLocalGateway) {
     EXPECT_TRUE(flags().relayRouteAdded);
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
     EXPECT_EQ(routes_->localGateway, gw);
-    EXPECT_EQ(routes_->localGatewayIndex, ifindex("lan0"));
+    EXPECT_EQ(routes_->localGatewayIndex, interfaceIndex("lan0"));
 
     // Once per run: a second dial adds nothing, even for a new address.
     relayAddress = "10.50.0.10";
@@ -132,7 +132,7 @@ TEST_F(RouteManagerNetns, ExitBringsTheDefaultRouteBackWithoutANeighbourEntry) {
     cutOff = true;
     routes_->prepareRoutes("10.60.0.1");
     EXPECT_FALSE(routes().contains(defaultRoute));
-    EXPECT_EQ(routes_->localGatewayIndex, ifindex("lan0"))
+    EXPECT_EQ(routes_->localGatewayIndex, interfaceIndex("lan0"))
         << "taken from the default route's own row";
     EXPECT_TRUE(routes().contains(via("10.53.0.1")));
 
@@ -187,9 +187,10 @@ TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryList
 TEST_F(RouteManagerNetns, AnAddressThatDoesNotParseNamesNoRoute) {
     ASSERT_TRUE(net->pingGateway());
     const QSet<QString> before = routes();
-    for (const char* directip : {"not-an-address", "10.50.0", "10.50.0.9.1", "::1", "256.1.1.1"}) {
-        SCOPED_TRACE(directip);
-        relayAddress = directip;
+    for (const char* relayAddress :
+         {"not-an-address", "10.50.0", "10.50.0.9.1", "::1", "256.1.1.1"}) {
+        SCOPED_TRACE(relayAddress);
+        relayAddress = relayAddress;
         cutOff = false;
         build();
         routes_->prepareRoutes("10.60.0.1");

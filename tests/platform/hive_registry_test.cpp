@@ -111,16 +111,16 @@ TEST_F(HiveRegistryTest, ListsAndDeletesValues) {
 
 class RecordingView : public RegistryView {
   public:
-    bool hasKey(const QString& subkey) override {
-        seen << subkey;
+    bool hasKey(const QString& subKey) override {
+        seen << subKey;
         return true;
     }
-    std::optional<RegValue> read(const QString& subkey, const QString& name) override {
-        seen << subkey + "|" + name;
+    std::optional<RegValue> read(const QString& subKey, const QString& name) override {
+        seen << subKey + "|" + name;
         return RegValue::string(label);
     }
-    bool write(const QString& subkey, const QString& name, const RegValue& value) override {
-        seen << subkey + "|" + name + "=" + value.text;
+    bool write(const QString& subKey, const QString& name, const RegValue& value) override {
+        seen << subKey + "|" + name + "=" + value.text;
         return true;
     }
     QString label;

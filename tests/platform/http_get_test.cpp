@@ -144,13 +144,13 @@ TEST_F(HttpGetTest, ConnectionRefusedGivesEmptyText) {
 
 TEST_F(HttpGetTest, StringsHttpgetKeepsTheResultOnlyWhenAsked) {
     HeldText s;
-    s.settext("before");
-    EXPECT_EQ(s.httpget(server_.url("/plain"), false), "line one\nline two");
-    EXPECT_EQ(s.gettext(), "before");
-    EXPECT_EQ(s.httpget(server_.url("/missing"), true), "");
-    EXPECT_EQ(s.gettext(), "");
-    EXPECT_EQ(s.httpget(server_.url("/plain"), true), "line one\nline two");
-    EXPECT_EQ(s.gettext(), "line one\nline two");
+    s.setText("before");
+    EXPECT_EQ(s.fetch(server_.url("/plain"), false), "line one\nline two");
+    EXPECT_EQ(s.text(), "before");
+    EXPECT_EQ(s.fetch(server_.url("/missing"), true), "");
+    EXPECT_EQ(s.text(), "");
+    EXPECT_EQ(s.fetch(server_.url("/plain"), true), "line one\nline two");
+    EXPECT_EQ(s.text(), "line one\nline two");
 }
 
 TEST(DecodeResponseBody, PicksUtf8OnlyWhenTheBytesAreValidUtf8) {

@@ -68,19 +68,19 @@ class FakeManager : public QObject {
     explicit FakeManager(ResolvedState& state) : state_(state) {}
 
   public slots:
-    QDBusObjectPath GetLink(int ifindex) {
-        log(QStringLiteral("GetLink %1").arg(ifindex));
+    QDBusObjectPath GetLink(int interfaceIndex) {
+        log(QStringLiteral("GetLink %1").arg(interfaceIndex));
         return QDBusObjectPath(QStringLiteral("/org/freedesktop/resolve1/link/_31"));
     }
-    void SetLinkDNS(int ifindex, const vemo::platform::ResolvedDnsList& dns) {
+    void SetLinkDNS(int interfaceIndex, const vemo::platform::ResolvedDnsList& dns) {
         QStringList texts;
         for (const auto& a : dns) texts << textOf(a);
-        log(QStringLiteral("SetLinkDNS %1 %2").arg(ifindex).arg(texts.join(',')));
+        log(QStringLiteral("SetLinkDNS %1 %2").arg(interfaceIndex).arg(texts.join(',')));
         QMutexLocker l(&state_.lock);
         state_.servers = texts;
     }
-    void RevertLink(int ifindex) {
-        log(QStringLiteral("RevertLink %1").arg(ifindex));
+    void RevertLink(int interfaceIndex) {
+        log(QStringLiteral("RevertLink %1").arg(interfaceIndex));
         QMutexLocker l(&state_.lock);
         state_.servers = state_.revertBringsServersBack ? state_.managerServers : QStringList();
     }

@@ -13,12 +13,12 @@
 namespace vemo {
 namespace {
 
-platform::ForwardRow route(const char* dest, quint32 ifindex, const char* via = "0.0.0.0") {
+platform::ForwardRow route(const char* dest, quint32 interfaceIndex, const char* via = "0.0.0.0") {
     platform::ForwardRow row;
     row.dest = inet_addr(dest);
     row.mask = 0xffffffffu;
-    row.nexthop = inet_addr(via);
-    row.ifindex = ifindex;
+    row.nextHop = inet_addr(via);
+    row.interfaceIndex = interfaceIndex;
     return row;
 }
 

@@ -26,7 +26,7 @@ TEST(IntervalSeconds, OnlyDecimalWholeNumbersThatATimerCanHoldAreSeconds) {
 
 TEST(PreferenceRefusal, TheFirstFailingCheckIsTold) {
     resetClientState();
-    cs().langid = 2;
+    cs().languageId = 2;
     const struct {
         bool lineChangeOn, redialOn;
         const char* lineChangeSeconds;
@@ -59,7 +59,7 @@ TEST(PreferenceRefusal, TheFirstFailingCheckIsTold) {
         else
             EXPECT_EQ(refusal, std::nullopt) << c.lineChangeSeconds << "/" << c.redialSeconds;
     }
-    cs().langid = 1;
+    cs().languageId = 1;
     PreferenceValues values;
     values.lineChangeSeconds = "半分钟";
     EXPECT_EQ(preferenceRefusal(values), QStringLiteral("间隔时间必须是不超过2147473的整数秒"));

@@ -181,8 +181,8 @@ TEST(SettingsDialogConfirm, DnsFirstThenTheChecksThenStoring) {
     for (const Confirmation& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsSandbox box;
-        cs().langid = 2;
-        setapptitle("Vemo IP Client v8.1");
+        cs().languageId = 2;
+        setAppTitle("Vemo IP Client v8.1");
         SettingsDialog dialog(layersOf(box));
         radioOf(dialog, c.dns)->setChecked(true);
         ASSERT_EQ(dialog.dnsChoice(), c.dns);
@@ -225,9 +225,9 @@ TEST(SettingsDialogConfirm, DnsFirstThenTheChecksThenStoring) {
 }
 
 TEST(SettingsDialogConfirm, TheMessagesSpeakTheDialogsLanguage) {
-    for (int langid : {1, 3}) {
+    for (int languageId : {1, 3}) {
         SettingsSandbox box;
-        cs().langid = langid;
+        cs().languageId = languageId;
         SettingsDialog dialog(layersOf(box));
         dialog.customDnsRadio->setChecked(true);
         dialog.customDnsEdit->clear();
@@ -238,9 +238,9 @@ TEST(SettingsDialogConfirm, TheMessagesSpeakTheDialogsLanguage) {
         const QStringList chinese = {"DNS IP不能为空",
                                      "自动重拨间隔时间必须是不超过2147473的整数秒"};
         QStringList expected = chinese;
-        if (langid == 3)
+        if (languageId == 3)
             for (QString& text : expected) text = platform::simpToTrad(text);
-        EXPECT_EQ(box.prompts.texts(), expected) << langid;
+        EXPECT_EQ(box.prompts.texts(), expected) << languageId;
     }
 }
 
@@ -360,7 +360,7 @@ TEST(SettingsDialogShow, CaptionsFollowTheLanguageAndHintsStayChinese) {
     const QString hint = dialog.customDnsEdit->toolTip();
     EXPECT_EQ(hint, "输入你想设置的DNS服务器IP地址，2个地址之间用逗号分开");
 
-    cs().langid = 2;
+    cs().languageId = 2;
     dialog.prepareForShow();
     EXPECT_EQ(dialog.windowTitle(), "Advanced settings");
     EXPECT_EQ(dialog.lineChangeIntervalLabel->text(), "Interval:");
@@ -370,14 +370,14 @@ TEST(SettingsDialogShow, CaptionsFollowTheLanguageAndHintsStayChinese) {
     EXPECT_TRUE(dialog.cutOffCheck->toolTip().startsWith("说明：\n1、当断开或无连接状态时"));
     EXPECT_TRUE(dialog.cutOffCheck->toolTip().endsWith("\n\n3、软件关闭后会自动恢复本地IP网络"));
 
-    cs().langid = 3;
+    cs().languageId = 3;
     dialog.prepareForShow();
     EXPECT_EQ(dialog.windowTitle(), platform::simpToTrad("高级设置"));
     EXPECT_EQ(dialog.lineChangeIntervalLabel->text(), platform::simpToTrad("时间间隔为:"));
     EXPECT_EQ(dialog.redialIntervalLabel->text(), platform::simpToTrad("重拨间隔时间:"));
     EXPECT_EQ(dialog.redialGroup->title(), platform::simpToTrad("自动断线设定"));
 
-    cs().langid = 1;
+    cs().languageId = 1;
     dialog.prepareForShow();
     EXPECT_EQ(dialog.windowTitle(), "高级设置");
     EXPECT_EQ(dialog.lineChangeIntervalLabel->text(), "时间间隔为：");
@@ -387,10 +387,10 @@ TEST(SettingsDialogShow, CaptionsFollowTheLanguageAndHintsStayChinese) {
 // The places were designed for a narrower font: no caption may be cut in any language, however
 // wide the desktop's font draws it.
 TEST(SettingsDialogShow, EveryCaptionFitsInsideItsGroupAndTheDialog) {
-    for (const int langid : {1, 2, 3}) {
-        SCOPED_TRACE(langid);
+    for (const int languageId : {1, 2, 3}) {
+        SCOPED_TRACE(languageId);
         SettingsSandbox box;
-        cs().langid = langid;
+        cs().languageId = languageId;
         box.account.lineChangeOffered = true;
         SettingsDialog dialog(layersOf(box));
         dialog.show();

@@ -23,7 +23,7 @@ class AccountDialogTest : public ProtocolTest {
         ProtocolTest::SetUp();
         if (HasFatalFailure()) return;
         cs().env.prompts = &prompts;
-        setapptitle(kTitle);
+        setAppTitle(kTitle);
     }
     void TearDown() override {
         cs().env.prompts = nullptr;
@@ -54,7 +54,7 @@ class AccountDialogTest : public ProtocolTest {
     // empty when the body does not carry them in that order.
     QStringList postedFields(const QStringList& names) {
         const RecordedRequest r = onlyRequest();
-        return demo::readorderedform(r.body, names).value_or(QStringList{});
+        return demo::readOrderedForm(r.body, names).value_or(QStringList{});
     }
 
     static QString focusedName(const QWidget& dialog) {

@@ -60,7 +60,7 @@ class CatalogueTest : public ::testing::Test {
                                  lineConnectAction, copyLineNameAction},
                                 new LineTreeModel);
         tree->commands.connect = [this] { ++connects; };
-        tree->commands.singletest = [this] { ++singletests; };
+        tree->commands.singleTest = [this] { ++singleTests; };
         catalogue = new Catalogue(account, lines,
                                   {window.get(), areaCombo, lineCombo, lineNameEdit,
                                    lineSearchButton, refreshLinesAction},
@@ -113,7 +113,7 @@ class CatalogueTest : public ::testing::Test {
     LineTreeView* tree = nullptr;
     Catalogue* catalogue = nullptr;
     int connects = 0;
-    int singletests = 0;
+    int singleTests = 0;
 
   private:
     Env savedEnv_;

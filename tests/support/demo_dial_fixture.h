@@ -38,7 +38,7 @@ class DemoDial : public ::testing::Test {
         ASSERT_TRUE(loaded) << error.toStdString();
         service = *loaded;
         ASSERT_TRUE(demo.start(demoArguments(), &error)) << error.toStdString();
-        service.discovery = service.fallback = service.banner = demo.hostport();
+        service.discovery = service.fallback = service.banner = demo.hostPort();
         registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"),
                                                             dir.filePath("machine.reg"));
         Env& env = cs().env;
@@ -70,12 +70,12 @@ class DemoDial : public ::testing::Test {
     void signIn(const QString& user = QStringLiteral("demo"),
                 const QString& password = QStringLiteral("demo123")) {
         account.loginOk = true;
-        account.hosts.main = account.hosts.backup = account.addressQueryHost = demo.hostport();
+        account.hosts.main = account.hosts.backup = account.addressQueryHost = demo.hostPort();
         account.userName = user;
         account.password = password;
         account.accountInfo = QStringLiteral("包月用户 到期日期2031-01-01");
-        maketokens(account.tokens, account.userName, account.password);
-        makesessiontokens(account.tokens);
+        makeTokens(account.tokens, account.userName, account.password);
+        makeSessionTokens(account.tokens);
         frm->loadLineList(account.userName);
         frm->firstShowWork();
     }

@@ -103,7 +103,7 @@ void DemoService::stop() {
     m_port = 0;
 }
 
-QString DemoService::hostport() const {
+QString DemoService::hostPort() const {
     return "127.0.0.1:" + QString::number(m_port);
 }
 
@@ -112,7 +112,7 @@ bool DemoService::admin(const QByteArray& pathAndQuery, const QByteArray* postBo
     if (m_port == 0) return false;
     CURL* curl = curl_easy_init();
     if (!curl) return false;
-    const QByteArray url = "http://" + hostport().toLatin1() + pathAndQuery;
+    const QByteArray url = "http://" + hostPort().toLatin1() + pathAndQuery;
     QByteArray received;
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PROXY, "");

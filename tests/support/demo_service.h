@@ -38,9 +38,9 @@ class DemoService {
     bool start(const QStringList& extraArgs = {}, QString* error = nullptr);
     void stop();
 
-    QString hostport() const;  // "127.0.0.1:PORT"
+    QString hostPort() const;  // "127.0.0.1:PORT"
     quint16 port() const { return m_port; }
-    QString url(const QString& path) const { return "http://" + hostport() + path; }
+    QString url(const QString& path) const { return "http://" + hostPort() + path; }
 
     // Admin paths; each returns true when the service acknowledged.
     bool stall(const QString& path, int ms);

@@ -44,7 +44,7 @@ class EngineTest : public HostNetTest {
         ASSERT_TRUE(loaded) << error.toStdString();
         service = *loaded;
         ASSERT_TRUE(demo.start({"--record-requests"}, &error)) << error.toStdString();
-        service.discovery = service.fallback = service.banner = demo.hostport();
+        service.discovery = service.fallback = service.banner = demo.hostPort();
         cs().env.service = &service;
         cs().env.clock = &clock;
         cs().env.prompts = &prompts;
@@ -82,16 +82,16 @@ class EngineTest : public HostNetTest {
     // Signed in as demo with the demo service's line list (or lines, an INI text) in the window.
     void signIn(const QString& lines = {}) {
         account.loginOk = true;
-        account.hosts.main = account.addressQueryHost = demo.hostport();
+        account.hosts.main = account.addressQueryHost = demo.hostPort();
         account.userName = QStringLiteral("demo");
         account.password = QStringLiteral("demo123");
         account.accountInfo = QStringLiteral("包月用户");
-        maketokens(account.tokens, account.userName, account.password);
-        makesessiontokens(account.tokens);
+        makeTokens(account.tokens, account.userName, account.password);
+        makeSessionTokens(account.tokens);
         if (lines.isEmpty())
             frm->loadLineList(account.userName);
         else
-            loadlinestore(session.lines, lines);
+            loadLineStore(session.lines, lines);
         frm->firstShowWork();
     }
 
@@ -100,7 +100,7 @@ class EngineTest : public HostNetTest {
         QString text = QStringLiteral("[test]\n");
         for (const QString& address : addresses)
             text += address + "=" +
-                    demo::encodeaddr(demo::bytesastext(address), service.addressSchedule) +
+                    demo::encodeAddress(demo::bytesAsText(address), service.addressSchedule) +
                     ",98%,1,1\n";
         return text;
     }

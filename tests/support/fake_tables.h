@@ -42,9 +42,13 @@ struct FakeTables : platform::NetTables {
 struct FakeResolver : platform::ResolverBackend {
     QHash<QString, QStringList> servers;
     QString name() const override { return QStringLiteral("fake"); }
-    QStringList activeServers(const QString& ifname) override { return servers.value(ifname); }
+    QStringList activeServers(const QString& interfaceName) override {
+        return servers.value(interfaceName);
+    }
     QStringList clientServers(const QString&) override { return {}; }
-    QStringList automaticServers(const QString& ifname) override { return servers.value(ifname); }
+    QStringList automaticServers(const QString& interfaceName) override {
+        return servers.value(interfaceName);
+    }
     bool setServers(const QString&, const QStringList&) override { return false; }
     bool revert(const QString&, const QStringList&) override { return false; }
 };
@@ -55,7 +59,7 @@ struct FakeEnv {
     FakeResolver resolver;
     Env saved = cs().env;
     FakeEnv() {
-        cs().env.nettables = &tables;
+        cs().env.netTables = &tables;
         cs().env.resolver = &resolver;
     }
     ~FakeEnv() { cs().env = saved; }

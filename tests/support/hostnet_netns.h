@@ -33,7 +33,7 @@ class NetnsTest : public ::testing::Test {
         saved = cs().env;
         resetClientState();
         tables = platform::makeRtNetlinkTables();
-        cs().env.nettables = tables.get();
+        cs().env.netTables = tables.get();
     }
 
     void TearDown() override {
@@ -45,7 +45,7 @@ class NetnsTest : public ::testing::Test {
     }
 
     // Interface index of a link in the client namespace.
-    quint32 ifindex(const QString& name) const {
+    quint32 interfaceIndex(const QString& name) const {
         QString out = net->client.ip({"-o", "link", "show", name});
         return out.section(':', 0, 0).trimmed().toUInt();
     }

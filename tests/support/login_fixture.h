@@ -81,8 +81,8 @@ class LoginTest : public ::testing::Test {
             ADD_FAILURE() << "demo service: " << error.toStdString();
             return false;
         }
-        service.discovery = demo.hostport();
-        service.fallback = demo.hostport();
+        service.discovery = demo.hostPort();
+        service.fallback = demo.hostPort();
         return true;
     }
 
@@ -91,7 +91,7 @@ class LoginTest : public ::testing::Test {
         frm = std::make_unique<MainWindow>(session);
         dialog = std::make_unique<LoginDialog>(frm.get());
         new LoginProcedure(*dialog, account);
-        dialog->restoreStoredLogin = restorestoredlogin;
+        dialog->restoreStoredLogin = restoreRememberedLogin;
         dialog->restoreChoices();
     }
 

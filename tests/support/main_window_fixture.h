@@ -38,7 +38,7 @@ class ShellSandbox {
         env.desktop = &desktop;
         env.service = &service;
         env.programDir = dir.path();
-        setapptitle(QStringLiteral("塔沃加速器 v8.1"));
+        setAppTitle(QStringLiteral("塔沃加速器 v8.1"));
     }
     ~ShellSandbox() {
         resetClientState();

@@ -32,7 +32,7 @@ class ProtocolTest : public ::testing::Test {
         QString error;
         m_settings = loadServiceSettings(DemoService::serviceConfigPath(), &error);
         ASSERT_TRUE(m_settings) << error.toStdString();
-        const QString demo = s_demo->hostport();
+        const QString demo = s_demo->hostPort();
         m_settings->discovery = demo;
         m_settings->fallback = demo;
         m_settings->registration = demo;

@@ -98,17 +98,17 @@ inline void fillAdapterTables(FakeTables& tables, const QString& localName) {
     tunnel.ifType = 23;
     tables.links = {local, tunnel};
     platform::AddrRow localAddress;
-    localAddress.ifindex = 2;
+    localAddress.interfaceIndex = 2;
     localAddress.addr = ipv4FromText("10.1.2.5");
     localAddress.mask = ipv4FromText("255.255.255.0");
     platform::AddrRow tunnelAddress;
-    tunnelAddress.ifindex = 9;
+    tunnelAddress.interfaceIndex = 9;
     tunnelAddress.addr = ipv4FromText("10.8.0.5");
     tunnelAddress.mask = ipv4FromText("255.255.255.255");
     tables.addresses = {localAddress, tunnelAddress};
     platform::ForwardRow defaultRoute;
-    defaultRoute.nexthop = ipv4FromText("10.1.2.1");
-    defaultRoute.ifindex = 2;
+    defaultRoute.nextHop = ipv4FromText("10.1.2.1");
+    defaultRoute.interfaceIndex = 2;
     tables.routes = {defaultRoute};
 }
 
@@ -116,7 +116,7 @@ class SettingsSandbox : public ShellSandbox {
   public:
     SettingsSandbox() {
         fillAdapterTables(tables, QStringLiteral("eth0"));
-        cs().env.nettables = &tables;
+        cs().env.netTables = &tables;
         cs().env.resolver = &resolver;
         registry->mount(platform::RegRoot::LocalMachine, kInterfacesKey, interfaceKeys);
         dns.getLocalDns();

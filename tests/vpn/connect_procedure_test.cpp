@@ -43,7 +43,7 @@ struct KindCase {
     const char* line;
     const char* user;
     const char* password;
-    bool accountauth;
+    bool ownCredentials;
 };
 
 class CredentialsByKind : public ConnectProcedureTest,
@@ -57,7 +57,7 @@ TEST_P(CredentialsByKind, TheDialGetsTheCredentialsOfTheLinesKind) {
     ASSERT_NE(handle(), 0u) << frm->statusLabel->text().toStdString();
     EXPECT_EQ(connection.dialUser, QString::fromUtf8(GetParam().user));
     EXPECT_EQ(connection.dialPassword, QString::fromUtf8(GetParam().password));
-    EXPECT_EQ(connection.ownCredentials, GetParam().accountauth);
+    EXPECT_EQ(connection.ownCredentials, GetParam().ownCredentials);
     waitForReport();
     // pppd reads the name as one quoted word, its backslash escaped.
     EXPECT_EQ(reportedValue("user"), QString::fromUtf8(GetParam().user).replace("\\", "\\\\"))
@@ -130,8 +130,8 @@ class HostileServerAddress : public ConnectProcedureTest,
 TEST_P(HostileServerAddress, IsRefusedBeforeRoutesEntryOrPppd) {
     useScenario({"outcome=wait", "report=" + dir.filePath("report")});
     signIn(QStringLiteral("[test]\nevil=") +
-           demo::encodeaddr(demo::bytesastext(QString::fromLatin1(GetParam().address)),
-                            service.addressSchedule) +
+           demo::encodeAddress(demo::bytesAsText(QString::fromLatin1(GetParam().address)),
+                               service.addressSchedule) +
            ",98%,1,1\n");
     const QStringList routesBefore = net->routes();
     chooseLine(QStringLiteral("evil"));

@@ -11,8 +11,8 @@ namespace {
 
 class ConnectionTexts : public ::testing::Test {
   protected:
-    void SetUp() override { cs().langid = 2; }
-    void TearDown() override { cs().langid = 0; }
+    void SetUp() override { cs().languageId = 2; }
+    void TearDown() override { cs().languageId = 0; }
 };
 
 struct FailureRow {
@@ -33,9 +33,9 @@ TEST_F(ConnectionTexts, EachDialFailureCodeGetsTheTextOfItsRow) {
     };
     for (const FailureRow& row : rows)
         EXPECT_EQ(dialFailureText(row.code), QString::fromUtf8(row.english)) << row.code;
-    cs().langid = 1;
+    cs().languageId = 1;
     EXPECT_EQ(dialFailureText(691), QStringLiteral("错误：691 用户名和密码无法验证"));
-    cs().langid = 3;
+    cs().languageId = 3;
     EXPECT_EQ(dialFailureText(633),
               QStringLiteral("錯誤：633 系統故障，請重新打開客戶端或重新啓動電腦"));
 }
@@ -45,19 +45,19 @@ TEST_F(ConnectionTexts, TrafficIsInKilobytesRoundedHalfToEvenAndTheTimeWrapsAfte
     EXPECT_EQ(trafficText(1523000, 20481000, hms), "Data:1523KB/20481KB  Time:01:02:03");
     EXPECT_EQ(trafficText(2500, 3500, 0), "Data:2KB/4KB  Time:00:00:00");
     EXPECT_EQ(trafficText(1499, 1501, 25 * 3600 * 1000LL), "Data:1KB/2KB  Time:01:00:00");
-    cs().langid = 1;
+    cs().languageId = 1;
     EXPECT_EQ(trafficText(0, 0, 59000), QStringLiteral("已加速:0KB/0KB  在线时间:00:00:59"));
 }
 
 TEST_F(ConnectionTexts, TheNoticeConvertsTheAccountInformationButNeverTheUserName) {
     EXPECT_EQ(connectedNotice("张三", "包月用户"), QStringLiteral("UserName:张三\n包月用户"));
-    cs().langid = 3;
+    cs().languageId = 3;
     EXPECT_EQ(connectedNotice("张三", "包月用户"), QStringLiteral("用戶名:张三\n包月用戶"));
 }
 
 TEST_F(ConnectionTexts, TheTroubleshootingMessageHasSevenPartsAndTheQuotedWord) {
     EXPECT_EQ(troubleshootingMessage().split("\r\n\r\n").size(), 7);
-    cs().langid = 1;
+    cs().languageId = 1;
     EXPECT_TRUE(troubleshootingMessage().contains(QStringLiteral("选择\"安全\",添加SYSTEM")));
 }
 

@@ -70,7 +70,7 @@ TEST_F(DisconnectProcedureTest, OnlyTheUsersDisconnectStopsTheLineChange) {
 
 TEST_F(DisconnectProcedureTest, HangingUpBeforeTheFirstConnectDoesNothing) {
     signIn();
-    engine->disconnecter().hangupvpn();
+    engine->disconnecter().hangUpVpn();
     EXPECT_EQ(connection.handle, 0u);
     EXPECT_TRUE(connection.entryName.isEmpty());
 }

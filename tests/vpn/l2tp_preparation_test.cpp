@@ -63,7 +63,7 @@ TEST_F(L2tpPreparationTest, WithoutTheKeyTheL2tpConnectEndsWithItsMessage) {
 TEST_F(L2tpPreparationTest, WithoutANetworkServiceHostOnlyTheValueIsWritten) {
     mountKeyView(QStringLiteral("/bin/true"));
     const qint64 before = clock.elapsedMs();
-    restartvpnservices(engine->context());
+    restartVpnServices(engine->context());
     EXPECT_EQ(clock.elapsedMs(), before) << "no waits";
     ASSERT_TRUE(prohibitIpsec().has_value());
     EXPECT_EQ(prohibitIpsec()->dword, 1u);

@@ -22,7 +22,7 @@ class LineChangeTest : public EngineTest {
     LineTreeModel& model() { return *engine->context().controls.lineModel; }
     void focusLine(int row) {
         frm->lineTree->setCurrentIndex(model().index(row, 0));
-        model().setfocusedrecord(model().record(row).get());
+        model().setFocusedRecord(model().record(row).get());
     }
 };
 
@@ -36,7 +36,7 @@ TEST_F(LineChangeTest, TheLastLineIsFollowedByTheFirst) {
     ASSERT_EQ(connection.line.get(), model().record(last).get());
     engine->lineChange().chooseNextLine();
     EXPECT_EQ(connection.line.get(), model().record(0).get());
-    EXPECT_EQ(model().focusedrecord(), model().record(0).get());
+    EXPECT_EQ(model().focusedRecord(), model().record(0).get());
     EXPECT_EQ(frm->lineCombo->currentText(), model().record(0)->name);
     EXPECT_EQ(connection.server, model().record(0)->ip) << "the first line was dialed";
     EXPECT_NE(connection.handle, 0u);

@@ -38,7 +38,7 @@ bool AccountBook::add(const DemoAccount& account) {
     return true;
 }
 
-bool AccountBook::changepassword(const QString& user, const QString& oldPassword,
+bool AccountBook::changePassword(const QString& user, const QString& oldPassword,
                                  const QString& newPassword) {
     std::lock_guard lock(m_mutex);
     DemoAccount* account = locate(user);
@@ -47,16 +47,16 @@ bool AccountBook::changepassword(const QString& user, const QString& oldPassword
     return true;
 }
 
-int AccountBook::reportsession(const QString& user, const QString& uniqueid,
+int AccountBook::reportSession(const QString& user, const QString& uniqueId,
                                Clock::time_point now) {
     std::lock_guard lock(m_mutex);
     auto& sessions = m_sessions[user];
-    sessions[uniqueid] = now;
+    sessions[uniqueId] = now;
     std::erase_if(sessions, [&](const auto& s) { return now - s.second > m_window; });
     return static_cast<int>(sessions.size());
 }
 
-void AccountBook::forgetsessions() {
+void AccountBook::forgetSessions() {
     std::lock_guard lock(m_mutex);
     m_sessions.clear();
 }

@@ -26,13 +26,13 @@ class AccountBook {
     // false when the name is taken.
     bool add(const DemoAccount& account);
     // false when user and old password do not match.
-    bool changepassword(const QString& user, const QString& oldPassword,
+    bool changePassword(const QString& user, const QString& oldPassword,
                         const QString& newPassword);
 
     // Records that session uniqueid of user reported at now; returns how many distinct sessions
     // of that user reported within the session window up to now.
-    int reportsession(const QString& user, const QString& uniqueid, Clock::time_point now);
-    void forgetsessions();
+    int reportSession(const QString& user, const QString& uniqueId, Clock::time_point now);
+    void forgetSessions();
 
   private:
     DemoAccount* locate(const QString& user);

@@ -40,7 +40,7 @@ struct Problem {
     QString text;
 };
 
-void readservice(const Reader& r, DemoData* data) {
+void readService(const Reader& r, DemoData* data) {
     const auto limit = r.number("session_limit", data->sessionLimit, 1);
     const auto window = r.number("session_window_seconds", data->sessionWindowSeconds, 1);
     const auto days = r.number("new_account_days", data->newAccountDays, 0);
@@ -54,7 +54,7 @@ void readservice(const Reader& r, DemoData* data) {
     data->registrationOpen = r.text("registration", "open") == QLatin1String("open");
 }
 
-DemoAccount readaccount(const Reader& r, const QString& user) {
+DemoAccount readAccount(const Reader& r, const QString& user) {
     DemoAccount account;
     account.user = user;
     account.password = r.text("password");
@@ -75,7 +75,7 @@ DemoAccount readaccount(const Reader& r, const QString& user) {
     return account;
 }
 
-DemoLine readline(const Reader& r, const QString& id) {
+DemoLine readLine(const Reader& r, const QString& id) {
     DemoLine line;
     line.areaId = r.text("area");
     line.names = r.texts("name");
@@ -83,15 +83,15 @@ DemoLine readline(const Reader& r, const QString& id) {
     line.rate = r.text("rate", "100%");
     line.l2tp = r.text("l2tp", "1");
     line.kind = r.text("kind", "1");
-    line.ipcheck = r.text("ipcheck", "own");
+    line.ipCheck = r.text("ipcheck", "own");
     line.dialUser = r.text("dial_user");
     line.dialPassword = r.text("dial_password");
     static const QSet<QString> modes{"own", "issued", "issued-user", "unknown"};
     QHostAddress address;
-    const bool fieldsok = !line.names[0].isEmpty() && !line.rate.isEmpty() &&
+    const bool fieldsOk = !line.names[0].isEmpty() && !line.rate.isEmpty() &&
                           !line.l2tp.isEmpty() && !line.kind.isEmpty();
-    if (!fieldsok || !address.setAddress(line.address) ||
-        address.protocol() != QAbstractSocket::IPv4Protocol || !modes.contains(line.ipcheck)) {
+    if (!fieldsOk || !address.setAddress(line.address) ||
+        address.protocol() != QAbstractSocket::IPv4Protocol || !modes.contains(line.ipCheck)) {
         throw Problem{"[line:" + id +
                       "]: needs a name, an IPv4 address, non-empty rate, l2tp and kind, and "
                       "ipcheck own, issued, issued-user or unknown"};
@@ -99,7 +99,7 @@ DemoLine readline(const Reader& r, const QString& id) {
     return line;
 }
 
-void checkreferences(const DemoData& data) {
+void checkReferences(const DemoData& data) {
     QSet<QString> users;
     for (const auto& account : data.accounts) {
         if (users.contains(account.user)) throw Problem{"account " + account.user + " twice"};
@@ -113,24 +113,24 @@ void checkreferences(const DemoData& data) {
     }
 }
 
-DemoData readdata(const LineStore& store) {
+DemoData readData(const LineStore& store) {
     DemoData data;
     for (const QString& section : store.sectionNames()) {
         const Reader r(store, section);
         const QString id = section.section(':', 1);
         if (section == QLatin1String("service")) {
-            readservice(r, &data);
+            readService(r, &data);
         } else if (section.startsWith("account:")) {
-            data.accounts.push_back(readaccount(r, id));
+            data.accounts.push_back(readAccount(r, id));
         } else if (section.startsWith("area:")) {
             data.areas.push_back({id, r.texts("name")});
         } else if (section.startsWith("line:")) {
-            data.lines.push_back(readline(r, id));
+            data.lines.push_back(readLine(r, id));
         } else {
             throw Problem{"unknown section [" + section + "]"};
         }
     }
-    checkreferences(data);
+    checkReferences(data);
     return data;
 }
 
@@ -143,7 +143,7 @@ std::optional<DemoData> loadDemoData(const QString& path, QString* error) {
         return std::nullopt;
     }
     try {
-        return readdata(LineStore(QString::fromUtf8(file.readAll())));
+        return readData(LineStore(QString::fromUtf8(file.readAll())));
     } catch (const Problem& problem) {
         if (error) *error = path + ": " + problem.text;
         return std::nullopt;

@@ -13,7 +13,7 @@ namespace vemo::demo {
 // Traditional Chinese ("_tw").
 enum class Lang { Simplified = 0, English = 1, Traditional = 2 };
 using Texts = std::array<QString, 3>;
-inline const QString& intext(const Texts& texts, Lang lang) {
+inline const QString& textIn(const Texts& texts, Lang lang) {
     return texts[static_cast<int>(lang)];
 }
 
@@ -44,7 +44,7 @@ struct DemoLine {
     QString kind;
     // How ipcheck answers for this line: "own", "issued" (user and password), "issued-user"
     // (user only; the account password), "unknown" (no user can be read from the answer).
-    QString ipcheck;
+    QString ipCheck;
     QString dialUser;
     QString dialPassword;
 };

@@ -9,17 +9,17 @@ namespace {
 
 // One round of the decoders is "block swap with k, then Base64-decode"; undone here.
 QString unround(const QString& bytes, int k) {
-    return unblockswap(encodebase64(bytes), k);
+    return unblockSwap(encodebase64(bytes), k);
 }
 
 // The decoder throws away `drop` leading characters; any Base64 characters do.
-QString droppedprefix(int drop) {
+QString droppedPrefix(int drop) {
     return QString(std::max(drop, 0), QLatin1Char('A'));
 }
 
 }  // namespace
 
-QString bytesastext(const QString& text) {
+QString bytesAsText(const QString& text) {
     return QString::fromLatin1(text.toUtf8());
 }
 
@@ -27,7 +27,7 @@ QString encodebase64(const QString& bytes) {
     return QString::fromLatin1(bytes.toLatin1().toBase64());
 }
 
-QString unblockswap(const QString& text, int k) {
+QString unblockSwap(const QString& text, int k) {
     const qsizetype n = text.size();
     if (k <= 0 || n <= k) return text;
     // blockswap moved characters k+1..min(n,2k) (m of them) in front of the first k.
@@ -35,22 +35,22 @@ QString unblockswap(const QString& text, int k) {
     return text.mid(m, k) + text.left(m) + text.mid(m + k);
 }
 
-QString encodeaddr(const QString& bytes, const std::array<int, 3>& schedule) {
+QString encodeAddress(const QString& bytes, const std::array<int, 3>& schedule) {
     QString text = bytes;
     for (auto k = schedule.rbegin(); k != schedule.rend(); ++k) text = unround(text, *k);
     return text;
 }
 
-QString encodepass(const QString& bytes, const std::array<int, 4>& schedule, int drop) {
+QString encodePassword(const QString& bytes, const std::array<int, 4>& schedule, int drop) {
     QString text = unround(bytes, schedule[3]);
-    text = droppedprefix(drop) + unround(text, schedule[2]);
+    text = droppedPrefix(drop) + unround(text, schedule[2]);
     text = unround(text, schedule[1]);
     text = unround(text, schedule[0]);
     for (int i = 0; i < 4; ++i) text = encodebase64(text);
     return text;
 }
 
-QString encodedialuser(const QString& bytes) {
+QString encodeDialUser(const QString& bytes) {
     return encodebase64(encodebase64(bytes));
 }
 

@@ -9,14 +9,14 @@
 namespace vemo::demo {
 
 // The UTF-8 bytes of text, one character per byte.
-QString bytesastext(const QString& text);
+QString bytesAsText(const QString& text);
 
 QString encodebase64(const QString& bytes);
 // Inverse of blockswap(text, k) for every length.
-QString unblockswap(const QString& text, int k);
-QString encodeaddr(const QString& bytes, const std::array<int, 3>& schedule);
-QString encodepass(const QString& bytes, const std::array<int, 4>& schedule, int drop);
+QString unblockSwap(const QString& text, int k);
+QString encodeAddress(const QString& bytes, const std::array<int, 3>& schedule);
+QString encodePassword(const QString& bytes, const std::array<int, 4>& schedule, int drop);
 // The dial user name as ipcheck sends it: two Base64 layers.
-QString encodedialuser(const QString& bytes);
+QString encodeDialUser(const QString& bytes);
 
 }  // namespace vemo::demo

@@ -6,14 +6,14 @@ namespace vemo::demo {
 
 namespace {
 
-int hexvalue(char c) {
+int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::optional<QByteArray> percentbytes(const QByteArray& encoded) {
+std::optional<QByteArray> percentBytes(const QByteArray& encoded) {
     QByteArray bytes;
     bytes.reserve(encoded.size());
     for (qsizetype i = 0; i < encoded.size(); ++i) {
@@ -22,8 +22,8 @@ std::optional<QByteArray> percentbytes(const QByteArray& encoded) {
             continue;
         }
         if (i + 2 >= encoded.size()) return std::nullopt;
-        const int high = hexvalue(encoded[i + 1]);
-        const int low = hexvalue(encoded[i + 2]);
+        const int high = hexValue(encoded[i + 1]);
+        const int low = hexValue(encoded[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes.append(static_cast<char>(high * 16 + low));
         i += 2;
@@ -33,8 +33,8 @@ std::optional<QByteArray> percentbytes(const QByteArray& encoded) {
 
 }  // namespace
 
-std::optional<QString> percentdecode(const QByteArray& encoded) {
-    const std::optional<QByteArray> bytes = percentbytes(encoded);
+std::optional<QString> percentDecode(const QByteArray& encoded) {
+    const std::optional<QByteArray> bytes = percentBytes(encoded);
     if (!bytes) return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(*bytes);
@@ -42,7 +42,7 @@ std::optional<QString> percentdecode(const QByteArray& encoded) {
     return text;
 }
 
-std::optional<QStringList> readorderedform(const QByteArray& body, const QStringList& names) {
+std::optional<QStringList> readOrderedForm(const QByteArray& body, const QStringList& names) {
     QStringList values;
     qsizetype at = 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -54,7 +54,7 @@ std::optional<QStringList> readorderedform(const QByteArray& body, const QString
             end = body.indexOf("&" + names[i + 1].toUtf8() + '=', start);
             if (end < 0) return std::nullopt;
         }
-        const std::optional<QString> value = percentdecode(body.mid(start, end - start));
+        const std::optional<QString> value = percentDecode(body.mid(start, end - start));
         if (!value) return std::nullopt;
         values.append(*value);
         at = end;

@@ -22,20 +22,20 @@ const char* const kDescription =
     "requests and status sessions), GET /__admin/requests (JSON of the recorded requests, only\n"
     "with --record-requests).";
 
-[[noreturn]] void usageerror(const QString& message) {
+[[noreturn]] void usageError(const QString& message) {
     std::fprintf(stderr, "vemo-demo-service: %s\n", qPrintable(message));
     std::exit(2);
 }
 
 }  // namespace
 
-std::optional<std::pair<QString, int>> splithostport(const QString& hostport) {
-    const qsizetype colon = hostport.lastIndexOf(':');
+std::optional<std::pair<QString, int>> splitHostPort(const QString& hostPort) {
+    const qsizetype colon = hostPort.lastIndexOf(':');
     if (colon <= 0) return std::nullopt;
     bool ok = false;
-    const int port = hostport.mid(colon + 1).toInt(&ok);
+    const int port = hostPort.mid(colon + 1).toInt(&ok);
     if (!ok || port < 0 || port > 65535) return std::nullopt;
-    return std::pair{hostport.left(colon), port};
+    return std::pair{hostPort.left(colon), port};
 }
 
 DemoOptions parseDemoOptions(const QStringList& arguments) {
@@ -80,13 +80,13 @@ DemoOptions parseDemoOptions(const QStringList& arguments) {
         "GET /__admin/requests. Off by default: nothing is kept.");
     parser.addOptions({listen, config, data, portFile, version, updateMode, stall, fixed, fail,
                        redirect, record});
-    if (!parser.parse(arguments)) usageerror(parser.errorText());
+    if (!parser.parse(arguments)) usageError(parser.errorText());
     if (parser.isSet("help")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         std::exit(0);
     }
     if (!parser.positionalArguments().isEmpty()) {
-        usageerror("unexpected argument " + parser.positionalArguments().first());
+        usageError("unexpected argument " + parser.positionalArguments().first());
     }
 
     DemoOptions options;

@@ -27,6 +27,6 @@ struct DemoOptions {
 DemoOptions parseDemoOptions(const QStringList& arguments);
 
 // "host:port" -> (host, port); nothing when the form is wrong.
-std::optional<std::pair<QString, int>> splithostport(const QString& hostport);
+std::optional<std::pair<QString, int>> splitHostPort(const QString& hostPort);
 
 }  // namespace vemo::demo

@@ -34,22 +34,22 @@ QByteArray unescape(const QString& text) {
 
 }  // namespace
 
-void Overrides::setstall(const QByteArray& path, int ms) {
+void Overrides::setStall(const QByteArray& path, int ms) {
     std::lock_guard lock(m_mutex);
     m_byPath[path].stallMs = ms;
 }
 
-void Overrides::setfixed(const QByteArray& path, const QByteArray& text) {
+void Overrides::setFixed(const QByteArray& path, const QByteArray& text) {
     std::lock_guard lock(m_mutex);
     m_byPath[path].fixed = text;
 }
 
-void Overrides::setfail(const QByteArray& path, int status) {
+void Overrides::setFail(const QByteArray& path, int status) {
     std::lock_guard lock(m_mutex);
     m_byPath[path].failStatus = status;
 }
 
-void Overrides::setredirect(const QByteArray& path, const QByteArray& location) {
+void Overrides::setRedirect(const QByteArray& path, const QByteArray& location) {
     std::lock_guard lock(m_mutex);
     m_byPath[path].redirect = location;
 }
@@ -76,7 +76,7 @@ void Overrides::stall(int ms) {
                     [&] { return m_generation != generation; });
 }
 
-bool Overrides::setfromoption(const QString& kind, const QString& option) {
+bool Overrides::setFromOption(const QString& kind, const QString& option) {
     const qsizetype eq = option.indexOf('=');
     if (eq <= 0 || !option.startsWith('/')) return false;
     const QByteArray path = option.left(eq).toUtf8();
@@ -84,20 +84,20 @@ bool Overrides::setfromoption(const QString& kind, const QString& option) {
     bool ok = true;
     if (kind == QLatin1String("stall")) {
         const int ms = value.toInt(&ok);
-        if (ok && ms >= 0) setstall(path, ms);
+        if (ok && ms >= 0) setStall(path, ms);
         return ok && ms >= 0;
     }
     if (kind == QLatin1String("fail")) {
         const int status = value.toInt(&ok);
         ok = ok && status >= 100 && status <= 599;
-        if (ok) setfail(path, status);
+        if (ok) setFail(path, status);
         return ok;
     }
     if (kind == QLatin1String("redirect")) {
-        setredirect(path, value.toUtf8());
+        setRedirect(path, value.toUtf8());
         return !value.isEmpty();
     }
-    setfixed(path, unescape(value));
+    setFixed(path, unescape(value));
     return true;
 }
 

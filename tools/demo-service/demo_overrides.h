@@ -20,10 +20,10 @@ struct Override {
 
 class Overrides {
   public:
-    void setstall(const QByteArray& path, int ms);
-    void setfixed(const QByteArray& path, const QByteArray& text);
-    void setfail(const QByteArray& path, int status);
-    void setredirect(const QByteArray& path, const QByteArray& location);
+    void setStall(const QByteArray& path, int ms);
+    void setFixed(const QByteArray& path, const QByteArray& text);
+    void setFail(const QByteArray& path, int status);
+    void setRedirect(const QByteArray& path, const QByteArray& location);
     // Also ends the stalls in progress.
     void clear();
     Override find(const QByteArray& path) const;
@@ -33,7 +33,7 @@ class Overrides {
 
     // "PATH=VALUE" of the command line; false when there is no "=" or PATH does not start
     // with "/". Fixed texts understand \n, \r, \t and \\.
-    bool setfromoption(const QString& kind, const QString& option);
+    bool setFromOption(const QString& kind, const QString& option);
 
   private:
     mutable std::mutex m_mutex;

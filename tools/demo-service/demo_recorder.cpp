@@ -16,7 +16,7 @@ QJsonValue latin1(const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
-QJsonObject tojson(const Recorded& r) {
+QJsonObject toJson(const Recorded& r) {
     QJsonArray headers;
     for (const auto& [name, value] : r.headers)
         headers.append(QJsonArray{latin1(name), latin1(value)});
@@ -42,7 +42,7 @@ void Recorder::clear() {
 QByteArray Recorder::json() const {
     std::lock_guard lock(m_mutex);
     QJsonArray all;
-    for (const Recorded& r : m_requests) all.append(tojson(r));
+    for (const Recorded& r : m_requests) all.append(toJson(r));
     return QJsonDocument(all).toJson(QJsonDocument::Compact);
 }
 

@@ -17,7 +17,7 @@ struct ScriptRequest {
     QByteArray path;
     QByteArray query;  // after "?", as received
     QByteArray body;
-    QString remoteaddr;
+    QString remoteAddress;
 };
 
 struct ScriptReply {
@@ -27,7 +27,7 @@ struct ScriptReply {
 };
 
 struct Identity {
-    QString hostport;  // where this service listens, written into the discovery answer
+    QString hostPort;  // where this service listens, written into the discovery answer
     QString version = QStringLiteral("8.1");
     QString updateMode;
 };
@@ -40,21 +40,21 @@ class Scripts {
     ScriptReply handle(const ScriptRequest& request) const;
 
     // The line list document as vpnlist answers it.
-    QByteArray linelist(Lang lang) const;
+    QByteArray lineList(Lang lang) const;
     // The netcheck answer for a client at peer.
-    QByteArray discoveryanswer(const QString& peer) const;
+    QByteArray discoveryAnswer(const QString& peer) const;
 
   private:
     ScriptReply script(const QString& base, Lang lang, const ScriptRequest& request) const;
-    ScriptReply usercheck(const ScriptRequest& request, Lang lang) const;
-    ScriptReply vpnlist(const ScriptRequest& request, Lang lang) const;
-    ScriptReply ipcheck(const ScriptRequest& request) const;
-    ScriptReply statuscheck(const ScriptRequest& request) const;
-    ScriptReply datecheck(const ScriptRequest& request, Lang lang) const;
-    ScriptReply ipshow(const ScriptRequest& request) const;
+    ScriptReply userCheck(const ScriptRequest& request, Lang lang) const;
+    ScriptReply vpnList(const ScriptRequest& request, Lang lang) const;
+    ScriptReply ipCheck(const ScriptRequest& request) const;
+    ScriptReply statusCheck(const ScriptRequest& request) const;
+    ScriptReply dateCheck(const ScriptRequest& request, Lang lang) const;
+    ScriptReply ipShow(const ScriptRequest& request) const;
     ScriptReply registration(const ScriptRequest& request) const;
-    ScriptReply passwordchange(const ScriptRequest& request) const;
-    QByteArray dialanswer(const DemoLine& line) const;
+    ScriptReply passwordChange(const ScriptRequest& request) const;
+    QByteArray dialAnswer(const DemoLine& line) const;
     ScriptReply page(const QString& name) const;
 
     const ServiceSettings& m_service;

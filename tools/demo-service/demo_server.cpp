@@ -11,11 +11,11 @@ namespace {
 QByteArray bytes(const std::string& s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
-std::string stdstring(const QByteArray& b) {
+std::string stdString(const QByteArray& b) {
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-Recorded recordof(const httplib::Request& req) {
+Recorded recordOf(const httplib::Request& req) {
     Recorded r{bytes(req.method), bytes(req.target), {}, bytes(req.body)};
     for (const auto& [name, value] : req.headers) {
         // httplib adds these itself; they were not on the wire.
@@ -28,7 +28,7 @@ Recorded recordof(const httplib::Request& req) {
     return r;
 }
 
-ScriptRequest scriptrequestof(const httplib::Request& req) {
+ScriptRequest scriptRequestOf(const httplib::Request& req) {
     const QByteArray target = bytes(req.target);
     const qsizetype q = target.indexOf('?');
     return {bytes(req.method), q < 0 ? target : target.left(q),
@@ -39,12 +39,12 @@ ScriptRequest scriptrequestof(const httplib::Request& req) {
 void reply(httplib::Response& res, int status, const QByteArray& body,
            const char* type = "text/plain; charset=utf-8") {
     res.status = status;
-    res.set_content(stdstring(body), type);
+    res.set_content(stdString(body), type);
 }
 
 }  // namespace
 
-bool isloopback(const QString& host) {
+bool isLoopback(const QString& host) {
     QHostAddress address;
     return address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol &&
            address.isLoopback();
@@ -78,7 +78,7 @@ void DemoServer::route() {
 }
 
 bool DemoServer::bind(const QString& host, int port, QString* error) {
-    if (!isloopback(host)) {
+    if (!isLoopback(host)) {
         *error =
             "refusing to listen on " + host + ": only loopback addresses (127.x.x.x) are allowed";
         return false;
@@ -97,7 +97,7 @@ bool DemoServer::bind(const QString& host, int port, QString* error) {
         *error = "cannot listen on " + host + ":" + QString::number(port);
         return false;
     }
-    m_identity.hostport = host + ":" + QString::number(m_port);
+    m_identity.hostPort = host + ":" + QString::number(m_port);
     m_scripts = std::make_unique<Scripts>(m_service, m_data, &m_accounts, m_identity);
     return true;
 }
@@ -107,12 +107,12 @@ bool DemoServer::run() {
 }
 
 void DemoServer::serve(const httplib::Request& req, httplib::Response& res) {
-    if (m_recording) m_recorder.record(recordof(req));
-    const ScriptRequest request = scriptrequestof(req);
+    if (m_recording) m_recorder.record(recordOf(req));
+    const ScriptRequest request = scriptRequestOf(req);
     const Override override = m_overrides.find(request.path);
     if (override.stallMs > 0) m_overrides.stall(override.stallMs);
     if (!override.redirect.isEmpty()) {
-        res.set_header("Location", stdstring(override.redirect));
+        res.set_header("Location", stdString(override.redirect));
         return reply(res, 302, "moved");
     }
     if (override.failStatus > 0) return reply(res, override.failStatus, "failed");
@@ -122,12 +122,12 @@ void DemoServer::serve(const httplib::Request& req, httplib::Response& res) {
 }
 
 void DemoServer::admin(const httplib::Request& req, httplib::Response& res) {
-    if (!isloopback(QString::fromStdString(req.remote_addr)))
+    if (!isLoopback(QString::fromStdString(req.remote_addr)))
         return reply(res, 403, "loopback only");
     const std::string& what = req.path;
     const QByteArray path = bytes(req.get_param_value("path"));
     const bool post = req.method == "POST";
-    const bool haspath = path.startsWith('/');
+    const bool hasPath = path.startsWith('/');
     bool ok = false;
     if (what == "/__admin/requests" && !post) {
         if (!m_recording)
@@ -136,23 +136,23 @@ void DemoServer::admin(const httplib::Request& req, httplib::Response& res) {
     } else if (what == "/__admin/clear" && post) {
         m_overrides.clear();
         m_recorder.clear();
-        m_accounts.forgetsessions();
+        m_accounts.forgetSessions();
         ok = true;
-    } else if (what == "/__admin/stall" && post && haspath) {
+    } else if (what == "/__admin/stall" && post && hasPath) {
         const int ms = QString::fromStdString(req.get_param_value("ms")).toInt(&ok);
         ok = ok && ms >= 0;
-        if (ok) m_overrides.setstall(path, ms);
-    } else if (what == "/__admin/fail" && post && haspath) {
+        if (ok) m_overrides.setStall(path, ms);
+    } else if (what == "/__admin/fail" && post && hasPath) {
         const int status = QString::fromStdString(req.get_param_value("status")).toInt(&ok);
         ok = ok && status >= 100 && status <= 599;
-        if (ok) m_overrides.setfail(path, status);
-    } else if (what == "/__admin/fixed" && post && haspath) {
-        m_overrides.setfixed(path, bytes(req.body));
+        if (ok) m_overrides.setFail(path, status);
+    } else if (what == "/__admin/fixed" && post && hasPath) {
+        m_overrides.setFixed(path, bytes(req.body));
         ok = true;
-    } else if (what == "/__admin/redirect" && post && haspath) {
+    } else if (what == "/__admin/redirect" && post && hasPath) {
         const QByteArray location = bytes(req.get_param_value("location"));
         ok = !location.isEmpty();
-        if (ok) m_overrides.setredirect(path, location);
+        if (ok) m_overrides.setRedirect(path, location);
     }
     reply(res, ok ? 200 : 400, ok ? "ok" : "bad admin request");
 }

@@ -25,7 +25,7 @@ namespace vemo::demo {
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 
 // true for the IPv4 loopback network (127.0.0.0/8).
-bool isloopback(const QString& host);
+bool isLoopback(const QString& host);
 
 class DemoServer {
   public:
@@ -38,7 +38,7 @@ class DemoServer {
 
     // Binds host:port (port 0: a free one). Refuses hosts outside the loopback network.
     bool bind(const QString& host, int port, QString* error);
-    QString hostport() const { return m_identity.hostport; }
+    QString hostPort() const { return m_identity.hostPort; }
     int port() const { return m_port; }
     // Serves until the process ends.
     bool run();

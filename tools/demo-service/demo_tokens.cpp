@@ -15,18 +15,18 @@ QString md5(const QString& text) {
 
 }  // namespace
 
-QString viewstrfor(const QString& user, const QString& password) {
+QString viewTokenFor(const QString& user, const QString& password) {
     return md5(md5(md5(user + password)).mid(10, 22)).left(8);
 }
 
-QString checkcodefor(const QString& user, const QString& password, const ServiceSettings& service) {
-    const QString usertoken = md5(md5(user) + service.userSalt);
-    const QString passtoken = md5(md5(password) + service.passwordSalt);
-    const QString session = md5(usertoken + passtoken + service.sessionSalt1);
+QString checkCodeFor(const QString& user, const QString& password, const ServiceSettings& service) {
+    const QString userToken = md5(md5(user) + service.userSalt);
+    const QString passwordToken = md5(md5(password) + service.passwordSalt);
+    const QString session = md5(userToken + passwordToken + service.sessionSalt1);
     return md5(session + service.checkSalt + md5(session + service.sessionSalt2));
 }
 
-QString secstrfor(const QString& user) {
+QString secStrFor(const QString& user) {
     return md5(md5(user).mid(6, 6)).mid(8, 6);
 }
 

@@ -12,10 +12,10 @@ namespace vemo::demo {
 
 // The viewstr of a line list request: md5 of the 22 characters from 10 of md5(md5(user+pass)),
 // first 8.
-QString viewstrfor(const QString& user, const QString& password);
+QString viewTokenFor(const QString& user, const QString& password);
 // The checkcode of an ipcheck request for the account under the service's salts.
-QString checkcodefor(const QString& user, const QString& password, const ServiceSettings& service);
+QString checkCodeFor(const QString& user, const QString& password, const ServiceSettings& service);
 // The secstr of an ipshow request: 6 from 8 of md5(6 from 6 of md5(user)).
-QString secstrfor(const QString& user);
+QString secStrFor(const QString& user);
 
 }  // namespace vemo::demo

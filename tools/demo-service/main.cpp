@@ -21,7 +21,7 @@ int fail(const QString& message) {
 
 // The server threads inherit the blocked mask; one thread takes the signal and ends the
 // process, which holds nothing that needs saving.
-void stoponsignals() {
+void stopOnSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
@@ -35,7 +35,7 @@ void stoponsignals() {
     }).detach();
 }
 
-bool writeport(const QString& path, int port) {
+bool writePort(const QString& path, int port) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(QByteArray::number(port) + '\n');
@@ -45,7 +45,7 @@ bool writeport(const QString& path, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    stoponsignals();
+    stopOnSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("vemo-demo-service");
     using namespace vemo;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (!data) return fail(error);
 
     const auto listen =
-        demo::splithostport(options.listen.isEmpty() ? service->discovery : options.listen);
+        demo::splitHostPort(options.listen.isEmpty() ? service->discovery : options.listen);
     if (!listen) return fail("--listen needs HOST:PORT");
 
     demo::Identity identity;
@@ -67,15 +67,15 @@ int main(int argc, char** argv) {
     demo::DemoServer server(*service, std::move(*data), identity);
     server.setRecording(options.recordRequests);
     for (const auto& [kind, value] : options.overrides) {
-        if (!server.overrides().setfromoption(kind, value)) {
+        if (!server.overrides().setFromOption(kind, value)) {
             return fail("--" + kind + " needs /PATH=VALUE, got " + value);
         }
     }
     if (!server.bind(listen->first, listen->second, &error)) return fail(error);
-    if (!options.portFile.isEmpty() && !writeport(options.portFile, server.port())) {
+    if (!options.portFile.isEmpty() && !writePort(options.portFile, server.port())) {
         return fail("cannot write " + options.portFile);
     }
-    std::printf("vemo-demo-service listening on %s\n", qPrintable(server.hostport()));
+    std::printf("vemo-demo-service listening on %s\n", qPrintable(server.hostPort()));
     std::fflush(stdout);
     return server.run() ? 0 : fail("the server stopped unexpectedly");
 }

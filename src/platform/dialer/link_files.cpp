@@ -48,16 +48,16 @@ QString interfaceFromLinkPidFile(const QString& path) {
 }
 
 std::optional<ByteCounts> interfaceByteCounts(const QString& statisticsFolder,
-                                              const QString& ifname) {
-    const QString base = statisticsFolder + u'/' + ifname + QStringLiteral("/statistics/");
+                                              const QString& interfaceName) {
+    const QString base = statisticsFolder + u'/' + interfaceName + QStringLiteral("/statistics/");
     const auto sent = readCounter(base + QStringLiteral("tx_bytes"));
     const auto received = readCounter(base + QStringLiteral("rx_bytes"));
     if (!sent || !received) return std::nullopt;
     return ByteCounts{*sent, *received};
 }
 
-QString interfaceIpv4Address(const QString& ifname) {
-    const QByteArray name = ifname.toUtf8();
+QString interfaceIpv4Address(const QString& interfaceName) {
+    const QByteArray name = interfaceName.toUtf8();
     if (name.isEmpty() || name.size() >= IFNAMSIZ) return {};
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {};

@@ -20,10 +20,10 @@ QString interfaceFromLinkPidFile(const QString& path);
 
 // tx_bytes and rx_bytes of "<statisticsFolder>/<ifname>/statistics"; nothing when unreadable.
 std::optional<ByteCounts> interfaceByteCounts(const QString& statisticsFolder,
-                                              const QString& ifname);
+                                              const QString& interfaceName);
 
 // The interface's IPv4 address (dotted) in the calling thread's network namespace; "" when it
 // has none.
-QString interfaceIpv4Address(const QString& ifname);
+QString interfaceIpv4Address(const QString& interfaceName);
 
 }  // namespace vemo::platform

@@ -13,18 +13,18 @@ bool RasManParametersView::l2tpInstalled() const {
     return program.isFile() && program.isExecutable();
 }
 
-bool RasManParametersView::hasKey(const QString& subkey) {
-    return subkey.isEmpty() && l2tpInstalled();
+bool RasManParametersView::hasKey(const QString& subKey) {
+    return subKey.isEmpty() && l2tpInstalled();
 }
 
-std::optional<RegValue> RasManParametersView::read(const QString& subkey, const QString& name) {
-    if (!hasKey(subkey)) return std::nullopt;
+std::optional<RegValue> RasManParametersView::read(const QString& subKey, const QString& name) {
+    if (!hasKey(subKey)) return std::nullopt;
     return store_.read().value(QString::fromLatin1(kRasManParametersKey), name);
 }
 
-bool RasManParametersView::write(const QString& subkey, const QString& name,
+bool RasManParametersView::write(const QString& subKey, const QString& name,
                                  const RegValue& value) {
-    if (!hasKey(subkey)) return false;
+    if (!hasKey(subKey)) return false;
     const QString key = QString::fromLatin1(kRasManParametersKey);
     return store_.update([&](HiveDocument& doc) {
         if (!doc.hasKey(key) && !doc.createKey(key)) return HiveFile::Change::Refused;

@@ -19,9 +19,9 @@ class RasManParametersView : public RegistryView {
   public:
     RasManParametersView(QString xl2tpdProgram, const QString& machineHivePath);
 
-    bool hasKey(const QString& subkey) override;
-    std::optional<RegValue> read(const QString& subkey, const QString& name) override;
-    bool write(const QString& subkey, const QString& name, const RegValue& value) override;
+    bool hasKey(const QString& subKey) override;
+    std::optional<RegValue> read(const QString& subKey, const QString& name) override;
+    bool write(const QString& subKey, const QString& name, const RegValue& value) override;
 
   private:
     bool l2tpInstalled() const;

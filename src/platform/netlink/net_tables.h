@@ -40,29 +40,29 @@ struct ForwardRow {
     quint32 dest = 0;
     quint32 mask = 0;
     quint32 policy = 0;
-    quint32 nexthop = 0;
-    quint32 ifindex = 0;
+    quint32 nextHop = 0;
+    quint32 interfaceIndex = 0;
     quint32 type = 0;
     quint32 proto = 0;
     quint32 age = 0;
-    quint32 nexthopas = 0;
+    quint32 nextHopAs = 0;
     std::array<quint32, 5> metric{};
-    quint32 prefsrc = 0;
+    quint32 preferredSource = 0;
     quint32 table = 0;
 };
 
 struct AddrRow {
     quint32 addr = 0;
-    quint32 ifindex = 0;
+    quint32 interfaceIndex = 0;
     quint32 mask = 0;
     quint32 bcast = 0;
-    quint32 reasmsize = 0;
+    quint32 reassemblySize = 0;
     bool dynamic = false;
 };
 
 struct NeighRow {
-    quint32 ifindex = 0;
-    quint32 physlen = 0;
+    quint32 interfaceIndex = 0;
+    quint32 physicalLength = 0;
     std::array<quint8, 8> phys{};
     quint32 addr = 0;
     quint32 type = 0;

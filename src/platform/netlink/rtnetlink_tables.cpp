@@ -145,8 +145,8 @@ quint32 neighbourTypeOf(int state) {
     return 1;
 }
 
-quint32 ianaTypeOf(unsigned int arptype) {
-    switch (arptype) {
+quint32 ianaTypeOf(unsigned int arpType) {
+    switch (arpType) {
         case ARPHRD_ETHER:
             return 6;
         case ARPHRD_LOOPBACK:
@@ -180,13 +180,13 @@ ForwardRow rowOfRoute(rtnl_route* r, rtnl_nexthop* nh) {
     row.dest = ipv4Of(dst);
     row.mask = maskOfPrefix(dst ? static_cast<int>(nl_addr_get_prefixlen(dst)) : 0);
     if (nh) {
-        row.nexthop = ipv4Of(rtnl_route_nh_get_gateway(nh));
-        row.ifindex = static_cast<quint32>(rtnl_route_nh_get_ifindex(nh));
+        row.nextHop = ipv4Of(rtnl_route_nh_get_gateway(nh));
+        row.interfaceIndex = static_cast<quint32>(rtnl_route_nh_get_ifindex(nh));
     }
-    row.type = rowTypeOf(rtnl_route_get_type(r), row.nexthop != 0);
+    row.type = rowTypeOf(rtnl_route_get_type(r), row.nextHop != 0);
     row.proto = rowProtocolFromLinux(rtnl_route_get_protocol(r));
     row.metric[0] = rtnl_route_get_priority(r);
-    row.prefsrc = ipv4Of(rtnl_route_get_pref_src(r));
+    row.preferredSource = ipv4Of(rtnl_route_get_pref_src(r));
     row.table = rtnl_route_get_table(r);
     return row;
 }
@@ -216,11 +216,12 @@ rtnl_route* routeOfRow(const ForwardRow& row, int* error) {
     rtnl_route_set_dst(r, dst);
     nl_addr_put(dst);
     rtnl_route_set_priority(r, row.metric[0]);
-    if (row.ifindex != 0 || row.nexthop != 0) {
+    if (row.interfaceIndex != 0 || row.nextHop != 0) {
         rtnl_nexthop* nh = rtnl_route_nh_alloc();
-        if (row.ifindex != 0) rtnl_route_nh_set_ifindex(nh, static_cast<int>(row.ifindex));
-        if (row.nexthop != 0) {
-            nl_addr* gw = ipv4Addr(row.nexthop, 32);
+        if (row.interfaceIndex != 0)
+            rtnl_route_nh_set_ifindex(nh, static_cast<int>(row.interfaceIndex));
+        if (row.nextHop != 0) {
+            nl_addr* gw = ipv4Addr(row.nextHop, 32);
             rtnl_route_nh_set_gateway(nh, gw);
             nl_addr_put(gw);
         }
@@ -279,10 +280,10 @@ class RtNetlinkTables : public NetTables {
             if (rtnl_addr_get_family(a) != AF_INET) return;
             AddrRow row;
             row.addr = ipv4Of(rtnl_addr_get_local(a));
-            row.ifindex = static_cast<quint32>(rtnl_addr_get_ifindex(a));
+            row.interfaceIndex = static_cast<quint32>(rtnl_addr_get_ifindex(a));
             row.mask = maskOfPrefix(rtnl_addr_get_prefixlen(a));
             row.bcast = ipv4Of(rtnl_addr_get_broadcast(a));
-            row.reasmsize = kReassemblyLimit;
+            row.reassemblySize = kReassemblyLimit;
             row.dynamic = !(rtnl_addr_get_flags(a) & IFA_F_PERMANENT);
             rows.push_back(row);
         });
@@ -294,10 +295,10 @@ class RtNetlinkTables : public NetTables {
         int error = readTable<rtnl_neigh>(rtnl_neigh_alloc_cache, [&](rtnl_neigh* n) {
             if (rtnl_neigh_get_family(n) != AF_INET) return;
             NeighRow row;
-            row.ifindex = static_cast<quint32>(rtnl_neigh_get_ifindex(n));
+            row.interfaceIndex = static_cast<quint32>(rtnl_neigh_get_ifindex(n));
             if (nl_addr* ll = rtnl_neigh_get_lladdr(n)) {
-                row.physlen = std::min<quint32>(nl_addr_get_len(ll), row.phys.size());
-                std::memcpy(row.phys.data(), nl_addr_get_binary_addr(ll), row.physlen);
+                row.physicalLength = std::min<quint32>(nl_addr_get_len(ll), row.phys.size());
+                std::memcpy(row.phys.data(), nl_addr_get_binary_addr(ll), row.physicalLength);
             }
             row.addr = ipv4Of(rtnl_neigh_get_dst(n));
             row.type = neighbourTypeOf(rtnl_neigh_get_state(n));
@@ -316,10 +317,10 @@ class RtNetlinkTables : public NetTables {
                 row.name = QString::fromUtf8(rtnl_link_get_name(l));
                 if (const char* alias = rtnl_link_get_ifalias(l))
                     row.alias = QString::fromUtf8(alias);
-                unsigned int arptype = rtnl_link_get_arptype(l);
-                row.ifType = ianaTypeOf(arptype);
+                unsigned int arpType = rtnl_link_get_arptype(l);
+                row.ifType = ianaTypeOf(arpType);
                 row.loopback =
-                    (rtnl_link_get_flags(l) & IFF_LOOPBACK) || arptype == ARPHRD_LOOPBACK;
+                    (rtnl_link_get_flags(l) & IFF_LOOPBACK) || arpType == ARPHRD_LOOPBACK;
                 if (nl_addr* ll = rtnl_link_get_addr(l))
                     row.mac = QByteArray(static_cast<const char*>(nl_addr_get_binary_addr(ll)),
                                          static_cast<int>(nl_addr_get_len(ll)));
@@ -337,12 +338,12 @@ class RtNetlinkTables : public NetTables {
         if (!r) return error;
         rtnl_route_set_protocol(r, linuxProtocolFromRow(row.proto));
         rtnl_route_set_type(r, RTN_UNICAST);
-        if (row.prefsrc != 0) {
-            nl_addr* source = ipv4Addr(row.prefsrc, 32);
+        if (row.preferredSource != 0) {
+            nl_addr* source = ipv4Addr(row.preferredSource, 32);
             rtnl_route_set_pref_src(r, source);
             nl_addr_put(source);
         }
-        rtnl_route_set_scope(r, row.nexthop != 0 ? RT_SCOPE_UNIVERSE : RT_SCOPE_LINK);
+        rtnl_route_set_scope(r, row.nextHop != 0 ? RT_SCOPE_UNIVERSE : RT_SCOPE_LINK);
         nl_msg* msg = nullptr;
         int rc = rtnl_route_build_add_request(r, NLM_F_EXCL, &msg);
         rtnl_route_put(r);

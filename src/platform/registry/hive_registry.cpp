@@ -68,7 +68,7 @@ std::optional<HiveFile::Damage> HiveRegistry::damage(RegRoot root) {
 }
 
 bool HiveRegistry::openKey(RegRoot root, const QString& path, bool create) {
-    if (const MountHit m = findMount(root, path); m.view) return m.view->hasKey(m.subkey);
+    if (const MountHit m = findMount(root, path); m.view) return m.view->hasKey(m.subKey);
     std::lock_guard guard(mutex_);
     HiveFile* file = hive(root);
     if (!file) return false;
@@ -82,7 +82,7 @@ bool HiveRegistry::openKey(RegRoot root, const QString& path, bool create) {
 
 std::optional<RegValue> HiveRegistry::readValue(RegRoot root, const QString& path,
                                                 const QString& name) {
-    if (const MountHit m = findMount(root, path); m.view) return m.view->read(m.subkey, name);
+    if (const MountHit m = findMount(root, path); m.view) return m.view->read(m.subKey, name);
     std::lock_guard guard(mutex_);
     HiveFile* file = hive(root);
     if (!file) return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<RegValue> HiveRegistry::readValue(RegRoot root, const QString& pat
 bool HiveRegistry::writeValue(RegRoot root, const QString& path, const QString& name,
                               const RegValue& value) {
     if (const MountHit m = findMount(root, path); m.view)
-        return m.view->write(m.subkey, name, value);
+        return m.view->write(m.subKey, name, value);
     std::lock_guard guard(mutex_);
     HiveFile* file = hive(root);
     if (!file) return false;

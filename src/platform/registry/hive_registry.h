@@ -42,7 +42,7 @@ class HiveRegistry : public Registry {
     };
     struct MountHit {
         std::shared_ptr<RegistryView> view;
-        QString subkey;
+        QString subKey;
     };
 
     // Views are called without holding the mutex, so a slow view never stalls hive access.

@@ -32,9 +32,9 @@ class RegistryError : public std::runtime_error {
 class RegistryView {
   public:
     virtual ~RegistryView() = default;
-    virtual bool hasKey(const QString& subkey) = 0;
-    virtual std::optional<RegValue> read(const QString& subkey, const QString& name) = 0;
-    virtual bool write(const QString& subkey, const QString& name, const RegValue& value) = 0;
+    virtual bool hasKey(const QString& subKey) = 0;
+    virtual std::optional<RegValue> read(const QString& subKey, const QString& name) = 0;
+    virtual bool write(const QString& subKey, const QString& name, const RegValue& value) = 0;
 };
 
 // Key paths are backslash-separated from the root without a leading backslash; key and value

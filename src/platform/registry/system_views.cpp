@@ -39,12 +39,12 @@ std::optional<QString> readOsReleasePrettyName(const QString& osReleasePath) {
 ProductNameView::ProductNameView(QString osReleasePath)
     : osReleasePath_(std::move(osReleasePath)) {}
 
-bool ProductNameView::hasKey(const QString& subkey) {
-    return subkey.isEmpty();
+bool ProductNameView::hasKey(const QString& subKey) {
+    return subKey.isEmpty();
 }
 
-std::optional<RegValue> ProductNameView::read(const QString& subkey, const QString& name) {
-    if (!subkey.isEmpty() || name.compare(QLatin1String("ProductName"), Qt::CaseInsensitive) != 0)
+std::optional<RegValue> ProductNameView::read(const QString& subKey, const QString& name) {
+    if (!subKey.isEmpty() || name.compare(QLatin1String("ProductName"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     const auto pretty = readOsReleasePrettyName(osReleasePath_);
     if (!pretty) return std::nullopt;

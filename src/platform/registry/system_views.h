@@ -17,9 +17,9 @@ inline constexpr char kProductNameKey[] = "SOFTWARE\\Microsoft\\Windows NT\\Curr
 class ProductNameView : public RegistryView {
   public:
     explicit ProductNameView(QString osReleasePath);
-    bool hasKey(const QString& subkey) override;
-    std::optional<RegValue> read(const QString& subkey, const QString& name) override;
-    bool write(const QString& subkey, const QString& name, const RegValue& value) override;
+    bool hasKey(const QString& subKey) override;
+    std::optional<RegValue> read(const QString& subKey, const QString& name) override;
+    bool write(const QString& subKey, const QString& name, const RegValue& value) override;
 
   private:
     QString osReleasePath_;

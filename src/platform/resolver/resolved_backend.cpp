@@ -51,8 +51,8 @@ class ResolvedBackend : public ResolverBackend {
 
     QString name() const override { return QStringLiteral("systemd-resolved"); }
 
-    QStringList activeServers(const QString& ifname) override {
-        int index = static_cast<int>(if_nametoindex(ifname.toUtf8().constData()));
+    QStringList activeServers(const QString& interfaceName) override {
+        int index = static_cast<int>(if_nametoindex(interfaceName.toUtf8().constData()));
         if (index == 0) return {};
         QDBusMessage get = managerCall("GetLink");
         get << index;
@@ -81,16 +81,18 @@ class ResolvedBackend : public ResolverBackend {
         return out;
     }
 
-    QStringList clientServers(const QString& ifname) override {
-        return originals_.contains(ifname) ? activeServers(ifname) : QStringList();
+    QStringList clientServers(const QString& interfaceName) override {
+        return originals_.contains(interfaceName) ? activeServers(interfaceName) : QStringList();
     }
 
-    QStringList automaticServers(const QString& ifname) override {
-        return originals_.contains(ifname) ? originals_.value(ifname) : activeServers(ifname);
+    QStringList automaticServers(const QString& interfaceName) override {
+        return originals_.contains(interfaceName) ? originals_.value(interfaceName)
+                                                  : activeServers(interfaceName);
     }
 
-    bool setServers(const QString& ifname, const QStringList& servers) override {
-        if (servers.isEmpty() || if_nametoindex(ifname.toUtf8().constData()) == 0) return false;
+    bool setServers(const QString& interfaceName, const QStringList& servers) override {
+        if (servers.isEmpty() || if_nametoindex(interfaceName.toUtf8().constData()) == 0)
+            return false;
         ResolvedDnsList list;
         for (const QString& s : servers) {
             if (!isIpv4Text(s)) return false;
@@ -98,14 +100,15 @@ class ResolvedBackend : public ResolverBackend {
             inet_pton(AF_INET, s.toLatin1().constData(), &a);
             list << ResolvedDnsAddress{AF_INET, QByteArray(reinterpret_cast<const char*>(&a), 4)};
         }
-        if (!originals_.contains(ifname)) originals_.insert(ifname, activeServers(ifname));
-        return setLinkDns(ifname, list);
+        if (!originals_.contains(interfaceName))
+            originals_.insert(interfaceName, activeServers(interfaceName));
+        return setLinkDns(interfaceName, list);
     }
 
-    bool revert(const QString& ifname, const QStringList& knownAutomatic) override {
+    bool revert(const QString& interfaceName, const QStringList& knownAutomatic) override {
         QStringList fallback =
-            originals_.contains(ifname) ? originals_.take(ifname) : knownAutomatic;
-        int index = static_cast<int>(if_nametoindex(ifname.toUtf8().constData()));
+            originals_.contains(interfaceName) ? originals_.take(interfaceName) : knownAutomatic;
+        int index = static_cast<int>(if_nametoindex(interfaceName.toUtf8().constData()));
         if (index == 0) return false;
         QDBusMessage call = managerCall("RevertLink");
         call << index;
@@ -113,7 +116,7 @@ class ResolvedBackend : public ResolverBackend {
             return false;
         // A link whose servers were pushed over the bus by its manager loses them on revert;
         // the servers it had come back then.
-        if (!fallback.isEmpty() && activeServers(ifname).isEmpty()) {
+        if (!fallback.isEmpty() && activeServers(interfaceName).isEmpty()) {
             ResolvedDnsList list;
             for (const QString& s : fallback) {
                 in_addr a{};
@@ -121,14 +124,14 @@ class ResolvedBackend : public ResolverBackend {
                 list << ResolvedDnsAddress{AF_INET,
                                            QByteArray(reinterpret_cast<const char*>(&a), 4)};
             }
-            return list.isEmpty() || setLinkDns(ifname, list);
+            return list.isEmpty() || setLinkDns(interfaceName, list);
         }
         return true;
     }
 
   private:
-    bool setLinkDns(const QString& ifname, const ResolvedDnsList& list) {
-        int index = static_cast<int>(if_nametoindex(ifname.toUtf8().constData()));
+    bool setLinkDns(const QString& interfaceName, const ResolvedDnsList& list) {
+        int index = static_cast<int>(if_nametoindex(interfaceName.toUtf8().constData()));
         if (index == 0) return false;
         QDBusMessage call = managerCall("SetLinkDNS");
         call << index << QVariant::fromValue(list);

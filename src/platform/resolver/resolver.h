@@ -18,17 +18,17 @@ class ResolverBackend {
     virtual ~ResolverBackend() = default;
     virtual QString name() const = 0;
     // Servers the resolver uses for the interface now.
-    virtual QStringList activeServers(const QString& ifname) = 0;
+    virtual QStringList activeServers(const QString& interfaceName) = 0;
     // Servers the client set for the interface and has not taken back; empty otherwise.
-    virtual QStringList clientServers(const QString& ifname) = 0;
+    virtual QStringList clientServers(const QString& interfaceName) = 0;
     // The interface's own servers: those it had before the client's change, or uses now.
-    virtual QStringList automaticServers(const QString& ifname) = 0;
+    virtual QStringList automaticServers(const QString& interfaceName) = 0;
     // Makes the resolver use exactly these servers for the interface (not empty).
-    virtual bool setServers(const QString& ifname, const QStringList& servers) = 0;
+    virtual bool setServers(const QString& interfaceName, const QStringList& servers) = 0;
     // Takes the client's servers back so the interface runs on its own servers again. When
     // none come back, `knownAutomatic` (what the interface had before, as recorded by the
     // caller) is put in place instead.
-    virtual bool revert(const QString& ifname, const QStringList& knownAutomatic) = 0;
+    virtual bool revert(const QString& interfaceName, const QStringList& knownAutomatic) = 0;
     // Why changes through this backend may not take effect (or not for long), one sentence;
     // empty when nothing stands in their way.
     virtual QString limitation() const { return {}; }

@@ -25,27 +25,27 @@ class TcpipInterfaceView : public RegistryView {
   public:
     explicit TcpipInterfaceView(ResolverBackend& resolver) : resolver_(resolver) {}
 
-    bool hasKey(const QString& subkey) override {
-        return subkey.isEmpty() || interfaceExists(subkey);
+    bool hasKey(const QString& subKey) override {
+        return subKey.isEmpty() || interfaceExists(subKey);
     }
 
-    std::optional<RegValue> read(const QString& subkey, const QString& name) override {
-        if (!interfaceExists(subkey)) return std::nullopt;
+    std::optional<RegValue> read(const QString& subKey, const QString& name) override {
+        if (!interfaceExists(subKey)) return std::nullopt;
         if (isName(name, "NameServer"))
-            return RegValue::string(resolver_.clientServers(subkey).join(QLatin1Char(',')));
+            return RegValue::string(resolver_.clientServers(subKey).join(QLatin1Char(',')));
         if (isName(name, "DhcpNameServer"))
-            return RegValue::string(resolver_.automaticServers(subkey).join(QLatin1Char(',')));
+            return RegValue::string(resolver_.automaticServers(subKey).join(QLatin1Char(',')));
         return std::nullopt;
     }
 
-    bool write(const QString& subkey, const QString& name, const RegValue& value) override {
-        if (!interfaceExists(subkey) || value.type != RegValue::Type::String) return false;
+    bool write(const QString& subKey, const QString& name, const RegValue& value) override {
+        if (!interfaceExists(subKey) || value.type != RegValue::Type::String) return false;
         QStringList servers;
         if (!parseServerList(value.text, &servers)) return false;
         if (isName(name, "NameServer"))
-            return servers.isEmpty() ? resolver_.revert(subkey, {})
-                                     : resolver_.setServers(subkey, servers);
-        if (isName(name, "DhcpNameServer")) return resolver_.revert(subkey, servers);
+            return servers.isEmpty() ? resolver_.revert(subKey, {})
+                                     : resolver_.setServers(subKey, servers);
+        if (isName(name, "DhcpNameServer")) return resolver_.revert(subKey, servers);
         return false;
     }
 

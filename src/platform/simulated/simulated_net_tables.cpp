@@ -12,8 +12,8 @@ constexpr quint32 kIanaPpp = 23;
 constexpr quint32 kHostMask = 0xffffffffu;
 
 bool sameRoute(const ForwardRow& a, const ForwardRow& b) {
-    return a.dest == b.dest && a.mask == b.mask && a.nexthop == b.nexthop &&
-           a.ifindex == b.ifindex && a.metric[0] == b.metric[0];
+    return a.dest == b.dest && a.mask == b.mask && a.nextHop == b.nextHop &&
+           a.interfaceIndex == b.interfaceIndex && a.metric[0] == b.metric[0];
 }
 
 template <typename Row>
@@ -59,14 +59,14 @@ bool SimulatedNetTables::hasLink(quint32 index) const {
 
 int SimulatedNetTables::createRoute(const ForwardRow& row) {
     std::lock_guard guard(mutex_);
-    if (!hasLink(row.ifindex)) return ENODEV;
+    if (!hasLink(row.interfaceIndex)) return ENODEV;
     // The kernel keys a main-table route by destination, prefix and metric.
     const bool exists = std::any_of(routes_.begin(), routes_.end(), [&](const ForwardRow& r) {
         return r.dest == row.dest && r.mask == row.mask && r.metric[0] == row.metric[0];
     });
     if (exists) return EEXIST;
     ForwardRow stored = row;
-    stored.type = row.nexthop != 0 ? 4 : 3;
+    stored.type = row.nextHop != 0 ? 4 : 3;
     routes_.push_back(stored);
     return 0;
 }
@@ -104,9 +104,9 @@ void SimulatedNetTables::removeLink(const QString& name) {
     if (link == links_.end()) return;
     const quint32 index = link->index;
     links_.erase(link);
-    std::erase_if(addresses_, [index](const AddrRow& a) { return a.ifindex == index; });
-    std::erase_if(neighbours_, [index](const NeighRow& n) { return n.ifindex == index; });
-    std::erase_if(routes_, [index](const ForwardRow& r) { return r.ifindex == index; });
+    std::erase_if(addresses_, [index](const AddrRow& a) { return a.interfaceIndex == index; });
+    std::erase_if(neighbours_, [index](const NeighRow& n) { return n.interfaceIndex == index; });
+    std::erase_if(routes_, [index](const ForwardRow& r) { return r.interfaceIndex == index; });
 }
 
 }  // namespace vemo::platform

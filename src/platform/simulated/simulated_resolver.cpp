@@ -8,34 +8,34 @@ QString SimulatedResolver::name() const {
     return QStringLiteral("simulated (") + host_.name() + u')';
 }
 
-QStringList SimulatedResolver::activeServers(const QString& ifname) {
+QStringList SimulatedResolver::activeServers(const QString& interfaceName) {
     {
         std::lock_guard guard(mutex_);
-        const auto found = clientServers_.constFind(ifname);
+        const auto found = clientServers_.constFind(interfaceName);
         if (found != clientServers_.constEnd()) return found.value();
     }
-    return host_.activeServers(ifname);
+    return host_.activeServers(interfaceName);
 }
 
-QStringList SimulatedResolver::clientServers(const QString& ifname) {
+QStringList SimulatedResolver::clientServers(const QString& interfaceName) {
     std::lock_guard guard(mutex_);
-    return clientServers_.value(ifname);
+    return clientServers_.value(interfaceName);
 }
 
-QStringList SimulatedResolver::automaticServers(const QString& ifname) {
-    return host_.automaticServers(ifname);
+QStringList SimulatedResolver::automaticServers(const QString& interfaceName) {
+    return host_.automaticServers(interfaceName);
 }
 
-bool SimulatedResolver::setServers(const QString& ifname, const QStringList& servers) {
+bool SimulatedResolver::setServers(const QString& interfaceName, const QStringList& servers) {
     if (servers.isEmpty()) return false;
     std::lock_guard guard(mutex_);
-    clientServers_.insert(ifname, servers);
+    clientServers_.insert(interfaceName, servers);
     return true;
 }
 
-bool SimulatedResolver::revert(const QString& ifname, const QStringList&) {
+bool SimulatedResolver::revert(const QString& interfaceName, const QStringList&) {
     std::lock_guard guard(mutex_);
-    clientServers_.remove(ifname);
+    clientServers_.remove(interfaceName);
     return true;
 }
 

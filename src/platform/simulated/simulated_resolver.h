@@ -15,11 +15,11 @@ class SimulatedResolver : public ResolverBackend {
     explicit SimulatedResolver(ResolverBackend& host);
 
     QString name() const override;
-    QStringList activeServers(const QString& ifname) override;
-    QStringList clientServers(const QString& ifname) override;
-    QStringList automaticServers(const QString& ifname) override;
-    bool setServers(const QString& ifname, const QStringList& servers) override;
-    bool revert(const QString& ifname, const QStringList& knownAutomatic) override;
+    QStringList activeServers(const QString& interfaceName) override;
+    QStringList clientServers(const QString& interfaceName) override;
+    QStringList automaticServers(const QString& interfaceName) override;
+    bool setServers(const QString& interfaceName, const QStringList& servers) override;
+    bool revert(const QString& interfaceName, const QStringList& knownAutomatic) override;
 
   private:
     ResolverBackend& host_;

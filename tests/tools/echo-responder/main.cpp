@@ -37,7 +37,7 @@ bool enterNamespace(const std::string& name, std::string* error) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    auto options = echoresponder::parseOptions(args, &error);
+    auto options = echoResponder::parseOptions(args, &error);
     if (!options) {
         std::fprintf(stderr, "vemo-echo-responder: %s\n", error.c_str());
         std::fprintf(stderr,
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vemo-echo-responder: %s\n", error.c_str());
         return 1;
     }
-    echoresponder::Responder responder(std::move(*options));
+    echoResponder::Responder responder(std::move(*options));
     if (!responder.open(&error)) {
         std::fprintf(stderr, "vemo-echo-responder: %s\n", error.c_str());
         return 1;

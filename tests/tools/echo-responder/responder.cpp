@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace echoresponder {
+namespace echoResponder {
 
 namespace {
 
@@ -183,4 +183,4 @@ void Responder::run() {
     }
 }
 
-}  // namespace echoresponder
+}  // namespace echoResponder

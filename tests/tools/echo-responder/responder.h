@@ -10,7 +10,7 @@
 
 #include "rules.h"
 
-namespace echoresponder {
+namespace echoResponder {
 
 class Responder {
   public:
@@ -41,4 +41,4 @@ class Responder {
     std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending_;
 };
 
-}  // namespace echoresponder
+}  // namespace echoResponder

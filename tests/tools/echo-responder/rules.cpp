@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-namespace echoresponder {
+namespace echoResponder {
 
 namespace {
 
@@ -53,4 +53,4 @@ Rule ruleFor(const Options& options, in_addr_t destination) {
     return found == options.rules.end() ? Rule{} : found->second;
 }
 
-}  // namespace echoresponder
+}  // namespace echoResponder

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace echoresponder {
+namespace echoResponder {
 
 enum class Action { Reply, Unreachable, Never };
 
@@ -30,4 +30,4 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 // The rule for a destination; addresses without a rule are never answered.
 Rule ruleFor(const Options& options, in_addr_t destination);
 
-}  // namespace echoresponder
+}  // namespace echoResponder

@@ -50,7 +50,7 @@ bool collectWords(const std::vector<std::string>& args, std::vector<std::string>
         bool ok = false;
         const std::string text = readFile(args[++i], &ok);
         if (!ok) return false;
-        for (std::string& word : standinpppd::splitOptionWords(text))
+        for (std::string& word : standInPppd::splitOptionWords(text))
             words->push_back(std::move(word));
     }
     return true;
@@ -148,7 +148,7 @@ int run(const std::vector<std::string>& args) {
     const char* scenarioPath = std::getenv("VEMO_STAND_IN_PPPD_SCENARIO");
     bool ok = false;
     std::string error;
-    const auto scenario = standinpppd::parseScenario(
+    const auto scenario = standInPppd::parseScenario(
         scenarioPath ? readFile(scenarioPath, &ok) : std::string(), &error);
     if (!scenario) {
         std::fprintf(stderr, "vemo-stand-in-pppd: %s\n", error.c_str());
@@ -167,12 +167,12 @@ int run(const std::vector<std::string>& args) {
     if (linkName.empty()) return kOptionError;
 
     if (endSignalWithin(endSignals, scenario->readyAfterMs)) return kEndedBySignal;
-    using Outcome = standinpppd::Scenario::Outcome;
+    using Outcome = standInPppd::Scenario::Outcome;
     if (scenario->outcome == Outcome::Exit) return scenario->exitStatus;
     if (scenario->outcome == Outcome::Wait)
         return endSignalWithin(endSignals, -1) ? kEndedBySignal : kFatalError;
 
-    standinpppd::TunLink link;
+    standInPppd::TunLink link;
     if (!link.open(scenario->interfaceName, scenario->address, scenario->peer, &error)) {
         std::fprintf(stderr, "vemo-stand-in-pppd: %s\n", error.c_str());
         return kFatalError;

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace standinpppd {
+namespace standInPppd {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::vector<std::string> splitOptionWords(const std::string& text) {
     return words;
 }
 
-}  // namespace standinpppd
+}  // namespace standInPppd

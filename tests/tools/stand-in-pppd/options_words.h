@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace standinpppd {
+namespace standInPppd {
 
 std::vector<std::string> splitOptionWords(const std::string& text);
 
-}  // namespace standinpppd
+}  // namespace standInPppd

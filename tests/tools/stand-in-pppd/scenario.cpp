@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace standinpppd {
+namespace standInPppd {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::optional<Scenario> parseScenario(const std::string& text, std::string* erro
     return scenario;
 }
 
-}  // namespace standinpppd
+}  // namespace standInPppd

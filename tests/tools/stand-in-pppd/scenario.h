@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace standinpppd {
+namespace standInPppd {
 
 struct Scenario {
     enum class Outcome { Up, Exit, Wait };
@@ -35,4 +35,4 @@ struct Scenario {
 
 std::optional<Scenario> parseScenario(const std::string& text, std::string* error);
 
-}  // namespace standinpppd
+}  // namespace standInPppd

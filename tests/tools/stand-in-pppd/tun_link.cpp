@@ -16,7 +16,7 @@
 #include <cstring>
 #include <utility>
 
-namespace standinpppd {
+namespace standInPppd {
 
 namespace {
 
@@ -101,4 +101,4 @@ bool TunLink::open(const std::string& name, const std::string& address, const st
     return true;
 }
 
-}  // namespace standinpppd
+}  // namespace standInPppd

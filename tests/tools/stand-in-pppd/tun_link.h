@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace standinpppd {
+namespace standInPppd {
 
 class TunLink {
   public:
@@ -24,4 +24,4 @@ class TunLink {
     int fd_ = -1;
 };
 
-}  // namespace standinpppd
+}  // namespace standInPppd
