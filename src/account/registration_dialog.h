@@ -37,7 +37,7 @@ class RegistrationDialog : public AccountFormDialog {
     QLineEdit* emailEdit = nullptr;
     QLineEdit* messengerEdit = nullptr;
     QLineEdit* addressEdit = nullptr;
-    QLabel* contactRequiredNote = nullptr;  // sLabel9: at least one contact field is needed
+    QLabel* contactRequiredNote = nullptr;  // "sLabel9": at least one contact field is needed
 
   private:
     void buildControls();
