@@ -9,9 +9,10 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTreeView>
+#include <optional>
 
 #include "account/account_session.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 #include "lines/catalogue.h"
 #include "lines/line_catalogue.h"
@@ -47,6 +48,15 @@ const QString& list() {
     return text;
 }
 
+// The installed service settings, read once; the benchmarks only read them.
+const ServiceSettings* service() {
+    static const std::optional<ServiceSettings> loaded = [] {
+        QString error;
+        return loadServiceSettings(QStringLiteral(VEMO_DEFAULT_SERVICE_CONFIG), &error);
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
 void BM_PlainScan(benchmark::State& state) {
     for (auto _ : state) {
         qsizetype lines = 0;
@@ -69,14 +79,14 @@ void BM_FillLargestArea(benchmark::State& state) {
     const LineStore store(list());
     LineTreeModel model;
     for (auto _ : state) {
-        LineFill fill = collectLines(store, QStringLiteral("Area 199"), QString());
+        LineFill fill = collectLines(store, QStringLiteral("Area 199"), QString(), {service()});
         model.setRecords(std::move(fill.records));
     }
 }
 
 std::vector<std::shared_ptr<LineRecord>> measuredArea() {
     const LineStore store(list());
-    auto records = collectLines(store, QStringLiteral("Area 0"), QString()).records;
+    auto records = collectLines(store, QStringLiteral("Area 0"), QString(), {service()}).records;
     QRandomGenerator rng(7);
     for (auto& r : records)
         r->delay = rng.bounded(10) == 0 ? QStringLiteral("NA") : QString::number(rng.bounded(900));
@@ -98,17 +108,20 @@ void BM_Sort(benchmark::State& state) {
 // The UI thread's share of a refresh once the list has arrived, and of an area change, on the
 // real widgets.
 struct Window {
+    Window() { context.env.service = service(); }
+    ClientContext context;
     QWidget window;
     QComboBox* area = new QComboBox(&window);
     QComboBox* line = new QComboBox(&window);
     QLineEdit* search = new QLineEdit(&window);
     QTreeView* tree = new QTreeView(&window);
     QLabel* label = new QLabel(&window);
-    LineTreeView* view =
-        new LineTreeView({tree, line, label, nullptr, nullptr, nullptr}, new LineTreeModel);
+    LineTreeView* view = new LineTreeView(
+        context.ui, {tree, line, label, nullptr, nullptr, nullptr}, new LineTreeModel);
     AccountSession account;
     LineCatalogue lines;
-    Catalogue catalogue{account, lines, {&window, area, line, search, nullptr, nullptr}, view};
+    Catalogue catalogue{
+        context, account, lines, {&window, area, line, search, nullptr, nullptr}, view};
 };
 
 void BM_RefreshUiSteps(benchmark::State& state) {
@@ -173,9 +186,6 @@ BENCHMARK(BM_LargestAcceptedAreaChange)->Iterations(2)->Unit(benchmark::kMillise
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString error;
-    const auto service = loadServiceSettings(QStringLiteral(VEMO_DEFAULT_SERVICE_CONFIG), &error);
-    if (service) vemo::cs().env.service = &*service;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -21,7 +21,7 @@
 #include "app/client_session.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
 #include "demo_encoders.h"
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
                                     bench.dir.filePath("machine.reg"));
     auto tables = platform::makeRtNetlinkTables();
     auto resolver = platform::makeResolvConfBackend(bench.dir.filePath("resolv.conf"));
-    cs().env =
+    bench.session.context.env =
         Env{&registry,    &clock,         &prompts, &desktop,         &*service,
             tables.get(), resolver.get(), nullptr,  bench.dir.path(), bench.dir.filePath("web")};
     bench.session.account.userName = QStringLiteral("bench");
@@ -204,6 +204,5 @@ int main(int argc, char** argv) {
         "autodialstatus shortened from 20000 to %d ms by setting its interval)\n",
         kRuns, kShortDropCheckMs);
     bench.frm.reset();
-    resetClientState();
     return 0;
 }

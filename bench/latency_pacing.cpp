@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
 #include "lines/line_record.h"
@@ -47,7 +47,8 @@ class PassView : public vemo::bench::QuietBatchView {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     constexpr int lines = 200;
-    vemo::cs().languageId = 2;
+    vemo::ClientContext context;
+    context.ui.language = vemo::Language::English;
     PassView view;
     for (int i = 0; i < lines; ++i) {
         auto record = std::make_shared<vemo::LineRecord>();
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     }
     vemo::platform::LinuxIcmp icmp;
     vemo::SharedFlag running;
-    vemo::BatchLatencyTest test(view, icmp, running);
+    vemo::BatchLatencyTest test(context, view, icmp, running);
 
     QEventLoop loop;
     QElapsedTimer clock;

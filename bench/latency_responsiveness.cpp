@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "latency_bench_view.h"
 #include "lines/batch_latency_test.h"
 #include "lines/line_record.h"
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     constexpr int lines = 2000;
     constexpr int runMs = 12000;
-    vemo::cs().languageId = 2;
+    vemo::ClientContext context;
+    context.ui.language = vemo::Language::English;
 
     vemo::LineTreeModel model;
     std::vector<std::shared_ptr<vemo::LineRecord>> records;
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     TreeView view(model);
     vemo::platform::LinuxIcmp icmp;
     vemo::SharedFlag running;
-    vemo::BatchLatencyTest test(view, icmp, running);
+    vemo::BatchLatencyTest test(context, view, icmp, running);
 
     QTimer sortTimer;  // resortTimer
     QObject::connect(&sortTimer, &QTimer::timeout, [&] { test.resortDuringTest(); });

@@ -25,7 +25,7 @@
 #include "app/environment.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 
 namespace {
@@ -53,7 +53,6 @@ void reportShown(QWidget& window) {
 int clientChild(int argc, char** argv) {
     using namespace vemo;
     QApplication app(argc, argv);
-    setAppTitle(QStringLiteral("塔沃加速器 v8.1"));
     QTemporaryDir state;
     CliOptions options;
     options.userHive = state.filePath(QStringLiteral("user.reg"));
@@ -64,12 +63,13 @@ int clientChild(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    cs().env = runtime.env();
     ClientSession session;
+    session.context.env = runtime.env();
+    session.context.ui.title = titleForLanguage(Language::Unchosen);
     MainWindow frm{session};
     wireSubsystems(frm, {runtime.icmp()});
-    frm.hooks.runLogin = [&frm] {
-        LoginDialog dialog(&frm);
+    frm.hooks.runLogin = [&frm, &session] {
+        LoginDialog dialog(session.context, &frm);
         if (frm.hooks.setupLoginDialog) frm.hooks.setupLoginDialog(dialog);
         dialog.restoreChoices();
         dialog.show();

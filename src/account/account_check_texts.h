@@ -1,29 +1,31 @@
 #pragma once
-// The messages, balloons and labels of the account checks in the window's language (loc()).
+// The messages, balloons and labels of the account checks in a language.
 
 #include <QString>
+
+#include "core/localization.h"
 
 namespace vemo {
 
 // Status label after a check ended the connection.
-QString checkDisconnectedText();
+QString checkDisconnectedText(Language language);
 
 // Message boxes of the status report and the validity check.
-QString onlineLimitMessage();
-QString accountExpiredMessage();
-QString trialUsedUpMessage();
-QString accountFaultMessage();
+QString onlineLimitMessage(Language language);
+QString accountExpiredMessage(Language language);
+QString trialUsedUpMessage(Language language);
+QString accountFaultMessage(Language language);
 
 // The label a validity reply carries before its day count when a reminder is due.
-QString daysLeftKeyword();
-QString expiryReminderTitle();
+QString daysLeftKeyword(Language language);
+QString expiryReminderTitle(Language language);
 // days goes in as the server sent it; only the texts around it are converted.
-QString expiryReminderText(const QString& days);
+QString expiryReminderText(Language language, const QString& days);
 
-QString updateReminderTitle();
-QString updateReminderText();
+QString updateReminderTitle(Language language);
+QString updateReminderText(Language language);
 
 // The local address label after a current-address query.
-QString currentAddressText(const QString& address);
+QString currentAddressText(Language language, const QString& address);
 
 }  // namespace vemo

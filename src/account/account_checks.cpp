@@ -8,9 +8,10 @@
 #include "account/account_session.h"
 #include "account/exchanges.h"
 #include "core/blocking_call.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
+#include "core/service_settings.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
 #include "platform/prompts/prompts.h"
@@ -37,15 +38,11 @@ class Busy {
     bool& flag_;
 };
 
-void balloon(const QString& title, const QString& text) {
-    cs().env.prompts->balloon(title, text, platform::PromptIcon::Information, kBalloonMs);
-}
-
 // The reminder's day count when the reply is a "label:days" text whose label names the days left
 // in the window's language and whose count is a whole number no greater than three.
-std::optional<QString> dueReminderDays(const QString& reply) {
+std::optional<QString> dueReminderDays(const QString& reply, Language language) {
     const ValidityReply parsed = parseValidityReply(reply);
-    if (!parsed.label.contains(daysLeftKeyword(), Qt::CaseInsensitive)) return std::nullopt;
+    if (!parsed.label.contains(daysLeftKeyword(language), Qt::CaseInsensitive)) return std::nullopt;
     bool whole = false;
     const int days = parsed.days.toInt(&whole, 10);
     if (!whole || days > kReminderDays) return std::nullopt;
@@ -54,10 +51,12 @@ std::optional<QString> dueReminderDays(const QString& reply) {
 
 }  // namespace
 
-AccountChecks::AccountChecks(AccountSession& session, const ConnectionState& connection,
-                             platform::Dialer& dialer, std::function<void()> disconnect,
-                             AccountCheckControls controls, QObject* parent)
+AccountChecks::AccountChecks(const ClientContext& context, AccountSession& session,
+                             const ConnectionState& connection, platform::Dialer& dialer,
+                             std::function<void()> disconnect, AccountCheckControls controls,
+                             QObject* parent)
     : QObject(parent),
+      context_(context),
       session_(session),
       connection_(connection),
       dialer_(dialer),
@@ -85,17 +84,18 @@ void AccountChecks::reportStatus() {
     report.username = session_.userName;
     report.xmitData = counts.sent;
     report.recvData = counts.received;
-    report.onlineTime = connection_.since.msecsTo(cs().env.clock->now());
+    report.onlineTime = connection_.since.msecsTo(context_.env.clock->now());
     const ConnectionMark mark = currentConnection();
     const QString host = session_.hosts.main;
+    const QString limitAnswer = serviceOf(context_.env).limitAnswer;
     StatuscheckReply reply = StatuscheckReply::NoAnswer;
     {
         Busy busy(reporting_);
-        reply =
-            blockingCall<StatuscheckReply>([host, report] { return statusCheck(host, report); });
+        reply = blockingCall<StatuscheckReply>(
+            [host, report, limitAnswer] { return statusCheck(host, report, limitAnswer); });
     }
     if (reply == StatuscheckReply::LimitReached && stillCurrent(mark))
-        endConnection(onlineLimitMessage());
+        endConnection(onlineLimitMessage(context_.ui.language));
 }
 
 void AccountChecks::checkValidity() {
@@ -104,23 +104,24 @@ void AccountChecks::checkValidity() {
     const AccountHosts hosts = session_.hosts;
     const QString user = session_.userName;
     const QString pass = session_.password;
+    const Language language = context_.ui.language;
     DatecheckResult result;
     {
         Busy busy(checking_);
         result = blockingCall<DatecheckResult>(
-            [hosts, user, pass] { return dateCheck(hosts, user, pass); });
+            [hosts, user, pass, language] { return dateCheck(hosts, user, pass, language); });
     }
     keepAnsweringHost(session_.hosts, result.switchedHost);
     if (result.reply == DatecheckReply::NoAnswer || !stillCurrent(mark)) return;
     switch (result.reply) {
         case DatecheckReply::Expired:
-            endConnection(accountExpiredMessage());
+            endConnection(accountExpiredMessage(context_.ui.language));
             break;
         case DatecheckReply::UsedUp:
-            endConnection(trialUsedUpMessage());
+            endConnection(trialUsedUpMessage(context_.ui.language));
             break;
         case DatecheckReply::Error:
-            endConnection(accountFaultMessage());
+            endConnection(accountFaultMessage(context_.ui.language));
             break;
         default:
             break;
@@ -130,16 +131,23 @@ void AccountChecks::checkValidity() {
 
 void AccountChecks::remindExpiry(const QString& reply) {
     if (session_.expiryReminders >= kRemindersPerConnection) return;
-    const std::optional<QString> days = dueReminderDays(reply);
+    const std::optional<QString> days = dueReminderDays(reply, context_.ui.language);
     if (!days) return;
-    balloon(expiryReminderTitle(), expiryReminderText(*days));
+    balloon(expiryReminderTitle(context_.ui.language),
+            expiryReminderText(context_.ui.language, *days));
     ++session_.expiryReminders;
+}
+
+void AccountChecks::balloon(const QString& title, const QString& text) {
+    context_.env.prompts->balloon(title, text, platform::PromptIcon::Information, kBalloonMs);
 }
 
 void AccountChecks::endConnection(const QString& message) {
     if (disconnect_) disconnect_();
-    if (controls_.statusLabel) controls_.statusLabel->setText(checkDisconnectedText());
-    cs().env.prompts->message(controls_.window, platform::PromptIcon::Warning, appTitle(), message);
+    if (controls_.statusLabel)
+        controls_.statusLabel->setText(checkDisconnectedText(context_.ui.language));
+    context_.env.prompts->message(controls_.window, platform::PromptIcon::Warning,
+                                  context_.ui.title, message);
 }
 
 void AccountChecks::remindUpdate() {
@@ -148,7 +156,8 @@ void AccountChecks::remindUpdate() {
         return;
     }
     if (session_.newVersion == QLatin1String("8.2"))
-        balloon(updateReminderTitle(), updateReminderText());
+        balloon(updateReminderTitle(context_.ui.language),
+                updateReminderText(context_.ui.language));
     ++session_.updateReminders;
 }
 

@@ -27,6 +27,7 @@ struct AccountCheckControls {
 };
 
 struct AccountSession;
+struct ClientContext;
 struct ConnectionState;
 
 class AccountChecks : public QObject {
@@ -34,9 +35,10 @@ class AccountChecks : public QObject {
   public:
     // disconnect: the user's disconnect operation, run when the service ends the connection.
     // connection: the engine's connection, which the checks report on and end.
-    AccountChecks(AccountSession& session, const ConnectionState& connection,
-                  platform::Dialer& dialer, std::function<void()> disconnect,
-                  AccountCheckControls controls, QObject* parent = nullptr);
+    AccountChecks(const ClientContext& context, AccountSession& session,
+                  const ConnectionState& connection, platform::Dialer& dialer,
+                  std::function<void()> disconnect, AccountCheckControls controls,
+                  QObject* parent = nullptr);
 
     // The status report (every 218 s while enabled).
     void reportStatus();
@@ -57,7 +59,9 @@ class AccountChecks : public QObject {
 
     void endConnection(const QString& message);
     void remindExpiry(const QString& reply);
+    void balloon(const QString& title, const QString& text);
 
+    const ClientContext& context_;
     AccountSession& session_;
     const ConnectionState& connection_;
     platform::Dialer& dialer_;

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace vemo {
 
+struct ClientContext;
+
 // The shortest password either dialog sends (counted on the trimmed text).
 inline constexpr int kMinimumPasswordLength = 6;
 
@@ -16,12 +18,14 @@ inline constexpr int kMinimumPasswordLength = 6;
 bool isPlainUserName(const QString& user);
 
 // A warning box with the application title over dialog; then focus (may be null) takes the focus.
-void warnAndFocus(QWidget* dialog, const QString& text, QLineEdit* focus);
+void warnAndFocus(const ClientContext& context, QWidget* dialog, const QString& text,
+                  QLineEdit* focus);
 
 // The user name edit, trimmed: not empty, then plain. Warns and focuses it on failure.
-bool checkUserName(QWidget* dialog, QLineEdit* userEdit);
+bool checkUserName(const ClientContext& context, QWidget* dialog, QLineEdit* userEdit);
 // The confirmation not empty (trimmed), then the untrimmed password and confirmation equal.
 // Warns and focuses the confirmation, or on a mismatch the password, on failure.
-bool checkConfirmation(QWidget* dialog, QLineEdit* passwordEdit, QLineEdit* confirmationEdit);
+bool checkConfirmation(const ClientContext& context, QWidget* dialog, QLineEdit* passwordEdit,
+                       QLineEdit* confirmationEdit);
 
 }  // namespace vemo

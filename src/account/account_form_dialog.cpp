@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/widget_placement.h"
 
 namespace vemo {
@@ -19,12 +19,13 @@ constexpr int kEditWidth = 176;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonGap = 18;
 // The captions designed into the windows are the Simplified Chinese ones.
-constexpr int kDesignedLanguage = 1;
+constexpr Language kDesignedLanguage = Language::Simplified;
 
 }  // namespace
 
-AccountFormDialog::AccountFormDialog(const Design& design, QWidget* parent)
-    : QDialog(parent), design_(design) {
+AccountFormDialog::AccountFormDialog(const ClientContext& context, const Design& design,
+                                     QWidget* parent)
+    : QDialog(parent), context_(context), design_(design) {
     setObjectName(QString::fromLatin1(design.name));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -55,8 +56,8 @@ void AccountFormDialog::addButtons(int y) {
 }
 
 void AccountFormDialog::relabel() {
-    setWindowTitle(captionFor(*design_.windowCaption, cs().languageId));
-    applyCaptions(this, design_.captions, cs().languageId);
+    setWindowTitle(captionFor(*design_.windowCaption, context_.ui.language));
+    applyCaptions(this, design_.captions, context_.ui.language);
 }
 
 void AccountFormDialog::showEvent(QShowEvent* event) {

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace vemo {
 
+struct ClientContext;
+
 class AccountFormDialog : public QDialog {
     Q_OBJECT
   public:
@@ -35,7 +37,7 @@ class AccountFormDialog : public QDialog {
         QSize size;
         bool staysOnTop = false;
     };
-    AccountFormDialog(const Design& design, QWidget* parent);
+    AccountFormDialog(const ClientContext& context, const Design& design, QWidget* parent);
 
     // The next row: a caption label and its edit, with their control names.
     QLineEdit* addField(const char* captionName, const char* editName);
@@ -43,6 +45,8 @@ class AccountFormDialog : public QDialog {
     void addButtons(int y);
 
     void showEvent(QShowEvent* event) override;
+
+    const ClientContext& context_;
 
   private:
     Design design_;

@@ -7,7 +7,7 @@
 
 #include "account/account_check_texts.h"
 #include "account/exchanges.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/connection_state.h"
 #include "platform/clock/clock.h"
 
@@ -20,15 +20,17 @@ constexpr int kOwnCredentialsDelayMs = 1000;
 
 }  // namespace
 
-CurrentAddressQuery::CurrentAddressQuery(const AccountSession& session,
+CurrentAddressQuery::CurrentAddressQuery(const ClientContext& context,
+                                         const AccountSession& session,
                                          const ConnectionState& connection,
                                          QLabel* localAddressLabel, QObject* parent)
     : QObject(parent),
+      context_(context),
       session_(session),
       connection_(connection),
       label_(localAddressLabel),
-      delay_(cs().env.clock->createTimer(this, QStringLiteral("ipshowthread"),
-                                         kIssuedCredentialsDelayMs)) {
+      delay_(context.env.clock->createTimer(this, QStringLiteral("ipshowthread"),
+                                            kIssuedCredentialsDelayMs)) {
     // The address comes from the service: never read as rich text.
     if (label_) label_->setTextFormat(Qt::PlainText);
     connect(delay_, &platform::Timer::timeout, this, [this] {
@@ -93,7 +95,7 @@ void CurrentAddressQuery::show(const IpshowResult& result, const Mark& mark) {
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, QColor(Qt::blue));
     label_->setPalette(palette);
-    label_->setText(currentAddressText(currentAddress_));
+    label_->setText(currentAddressText(context_.ui.language, currentAddress_));
 }
 
 }  // namespace vemo

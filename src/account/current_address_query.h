@@ -20,6 +20,7 @@ class Timer;
 }
 
 struct AccountSession;
+struct ClientContext;
 struct ConnectionState;
 struct IpshowResult;
 
@@ -27,8 +28,9 @@ class CurrentAddressQuery : public QObject {
     Q_OBJECT
   public:
     // Asks session's address service about session's user while connection is up.
-    CurrentAddressQuery(const AccountSession& session, const ConnectionState& connection,
-                        QLabel* localAddressLabel, QObject* parent = nullptr);
+    CurrentAddressQuery(const ClientContext& context, const AccountSession& session,
+                        const ConnectionState& connection, QLabel* localAddressLabel,
+                        QObject* parent = nullptr);
     // Waits for a query in flight (its exchange ends within its read timeout).
     ~CurrentAddressQuery() override;
 
@@ -48,6 +50,7 @@ class CurrentAddressQuery : public QObject {
     void query();
     void show(const IpshowResult& result, const Mark& mark);
 
+    const ClientContext& context_;
     const AccountSession& session_;
     const ConnectionState& connection_;
     QLabel* label_;

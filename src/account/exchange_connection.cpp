@@ -1,5 +1,4 @@
 #include "account/account_replies.h"
-#include "account/account_service.h"
 #include "account/exchanges.h"
 #include "account/postform.h"
 #include "account/tokens.h"
@@ -9,7 +8,7 @@ namespace vemo {
 
 QString ipCheck(const QString& host, const QString& serverAddress, const QString& username,
                 const QString& userPassword, const QString& checkCode) {
-    return postForm("http://" + host + scriptPath("ipcheckvemoip81", false),
+    return postForm("http://" + host + scriptPath("ipcheckvemoip81"),
                     {{"serverip", serverAddress},
                      {"username", username},
                      {"Upassword", userPassword},
@@ -18,14 +17,14 @@ QString ipCheck(const QString& host, const QString& serverAddress, const QString
         .text;
 }
 
-StatuscheckReply classifyStatusCheck(const QString& reply) {
-    const QString& limit = currentServiceSettings().limitAnswer;
-    if (!limit.isEmpty() && reply == limit) return StatuscheckReply::LimitReached;
+StatuscheckReply classifyStatusCheck(const QString& reply, const QString& limitAnswer) {
+    if (!limitAnswer.isEmpty() && reply == limitAnswer) return StatuscheckReply::LimitReached;
     return StatuscheckReply::Other;
 }
 
-StatuscheckReply statusCheck(const QString& host, const StatusReport& report) {
-    const PostReply reply = postForm("http://" + host + scriptPath("statuscheckvemoip81", false),
+StatuscheckReply statusCheck(const QString& host, const StatusReport& report,
+                             const QString& limitAnswer) {
+    const PostReply reply = postForm("http://" + host + scriptPath("statuscheckvemoip81"),
                                      {{"serverip", report.serverAddress},
                                       {"userpeerip", report.peerAddress},
                                       {"clientip", report.clientAddress},
@@ -36,7 +35,7 @@ StatuscheckReply statusCheck(const QString& host, const StatusReport& report) {
                                       {"onlinetime", QString::number(report.onlineTime)}},
                                      kStatuscheckTimeoutMs);
     if (!reply.ok) return StatuscheckReply::NoAnswer;
-    return classifyStatusCheck(reply.text);
+    return classifyStatusCheck(reply.text, limitAnswer);
 }
 
 DatecheckReply classifyDateCheck(const QString& reply) {
@@ -47,9 +46,9 @@ DatecheckReply classifyDateCheck(const QString& reply) {
 }
 
 DatecheckResult dateCheck(const AccountHosts& hosts, const QString& username,
-                          const QString& userPassword) {
+                          const QString& userPassword, Language language) {
     const FallbackReply answer =
-        postFormFallback(hosts, scriptPath("datecheckvemoip81", true),
+        postFormFallback(hosts, scriptPath("datecheckvemoip81", language),
                          {{"UserID", username}, {"Upassword", userPassword}}, kDatecheckTimeoutMs);
     if (!answer.reply.ok) return {};
     return {classifyDateCheck(answer.reply.text), answer.reply.text, answer.switchedHost};
@@ -61,13 +60,12 @@ IpshowResult ipShow(const QString& addressQueryHost, const QString& username) {
     // A discovery answer without the address service's host: nothing is asked (an empty host
     // would send the host part of the path to the resolver), and the query counts as failed.
     if (addressQueryHost.trimmed().isEmpty()) return result;
-    const PostReply reply =
-        postForm("http://" + addressQueryHost + scriptPath("ipshowvemoip81", false),
-                 {{"secstr", result.secStr},
-                  {"UserID", username},
-                  {"appname", "vemoip"},
-                  {"appversion", "8.1"}},
-                 kIpshowTimeoutMs);
+    const PostReply reply = postForm("http://" + addressQueryHost + scriptPath("ipshowvemoip81"),
+                                     {{"secstr", result.secStr},
+                                      {"UserID", username},
+                                      {"appname", "vemoip"},
+                                      {"appversion", "8.1"}},
+                                     kIpshowTimeoutMs);
     if (!reply.ok) return result;
     if (reply.text.isEmpty() || reply.text == QLatin1String("error")) {
         result.reply = IpshowReply::Unknown;

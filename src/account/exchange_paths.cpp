@@ -1,4 +1,3 @@
-#include "account/account_service.h"
 #include "account/exchanges.h"
 #include "core/localization.h"
 #include "core/service_settings.h"
@@ -9,23 +8,27 @@ namespace {
 
 const QString kScriptFolder = QStringLiteral("/sysadmin/useradmin/");
 
-QString dialogUrl(const QString& stored, const QString& base) {
+QString dialogUrl(const QString& stored, const ServiceSettings& service, const QString& base) {
     if (!stored.isEmpty()) return stored;
-    return "http://" + currentServiceSettings().registration + scriptPath(base, false);
+    return "http://" + service.registration + scriptPath(base);
 }
 
 }  // namespace
 
-QString scriptPath(const QString& base, bool localized) {
-    return kScriptFolder + base + (localized ? langSuffix() : QString()) + ".php";
+QString scriptPath(const QString& base) {
+    return kScriptFolder + base + ".php";
 }
 
-QString registrationUrl(const AccountSession& session) {
-    return dialogUrl(session.registerUrl, "user_self_new_savevemoip81");
+QString scriptPath(const QString& base, Language language) {
+    return scriptPath(base + scriptSuffix(language));
 }
 
-QString passwordChangeUrl(const AccountSession& session) {
-    return dialogUrl(session.passwordUrl, "mypass_savevemoip81");
+QString registrationUrl(const AccountSession& session, const ServiceSettings& service) {
+    return dialogUrl(session.registerUrl, service, "user_self_new_savevemoip81");
+}
+
+QString passwordChangeUrl(const AccountSession& session, const ServiceSettings& service) {
+    return dialogUrl(session.passwordUrl, service, "mypass_savevemoip81");
 }
 
 }  // namespace vemo

@@ -1,4 +1,3 @@
-#include "account/account_service.h"
 #include "account/exchanges.h"
 #include "account/postform.h"
 #include "core/held_text.h"
@@ -15,8 +14,8 @@ QString get(const QString& url, qsizetype maxBodyBytes = kPageMaxBodyBytes) {
 // The query keeps its two "&" as the service expects; the values are encoded like form values
 // so that a name with blanks or Chinese still makes a valid URL.
 QString lineListUrl(const QString& host, const QString& base, const QString& viewToken,
-                    const QString& user) {
-    return "http://" + host + scriptPath(base, true) +
+                    const QString& user, Language language) {
+    return "http://" + host + scriptPath(base, language) +
            "?viewstr=" + QString::fromLatin1(encodeFormValue(viewToken)) +
            "&&viewuser=" + QString::fromLatin1(encodeFormValue(user));
 }
@@ -24,11 +23,10 @@ QString lineListUrl(const QString& host, const QString& base, const QString& vie
 }  // namespace
 
 QString netCheck(const QString& server) {
-    return get("http://" + server + scriptPath("netcheckvemoip81", false));
+    return get("http://" + server + scriptPath("netcheckvemoip81"));
 }
 
-Discovery discover() {
-    const ServiceSettings& service = currentServiceSettings();
+Discovery discover(const ServiceSettings& service) {
     QString answer = netCheck(service.discovery);
     if (!answer.isEmpty()) return {DiscoverySource::DiscoveryServer, answer};
     answer = netCheck(service.fallback);
@@ -44,19 +42,24 @@ UsercheckReply classifyUserCheck(const QString& reply) {
     return UsercheckReply::Accepted;
 }
 
-UsercheckResult userCheck(const AccountHosts& hosts, const QString& user, const QString& pass) {
+UsercheckResult userCheck(const AccountHosts& hosts, const QString& user, const QString& pass,
+                          Language language) {
     const FallbackReply result =
-        postFormFallback(hosts, scriptPath("usercheckvemoip81", true),
+        postFormFallback(hosts, scriptPath("usercheckvemoip81", language),
                          {{"UserID", user}, {"Upassword", pass}}, kUsercheckTimeoutMs);
     return {classifyUserCheck(result.reply.text), result.reply.text, result.switchedHost};
 }
 
-QString vpnList(const QString& host, const QString& viewToken, const QString& user) {
-    return get(lineListUrl(host, "vpnlistvemoip81", viewToken, user), kLineListMaxBodyBytes);
+QString vpnList(const QString& host, const QString& viewToken, const QString& user,
+                Language language) {
+    return get(lineListUrl(host, "vpnlistvemoip81", viewToken, user, language),
+               kLineListMaxBodyBytes);
 }
 
-QString flushVpnList(const QString& host, const QString& viewToken, const QString& user) {
-    return get(lineListUrl(host, "flushvpnlistvemoip81", viewToken, user), kLineListMaxBodyBytes);
+QString flushVpnList(const QString& host, const QString& viewToken, const QString& user,
+                     Language language) {
+    return get(lineListUrl(host, "flushvpnlistvemoip81", viewToken, user, language),
+               kLineListMaxBodyBytes);
 }
 
 }  // namespace vemo

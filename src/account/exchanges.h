@@ -11,8 +11,11 @@
 
 #include "account/discovery_answer.h"
 #include "account/postform.h"
+#include "core/localization.h"
 
 namespace vemo {
+
+struct ServiceSettings;
 
 // Read timeouts, milliseconds.
 inline constexpr int kNetcheckTimeoutMs = 30000;
@@ -23,9 +26,10 @@ inline constexpr int kDatecheckTimeoutMs = 2000;
 inline constexpr int kIpshowTimeoutMs = 2000;
 inline constexpr int kAccountDialogTimeoutMs = 2000;
 
-// "/sysadmin/useradmin/" + base + langSuffix + ".php" when localized, else without the suffix;
-// base is e.g. "usercheckvemoip81".
-QString scriptPath(const QString& base, bool localized);
+// "/sysadmin/useradmin/" + base + ".php"; base is e.g. "ipcheckvemoip81".
+QString scriptPath(const QString& base);
+// The script's variant in language: base + scriptSuffix(language), e.g. "usercheckvemoip81_en".
+QString scriptPath(const QString& base, Language language);
 
 // ---- discovery ----
 // GET http://server/sysadmin/useradmin/netcheckvemoip81.php; "" when there is no answer.
@@ -35,7 +39,7 @@ struct Discovery {
     QString answer;  // "" when neither server answered
 };
 // netcheck on the discovery server, then on the fallback account server when it gave "".
-Discovery discover();
+Discovery discover(const ServiceSettings& service);
 
 // ---- login ----
 enum class UsercheckReply { NoAnswer, WrongCredentials, UsedUp, Expired, Accepted };
@@ -47,7 +51,8 @@ struct UsercheckResult {
 UsercheckReply classifyUserCheck(const QString& reply);
 // UserID = user, Upassword = pass through postFormFallback on hosts; takes everything it needs,
 // so a worker may run it. The caller keeps switchedhost (keepAnsweringHost) on the UI thread.
-UsercheckResult userCheck(const AccountHosts& hosts, const QString& user, const QString& pass);
+UsercheckResult userCheck(const AccountHosts& hosts, const QString& user, const QString& pass,
+                          Language language);
 
 // ---- line lists (GET on the main host; "" means the download failed) ----
 // The largest reply of all: room for LineStore::maxitems areas and lines of a few hundred bytes
@@ -55,8 +60,10 @@ UsercheckResult userCheck(const AccountHosts& hosts, const QString& user, const 
 inline constexpr qsizetype kLineListMaxBodyBytes = 32 * 1024 * 1024;
 
 // On host (the main account server); safe on any thread.
-QString vpnList(const QString& host, const QString& viewToken, const QString& user);
-QString flushVpnList(const QString& host, const QString& viewToken, const QString& user);
+QString vpnList(const QString& host, const QString& viewToken, const QString& user,
+                Language language);
+QString flushVpnList(const QString& host, const QString& viewToken, const QString& user,
+                     Language language);
 
 // ---- dial credentials ----
 // serverip, username, Upassword, checkcode to host (the main account server); "" on a failed
@@ -76,9 +83,11 @@ struct StatusReport {
     std::int64_t onlineTime = 0;  // milliseconds
 };
 enum class StatuscheckReply { NoAnswer, LimitReached, Other };
-StatuscheckReply classifyStatusCheck(const QString& reply);
+// limitAnswer: the service's answer for a used-up limit ("" never matches).
+StatuscheckReply classifyStatusCheck(const QString& reply, const QString& limitAnswer);
 // To http://host/...; takes everything it needs, so a worker may run it.
-StatuscheckReply statusCheck(const QString& host, const StatusReport& report);
+StatuscheckReply statusCheck(const QString& host, const StatusReport& report,
+                             const QString& limitAnswer);
 
 enum class DatecheckReply { NoAnswer, Expired, UsedUp, Error, Other };
 struct DatecheckResult {
@@ -91,7 +100,7 @@ DatecheckReply classifyDateCheck(const QString& reply);
 // needs, so a worker may run it. The caller keeps switchedhost (keepAnsweringHost) on the UI
 // thread.
 DatecheckResult dateCheck(const AccountHosts& hosts, const QString& username,
-                          const QString& userPassword);
+                          const QString& userPassword, Language language);
 
 enum class IpshowReply {
     Failed,   // the request failed: leave the address label as it is
@@ -124,7 +133,7 @@ struct Registration {
 enum class RegistrationReply { NoAnswer, Closed, NameTaken, Registered, Other };
 RegistrationReply classifyRegistration(const QString& reply);
 // The session's registration script, or the registration server's while it has none.
-QString registrationUrl(const AccountSession& session);
+QString registrationUrl(const AccountSession& session, const ServiceSettings& service);
 // To url; takes everything it needs, so a worker may run it.
 RegistrationReply user_self_new_save(const QString& url, const Registration& registration);
 
@@ -137,7 +146,7 @@ struct PasswordChange {
 enum class PasswordChangeReply { NoAnswer, WrongCredentials, Changed, Other };
 PasswordChangeReply classifyPasswordChange(const QString& reply);
 // The session's password-change script, or the registration server's while it has none.
-QString passwordChangeUrl(const AccountSession& session);
+QString passwordChangeUrl(const AccountSession& session, const ServiceSettings& service);
 // To url; takes everything it needs, so a worker may run it.
 PasswordChangeReply mypass_save(const QString& url, const PasswordChange& change);
 

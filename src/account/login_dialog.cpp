@@ -13,7 +13,7 @@
 
 #include "account/login_host.h"
 #include "core/banner_view.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "core/registry_cursor.h"
 #include "core/service_settings.h"
@@ -30,19 +30,19 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 296;
 
-void showPlain(QWidget* parent, const QString& text) {
-    if (cs().env.prompts)
-        cs().env.prompts->message(parent, platform::PromptIcon::None, appTitle(), text);
+void showPlain(const ClientContext& context, QWidget* parent, const QString& text) {
+    if (context.env.prompts)
+        context.env.prompts->message(parent, platform::PromptIcon::None, context.ui.title, text);
 }
 
 }  // namespace
 
-LoginDialog::LoginDialog(LoginHost* mainForm, QWidget* parent)
-    : QDialog(parent), mainForm_(mainForm) {
+LoginDialog::LoginDialog(ClientContext& context, LoginHost* mainForm, QWidget* parent)
+    : QDialog(parent), context_(context), mainForm_(mainForm) {
     setObjectName(QStringLiteral("frmlogin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(appTitle());
+    setWindowTitle(context_.ui.title);
     setFixedSize(kWidth, kHeight);
     buildControls();
     buildButtons();
@@ -109,7 +109,7 @@ void LoginDialog::buildButtons() {
 void LoginDialog::restoreChoices() {
     try {
         QCoreApplication::processEvents();
-        setWindowTitle(appTitle());
+        setWindowTitle(context_.ui.title);
         if (restoreStoredLogin) restoreStoredLogin(*this);
         restoreSavedLanguage();
     } catch (...) {
@@ -118,7 +118,7 @@ void LoginDialog::restoreChoices() {
 }
 
 void LoginDialog::restoreSavedLanguage() {
-    RegistryCursor reg;
+    RegistryCursor reg(context_.env.registry);
     reg.setRoot(stored::userRoot);
     reg.openKey(stored::userKey, true);
     reg.setName(stored::saveLanguage);
@@ -137,12 +137,12 @@ void LoginDialog::restoreSavedLanguage() {
 void LoginDialog::languageChanged() {
     const int index = languageCombo->currentIndex();
     if (index < 0 || index > 2) return;
-    const int languageId = index + 1;
-    cs().languageId = languageId;
-    const QString title = titleForLanguage(languageId);
-    setAppTitle(title);
-    setWindowTitle(title);
-    applyCaptions(this, loginCaptions(), languageId);
+    // The box lists the languages in the order of their numbers.
+    const auto language = static_cast<Language>(index + 1);
+    context_.ui.language = language;
+    context_.ui.title = titleForLanguage(language);
+    setWindowTitle(context_.ui.title);
+    applyCaptions(this, loginCaptions(), language);
     if (mainForm_) mainForm_->applyLanguage();
 }
 
@@ -153,11 +153,11 @@ void LoginDialog::toggleLanguage() {
 
 void LoginDialog::runLanguageSelfTest() {
     if (platform::systemLanguageClass() == 1) {
-        showPlain(this, QStringLiteral("是简体"));
-        showPlain(this, platform::simpToTrad(QStringLiteral("汉字繁简转换")));
-        showPlain(this, platform::tradToSimp(QStringLiteral("漢字繁簡轉換")));
+        showPlain(context_, this, QStringLiteral("是简体"));
+        showPlain(context_, this, platform::simpToTrad(QStringLiteral("汉字繁简转换")));
+        showPlain(context_, this, platform::tradToSimp(QStringLiteral("漢字繁簡轉換")));
     } else {
-        showPlain(this, QStringLiteral("其它"));
+        showPlain(context_, this, QStringLiteral("其它"));
     }
 }
 
@@ -166,15 +166,16 @@ void LoginDialog::closeDialog() {
 }
 
 void LoginDialog::openRechargeSite() {
-    if (!cs().env.desktop || !cs().env.service) return;
-    cs().env.desktop->openUrl(QStringLiteral("http://") + cs().env.service->recharge);
+    const Env& env = context_.env;
+    if (!env.desktop || !env.service) return;
+    env.desktop->openUrl(QStringLiteral("http://") + env.service->recharge);
 }
 
 void LoginDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    if (cs().env.service)
-        loginBanner->navigate(QStringLiteral("http://") + cs().env.service->banner +
+    if (context_.env.service)
+        loginBanner->navigate(QStringLiteral("http://") + context_.env.service->banner +
                               QStringLiteral("/vemoipclient/top.htm"));
 }
 

@@ -15,13 +15,15 @@ class QPushButton;
 namespace vemo {
 
 class BannerView;
+struct ClientContext;
 class LoginHost;
 
 class LoginDialog : public QDialog {
     Q_OBJECT
   public:
     // mainForm is relabelled together with the dialog when the language changes (may be null).
-    explicit LoginDialog(LoginHost* mainForm, QWidget* parent = nullptr);
+    // The language box changes context's language.
+    LoginDialog(ClientContext& context, LoginHost* mainForm, QWidget* parent = nullptr);
     ~LoginDialog() override;
 
     // Runs before the saved language is restored, inside the same guard (stored user name and
@@ -40,6 +42,7 @@ class LoginDialog : public QDialog {
     void openRechargeSite();  // recharge web site
 
     LoginHost* mainForm() const { return mainForm_; }
+    const ClientContext& context() const { return context_; }
 
     QLabel* userCaption = nullptr;
     QLabel* passwordCaption = nullptr;
@@ -68,6 +71,7 @@ class LoginDialog : public QDialog {
     void buildControls();
     void buildButtons();
 
+    ClientContext& context_;
     LoginHost* mainForm_;
 };
 

@@ -9,6 +9,7 @@
 namespace vemo {
 
 struct AccountSession;
+struct ClientContext;
 class LoginDialog;
 class LoginHost;
 
@@ -36,6 +37,7 @@ class LoginProcedure : public QObject {
     void showMessage(const QString& text);
 
     LoginDialog& dialog_;
+    const ClientContext& context_;  // the dialog's
     AccountSession& session_;
     LoginHost* main_;
     // Compared by address only: events reach the filter while the dialog is being destroyed.

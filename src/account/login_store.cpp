@@ -5,7 +5,7 @@
 #include <QLineEdit>
 
 #include "account/login_dialog.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "core/registry_cursor.h"
 #include "core/stored_names.h"
@@ -16,8 +16,8 @@ namespace vemo {
 
 namespace {
 
-RegistryCursor userKey() {
-    RegistryCursor reg;
+RegistryCursor userKey(const LoginDialog& dialog) {
+    RegistryCursor reg(dialog.context().env.registry);
     reg.setRoot(stored::userRoot);
     reg.openKey(stored::userKey, true);
     return reg;
@@ -34,10 +34,12 @@ void ignoringFailure(Write write) {
 
 // The password is never kept in clear, so without any protection it is not kept at all.
 void warnPasswordNotRemembered(LoginDialog& dialog) {
-    if (!cs().env.prompts) return;
-    cs().env.prompts->message(
-        &dialog, platform::PromptIcon::Warning, appTitle(),
-        loc(QStringLiteral("The password was not remembered: this computer has no safe place to "
+    const ClientContext& context = dialog.context();
+    if (!context.env.prompts) return;
+    context.env.prompts->message(
+        &dialog, platform::PromptIcon::Warning, context.ui.title,
+        context.ui.text(
+            QStringLiteral("The password was not remembered: this computer has no safe place to "
                            "keep it (no keyring, and the key file cannot be used)"),
             QStringLiteral(
                 "未记住密码：本机没有可安全保存密码的地方（没有密钥环，密钥文件也无法使用）")));
@@ -47,7 +49,8 @@ void warnPasswordNotRemembered(LoginDialog& dialog) {
 // box is unticked and the user told, and the login is saved as not remembered.
 std::optional<QString> passwordToRemember(LoginDialog& dialog) {
     if (!dialog.rememberPasswordCheck->isChecked()) return std::nullopt;
-    std::optional<QString> stored = protectPassword(dialog.passwordEdit->text());
+    std::optional<QString> stored =
+        protectPassword(dialog.context().env.secrets, dialog.passwordEdit->text());
     if (!stored) {
         dialog.rememberPasswordCheck->setChecked(false);
         warnPasswordNotRemembered(dialog);
@@ -57,14 +60,14 @@ std::optional<QString> passwordToRemember(LoginDialog& dialog) {
 
 }  // namespace
 
-std::optional<QString> protectPassword(const QString& password) {
-    if (!cs().env.secrets) return std::nullopt;
-    return cs().env.secrets->protect(stored::password, password);
+std::optional<QString> protectPassword(platform::Secrets* secrets, const QString& password) {
+    if (!secrets) return std::nullopt;
+    return secrets->protect(stored::password, password);
 }
 
-QString unprotectPassword(const QString& stored) {
-    if (cs().env.secrets)
-        if (auto password = cs().env.secrets->unprotect(stored)) return *password;
+QString unprotectPassword(platform::Secrets* secrets, const QString& stored) {
+    if (secrets)
+        if (auto password = secrets->unprotect(stored)) return *password;
     // A value this client protected but cannot open any more (key lost, keyring item gone) is
     // not the password; sending it would only fail the login with a wrong password.
     if (platform::isProtectedValue(stored)) return QString();
@@ -72,7 +75,7 @@ QString unprotectPassword(const QString& stored) {
 }
 
 void restoreRememberedLogin(LoginDialog& dialog) {
-    RegistryCursor reg = userKey();
+    RegistryCursor reg = userKey(dialog);
     reg.setName(stored::savePassword);
     const bool remembered = reg.readBool();
     dialog.rememberPasswordCheck->setChecked(remembered);
@@ -80,11 +83,11 @@ void restoreRememberedLogin(LoginDialog& dialog) {
     reg.setName(stored::userName);
     dialog.userEdit->setText(reg.readString());
     reg.setName(stored::password);
-    dialog.passwordEdit->setText(unprotectPassword(reg.readString()));
+    dialog.passwordEdit->setText(unprotectPassword(dialog.context().env.secrets, reg.readString()));
 }
 
 void saveLogin(LoginDialog& dialog) {
-    RegistryCursor reg = userKey();
+    RegistryCursor reg = userKey(dialog);
     const std::optional<QString> storedPassword = passwordToRemember(dialog);
     const bool remember = storedPassword.has_value();
     ignoringFailure([&] {

@@ -7,6 +7,10 @@
 
 namespace vemo {
 
+namespace platform {
+class Secrets;
+}
+
 class LoginDialog;
 
 // The dialog's creation: rememberPasswordCheck from savepassword and, when set, the stored user
@@ -20,10 +24,10 @@ void restoreRememberedLogin(LoginDialog& dialog);
 // ignored.
 void saveLogin(LoginDialog& dialog);
 
-// The text kept for a password; nothing when no protection is available.
-std::optional<QString> protectPassword(const QString& password);
+// The text kept for a password; nothing when no protection (secrets) is available.
+std::optional<QString> protectPassword(platform::Secrets* secrets, const QString& password);
 // The password behind a stored text: "" for a protected value that no longer opens; a text
 // without the protected forms is a password stored in clear by an older version.
-QString unprotectPassword(const QString& stored);
+QString unprotectPassword(platform::Secrets* secrets, const QString& stored);
 
 }  // namespace vemo

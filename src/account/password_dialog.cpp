@@ -6,7 +6,7 @@
 #include "account/account_form_checks.h"
 #include "account/exchanges.h"
 #include "core/blocking_call.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/comm.h"
 #include "core/localization.h"
 
@@ -28,26 +28,31 @@ constexpr CaptionRow kCaptions[] = {
     {"sButton2", -1, u"Cancel", u"取消", nullptr},
 };
 
-QString passwordChangeAnswer(PasswordChangeReply reply) {
+QString passwordChangeAnswer(Language language, PasswordChangeReply reply) {
     switch (reply) {
         case PasswordChangeReply::WrongCredentials:
-            return loc(QStringLiteral("The user name or password is incorrect, please check and "
-                                      "try again"),
-                       QStringLiteral("用户名或密码不对，请核对后再试"));
+            return localized(
+                language,
+                QStringLiteral("The user name or password is incorrect, please check and "
+                               "try again"),
+                QStringLiteral("用户名或密码不对，请核对后再试"));
         case PasswordChangeReply::Changed:
-            return loc(QStringLiteral("Successfully updated"), QStringLiteral("修改成功"));
+            return localized(language, QStringLiteral("Successfully updated"),
+                             QStringLiteral("修改成功"));
         case PasswordChangeReply::NoAnswer:
         case PasswordChangeReply::Other:
             break;
     }
-    return loc(QStringLiteral("update failed, please try again later"),
-               QStringLiteral("修改失败，请稍后再试"));
+    return localized(language, QStringLiteral("update failed, please try again later"),
+                     QStringLiteral("修改失败，请稍后再试"));
 }
 
 }  // namespace
 
-PasswordChangeDialog::PasswordChangeDialog(QString scriptUrl, QWidget* parent)
-    : AccountFormDialog({"TForm4", &kWindowCaption, kCaptions, QSize(kWidth, kHeight)}, parent),
+PasswordChangeDialog::PasswordChangeDialog(const ClientContext& context, QString scriptUrl,
+                                           QWidget* parent)
+    : AccountFormDialog(context, {"TForm4", &kWindowCaption, kCaptions, QSize(kWidth, kHeight)},
+                        parent),
       scriptUrl_(std::move(scriptUrl)) {
     buildControls();
 }
@@ -69,19 +74,22 @@ void PasswordChangeDialog::submit() {
 }
 
 bool PasswordChangeDialog::checkInput() {
-    if (!checkUserName(this, userEdit)) return false;
+    if (!checkUserName(context_, this, userEdit)) return false;
     if (trimBlanks(oldPasswordEdit->text()).isEmpty()) {
-        warnAndFocus(
-            this, loc(QStringLiteral("Password cannot be empty"), QStringLiteral("旧密码不能为空")),
-            oldPasswordEdit);
+        warnAndFocus(context_, this,
+                     context_.ui.text(QStringLiteral("Password cannot be empty"),
+                                      QStringLiteral("旧密码不能为空")),
+                     oldPasswordEdit);
         return false;
     }
     if (trimBlanks(newPasswordEdit->text()).size() < kMinimumPasswordLength) {
-        warnAndFocus(this, loc(QStringLiteral("Need at least 6"), QStringLiteral("新密码至少6位")),
-                     newPasswordEdit);
+        warnAndFocus(
+            context_, this,
+            context_.ui.text(QStringLiteral("Need at least 6"), QStringLiteral("新密码至少6位")),
+            newPasswordEdit);
         return false;
     }
-    return checkConfirmation(this, newPasswordEdit, confirmationEdit);
+    return checkConfirmation(context_, this, newPasswordEdit, confirmationEdit);
 }
 
 void PasswordChangeDialog::post() {
@@ -91,7 +99,7 @@ void PasswordChangeDialog::post() {
     const QString url = scriptUrl_;
     const PasswordChangeReply reply =
         blockingCall<PasswordChangeReply>([url, change] { return mypass_save(url, change); });
-    warnAndFocus(this, passwordChangeAnswer(reply), nullptr);
+    warnAndFocus(context_, this, passwordChangeAnswer(context_.ui.language, reply), nullptr);
     if (reply == PasswordChangeReply::Changed) accept();
 }
 

@@ -14,7 +14,8 @@ class PasswordChangeDialog : public AccountFormDialog {
     Q_OBJECT
   public:
     // scriptUrl: where the change is posted (passwordChangeUrl of the session).
-    explicit PasswordChangeDialog(QString scriptUrl, QWidget* parent = nullptr);
+    PasswordChangeDialog(const ClientContext& context, QString scriptUrl,
+                         QWidget* parent = nullptr);
     ~PasswordChangeDialog() override;
 
     // No connection test: changing the password leaves the running session alone.

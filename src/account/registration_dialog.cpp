@@ -7,7 +7,7 @@
 #include "account/account_form_checks.h"
 #include "account/exchanges.h"
 #include "core/blocking_call.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/comm.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
@@ -36,31 +36,35 @@ constexpr CaptionRow kCaptions[] = {
     {"sButton2", -1, u"Cancel", u"取消", nullptr},
 };
 
-QString registrationAnswer(RegistrationReply reply) {
+QString registrationAnswer(Language language, RegistrationReply reply) {
     switch (reply) {
         case RegistrationReply::Closed:
-            return loc(QStringLiteral("Has stopped registration function, please contact "
-                                      "customer service"),
-                       QStringLiteral("已经停止注册功能，请联系客服"));
+            return localized(language,
+                             QStringLiteral("Has stopped registration function, please contact "
+                                            "customer service"),
+                             QStringLiteral("已经停止注册功能，请联系客服"));
         case RegistrationReply::NameTaken:
-            return loc(QStringLiteral("User name already exists, please re-enter a new name"),
-                       QStringLiteral("用户名已经存在，请重新输入用户名"));
+            return localized(language,
+                             QStringLiteral("User name already exists, please re-enter a new name"),
+                             QStringLiteral("用户名已经存在，请重新输入用户名"));
         case RegistrationReply::Registered:
-            return loc(QStringLiteral("Successfully registered"), QStringLiteral("注册成功"));
+            return localized(language, QStringLiteral("Successfully registered"),
+                             QStringLiteral("注册成功"));
         case RegistrationReply::NoAnswer:
         case RegistrationReply::Other:
             break;
     }
-    return loc(QStringLiteral("Registration failed, please try again"),
-               QStringLiteral("注册失败，请再试"));
+    return localized(language, QStringLiteral("Registration failed, please try again"),
+                     QStringLiteral("注册失败，请再试"));
 }
 
 }  // namespace
 
-RegistrationDialog::RegistrationDialog(QString scriptUrl, const ConnectionState& connection,
+RegistrationDialog::RegistrationDialog(const ClientContext& context, QString scriptUrl,
+                                       const ConnectionState& connection,
                                        MacAddressSource macAddress, QWidget* parent)
-    : AccountFormDialog({"TForm2", &kWindowCaption, kCaptions, QSize(kWidth, kHeight), true},
-                        parent),
+    : AccountFormDialog(
+          context, {"TForm2", &kWindowCaption, kCaptions, QSize(kWidth, kHeight), true}, parent),
       scriptUrl_(std::move(scriptUrl)),
       connection_(connection),
       macAddress_(std::move(macAddress)) {
@@ -92,9 +96,9 @@ void RegistrationDialog::buildControls() {
 
 void RegistrationDialog::submit() {
     if (connection_.connected) {
-        warnAndFocus(this,
-                     loc(QStringLiteral("Please disconnect before you operate"),
-                         QStringLiteral("请您断开连接后进行操作")),
+        warnAndFocus(context_, this,
+                     context_.ui.text(QStringLiteral("Please disconnect before you operate"),
+                                      QStringLiteral("请您断开连接后进行操作")),
                      nullptr);
         return;
     }
@@ -102,22 +106,24 @@ void RegistrationDialog::submit() {
 }
 
 bool RegistrationDialog::checkInput() {
-    if (!checkUserName(this, userEdit)) return false;
+    if (!checkUserName(context_, this, userEdit)) return false;
     if (trimBlanks(passwordEdit->text()).size() < kMinimumPasswordLength) {
-        warnAndFocus(this, loc(QStringLiteral("Need at least 6"), QStringLiteral("密码至少6位")),
-                     passwordEdit);
+        warnAndFocus(
+            context_, this,
+            context_.ui.text(QStringLiteral("Need at least 6"), QStringLiteral("密码至少6位")),
+            passwordEdit);
         return false;
     }
-    if (!checkConfirmation(this, passwordEdit, confirmationEdit)) return false;
+    if (!checkConfirmation(context_, this, passwordEdit, confirmationEdit)) return false;
     // The full name counts as contact information too, although the note speaks of four.
     const bool noContact =
         trimBlanks(fullNameEdit->text()).isEmpty() && trimBlanks(phoneEdit->text()).isEmpty() &&
         trimBlanks(emailEdit->text()).isEmpty() && trimBlanks(messengerEdit->text()).isEmpty() &&
         trimBlanks(addressEdit->text()).isEmpty();
     if (noContact) {
-        warnAndFocus(this,
-                     loc(QStringLiteral("The above 4 at least need to fill in 1"),
-                         QStringLiteral("联系信息至少要填写一项")),
+        warnAndFocus(context_, this,
+                     context_.ui.text(QStringLiteral("The above 4 at least need to fill in 1"),
+                                      QStringLiteral("联系信息至少要填写一项")),
                      passwordEdit);
         return false;
     }
@@ -137,11 +143,11 @@ void RegistrationDialog::post() {
     form.usersid = getUserSid();
     form.usermac = macAddress_ ? macAddress_() : QString();
     form.userpcname = getPcName();
-    form.userosname = getOsName();
+    form.userosname = getOsName(context_.env.registry);
     const QString url = scriptUrl_;
     const RegistrationReply reply =
         blockingCall<RegistrationReply>([url, form] { return user_self_new_save(url, form); });
-    warnAndFocus(this, registrationAnswer(reply), nullptr);
+    warnAndFocus(context_, this, registrationAnswer(context_.ui.language, reply), nullptr);
     if (reply == RegistrationReply::Registered) accept();
 }
 

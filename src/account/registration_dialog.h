@@ -23,8 +23,9 @@ class RegistrationDialog : public AccountFormDialog {
 
     // scriptUrl: where the form is posted (registrationUrl of the session); nothing is posted
     // while connection is up.
-    RegistrationDialog(QString scriptUrl, const ConnectionState& connection,
-                       MacAddressSource macAddress, QWidget* parent = nullptr);
+    RegistrationDialog(const ClientContext& context, QString scriptUrl,
+                       const ConnectionState& connection, MacAddressSource macAddress,
+                       QWidget* parent = nullptr);
     ~RegistrationDialog() override;
 
     void submit() override;

@@ -1,6 +1,5 @@
 #include "account/tokens.h"
 
-#include "account/account_service.h"
 #include "core/comm.h"
 #include "core/service_settings.h"
 
@@ -33,21 +32,20 @@ QString checkCodeOf(const QString& sessionToken, const QString& sessionToken2,
     return md5Hex(sessionToken + service.checkSalt + sessionToken2);
 }
 
-void makeTokens(SessionTokens& tokens, const QString& user, const QString& pass) {
-    const ServiceSettings& service = currentServiceSettings();
+void makeTokens(SessionTokens& tokens, const QString& user, const QString& pass,
+                const ServiceSettings& service) {
     tokens.user = userTokenOf(user, service);
     tokens.password = passwordTokenOf(pass, service);
     tokens.view = viewTokenOf(user, pass);
 }
 
-void makeSessionTokens(SessionTokens& tokens) {
-    const ServiceSettings& service = currentServiceSettings();
+void makeSessionTokens(SessionTokens& tokens, const ServiceSettings& service) {
     tokens.session = sessionTokenOf(tokens.user, tokens.password, service);
     tokens.session2 = sessionToken2Of(tokens.session, service);
 }
 
-QString makeCheckCode(const SessionTokens& tokens) {
-    return checkCodeOf(tokens.session, tokens.session2, currentServiceSettings());
+QString makeCheckCode(const SessionTokens& tokens, const ServiceSettings& service) {
+    return checkCodeOf(tokens.session, tokens.session2, service);
 }
 
 QString makeSecStr(const QString& username) {

@@ -21,12 +21,13 @@ QString checkCodeOf(const QString& sessionToken, const QString& sessionToken2,
 
 // The user, password and view tokens from the user name and password, both already trimmed by
 // the caller.
-void makeTokens(SessionTokens& tokens, const QString& user, const QString& pass);
+void makeTokens(SessionTokens& tokens, const QString& user, const QString& pass,
+                const ServiceSettings& service);
 // The two session tokens from the user and password tokens.
-void makeSessionTokens(SessionTokens& tokens);
+void makeSessionTokens(SessionTokens& tokens, const ServiceSettings& service);
 // The check code of the next ipcheck, from the two session tokens; the caller keeps it with the
 // connection it is made for.
-QString makeCheckCode(const SessionTokens& tokens);
+QString makeCheckCode(const SessionTokens& tokens, const ServiceSettings& service);
 // The 6-character secstr of ipshow; pure, safe on any thread.
 QString makeSecStr(const QString& username);
 

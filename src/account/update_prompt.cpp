@@ -5,21 +5,22 @@
 #include <QShowEvent>
 #include <QUrl>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "platform/desktop/desktop.h"
 
 namespace vemo {
 
-bool openDownloadPage(const QString& url) {
+bool openDownloadPage(platform::Desktop* desktop, const QString& url) {
     const bool web = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
                      url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    if (!web || !QUrl(url, QUrl::StrictMode).isValid() || !cs().env.desktop) return false;
-    return cs().env.desktop->openUrl(url);
+    if (!web || !QUrl(url, QUrl::StrictMode).isValid() || !desktop) return false;
+    return desktop->openUrl(url);
 }
 
-UpdatePrompt::UpdatePrompt(const QString& downloadUrl, QWidget* parent)
-    : QDialog(parent), downloadUrl_(downloadUrl) {
+UpdatePrompt::UpdatePrompt(const ClientContext& context, const QString& downloadUrl,
+                           QWidget* parent)
+    : QDialog(parent), context_(context), downloadUrl_(downloadUrl) {
     setObjectName(QStringLiteral("Form6"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -48,18 +49,19 @@ void UpdatePrompt::showEvent(QShowEvent* event) {
 }
 
 void UpdatePrompt::relabel() {
-    setWindowTitle(loc(QStringLiteral("Update"), QStringLiteral("软件更新")));
+    setWindowTitle(context_.ui.text(QStringLiteral("Update"), QStringLiteral("软件更新")));
     messageLabel->setText(
-        loc(QStringLiteral("There have been updated version, the old version may not "
-                           "be available, we strongly recommend that you download "
-                           "the latest version"),
-            QStringLiteral("已经有新版，请立即下载更新，否则可能无法使用")));
-    downloadButton->setText(loc(QStringLiteral("Download"), QStringLiteral("立即下载")));
-    laterButton->setText(loc(QStringLiteral("Cancel"), QStringLiteral("下次再说")));
+        context_.ui.text(QStringLiteral("There have been updated version, the old version may not "
+                                        "be available, we strongly recommend that you download "
+                                        "the latest version"),
+                         QStringLiteral("已经有新版，请立即下载更新，否则可能无法使用")));
+    downloadButton->setText(
+        context_.ui.text(QStringLiteral("Download"), QStringLiteral("立即下载")));
+    laterButton->setText(context_.ui.text(QStringLiteral("Cancel"), QStringLiteral("下次再说")));
 }
 
 void UpdatePrompt::download() {
-    openDownloadPage(downloadUrl_);
+    openDownloadPage(context_.env.desktop, downloadUrl_);
     downloadChosen_ = true;
     accept();
 }

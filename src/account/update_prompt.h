@@ -8,15 +8,21 @@ class QPushButton;
 
 namespace vemo {
 
+namespace platform {
+class Desktop;
+}
+struct ClientContext;
+
 // Opens the download page in the user's browser, but only a web address ("http://" or
 // "https://"): the address comes from the discovery answer. False when nothing was opened.
-bool openDownloadPage(const QString& url);
+bool openDownloadPage(platform::Desktop* desktop, const QString& url);
 
 class UpdatePrompt : public QDialog {
     Q_OBJECT
   public:
     // downloadUrl is the page the download button opens.
-    explicit UpdatePrompt(const QString& downloadUrl, QWidget* parent = nullptr);
+    UpdatePrompt(const ClientContext& context, const QString& downloadUrl,
+                 QWidget* parent = nullptr);
 
     // The user chose the download (the page was asked to open).
     bool downloadChosen() const { return downloadChosen_; }
@@ -33,6 +39,7 @@ class UpdatePrompt : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    const ClientContext& context_;
     QString downloadUrl_;
     bool downloadChosen_ = false;
 };

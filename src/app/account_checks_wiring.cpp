@@ -20,9 +20,11 @@ AccountCheckHandlers wireAccountChecks(MainWindow& frm, VpnEngine& engine) {
     };
     AccountSession& account = frm.session().account;
     const ConnectionState& connection = frm.session().connection;
-    built.checks = new AccountChecks(account, connection, *engine.context().dialer, disconnect,
-                                     controls, &frm);
-    built.addressQuery = new CurrentAddressQuery(account, connection, frm.localAddressLabel, &frm);
+    const ClientContext& context = frm.session().context;
+    built.checks = new AccountChecks(context, account, connection, *engine.context().dialer,
+                                     disconnect, controls, &frm);
+    built.addressQuery =
+        new CurrentAddressQuery(context, account, connection, frm.localAddressLabel, &frm);
 
     AccountChecks* checks = built.checks;
     CurrentAddressQuery* addressQuery = built.addressQuery;

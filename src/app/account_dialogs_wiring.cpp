@@ -8,7 +8,7 @@
 #include "account/registration_dialog.h"
 #include "app/client_session.h"
 #include "app/main_window.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "net/gateway_adapter_address.h"
 #include "net/host_tables.h"
 
@@ -34,14 +34,18 @@ void showModalOnce(QDialog* dialog) {
 
 void wireAccountDialogs(MainWindow& frm) {
     frm.hooks.showRegisterDialog = [&frm] {
-        const HostTables tables(cs().env.netTables, cs().env.resolver);
+        const ClientContext& context = frm.session().context;
+        const HostTables tables(context.env.netTables, context.env.resolver);
         showModalOnce(new RegistrationDialog(
-            registrationUrl(frm.session().account), frm.session().connection,
-            [tables] { return gatewayAdapterMac(tables); }, dialogParent(frm)));
+            context, registrationUrl(frm.session().account, serviceOf(context.env)),
+            frm.session().connection, [tables] { return gatewayAdapterMac(tables); },
+            dialogParent(frm)));
     };
     frm.hooks.showPasswordDialog = [&frm] {
-        showModalOnce(
-            new PasswordChangeDialog(passwordChangeUrl(frm.session().account), dialogParent(frm)));
+        const ClientContext& context = frm.session().context;
+        showModalOnce(new PasswordChangeDialog(
+            context, passwordChangeUrl(frm.session().account, serviceOf(context.env)),
+            dialogParent(frm)));
     };
 }
 

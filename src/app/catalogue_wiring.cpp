@@ -11,8 +11,10 @@
 namespace vemo {
 
 CatalogueHandlers wireCatalogue(MainWindow& frm) {
+    const ClientContext& context = frm.session().context;
     auto* tree =
-        new LineTreeView({frm.lineTree, frm.lineCombo, frm.lineLabel, frm.lineSpeedTestAction,
+        new LineTreeView(context.ui,
+                         {frm.lineTree, frm.lineCombo, frm.lineLabel, frm.lineSpeedTestAction,
                           frm.lineConnectAction, frm.copyLineNameAction},
                          new LineTreeModel);
     tree->commands.connect = [&frm] {
@@ -20,7 +22,7 @@ CatalogueHandlers wireCatalogue(MainWindow& frm) {
     };
     // The single test belongs to the speed-test button; the menu asks it like a click.
     tree->commands.singleTest = [&frm] { frm.singleTestButton->click(); };
-    auto* catalogue = new Catalogue(frm.session().account, frm.session().lines,
+    auto* catalogue = new Catalogue(context, frm.session().account, frm.session().lines,
                                     {&frm, frm.areaCombo, frm.lineCombo, frm.lineNameEdit,
                                      frm.lineSearchButton, frm.refreshLinesAction},
                                     tree, &frm);

@@ -8,7 +8,7 @@
 #include "app/hostnet_wiring.h"
 #include "app/latency_wiring.h"
 #include "app/main_window.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "lines/batch_latency_test.h"
 #include "lines/line_tree_view.h"
 #include "platform/dialer/dialer.h"
@@ -89,6 +89,7 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     context.commands.minimizeToTray = [&frm] { frm.minimizeToTray(); };
     context.routes = &hostNetwork.routes;
     context.preferences = layers.preferences;
+    context.client = &frm.session().context;
     context.account = &frm.session().account;
     context.connection = &frm.session().connection;
     context.lines = &frm.session().lines;
@@ -97,7 +98,7 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     if (!layers.dialer) {
         platform::DialerSettings simulated;
         simulated.simulated = true;
-        ownDialer = platform::makeDialer(simulated, cs().env.clock);
+        ownDialer = platform::makeDialer(simulated, frm.session().context.env.clock);
     }
     platform::Dialer* dialer = layers.dialer ? layers.dialer : ownDialer.get();
     context.dialer = dialer;

@@ -1,14 +1,14 @@
 #pragma once
 // Every host layer of one client run, built from the command line and environment, and owned
-// for the whole run: the process-wide ones are published in cs().env, the others are handed to
-// the handlers that use them by the wiring.
+// for the whole run: the ones every handler talks through are gathered in env() for the client
+// context, the others are handed to the handlers that use them by the wiring.
 
 #include <QString>
 #include <memory>
 
 #include "app/cli_options.h"
 #include "app/host_network_layers.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 
 namespace vemo {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/registry.h"
 #include "platform/resolver/resolver.h"

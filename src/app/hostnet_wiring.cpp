@@ -4,15 +4,16 @@
 
 #include "app/client_session.h"
 #include "app/main_window.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "core/preferences.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {
 
-QString unrecordedChangeMessage() {
-    return loc(
+QString unrecordedChangeMessage(Language language) {
+    return localized(
+        language,
         QStringLiteral("A network change was not made: it could not be recorded in the "
                        "machine registry, so it could not be undone after a crash. Check "
                        "that the folder of the machine registry is writable and not full."),
@@ -22,9 +23,9 @@ QString unrecordedChangeMessage() {
 
 HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences)
     : QObject(&frm),
-      tables(cs().env.netTables, cs().env.resolver),
-      journal(cs().env.registry, tables),
-      dns(tables, journal, cs().env.registry),
+      tables(frm.session().context.env.netTables, frm.session().context.env.resolver),
+      journal(frm.session().context.env.registry, tables),
+      dns(tables, journal, frm.session().context.env.registry),
       routes(tables, dns, journal) {
     setObjectName(QStringLiteral("hostNetwork"));
     QComboBox* routeModeCombo = frm.routeModeCombo;
@@ -40,11 +41,12 @@ HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences
     inputs.cutOffLocalNetwork = [preferences] {
         return preferences && preferences->cutOffLocalNetwork;
     };
-    inputs.language = [] { return cs().languageId; };
-    inputs.reportUnrecordedChange = [] {
-        if (cs().env.prompts)
-            cs().env.prompts->message(nullptr, platform::PromptIcon::Warning, appTitle(),
-                                      unrecordedChangeMessage());
+    const ClientContext& context = frm.session().context;
+    inputs.language = [&context] { return context.ui.language; };
+    inputs.reportUnrecordedChange = [&context] {
+        if (context.env.prompts)
+            context.env.prompts->message(nullptr, platform::PromptIcon::Warning, context.ui.title,
+                                         unrecordedChangeMessage(context.ui.language));
     };
     routes.setInputs(std::move(inputs));
 }

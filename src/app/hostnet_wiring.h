@@ -32,7 +32,7 @@ class HostNetHandlers : public QObject {
 };
 
 // The warning shown once when a network change was left out because it could not be recorded.
-QString unrecordedChangeMessage();
+QString unrecordedChangeMessage(Language language);
 
 // Builds the handlers as a child of frm and sets their hooks.
 HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences = nullptr);

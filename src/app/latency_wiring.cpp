@@ -16,8 +16,10 @@ namespace vemo {
 LatencyWiring::LatencyWiring(MainWindow& frm, LineTreeView& lineTree, platform::Icmp& icmp)
     : QObject(&frm), view_(std::make_unique<MainWindowLatencyView>(frm)) {
     setObjectName(QStringLiteral("latencyWiring"));
-    batch_ = std::make_unique<BatchLatencyTest>(*view_, icmp, frm.session().lines.batchTesting);
-    single_ = std::make_unique<SingleLatencyTest>(*view_, icmp);
+    const ClientContext& context = frm.session().context;
+    batch_ =
+        std::make_unique<BatchLatencyTest>(context, *view_, icmp, frm.session().lines.batchTesting);
+    single_ = std::make_unique<SingleLatencyTest>(context, *view_, icmp);
 
     BatchLatencyTest* batch = batch_.get();
     SingleLatencyTest* single = single_.get();

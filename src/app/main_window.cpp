@@ -29,7 +29,7 @@
 #include "app/client_session.h"
 #include "app/hint_timing.h"
 #include "core/banner_view.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "core/registry_cursor.h"
 #include "core/service_settings.h"
@@ -104,7 +104,7 @@ MainWindow::MainWindow(ClientSession& session, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(appTitle());
+    setWindowTitle(session_.context.ui.title);
     buildClientArea();
     buildMenus();
     buildTrayMenu();
@@ -116,7 +116,7 @@ MainWindow::MainWindow(ClientSession& session, QWidget* parent)
     connectCommands();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // A language chosen before the window existed still applies to it.
-    if (cs().languageId != 0) applyLanguage();
+    if (session_.context.ui.language != Language::Unchosen) applyLanguage();
     fitCaptionsToFont();
 }
 
@@ -304,7 +304,7 @@ void MainWindow::buildLineMenu() {
 }
 
 void MainWindow::buildTimers() {
-    platform::Clock* clock = cs().env.clock;
+    platform::Clock* clock = session_.context.env.clock;
     auto timer = [this, clock](const char* name, int intervalMs) {
         return clock->createTimer(this, QString::fromLatin1(name), intervalMs);
     };
@@ -354,9 +354,10 @@ void MainWindow::connectCommands() {
 }
 
 void MainWindow::applyLanguage() {
-    if (cs().languageId == 0) return;
-    setWindowTitle(titleForLanguage(cs().languageId));
-    applyCaptions(this, mainCaptions(), cs().languageId);
+    const Language language = session_.context.ui.language;
+    if (language == Language::Unchosen) return;
+    setWindowTitle(titleForLanguage(language));
+    applyCaptions(this, mainCaptions(), language);
     fitCaptionsToFont();
 }
 
@@ -364,7 +365,7 @@ void MainWindow::applyLanguage() {
 
 void MainWindow::initialize() {
     runHook("loadiphlpapi", hooks.loadIpHelper);
-    setWindowTitle(appTitle());
+    setWindowTitle(session_.context.ui.title);
     guarded("login", [this] {
         if (hooks.runLogin)
             hooks.runLogin();
@@ -385,7 +386,7 @@ void MainWindow::initialize() {
 }
 
 void MainWindow::showLoginDialog() {
-    LoginDialog dialog(this);
+    LoginDialog dialog(session_.context, this);
     if (hooks.setupLoginDialog) hooks.setupLoginDialog(dialog);
     dialog.restoreChoices();
     activeLoginDialog = &dialog;
@@ -395,7 +396,7 @@ void MainWindow::showLoginDialog() {
 
 void MainWindow::createFurtherWindows() {
     guarded("second login dialog", [this] {
-        LoginDialog second(this);
+        LoginDialog second(session_.context, this);
         if (hooks.setupLoginDialog) hooks.setupLoginDialog(second);
         second.restoreChoices();
     });
@@ -449,12 +450,13 @@ void MainWindow::firstShowWork() {
 }
 
 void MainWindow::setLineLabel() {
-    lineLabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
-                       lineCombo->currentText());
+    lineLabel->setText(
+        session_.context.ui.text(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
+        lineCombo->currentText());
 }
 
 QString MainWindow::readDnsChoice() {
-    RegistryCursor reg;
+    RegistryCursor reg(session_.context.env.registry);
     reg.setRoot(stored::userRoot);
     reg.openKey(stored::userKey, false);
     reg.setName(stored::dnsChoiceIndex);
@@ -476,15 +478,18 @@ void MainWindow::openBanners() {
 // ------------------------------------------------------------------------------------
 
 void MainWindow::showAbout() {
-    if (!cs().env.prompts) return;
-    cs().env.prompts->message(
-        this, platform::PromptIcon::None, loc(QStringLiteral("About"), QStringLiteral("关于")),
-        loc(QStringLiteral("Vemo IP Client v8.1"), QStringLiteral("塔沃加速器 v8.1")));
+    if (!session_.context.env.prompts) return;
+    session_.context.env.prompts->message(
+        this, platform::PromptIcon::None,
+        session_.context.ui.text(QStringLiteral("About"), QStringLiteral("关于")),
+        session_.context.ui.text(QStringLiteral("Vemo IP Client v8.1"),
+                                 QStringLiteral("塔沃加速器 v8.1")));
 }
 
 void MainWindow::openRechargeSite() {
-    if (!cs().env.desktop || !cs().env.service) return;
-    cs().env.desktop->openUrl(QStringLiteral("http://") + cs().env.service->recharge);
+    if (!session_.context.env.desktop || !session_.context.env.service) return;
+    session_.context.env.desktop->openUrl(QStringLiteral("http://") +
+                                          session_.context.env.service->recharge);
 }
 
 void MainWindow::exitFromTray() {
@@ -529,7 +534,7 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::delayMs(quint32 ms) {
-    cs().env.clock->wait(ms);
+    session_.context.env.clock->wait(ms);
 }
 
 // ---- close and exit
@@ -551,10 +556,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::confirmClose() {
-    if (!session_.connection.connected || !cs().env.prompts) return true;
-    const platform::PromptButton answer = cs().env.prompts->message(
-        this, platform::PromptIcon::Question, appTitle(),
-        loc(QStringLiteral("Network is connected, are you sure you want to close it?"),
+    if (!session_.connection.connected || !session_.context.env.prompts) return true;
+    const platform::PromptButton answer = session_.context.env.prompts->message(
+        this, platform::PromptIcon::Question, session_.context.ui.title,
+        session_.context.ui.text(
+            QStringLiteral("Network is connected, are you sure you want to close it?"),
             QStringLiteral("VPN正在连接,关闭将断开VPN连接,您确定要关闭吗")),
         {platform::PromptButton::Yes, platform::PromptButton::No});
     if (answer == platform::PromptButton::Yes) return true;
@@ -583,7 +589,7 @@ void MainWindow::saveLineChoice() {
     // Before the lists were filled (or with an area that has no lines) there is no choice to
     // keep: the pair saved by an earlier run stays, rather than "-1" that restores nothing.
     if (areaCombo->currentIndex() < 0 || lineCombo->currentIndex() < 0) return;
-    RegistryCursor reg;
+    RegistryCursor reg(session_.context.env.registry);
     reg.setRoot(stored::machineRoot);
     reg.openKey(stored::machineKey, true);
     reg.setName(stored::lastArea);
@@ -593,7 +599,7 @@ void MainWindow::saveLineChoice() {
 }
 
 void MainWindow::deleteRouteScripts() {
-    const QString dir = cs().env.programDir;
+    const QString dir = session_.context.env.programDir;
     if (dir.isEmpty()) return;
     for (const char* name : {"delroute.bat", "route.bat"}) {
         const QString path = QDir(dir).filePath(QString::fromLatin1(name));
@@ -663,8 +669,10 @@ void MainWindow::resetRouteMode() {
 void MainWindow::loadLineList(const QString& user) {
     // An empty reply gives an empty list, as does one too large to show; only the latter is
     // news to the user.
-    session_.lines.store = downloadLineList(LineListRequest::Login, session_.account, user).store;
-    if (session_.lines.store->oversized()) showLineListTooLarge(this);
+    session_.lines.store = downloadLineList(LineListRequest::Login, session_.account, user,
+                                            session_.context.ui.language)
+                               .store;
+    if (session_.lines.store->oversized()) showLineListTooLarge(session_.context, this);
 }
 
 }  // namespace vemo

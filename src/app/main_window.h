@@ -96,7 +96,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     // Creates, sets up and shows the login dialog modally; activeLoginDialog points at it
     // meanwhile.
     void showLoginDialog();
-    // Relabels every control of this window in the current language (languageId 0 keeps the
+    // Relabels every control of this window in the current language (Unchosen keeps the
     // designed captions).
     void applyLanguage() override;
 

@@ -7,7 +7,7 @@
 
 #include "app/client_session.h"
 #include "app/main_window.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "platform/clock/clock.h"

@@ -1,16 +1,18 @@
 #include "app/network_rights_notice.h"
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {
 
-bool tellMissingNetworkRights(bool canChangeRoutes, bool demo, QWidget* parent) {
-    if (canChangeRoutes || demo || !cs().env.prompts) return false;
-    cs().env.prompts->message(
-        parent, platform::PromptIcon::Warning, appTitle(),
-        loc(QStringLiteral("Connecting changes the routes and DNS servers of this computer, which "
+bool tellMissingNetworkRights(const ClientContext& context, bool canChangeRoutes, bool demo,
+                              QWidget* parent) {
+    if (canChangeRoutes || demo || !context.env.prompts) return false;
+    context.env.prompts->message(
+        parent, platform::PromptIcon::Warning, context.ui.title,
+        context.ui.text(
+            QStringLiteral("Connecting changes the routes and DNS servers of this computer, which "
                            "needs administrator rights (CAP_NET_ADMIN) that the client does not "
                            "have. Start it as root, for example: sudo vemoipclient"),
             QStringLiteral("连接需要修改本机的路由和DNS服务器，需要管理员权限（CAP_NET_ADMIN），"

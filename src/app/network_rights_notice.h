@@ -6,9 +6,12 @@ class QWidget;
 
 namespace vemo {
 
-// Says once, through cs().env.prompts in the window's language, that connecting needs the rights
-// and how to get them. A demo run changes nothing on the host and is told nothing. True when
-// the message was shown.
-bool tellMissingNetworkRights(bool canChangeRoutes, bool demo, QWidget* parent);
+struct ClientContext;
+
+// Says once, through context's prompts in its language, that connecting needs the rights and
+// how to get them. A demo run changes nothing on the host and is told nothing. True when the
+// message was shown.
+bool tellMissingNetworkRights(const ClientContext& context, bool canChangeRoutes, bool demo,
+                              QWidget* parent);
 
 }  // namespace vemo

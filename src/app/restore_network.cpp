@@ -1,7 +1,7 @@
 #include "app/restore_network.h"
 
 #include "app/host_network_layers.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "net/host_journal.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"
@@ -19,22 +19,20 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
         orDefault(machineHive, platform::HiveRegistry::defaultMachineHivePath());
     platform::HiveRegistry registry(
         orDefault(userHive, platform::HiveRegistry::defaultUserHivePath()), machinePath);
-    const Env saved = cs().env;
-    cs().env.registry = &registry;
+    Env env;
+    env.registry = &registry;
     HostNetworkLayers layers;
     QString error;
-    if (!layers.install(cs().env, platform::resolverSettingFromEnvironment(), &error)) {
-        cs().env = saved;
+    if (!layers.install(env, platform::resolverSettingFromEnvironment(), &error)) {
         *message = error;
         return 2;
     }
     QStringList notUndone;
     const bool done =
-        HostJournal(&registry, HostTables(cs().env.netTables, cs().env.resolver)).undo(&notUndone);
-    const QString resolverLimit = cs().env.resolver ? cs().env.resolver->limitation() : QString();
+        HostJournal(&registry, HostTables(env.netTables, env.resolver)).undo(&notUndone);
+    const QString resolverLimit = env.resolver ? env.resolver->limitation() : QString();
     const int unreadable = HostJournal(&registry).unreadableEntries();
     const auto damage = registry.damage(platform::RegRoot::LocalMachine);
-    cs().env = saved;
     if (damage) {
         *message =
             QStringLiteral(

@@ -10,7 +10,8 @@ namespace vemo {
 
 void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine,
                   Preferences& preferences) {
-    const SettingsDialog::Layers layers{&hostNetwork.dns, &engine.hotkey(), &preferences,
+    const SettingsDialog::Layers layers{&frm.session().context, &hostNetwork.dns,
+                                        &engine.hotkey(),       &preferences,
                                         &frm.session().account, &frm.session().connection};
     // Creating the dialog is what loads the preferences; the hidden instance has no other use.
     frm.hooks.createSettingsDialog = [&frm, layers] { SettingsDialog loaded(layers, &frm); };

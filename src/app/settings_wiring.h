@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialog attached to the main window: created hidden once at start-up (which loads
-// the stored preferences into cs() and registers a stored hotkey), and a fresh instance shown
-// modally from the main and the tray menu's "高级设置".
+// the stored preferences into the window's copy and registers a stored hotkey), and a fresh
+// instance shown modally from the main and the tray menu's "高级设置".
 
 namespace vemo {
 

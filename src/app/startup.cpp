@@ -11,7 +11,7 @@
 #include "app/network_rights_notice.h"
 #include "app/restore_network.h"
 #include "app/wiring.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "net/host_journal.h"
 #include "platform/instance/single_instance.h"
@@ -46,6 +46,8 @@ int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptio
                   platform::SingleInstance& instance) {
     platform::TerminationWatcher* watcher = platform::watchTermination(&app);
     ClientSession session;
+    session.context.env = runtime.env();
+    session.context.ui.title = titleForLanguage(Language::Unchosen);
     MainWindow frm(session);
     wireSubsystems(frm, {runtime.icmp(), &runtime.dialer(), &runtime.hotkey()});
     runtime.prompts().setTray(frm.trayIcon);
@@ -61,7 +63,7 @@ int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptio
     frm.initialize();
     frm.createFurtherWindows();
     frm.show();
-    tellMissingNetworkRights(platform::canChangeRoutes(), options.demo, &frm);
+    tellMissingNetworkRights(session.context, platform::canChangeRoutes(), options.demo, &frm);
     return app.exec();
 }
 
@@ -129,7 +131,6 @@ int clientMain(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    setAppTitle(QStringLiteral("塔沃加速器 v8.1"));
     // Hiding the window to the tray is not an exit; the only way out is the exit path.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::SingleInstance instance(runtimeDir, machineHive);
@@ -141,12 +142,13 @@ int clientMain(int argc, char** argv) {
         printTo(stderr, QStringLiteral("vemoipclient: %1\n").arg(error));
         return kUsageError;
     }
-    cs().env = runtime.env();
     // Whatever a run that did not exit cleanly left changed is put back before anything else;
     // only the one client of the machine may do so, and a demo run's tables are in memory, so
     // the host's journal waits for the next real run.
     if (!options.demo)
-        HostJournal(cs().env.registry, HostTables(cs().env.netTables, cs().env.resolver)).undo();
+        HostJournal(runtime.env().registry,
+                    HostTables(runtime.env().netTables, runtime.env().resolver))
+            .undo();
     return runMainWindow(app, runtime, options, instance);
 }
 

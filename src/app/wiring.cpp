@@ -25,7 +25,10 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     wireLogin(frm);
     wireAccountDialogs(frm);
     AccountSession& account = frm.session().account;
-    frm.hooks.makeSessionTokens = [&account] { makeSessionTokens(account.tokens); };
+    const ClientContext& context = frm.session().context;
+    frm.hooks.makeSessionTokens = [&account, &context] {
+        makeSessionTokens(account.tokens, serviceOf(context.env));
+    };
     auto* preferences = new PreferencesHolder(&frm);
     built.preferences = &preferences->values;
     built.hostNetwork = wireHostNetwork(frm, built.preferences);

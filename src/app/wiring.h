@@ -34,7 +34,7 @@ struct Subsystems {
     Preferences* preferences = nullptr;  // the one copy, owned by the window
 };
 
-// The layers the handlers use that are not process-wide facilities of cs().env.
+// The layers only some handlers use, beside the client context every handler gets.
 struct HandlerLayers {
     platform::Icmp& icmp;
     platform::Dialer* dialer = nullptr;        // nullptr: the engine dials simulated

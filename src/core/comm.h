@@ -10,10 +10,16 @@
 
 namespace vemo {
 
+namespace platform {
+class Registry;
+}
+struct ServiceSettings;
+
 // (ok, IPv4 text); on failure (false, name unchanged).
 std::pair<bool, QString> hostToIp(const QString& name);
 
-QString getOsName();
+// The product name stored in the machine hive (or "") and the word size: "Debian 12 (64)".
+QString getOsName(platform::Registry* registry);
 bool isWin64();
 QString getPcName();
 QString getUserSid();
@@ -30,9 +36,10 @@ bool sidToText(const Sid& sid, QString* text, std::uint32_t* size);
 
 QString decodeBase64(const QString& text);
 QString blockSwap(const QString& text, int k);
-// Decoders under the schedules of the service settings in cs().env.service.
-QString decodeAddress(const QString& text);
-QString decodePassword(const QString& text);
+// Decoders under the schedules of the service settings; "" when none were loaded (there is no
+// schedule to decode with).
+QString decodeAddress(const QString& text, const ServiceSettings* service);
+QString decodePassword(const QString& text, const ServiceSettings* service);
 // The same with explicit schedules (the demo service and tests use these).
 QString decodeAddress(const QString& text, const std::array<int, 3>& schedule);
 QString decodePassword(const QString& text, const std::array<int, 4>& schedule, int drop);
@@ -42,12 +49,13 @@ QString deleteSpaces(const QString& text);
 // method types (U+3000, U+00A0) are part of the text.
 QString trimBlanks(const QString& text);
 
-// The client's web data folder: cs().env.webDataDir, or the default below $XDG_DATA_HOME.
-QString webDataFolder();
-QString getCookieDir();
+// The client's web data folder: configured (Env::webDataDir), or the default below
+// $XDG_DATA_HOME when that is "". The others work in that folder.
+QString webDataFolder(const QString& configured);
+QString getCookieDir(const QString& configured);
 // pattern must name files inside the web data folder; anything else is refused (false).
-bool deleteFiles(const QString& pattern);
-void clearCookies();
-void clearUrlCache();
+bool deleteFiles(const QString& configured, const QString& pattern);
+void clearCookies(const QString& configured);
+void clearUrlCache(const QString& configured);
 
 }  // namespace vemo

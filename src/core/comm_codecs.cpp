@@ -1,6 +1,5 @@
 // Text codecs shared with the account service: Base64, block swap, the address and password
 // decoders, MD5 and space removal.
-#include "core/client_state.h"
 #include "core/comm.h"
 #include "core/service_settings.h"
 #include "platform/crypto/md5.h"
@@ -63,13 +62,11 @@ QString decodePassword(const QString& text, const std::array<int, 4>& schedule, 
 
 // Without loaded service settings there is no schedule to decode with; the result is then ""
 // rather than text decoded under a made-up schedule.
-QString decodeAddress(const QString& text) {
-    const ServiceSettings* service = cs().env.service;
+QString decodeAddress(const QString& text, const ServiceSettings* service) {
     return service ? decodeAddress(text, service->addressSchedule) : QString();
 }
 
-QString decodePassword(const QString& text) {
-    const ServiceSettings* service = cs().env.service;
+QString decodePassword(const QString& text, const ServiceSettings* service) {
     return service ? decodePassword(text, service->passwordSchedule, service->passwordDrop)
                    : QString();
 }

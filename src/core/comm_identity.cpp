@@ -1,7 +1,6 @@
 // Name resolution and the machine identity reported at registration.
 #include <QStringList>
 
-#include "core/client_state.h"
 #include "core/comm.h"
 #include "core/registry_cursor.h"
 #include "core/stored_names.h"
@@ -29,10 +28,10 @@ bool isWin64() {
     return platform::is64BitMachine();
 }
 
-QString getOsName() {
+QString getOsName(platform::Registry* registry) {
     QString product;
     try {
-        RegistryCursor reg;
+        RegistryCursor reg(registry);
         reg.setRoot(stored::machineRoot);
         reg.openKey(stored::systemVersionKey, true);
         reg.setName(stored::productName);

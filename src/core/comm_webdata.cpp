@@ -1,29 +1,27 @@
 // Clearing the browser traces of the client's banner views before a line change.
-#include "core/client_state.h"
 #include "core/comm.h"
 #include "platform/webdata/webdata.h"
 
 namespace vemo {
 
-QString webDataFolder() {
-    const QString configured = cs().env.webDataDir;
+QString webDataFolder(const QString& configured) {
     return configured.isEmpty() ? platform::defaultWebDataDir() : configured;
 }
 
-QString getCookieDir() {
-    return platform::webCookiesDir(webDataFolder());
+QString getCookieDir(const QString& configured) {
+    return platform::webCookiesDir(webDataFolder(configured));
 }
 
-bool deleteFiles(const QString& pattern) {
-    return platform::deleteWebDataFiles(webDataFolder(), pattern);
+bool deleteFiles(const QString& configured, const QString& pattern) {
+    return platform::deleteWebDataFiles(webDataFolder(configured), pattern);
 }
 
-void clearCookies() {
-    deleteFiles(getCookieDir() + QStringLiteral("/*.txt"));
+void clearCookies(const QString& configured) {
+    deleteFiles(configured, getCookieDir(configured) + QStringLiteral("/*.txt"));
 }
 
-void clearUrlCache() {
-    const QString root = webDataFolder();
+void clearUrlCache(const QString& configured) {
+    const QString root = webDataFolder(configured);
     platform::clearWebDataFolder(root, platform::webCacheDir(root));
 }
 

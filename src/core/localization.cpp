@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QVariant>
 
-#include "core/client_state.h"
 #include "platform/chinese/chinese.h"
 
 namespace vemo {
@@ -109,43 +108,33 @@ void setComboText(QComboBox* combo, const QString& text) {
 
 }  // namespace
 
-QString loc(const QString& en, const QString& zh) {
-    switch (cs().languageId) {
-        case 2:
+QString localized(Language language, const QString& en, const QString& zh) {
+    switch (language) {
+        case Language::English:
             return en;
-        case 3:
+        case Language::Traditional:
             return platform::simpToTrad(zh);
         default:
             return zh;
     }
 }
 
-QString langSuffix() {
-    switch (cs().languageId) {
-        case 2:
+QString scriptSuffix(Language language) {
+    switch (language) {
+        case Language::English:
             return QStringLiteral("_en");
-        case 3:
+        case Language::Traditional:
             return QStringLiteral("_tw");
         default:
             return {};
     }
 }
 
-// Kept out of the application's display name: the windowing platforms append a display name to
-// every window title that does not already end with it.
-QString appTitle() {
-    return cs().appTitle;
-}
-
-void setAppTitle(const QString& title) {
-    cs().appTitle = title;
-}
-
-QString titleForLanguage(int languageId) {
-    switch (languageId) {
-        case 2:
+QString titleForLanguage(Language language) {
+    switch (language) {
+        case Language::English:
             return kEnglishTitle;
-        case 3:
+        case Language::Traditional:
             return platform::simpToTrad(kChineseTitle);
         default:
             return kChineseTitle;
@@ -159,22 +148,22 @@ std::span<const CaptionRow> mainCaptions() {
     return kMainCaptions;
 }
 
-QString captionFor(const CaptionRow& row, int languageId) {
-    switch (languageId) {
-        case 2:
+QString captionFor(const CaptionRow& row, Language language) {
+    switch (language) {
+        case Language::English:
             return QString::fromUtf16(row.en);
-        case 3:
+        case Language::Traditional:
             return platform::simpToTrad(QString::fromUtf16(row.trad ? row.trad : row.zh));
         default:
             return QString::fromUtf16(row.zh);
     }
 }
 
-void applyCaptions(QObject* root, std::span<const CaptionRow> table, int languageId) {
-    if (languageId == 0) return;
+void applyCaptions(QObject* root, std::span<const CaptionRow> table, Language language) {
+    if (language == Language::Unchosen) return;
     for (const CaptionRow& row : table) {
         if (QObject* control = findControl(root, QString::fromLatin1(row.control)))
-            setCaption(control, row.column, captionFor(row, languageId));
+            setCaption(control, row.column, captionFor(row, language));
     }
 }
 

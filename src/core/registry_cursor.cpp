@@ -1,11 +1,8 @@
 #include "core/registry_cursor.h"
 
-#include "core/client_state.h"
-
 namespace vemo {
 
-RegistryCursor::RegistryCursor(platform::Registry* registry)
-    : registry_(registry ? registry : cs().env.registry) {}
+RegistryCursor::RegistryCursor(platform::Registry* registry) : registry_(registry) {}
 
 void RegistryCursor::setRoot(platform::RegRoot root) {
     root_ = root;

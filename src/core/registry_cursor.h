@@ -10,10 +10,10 @@
 
 namespace vemo {
 
-// Registry cursor over cs().env.registry (or the registry given).
+// Registry cursor over the registry given (none: every read and write raises RegistryError).
 class RegistryCursor : public HeldText {
   public:
-    explicit RegistryCursor(platform::Registry* registry = nullptr);
+    explicit RegistryCursor(platform::Registry* registry);
 
     void setRoot(platform::RegRoot root);
     void openKey(const QString& path, bool create);

@@ -4,7 +4,7 @@
 #include <future>
 #include <utility>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "lines/line_record.h"
 #include "platform/prompts/prompts.h"
@@ -13,11 +13,11 @@ namespace vemo {
 
 namespace {
 
-QString runningCaption() {
-    return loc(QStringLiteral("Pause Speed"), QStringLiteral("暂停测速"));
+QString runningCaption(Language language) {
+    return localized(language, QStringLiteral("Pause Speed"), QStringLiteral("暂停测速"));
 }
-QString idleCaption() {
-    return loc(QStringLiteral("Bat Speed"), QStringLiteral("批量测速"));
+QString idleCaption(Language language) {
+    return localized(language, QStringLiteral("Bat Speed"), QStringLiteral("批量测速"));
 }
 
 }  // namespace
@@ -26,13 +26,15 @@ QString batchDelayText(std::int64_t roundTripMs) {
     return QString::number(roundTripMs * 9 / 10);
 }
 
-BatchLatencyTest::BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp,
-                                   SharedFlag& running, QObject* parent)
-    : BatchLatencyTest(view, icmp, running, Settings{}, parent) {}
+BatchLatencyTest::BatchLatencyTest(const ClientContext& context, BatchLatencyView& view,
+                                   platform::Icmp& icmp, SharedFlag& running, QObject* parent)
+    : BatchLatencyTest(context, view, icmp, running, Settings{}, parent) {}
 
-BatchLatencyTest::BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp,
-                                   SharedFlag& running, Settings settings, QObject* parent)
+BatchLatencyTest::BatchLatencyTest(const ClientContext& context, BatchLatencyView& view,
+                                   platform::Icmp& icmp, SharedFlag& running, Settings settings,
+                                   QObject* parent)
     : QObject(parent),
+      context_(context),
       view_(view),
       icmp_(icmp),
       running_(running),
@@ -55,11 +57,11 @@ void BatchLatencyTest::toggleBatchTest() {
         view_.focusLineCombo();
         return;
     }
-    if (view_.speedCaption() != runningCaption()) {
+    if (view_.speedCaption() != runningCaption(context_.ui.language)) {
         view_.sortByLatency();
         running_ = true;
         startBatchThread();
-        view_.setSpeedCaption(runningCaption());
+        view_.setSpeedCaption(runningCaption(context_.ui.language));
         view_.setSortTimerEnabled(true);
         return;
     }
@@ -69,7 +71,7 @@ void BatchLatencyTest::toggleBatchTest() {
 
 void BatchLatencyTest::stopBatchTest() {
     running_ = false;
-    view_.setSpeedCaption(idleCaption());
+    view_.setSpeedCaption(idleCaption(context_.ui.language));
     wake_.notify_all();
     // Tasks not started yet would only ping to write nothing.
     pool_->dropPending();
@@ -189,18 +191,20 @@ void BatchLatencyTest::writeResult(const std::weak_ptr<LineRecord>& line,
     if (result.status == platform::EchoStatus::Reply) {
         view_.writeLatency(record, batchDelayText(result.elapsedMs()), record->lostTimes);
     } else {
-        view_.writeLatency(record, loc(QStringLiteral("Unknown"), QStringLiteral("禁ping")),
+        view_.writeLatency(record,
+                           context_.ui.text(QStringLiteral("Unknown"), QStringLiteral("禁ping")),
                            record->lostTimes + 1);
     }
 }
 
 void BatchLatencyTest::tellNoSocketOnce() {
     if (std::exchange(noSocketTold_, true)) return;
-    platform::Prompts* prompts = cs().env.prompts;
+    platform::Prompts* prompts = context_.env.prompts;
     if (!prompts) return;
     prompts->message(
-        nullptr, platform::PromptIcon::Warning, appTitle(),
-        loc(QStringLiteral("Latency cannot be tested: this computer does not let the client send "
+        nullptr, platform::PromptIcon::Warning, context_.ui.title,
+        context_.ui.text(
+            QStringLiteral("Latency cannot be tested: this computer does not let the client send "
                            "ICMP echo requests. Run it as root, or allow ping sockets for your "
                            "group (sysctl net.ipv4.ping_group_range)."),
             QStringLiteral(

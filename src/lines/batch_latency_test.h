@@ -22,6 +22,8 @@
 
 namespace vemo {
 
+struct ClientContext;
+
 // The latency text of a round-trip time: 90 % of it, truncated (100 ms shows 90).
 QString batchDelayText(std::int64_t roundTripMs);
 
@@ -38,10 +40,10 @@ class BatchLatencyTest : public QObject {
     };
 
     // running says whether the test runs; the catalogue reads it, the exit path clears it.
-    BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, SharedFlag& running,
-                     QObject* parent = nullptr);
-    BatchLatencyTest(BatchLatencyView& view, platform::Icmp& icmp, SharedFlag& running,
-                     Settings settings, QObject* parent = nullptr);
+    BatchLatencyTest(const ClientContext& context, BatchLatencyView& view, platform::Icmp& icmp,
+                     SharedFlag& running, QObject* parent = nullptr);
+    BatchLatencyTest(const ClientContext& context, BatchLatencyView& view, platform::Icmp& icmp,
+                     SharedFlag& running, Settings settings, QObject* parent = nullptr);
     // Ends the batch thread and waits for the pings in flight.
     ~BatchLatencyTest() override;
 
@@ -75,6 +77,7 @@ class BatchLatencyTest : public QObject {
     void writeResult(const std::weak_ptr<LineRecord>& line, const platform::EchoResult& result);
     void tellNoSocketOnce();
 
+    const ClientContext& context_;
     BatchLatencyView& view_;
     platform::Icmp& icmp_;
     SharedFlag& running_;

@@ -9,7 +9,7 @@
 
 #include "account/account_session.h"
 #include "core/blocking_call.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "core/stored_names.h"
 #include "lines/line_catalogue.h"
@@ -27,8 +27,7 @@ namespace vemo {
 namespace {
 
 // A saved combo index: 0 when missing or "-1"; nothing when it is not a decimal integer.
-std::optional<int> savedIndex(const QString& name) {
-    platform::Registry* registry = cs().env.registry;
+std::optional<int> savedIndex(platform::Registry* registry, const QString& name) {
     if (!registry) return 0;
     registry->openKey(stored::machineRoot, stored::machineKey, true);
     const auto value = registry->readValue(stored::machineRoot, stored::machineKey, name);
@@ -46,9 +45,11 @@ bool selects(const QComboBox* combo, int index) {
 
 }  // namespace
 
-Catalogue::Catalogue(const AccountSession& session, LineCatalogue& lines, const Controls& controls,
-                     LineTreeView* tree, QObject* parent)
+Catalogue::Catalogue(const ClientContext& context, const AccountSession& session,
+                     LineCatalogue& lines, const Controls& controls, LineTreeView* tree,
+                     QObject* parent)
     : QObject(parent),
+      context_(context),
       session_(session),
       lines_(lines),
       c_(controls),
@@ -68,7 +69,8 @@ const LineStore& Catalogue::store() const {
 }
 
 void Catalogue::showMessage(platform::PromptIcon icon, const QString& text) const {
-    if (cs().env.prompts) cs().env.prompts->message(c_.window, icon, appTitle(), text);
+    if (context_.env.prompts)
+        context_.env.prompts->message(c_.window, icon, context_.ui.title, text);
 }
 
 void Catalogue::setAreas() {
@@ -86,11 +88,11 @@ void Catalogue::setLines(const QString& area) {
 }
 
 bool Catalogue::restoreSavedChoice() {
-    const std::optional<int> area = savedIndex(stored::lastArea);
+    const std::optional<int> area = savedIndex(context_.env.registry, stored::lastArea);
     if (!area) return false;
     c_.areaCombo->setCurrentIndex(selects(c_.areaCombo, *area) ? *area : -1);
     setLines(c_.areaCombo->currentText());
-    const std::optional<int> line = savedIndex(stored::lastLine);
+    const std::optional<int> line = savedIndex(context_.env.registry, stored::lastLine);
     if (!line) return false;
     c_.lineCombo->setCurrentIndex(selects(c_.lineCombo, *line) ? *line : -1);
     if (!selects(c_.areaCombo, *area)) return false;
@@ -133,21 +135,25 @@ void Catalogue::openCatalogue() {
 Catalogue::Fill Catalogue::fillLineTree(const QString& area, const QString& filter, bool quiet) {
     if (lines_.batchTesting) {
         showMessage(platform::PromptIcon::Information,
-                    loc(QStringLiteral("please close bat speed"), QStringLiteral("请先关闭测速")));
+                    context_.ui.text(QStringLiteral("please close bat speed"),
+                                     QStringLiteral("请先关闭测速")));
         return Fill::Refused;
     }
     model_->clear();
-    LineFill lines = collectLines(store(), area, filter);
+    LineFill lines =
+        collectLines(store(), area, filter, {context_.env.service, context_.ui.language});
     if (!lines.hadEntries()) return Fill::NoEntries;
     model_->setRecords(std::move(lines.records));
     if (!lines.broken()) return Fill::Filled;
     if (!quiet)
-        showMessage(platform::PromptIcon::Warning,
-                    loc(QStringLiteral("The line \"%1\" in the server list is damaged (its L2TP "
-                                       "field is not a number); the lines after it are not shown"),
-                        QStringLiteral("服务器列表中的线路“%1”已损坏（L2TP 字段不是数字），"
-                                       "其后的线路未显示"))
-                        .arg(*lines.brokenLine));
+        showMessage(
+            platform::PromptIcon::Warning,
+            context_.ui
+                .text(QStringLiteral("The line \"%1\" in the server list is damaged (its L2TP "
+                                     "field is not a number); the lines after it are not shown"),
+                      QStringLiteral("服务器列表中的线路“%1”已损坏（L2TP 字段不是数字），"
+                                     "其后的线路未显示"))
+                .arg(*lines.brokenLine));
     return Fill::Broken;
 }
 
@@ -180,18 +186,18 @@ void Catalogue::openAreaBarItemWithFilter(const QString& caption) {
 }
 
 void Catalogue::refreshLines() {
-    const DownloadedLineList downloaded =
-        downloadLineList(LineListRequest::Refresh, session_, session_.userName);
+    const DownloadedLineList downloaded = downloadLineList(LineListRequest::Refresh, session_,
+                                                           session_.userName, context_.ui.language);
     const std::shared_ptr<LineStore>& fresh = downloaded.store;
     QCoreApplication::processEvents();
     if (fresh->oversized()) {
-        showLineListTooLarge(c_.window);
+        showLineListTooLarge(context_, c_.window);
         return;
     }
     // No reply, or one without a single area (a captive portal's page): not a list, so the
     // current one stays rather than being emptied.
     if (fresh->isEmpty()) {
-        showLineListUnavailable(c_.window);
+        showLineListUnavailable(context_, c_.window);
         return;
     }
     lines_.store = fresh;

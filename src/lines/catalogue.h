@@ -18,6 +18,7 @@ class QWidget;
 namespace vemo {
 
 struct AccountSession;
+struct ClientContext;
 struct LineCatalogue;
 class LineStore;
 class LineTreeModel;
@@ -38,8 +39,8 @@ class Catalogue : public QObject {
 
     // Shows lines's list; a refresh asks session's account server for session's user's list
     // and replaces it.
-    Catalogue(const AccountSession& session, LineCatalogue& lines, const Controls& controls,
-              LineTreeView* tree, QObject* parent = nullptr);
+    Catalogue(const ClientContext& context, const AccountSession& session, LineCatalogue& lines,
+              const Controls& controls, LineTreeView* tree, QObject* parent = nullptr);
 
     // First show: the lists and the tree, the last area and line restored.
     void openCatalogue();
@@ -74,6 +75,7 @@ class Catalogue : public QObject {
     Fill changeArea(const QString& filter);
     void showMessage(platform::PromptIcon icon, const QString& text) const;
 
+    const ClientContext& context_;
     const AccountSession& session_;
     LineCatalogue& lines_;
     Controls c_;

@@ -9,22 +9,25 @@
 namespace vemo {
 
 std::shared_ptr<LineRecord> makeLineRecord(const QString& name,
-                                           const std::array<QString, 5>& fields) {
+                                           const std::array<QString, 5>& fields,
+                                           const LineReading& reading) {
     bool isInteger = false;
     const int l2tp = fields[2].toInt(&isInteger, 10);
     if (!isInteger) return nullptr;
     auto record = std::make_shared<LineRecord>();
     record->name = name;
-    record->ip = decodeAddress(fields[0]);
+    record->ip = decodeAddress(fields[0], reading.service);
     record->delay = QStringLiteral("NA");
     record->onlineRate = fields[1];
-    record->l2tpStatus = l2tp == 1 ? loc(QStringLiteral("yes"), QStringLiteral("支持"))
-                                   : loc(QStringLiteral("-"), QStringLiteral("不支持"));
+    record->l2tpStatus =
+        l2tp == 1 ? localized(reading.language, QStringLiteral("yes"), QStringLiteral("支持"))
+                  : localized(reading.language, QStringLiteral("-"), QStringLiteral("不支持"));
     record->markNum = fields[3];
     return record;
 }
 
-LineFill collectLines(const LineStore& store, const QString& area, const QString& filter) {
+LineFill collectLines(const LineStore& store, const QString& area, const QString& filter,
+                      const LineReading& reading) {
     LineFill fill;
     const auto& entries = store.entries(area);
     fill.keys.reserve(static_cast<qsizetype>(entries.size()));
@@ -35,7 +38,7 @@ LineFill collectLines(const LineStore& store, const QString& area, const QString
         if (value.isEmpty()) continue;
         const auto fields = splitFive(value, QStringLiteral(","));
         if (!filter.isEmpty() && !entry.key.contains(filter, Qt::CaseSensitive)) continue;
-        auto record = makeLineRecord(entry.key, fields);
+        auto record = makeLineRecord(entry.key, fields, reading);
         if (!record) {
             fill.brokenLine = entry.key;
             break;

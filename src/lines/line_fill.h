@@ -9,10 +9,13 @@
 #include <optional>
 #include <vector>
 
+#include "core/localization.h"
+
 namespace vemo {
 
 class LineStore;
 struct LineRecord;
+struct ServiceSettings;
 
 struct LineFill {
     std::vector<std::shared_ptr<LineRecord>> records;  // the nodes, in document order
@@ -24,13 +27,22 @@ struct LineFill {
     bool broken() const { return brokenLine.has_value(); }
 };
 
+// How a line's fields read: the address under the service's schedule, the L2TP column in the
+// window's language.
+struct LineReading {
+    const ServiceSettings* service = nullptr;
+    Language language = Language::Unchosen;
+};
+
 // The node of one line from its name and its value's fields (splitFive on ","); nothing when the
 // L2TP field is not an integer.
 std::shared_ptr<LineRecord> makeLineRecord(const QString& name,
-                                           const std::array<QString, 5>& fields);
+                                           const std::array<QString, 5>& fields,
+                                           const LineReading& reading);
 
 // The lines of area whose name contains filter (case-sensitive; an empty filter takes all);
 // lines with an empty value are listed in keys but get no record.
-LineFill collectLines(const LineStore& store, const QString& area, const QString& filter);
+LineFill collectLines(const LineStore& store, const QString& area, const QString& filter,
+                      const LineReading& reading);
 
 }  // namespace vemo

@@ -5,12 +5,15 @@
 #include <QString>
 #include <memory>
 
+#include "core/localization.h"
+
 class QWidget;
 
 namespace vemo {
 
 class LineStore;
 struct AccountSession;
+struct ClientContext;
 
 enum class LineListRequest {
     Login,    // vpnlist: the list of a fresh session
@@ -24,12 +27,13 @@ struct DownloadedLineList {
 
 // user's list from the session's main account server, with the session's view token. Called
 // on the UI thread; blocks it without freezing it.
+// The script's language variant is the window's.
 DownloadedLineList downloadLineList(LineListRequest request, const AccountSession& session,
-                                    const QString& user);
+                                    const QString& user, Language language);
 
 // The refresh failure: no reply, or a reply that holds no area (a portal's page, say).
-void showLineListUnavailable(QWidget* window);
+void showLineListUnavailable(const ClientContext& context, QWidget* window);
 // A list with more areas and lines than the window can list; it is not taken.
-void showLineListTooLarge(QWidget* window);
+void showLineListTooLarge(const ClientContext& context, QWidget* window);
 
 }  // namespace vemo

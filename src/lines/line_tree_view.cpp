@@ -29,8 +29,9 @@ Qt::SortOrder opposite(Qt::SortOrder order) {
 
 }  // namespace
 
-LineTreeView::LineTreeView(const Controls& controls, LineTreeModel* model)
-    : QObject(controls.lineTree), c_(controls), model_(model) {
+LineTreeView::LineTreeView(const InterfaceLanguage& ui, const Controls& controls,
+                           LineTreeModel* model)
+    : QObject(controls.lineTree), ui_(ui), c_(controls), model_(model) {
     model_->setParent(c_.lineTree);
     setUpView();
     connectSignals();
@@ -126,7 +127,7 @@ void LineTreeView::copyLineName() {
 void LineTreeView::showLineLabel() {
     if (!c_.lineLabel) return;
     // Only the fixed words follow the language; the line name is shown as the server sent it.
-    c_.lineLabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
+    c_.lineLabel->setText(ui_.text(QStringLiteral("Line:"), QStringLiteral("当前节点：")) +
                           c_.lineCombo->currentText());
 }
 

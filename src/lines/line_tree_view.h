@@ -14,6 +14,7 @@ class QTreeView;
 namespace vemo {
 
 class LineTreeModel;
+struct InterfaceLanguage;
 
 class LineTreeView : public QObject {
     Q_OBJECT
@@ -34,7 +35,8 @@ class LineTreeView : public QObject {
     };
 
     // Installs model into lineTree (the view keeps the model; both live as long as lineTree).
-    LineTreeView(const Controls& controls, LineTreeModel* model);
+    // The line label's words follow ui's language.
+    LineTreeView(const InterfaceLanguage& ui, const Controls& controls, LineTreeModel* model);
 
     Commands commands;
 
@@ -59,6 +61,7 @@ class LineTreeView : public QObject {
     void setUpView();
     void connectSignals();
 
+    const InterfaceLanguage& ui_;
     Controls c_;
     LineTreeModel* model_;
     // Compared by address only: events reach the filter while lineTree is being destroyed.

@@ -7,7 +7,8 @@
 
 namespace vemo {
 
-SpeedTestDialog::SpeedTestDialog(QWidget* parent) : QDialog(parent) {
+SpeedTestDialog::SpeedTestDialog(const InterfaceLanguage& ui, QWidget* parent)
+    : QDialog(parent), ui_(ui) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("速度测试"));
     setFixedSize(254, 205);
@@ -24,8 +25,8 @@ SpeedTestDialog::SpeedTestDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void SpeedTestDialog::relabel() {
-    setWindowTitle(loc(QStringLiteral("Test Speed"), QStringLiteral("速度测试")));
-    retryButton->setText(loc(QStringLiteral("Retry Test"), QStringLiteral("重新测试")));
+    setWindowTitle(ui_.text(QStringLiteral("Test Speed"), QStringLiteral("速度测试")));
+    retryButton->setText(ui_.text(QStringLiteral("Retry Test"), QStringLiteral("重新测试")));
 }
 
 void SpeedTestDialog::retry() {

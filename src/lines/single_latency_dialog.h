@@ -9,10 +9,13 @@ class QPushButton;
 
 namespace vemo {
 
+struct InterfaceLanguage;
+
 class SpeedTestDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit SpeedTestDialog(QWidget* parent = nullptr);
+    // Captioned in ui's language each time it is shown.
+    explicit SpeedTestDialog(const InterfaceLanguage& ui, QWidget* parent = nullptr);
 
     // Captions by the current language.
     void relabel();
@@ -27,6 +30,9 @@ class SpeedTestDialog : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    const InterfaceLanguage& ui_;
 };
 
 }  // namespace vemo

@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/comm.h"
 #include "core/held_text.h"
 #include "core/localization.h"
@@ -33,8 +33,9 @@ QString icmpReplyLine(const QString& name, std::int64_t roundTripMs) {
     return QStringLiteral("%1:  time%2%3 ms").arg(name, marker).arg(roundTripMs);
 }
 
-SingleLatencyTest::SingleLatencyTest(SingleLatencyView& view, platform::Icmp& icmp, QObject* parent)
-    : QObject(parent), view_(view), icmp_(icmp) {}
+SingleLatencyTest::SingleLatencyTest(const ClientContext& context, SingleLatencyView& view,
+                                     platform::Icmp& icmp, QObject* parent)
+    : QObject(parent), context_(context), view_(view), icmp_(icmp) {}
 
 SingleLatencyTest::~SingleLatencyTest() {
     // Deleted from inside a series (the window closing while a request waits): the request
@@ -45,7 +46,7 @@ SingleLatencyTest::~SingleLatencyTest() {
 
 void SingleLatencyTest::createDialog() {
     if (dialog_) return;
-    dialog_ = new SpeedTestDialog(view_.mainWindow());
+    dialog_ = new SpeedTestDialog(context_.ui, view_.mainWindow());
     connect(dialog_, &SpeedTestDialog::retryRequested, this, &SingleLatencyTest::startSingleTest);
 }
 
@@ -74,10 +75,11 @@ void SingleLatencyTest::runSeries() {
     }
     const QString value = view_.lineValue(line);
     if (value.isEmpty()) {
-        warn(loc(QStringLiteral("Error occurred, please close the program to run"),
-                 QStringLiteral("发生错误，请关闭程序再重新运行")));
+        warn(context_.ui.text(QStringLiteral("Error occurred, please close the program to run"),
+                              QStringLiteral("发生错误，请关闭程序再重新运行")));
     }
-    const QString address = decodeAddress(splitFive(value, QStringLiteral(","))[0]);
+    const QString address =
+        decodeAddress(splitFive(value, QStringLiteral(","))[0], context_.env.service);
 
     createDialog();
     dialog_->replyList->clear();
@@ -99,8 +101,8 @@ void SingleLatencyTest::runSeries() {
 void SingleLatencyTest::showEchoReply(const platform::EchoResult& result) {
     const QString text = view_.lineText();
     if (text.isEmpty()) {
-        warn(loc(QStringLiteral("The error occurred, please retry"),
-                 QStringLiteral("发生错误，请关闭程序再重新运行")));
+        warn(context_.ui.text(QStringLiteral("The error occurred, please retry"),
+                              QStringLiteral("发生错误，请关闭程序再重新运行")));
     }
     const QString name = splitFive(text, QStringLiteral(","))[0];
     createDialog();
@@ -126,8 +128,9 @@ platform::EchoResult SingleLatencyTest::echoWhileServing(const platform::EchoReq
 }
 
 void SingleLatencyTest::warn(const QString& text) {
-    if (platform::Prompts* prompts = cs().env.prompts) {
-        prompts->message(view_.mainWindow(), platform::PromptIcon::Warning, appTitle(), text);
+    if (platform::Prompts* prompts = context_.env.prompts) {
+        prompts->message(view_.mainWindow(), platform::PromptIcon::Warning, context_.ui.title,
+                         text);
     }
 }
 

@@ -19,6 +19,8 @@ namespace vemo {
 // 1000 ms on.
 QString icmpReplyLine(const QString& name, std::int64_t roundTripMs);
 
+struct ClientContext;
+
 class SingleLatencyTest : public QObject {
     Q_OBJECT
   public:
@@ -26,7 +28,8 @@ class SingleLatencyTest : public QObject {
     static constexpr int receiveTimeoutMs = 1000;
     static constexpr int packetSize = 32;  // ICMP header and payload
 
-    SingleLatencyTest(SingleLatencyView& view, platform::Icmp& icmp, QObject* parent = nullptr);
+    SingleLatencyTest(const ClientContext& context, SingleLatencyView& view, platform::Icmp& icmp,
+                      QObject* parent = nullptr);
     ~SingleLatencyTest() override;
 
     // Creates the dialog (once, at start-up; the first test creates it otherwise).
@@ -50,6 +53,7 @@ class SingleLatencyTest : public QObject {
     platform::EchoResult echoWhileServing(const platform::EchoRequest& request);
     void warn(const QString& text);
 
+    const ClientContext& context_;
     SingleLatencyView& view_;
     platform::Icmp& icmp_;
     QPointer<SpeedTestDialog> dialog_;

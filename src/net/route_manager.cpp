@@ -131,10 +131,12 @@ void RouteManager::buildDnsServerRoutes() {
 void RouteManager::loadModeRoutes(const QString& modeName) {
     if (modeName.isEmpty()) return;
     clearList(modeRoutes);
-    const int lang = language();
+    const Language lang = language();
     const QString allGames = QStringLiteral("全部游戏");
-    if (lang == 2 && modeName == QStringLiteral("global")) return;
-    if (lang == 3 && (modeName == allGames || modeName == platform::simpToTrad(allGames))) return;
+    if (lang == Language::English && modeName == QStringLiteral("global")) return;
+    if (lang == Language::Traditional &&
+        (modeName == allGames || modeName == platform::simpToTrad(allGames)))
+        return;
     QString address = tunnelAddress();
     if (!modeRouteStore) return;
     auto values = modeRouteStore(modeName);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/localization.h"
 #include "platform/netlink/net_tables.h"
 
 namespace vemo {
@@ -51,7 +52,7 @@ class RouteManager {
         std::function<QString()> tunnelAddress;    // client-side address of the connection
         std::function<QString()> relayAddress;     // the session's direct (relay) address
         std::function<bool()> cutOffLocalNetwork;  // the preference to stop the local network
-        std::function<int()> language;  // the interface language (mode names depend on it)
+        std::function<Language()> language;  // the interface language (mode names depend on it)
         // A change of the last step was left out for want of its record: tell the user once.
         std::function<void()> reportUnrecordedChange;
     };
@@ -124,7 +125,7 @@ class RouteManager {
     bool cutOffLocalNetwork() const {
         return inputs_.cutOffLocalNetwork && inputs_.cutOffLocalNetwork();
     }
-    int language() const { return inputs_.language ? inputs_.language() : 0; }
+    Language language() const { return inputs_.language ? inputs_.language() : Language::Unchosen; }
 
     const HostTables& tables_;
     DnsManager& dns_;

@@ -9,17 +9,17 @@ namespace vemo {
 namespace {
 
 struct IntervalMessages {
-    QString (*empty)();
-    QString (*notWhole)();
-    QString (*tooShort)();
+    QString (*empty)(Language);
+    QString (*notWhole)(Language);
+    QString (*tooShort)(Language);
 };
 
 std::optional<QString> intervalRefusal(const QString& text, int shortest,
-                                       const IntervalMessages& messages) {
-    if (text.isEmpty()) return messages.empty();
+                                       const IntervalMessages& messages, Language language) {
+    if (text.isEmpty()) return messages.empty(language);
     const std::optional<int> seconds = intervalSeconds(text);
-    if (!seconds) return messages.notWhole();
-    if (*seconds < shortest) return messages.tooShort();
+    if (!seconds) return messages.notWhole(language);
+    if (*seconds < shortest) return messages.tooShort(language);
     return std::nullopt;
 }
 
@@ -34,16 +34,18 @@ std::optional<int> intervalSeconds(const QString& text) {
     return seconds;
 }
 
-std::optional<QString> preferenceRefusal(const PreferenceValues& values) {
-    if (values.lineChangeOn && values.redialOn) return bothSwitchesMessage();
+std::optional<QString> preferenceRefusal(const PreferenceValues& values, Language language) {
+    if (values.lineChangeOn && values.redialOn) return bothSwitchesMessage(language);
     if (auto refusal =
             intervalRefusal(values.lineChangeSeconds, kShortestLineChangeSeconds,
                             {lineChangeIntervalEmptyMessage, lineChangeIntervalNotWholeMessage,
-                             lineChangeIntervalTooShortMessage}))
+                             lineChangeIntervalTooShortMessage},
+                            language))
         return refusal;
     return intervalRefusal(
         values.redialSeconds, kShortestRedialSeconds,
-        {redialIntervalEmptyMessage, redialIntervalNotWholeMessage, redialIntervalTooShortMessage});
+        {redialIntervalEmptyMessage, redialIntervalNotWholeMessage, redialIntervalTooShortMessage},
+        language);
 }
 
 }  // namespace vemo

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/localization.h"
 #include "settings/preference_values.h"
 
 namespace vemo {
@@ -22,6 +23,6 @@ std::optional<int> intervalSeconds(const QString& text);
 // The message of the first check the values fail, in this order: both switches on, the line
 // change interval, the redial interval (each empty, not a whole number, too short). Both
 // intervals are checked whatever their switches say. Nothing when every check passes.
-std::optional<QString> preferenceRefusal(const PreferenceValues& values);
+std::optional<QString> preferenceRefusal(const PreferenceValues& values, Language language);
 
 }  // namespace vemo

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "account/account_session.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
 #include "core/widget_placement.h"
@@ -60,7 +60,9 @@ void paintInactiveBorder(QLabel* label) {
 }  // namespace
 
 SettingsDialog::SettingsDialog(Layers layers, QWidget* parent)
-    : QDialog(parent), layers_(layers), preferences_(layers.hotkey, layers.preferences) {
+    : QDialog(parent),
+      layers_(layers),
+      preferences_(layers.client->env.registry, layers.hotkey, layers.preferences) {
     setObjectName(QStringLiteral("TForm7"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -72,7 +74,7 @@ SettingsDialog::SettingsDialog(Layers layers, QWidget* parent)
     buildDnsGroup();
     buildButtons();
     // The designed captions are the Simplified Chinese ones.
-    applyCaptions(this, settingsCaptions(), 1);
+    applyCaptions(this, settingsCaptions(), Language::Simplified);
     setWindowTitle(QStringLiteral("高级设置"));
     loadPreferences();
 }
@@ -197,8 +199,8 @@ void SettingsDialog::showEvent(QShowEvent* event) {
 }
 
 void SettingsDialog::prepareForShow() {
-    setWindowTitle(settingsTitle());
-    applyCaptions(this, settingsCaptions(), cs().languageId);
+    setWindowTitle(settingsTitle(language()));
+    applyCaptions(this, settingsCaptions(), language());
     const bool lineChangeOffered = layers_.account && layers_.account->lineChangeOffered;
     lineChangeGroup->setVisible(lineChangeOffered);
     hotkeyGroup->setVisible(lineChangeOffered);
@@ -243,7 +245,7 @@ void SettingsDialog::lockWhileConnected() {
 void SettingsDialog::confirm() {
     if (!applyChosenDns()) return;
     const PreferenceValues chosen = values();
-    if (const std::optional<QString> refusal = preferenceRefusal(chosen)) {
+    if (const std::optional<QString> refusal = preferenceRefusal(chosen, language())) {
         warn(*refusal);
         return;
     }
@@ -256,18 +258,23 @@ bool SettingsDialog::applyChosenDns() {
         case DnsOutcome::Done:
             return true;
         case DnsOutcome::CustomEmpty:
-            warn(emptyDnsMessage());
+            warn(emptyDnsMessage(language()));
             return false;
         case DnsOutcome::CustomNotAddresses:
-            warn(dnsNotAddressesMessage());
+            warn(dnsNotAddressesMessage(language()));
             return false;
     }
     return false;
 }
 
+Language SettingsDialog::language() const {
+    return layers_.client->ui.language;
+}
+
 void SettingsDialog::warn(const QString& text) {
-    if (cs().env.prompts)
-        cs().env.prompts->message(this, platform::PromptIcon::Warning, appTitle(), text);
+    if (layers_.client->env.prompts)
+        layers_.client->env.prompts->message(this, platform::PromptIcon::Warning,
+                                             layers_.client->ui.title, text);
 }
 
 }  // namespace vemo

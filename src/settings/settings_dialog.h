@@ -9,6 +9,7 @@
 #include <array>
 #include <utility>
 
+#include "core/localization.h"
 #include "settings/dns_choice.h"
 #include "settings/preference_values.h"
 #include "settings/stored_preferences.h"
@@ -24,6 +25,7 @@ class QRadioButton;
 namespace vemo {
 
 struct AccountSession;
+struct ClientContext;
 struct ConnectionState;
 class DnsManager;
 class HotkeyRegistration;
@@ -35,6 +37,7 @@ class SettingsDialog : public QDialog {
     // What the dialog changes besides the stored preferences; either may be nullptr (then the
     // DNS choice or the hotkey changes nothing).
     struct Layers {
+        const ClientContext* client = nullptr;  // the registry, prompts and language
         DnsManager* dns = nullptr;
         HotkeyRegistration* hotkey = nullptr;
         Preferences* preferences = nullptr;           // the copy the engine reads, kept current
@@ -109,6 +112,8 @@ class SettingsDialog : public QDialog {
     bool applyChosenDns();
     void warn(const QString& text);
     std::array<std::pair<QRadioButton*, DnsChoice>, 7> dnsRadios() const;
+
+    Language language() const;
 
     Layers layers_;
     StoredPreferences preferences_;

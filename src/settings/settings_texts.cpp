@@ -53,8 +53,8 @@ std::span<const CaptionRow> settingsCaptions() {
     return kSettingsCaptions;
 }
 
-QString settingsTitle() {
-    return loc(QStringLiteral("Advanced settings"), QStringLiteral("高级设置"));
+QString settingsTitle(Language language) {
+    return localized(language, QStringLiteral("Advanced settings"), QStringLiteral("高级设置"));
 }
 
 QString cutOffLocalNetworkHint() {
@@ -79,51 +79,59 @@ QString customDnsHint() {
     return QStringLiteral("输入你想设置的DNS服务器IP地址，2个地址之间用逗号分开");
 }
 
-QString emptyDnsMessage() {
-    return loc(QStringLiteral("DNS IP can not be empty"), QStringLiteral("DNS IP不能为空"));
+QString emptyDnsMessage(Language language) {
+    return localized(language, QStringLiteral("DNS IP can not be empty"),
+                     QStringLiteral("DNS IP不能为空"));
 }
 
-QString dnsNotAddressesMessage() {
-    return loc(QStringLiteral("DNS IP must be IPv4 addresses separated by commas, for example "
-                              "202.96.128.86,202.96.134.33"),
-               QStringLiteral("DNS IP必须是用逗号分开的IPv4地址，例如202.96.128.86,202.96.134.33"));
+QString dnsNotAddressesMessage(Language language) {
+    return localized(
+        language,
+        QStringLiteral("DNS IP must be IPv4 addresses separated by commas, for example "
+                       "202.96.128.86,202.96.134.33"),
+        QStringLiteral("DNS IP必须是用逗号分开的IPv4地址，例如202.96.128.86,202.96.134.33"));
 }
 
-QString bothSwitchesMessage() {
-    return loc(QStringLiteral("Auto redial and Auto Change IP cannot simultaneously enabled"),
-               QStringLiteral("自动换IP和自动重拨不能同时启用"));
+QString bothSwitchesMessage(Language language) {
+    return localized(language,
+                     QStringLiteral("Auto redial and Auto Change IP cannot simultaneously enabled"),
+                     QStringLiteral("自动换IP和自动重拨不能同时启用"));
 }
 
-QString lineChangeIntervalEmptyMessage() {
-    return loc(QStringLiteral("Interval can not be empty"), QStringLiteral("间隔时间不能为空"));
+QString lineChangeIntervalEmptyMessage(Language language) {
+    return localized(language, QStringLiteral("Interval can not be empty"),
+                     QStringLiteral("间隔时间不能为空"));
 }
 
-QString lineChangeIntervalNotWholeMessage() {
-    return loc(QStringLiteral("Interval must be a whole number of seconds, at most %1")
-                   .arg(kLongestIntervalSeconds),
-               QStringLiteral("间隔时间必须是不超过%1的整数秒").arg(kLongestIntervalSeconds));
+QString lineChangeIntervalNotWholeMessage(Language language) {
+    return localized(language,
+                     QStringLiteral("Interval must be a whole number of seconds, at most %1")
+                         .arg(kLongestIntervalSeconds),
+                     QStringLiteral("间隔时间必须是不超过%1的整数秒").arg(kLongestIntervalSeconds));
 }
 
-QString lineChangeIntervalTooShortMessage() {
-    return loc(QStringLiteral("Interval Time cannot be less than 30 seconds"),
-               QStringLiteral("间隔时间不能小于30秒"));
+QString lineChangeIntervalTooShortMessage(Language language) {
+    return localized(language, QStringLiteral("Interval Time cannot be less than 30 seconds"),
+                     QStringLiteral("间隔时间不能小于30秒"));
 }
 
-QString redialIntervalEmptyMessage() {
-    return loc(QStringLiteral("auto redial Interval can not be empty"),
-               QStringLiteral("自动重拨间隔时间不能为空"));
+QString redialIntervalEmptyMessage(Language language) {
+    return localized(language, QStringLiteral("auto redial Interval can not be empty"),
+                     QStringLiteral("自动重拨间隔时间不能为空"));
 }
 
-QString redialIntervalNotWholeMessage() {
-    return loc(
+QString redialIntervalNotWholeMessage(Language language) {
+    return localized(
+        language,
         QStringLiteral("auto redial Interval must be a whole number of seconds, at most %1")
             .arg(kLongestIntervalSeconds),
         QStringLiteral("自动重拨间隔时间必须是不超过%1的整数秒").arg(kLongestIntervalSeconds));
 }
 
-QString redialIntervalTooShortMessage() {
-    return loc(QStringLiteral("auto redial Interval Time cannot be less than 15 seconds"),
-               QStringLiteral("自动重拨间隔时间不能小于15秒"));
+QString redialIntervalTooShortMessage(Language language) {
+    return localized(language,
+                     QStringLiteral("auto redial Interval Time cannot be less than 15 seconds"),
+                     QStringLiteral("自动重拨间隔时间不能小于15秒"));
 }
 
 }  // namespace vemo

@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the settings dialog: its captions in the three languages, its hints and its
-// messages in the window's language (loc()).
+// messages in a language.
 
 #include <QString>
 #include <span>
@@ -11,7 +11,7 @@ namespace vemo {
 
 // The captions of the dialog's controls, found by objectName.
 std::span<const CaptionRow> settingsCaptions();
-QString settingsTitle();
+QString settingsTitle(Language language);
 
 // Hints, Chinese in every language.
 QString cutOffLocalNetworkHint();
@@ -19,14 +19,14 @@ QString secureDnsHint();
 QString customDnsHint();
 
 // Messages of the confirmation.
-QString emptyDnsMessage();
-QString dnsNotAddressesMessage();
-QString bothSwitchesMessage();
-QString lineChangeIntervalEmptyMessage();
-QString lineChangeIntervalNotWholeMessage();
-QString lineChangeIntervalTooShortMessage();
-QString redialIntervalEmptyMessage();
-QString redialIntervalNotWholeMessage();
-QString redialIntervalTooShortMessage();
+QString emptyDnsMessage(Language language);
+QString dnsNotAddressesMessage(Language language);
+QString bothSwitchesMessage(Language language);
+QString lineChangeIntervalEmptyMessage(Language language);
+QString lineChangeIntervalNotWholeMessage(Language language);
+QString lineChangeIntervalTooShortMessage(Language language);
+QString redialIntervalEmptyMessage(Language language);
+QString redialIntervalNotWholeMessage(Language language);
+QString redialIntervalTooShortMessage(Language language);
 
 }  // namespace vemo

@@ -13,8 +13,8 @@ namespace vemo {
 namespace {
 
 // The preferences key, opened (created when missing) for one group.
-RegistryCursor preferencesKey() {
-    RegistryCursor reg;
+RegistryCursor preferencesKey(platform::Registry* registry) {
+    RegistryCursor reg(registry);
     reg.setRoot(stored::userRoot);
     reg.openKey(stored::userKey, true);
     return reg;
@@ -78,8 +78,9 @@ const QStringList& hotkeyNames() {
     return names;
 }
 
-StoredPreferences::StoredPreferences(HotkeyRegistration* hotkey, Preferences* copy)
-    : hotkey_(hotkey), copy_(copy) {}
+StoredPreferences::StoredPreferences(platform::Registry* registry, HotkeyRegistration* hotkey,
+                                     Preferences* copy)
+    : registry_(registry), hotkey_(hotkey), copy_(copy) {}
 
 void StoredPreferences::load(PreferenceValues& values) {
     runGroup([&] { loadHotkey(values); });
@@ -95,7 +96,7 @@ void StoredPreferences::store(const PreferenceValues& values) {
 }
 
 void StoredPreferences::loadHotkey(PreferenceValues& values) {
-    RegistryCursor reg = preferencesKey();
+    RegistryCursor reg = preferencesKey(registry_);
     values.hotkeyClearsBrowserData = readSwitch(reg, stored::hotkeyClearsBrowserData);
     values.hotkeyOn = readSwitch(reg, stored::hotkeyOn);
     if (values.hotkeyOn) {
@@ -107,7 +108,7 @@ void StoredPreferences::loadHotkey(PreferenceValues& values) {
 }
 
 void StoredPreferences::loadLineChange(PreferenceValues& values) {
-    RegistryCursor reg = preferencesKey();
+    RegistryCursor reg = preferencesKey(registry_);
     values.lineChangeClearsBrowserData = readSwitch(reg, stored::lineChangeClearsBrowserData);
     values.lineChangeOn = readSwitch(reg, stored::lineChangeOn);
     if (values.lineChangeOn) values.lineChangeSeconds = readText(reg, stored::lineChangeSeconds);
@@ -115,14 +116,14 @@ void StoredPreferences::loadLineChange(PreferenceValues& values) {
 }
 
 void StoredPreferences::loadRedial(PreferenceValues& values) {
-    RegistryCursor reg = preferencesKey();
+    RegistryCursor reg = preferencesKey(registry_);
     values.redialOn = readSwitch(reg, stored::redialOn);
     if (values.redialOn) values.redialSeconds = readText(reg, stored::redialSeconds);
     mirrorRedial(values);
 }
 
 void StoredPreferences::loadOthers(PreferenceValues& values) {
-    RegistryCursor reg = preferencesKey();
+    RegistryCursor reg = preferencesKey(registry_);
     values.cutOffLocalNetwork = readSwitch(reg, stored::cutOffLocalNetwork);
     values.minimizeToTray =
         reg.valueExists(stored::minimizeToTray) && readSwitch(reg, stored::minimizeToTray);
@@ -130,7 +131,7 @@ void StoredPreferences::loadOthers(PreferenceValues& values) {
 }
 
 void StoredPreferences::storeHotkey(const PreferenceValues& values) {
-    RegistryCursor reg = preferencesKey();
+    RegistryCursor reg = preferencesKey(registry_);
     writeSwitch(reg, stored::hotkeyClearsBrowserData, values.hotkeyClearsBrowserData);
     writeSwitch(reg, stored::hotkeyOn, values.hotkeyOn);
     writeText(reg, stored::hotkeyName, values.hotkeyName);
@@ -138,7 +139,7 @@ void StoredPreferences::storeHotkey(const PreferenceValues& values) {
 }
 
 void StoredPreferences::storeLineChangeAndOthers(const PreferenceValues& values) {
-    RegistryCursor reg = preferencesKey();
+    RegistryCursor reg = preferencesKey(registry_);
     writeSwitch(reg, stored::minimizeToTray, values.minimizeToTray);
     writeSwitch(reg, stored::cutOffLocalNetwork, values.cutOffLocalNetwork);
     writeSwitch(reg, stored::lineChangeClearsBrowserData, values.lineChangeClearsBrowserData);
@@ -149,7 +150,7 @@ void StoredPreferences::storeLineChangeAndOthers(const PreferenceValues& values)
 }
 
 void StoredPreferences::storeRedial(const PreferenceValues& values) {
-    RegistryCursor reg = preferencesKey();
+    RegistryCursor reg = preferencesKey(registry_);
     writeSwitch(reg, stored::redialOn, values.redialOn);
     writeText(reg, stored::redialSeconds, values.redialSeconds);
     mirrorRedial(values);

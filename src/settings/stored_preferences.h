@@ -11,6 +11,9 @@
 
 namespace vemo {
 
+namespace platform {
+class Registry;
+}
 class HotkeyRegistration;
 struct Preferences;
 
@@ -19,9 +22,9 @@ const QStringList& hotkeyNames();
 
 class StoredPreferences {
   public:
-    // hotkey may be nullptr: then no key is registered or released; copy may be nullptr: then
-    // nothing is copied.
-    StoredPreferences(HotkeyRegistration* hotkey, Preferences* copy);
+    // The values live in registry. hotkey may be nullptr: then no key is registered or released;
+    // copy may be nullptr: then nothing is copied.
+    StoredPreferences(platform::Registry* registry, HotkeyRegistration* hotkey, Preferences* copy);
 
     // Reads the stored values over values (an interval only while its switch is stored on; a
     // hotkey name outside hotkeyNames() reads as ""), copies them and registers or releases
@@ -47,6 +50,7 @@ class StoredPreferences {
     void mirrorRedial(const PreferenceValues& values);
     void mirrorOthers(const PreferenceValues& values);
 
+    platform::Registry* registry_;
     HotkeyRegistration* hotkey_;
     Preferences* copy_;
 };

@@ -13,7 +13,7 @@
 #include "account/dial_credentials.h"
 #include "account/exchanges.h"
 #include "account/tokens.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/comm.h"
 #include "core/connection_state.h"
 #include "core/held_text.h"
@@ -92,13 +92,14 @@ ConnectProcedure::ConnectProcedure(ConnectionContext& context, DisconnectProcedu
 
 void ConnectProcedure::showProtocol() {
     const ConnectionControls& c = context_.controls;
-    if (c.protocolLabel) c.protocolLabel->setText(protocolText(c.pptpRadio->isChecked()));
+    if (c.protocolLabel)
+        c.protocolLabel->setText(protocolText(context_.language(), c.pptpRadio->isChecked()));
 }
 
 void ConnectProcedure::endWithMessage(const QString& text) {
-    if (cs().env.prompts)
-        cs().env.prompts->message(context_.controls.window, platform::PromptIcon::Information,
-                                  appTitle(), text);
+    if (context_.env().prompts)
+        context_.env().prompts->message(context_.controls.window, platform::PromptIcon::Information,
+                                        context_.ui().title, text);
     disconnect_.disconnect();
 }
 
@@ -119,8 +120,9 @@ void ConnectProcedure::run(bool userConnect) {
     if (c.l2tpRadio->isChecked() && !prepareL2tp(context_, disconnect_)) return;
     const bool pptp = c.pptpRadio->isChecked();
     properties.protocol = pptp ? platform::TunnelProtocol::Pptp : platform::TunnelProtocol::L2tp;
-    properties.deviceName = deviceName(pptp);
-    context_.connection->checkCode = makeCheckCode(context_.account->tokens);
+    properties.deviceName = deviceName(context_.language(), pptp);
+    context_.connection->checkCode =
+        makeCheckCode(context_.account->tokens, serviceOf(context_.env()));
     properties.serverAddress = server;
     context_.connection->server = server;
 
@@ -128,7 +130,7 @@ void ConnectProcedure::run(bool userConnect) {
     if (!obtainCredentials(server, &credentials)) return;
 
     context_.connection->id.clear();
-    platform::Clock& clock = *cs().env.clock;
+    platform::Clock& clock = *context_.env().clock;
     context_.connection->entryName = entryNameAt(clock.now());
     context_.connection->id = connectionIdAt(clock.now());
     applyEncryption(properties, c.encryptionCheck->isChecked() && pptp);
@@ -150,16 +152,16 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
     const QString record =
         lines ? lines->value(c.areaCombo->currentText(), c.lineCombo->currentText()) : QString();
     if (record.isEmpty()) {
-        endWithMessage(lineRecordMessage());
+        endWithMessage(lineRecordMessage(context_.language()));
         return false;
     }
     const std::array<QString, 5> pieces = splitFive(record, QStringLiteral(","));
-    *server = decodeAddress(pieces[0]);
+    *server = decodeAddress(pieces[0], context_.env().service);
     context_.connection->lineKind = pieces[3];
     // The address comes from the server: it goes into routes and the dial only when it is a
     // host name or an IPv4 address.
     if (!platform::isHostNameOrIpv4(*server)) {
-        endWithMessage(lineInformationMessage());
+        endWithMessage(lineInformationMessage(context_.language()));
         return false;
     }
     context_.routes->prepareRoutes(*server);
@@ -169,13 +171,16 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
 
 void ConnectProcedure::showProgress(const QString& lineName) {
     const ConnectionControls& c = context_.controls;
-    const QString note = simulatedDialNote(context_.dialer->simulated());
-    setStatusPanel(c, 0, loc(QStringLiteral("Connecting...."), QStringLiteral("正在建立连接")));
+    const QString note = simulatedDialNote(context_.language(), context_.dialer->simulated());
+    setStatusPanel(
+        c, 0, context_.ui().text(QStringLiteral("Connecting...."), QStringLiteral("正在建立连接")));
     if (c.statusLabel)
         c.statusLabel->setText(
-            loc(QStringLiteral("Connecting..."), QStringLiteral("正在建立连接")) + note);
+            context_.ui().text(QStringLiteral("Connecting..."), QStringLiteral("正在建立连接")) +
+            note);
     if (c.lineLabel)
-        c.lineLabel->setText(loc(QStringLiteral("Line:"), QStringLiteral("连接线路：")) + lineName);
+        c.lineLabel->setText(
+            context_.ui().text(QStringLiteral("Line:"), QStringLiteral("连接线路：")) + lineName);
 }
 
 bool ConnectProcedure::obtainCredentials(const QString& server,
@@ -193,16 +198,16 @@ bool ConnectProcedure::obtainCredentials(const QString& server,
             reply.clear();
         }
         QCoreApplication::processEvents();
-        const DialCredentials parsed =
-            parseDialCredentials(reply, account.userName, account.password, *cs().env.service);
+        const DialCredentials parsed = parseDialCredentials(
+            reply, account.userName, account.password, serviceOf(context_.env()));
         if (parsed.outcome == DialOutcome::NoAnswer) {
             disconnect_.disconnect();
             if (context_.controls.statusLabel)
-                context_.controls.statusLabel->setText(networkQualityText());
+                context_.controls.statusLabel->setText(networkQualityText(context_.language()));
             return false;
         }
         if (parsed.outcome == DialOutcome::NoUser || parsed.user.isEmpty()) {
-            endWithMessage(lineInformationMessage());
+            endWithMessage(lineInformationMessage(context_.language()));
             return false;
         }
         *credentials = {parsed.user, parsed.password};
@@ -220,7 +225,7 @@ bool ConnectProcedure::writeEntry(const platform::EntryProperties& properties,
             platform::RasCode::kSuccess ||
         dialer.writeDialCredentials(context_.connection->entryName, credentials) !=
             platform::RasCode::kSuccess) {
-        endWithMessage(troubleshootingMessage());
+        endWithMessage(troubleshootingMessage(context_.language()));
         return false;
     }
     return true;
@@ -237,7 +242,8 @@ void ConnectProcedure::startDial(bool userConnect) {
     context_.connection->handle = handle;
     if (result != platform::RasCode::kSuccess) {
         if (c.statusLabel)
-            c.statusLabel->setText(dialStartErrorText(result, platform::rasErrorText(result)));
+            c.statusLabel->setText(
+                dialStartErrorText(context_.language(), result, platform::rasErrorText(result)));
         // The routes prepared for this line stay; only the window and the dial are reset.
         context_.connection->connected = false;
         resetAfterFailure(c, false);
@@ -248,7 +254,7 @@ void ConnectProcedure::startDial(bool userConnect) {
     if (c.connectButton) c.connectButton->setEnabled(false);
     setTimers({c.trafficTimer, c.dialDeadlineTimer}, true);
     if (c.trafficLabel) c.trafficLabel->clear();
-    context_.connection->since = cs().env.clock->now();
+    context_.connection->since = context_.env().clock->now();
     if (!userConnect || !c.lineChangeTimer) return;
     if (const std::optional<int> period = lineChangePeriodMs(context_.preferencesOrDefaults())) {
         c.lineChangeTimer->setInterval(*period);

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+#include "core/client_context.h"
 #include "core/preferences.h"
 
 class QCheckBox;
@@ -77,6 +78,7 @@ struct ConnectionCommands {
 };
 
 struct ConnectionContext {
+    const ClientContext* client = nullptr;  // host facilities and language; set by the wiring
     ConnectionControls controls;
     ConnectionCommands commands;
     platform::Dialer* dialer = nullptr;
@@ -86,6 +88,10 @@ struct ConnectionContext {
     const LineCatalogue* lines = nullptr;   // the line list the line combo shows
     // The user's preferences as the settings keep them; nullptr reads as the defaults.
     const Preferences* preferences = nullptr;
+
+    const Env& env() const { return client->env; }
+    const InterfaceLanguage& ui() const { return client->ui; }
+    Language language() const { return client->ui.language; }
 
     const Preferences& preferencesOrDefaults() const {
         static const Preferences kDefaults;

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QTreeView>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "platform/clock/clock.h"
 #include "vpn/connection_context.h"
 

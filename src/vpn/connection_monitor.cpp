@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "account/account_session.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
 #include "net/route_manager.h"
@@ -39,9 +39,11 @@ platform::ConnectionStatus currentStatus(const ConnectionContext& context) {
 void showConnectedTexts(const ConnectionContext& context) {
     const ConnectionControls& c = context.controls;
     if (c.statusLabel)
-        c.statusLabel->setText(loc(QStringLiteral("Connected"), QStringLiteral("连接成功")) +
-                               simulatedDialNote(context.dialer->simulated()));
-    setStatusPanel(c, 0, loc(QStringLiteral("Connected"), QStringLiteral("服务器连接成功")));
+        c.statusLabel->setText(
+            context.ui().text(QStringLiteral("Connected"), QStringLiteral("连接成功")) +
+            simulatedDialNote(context.language(), context.dialer->simulated()));
+    setStatusPanel(
+        c, 0, context.ui().text(QStringLiteral("Connected"), QStringLiteral("服务器连接成功")));
 }
 
 }  // namespace
@@ -69,7 +71,7 @@ void ConnectionMonitor::pollDialStatus() {
 
 void ConnectionMonitor::failureStep(quint32 code) {
     const ConnectionControls& c = context_.controls;
-    if (c.statusLabel) c.statusLabel->setText(dialFailureText(code));
+    if (c.statusLabel) c.statusLabel->setText(dialFailureText(context_.language(), code));
     context_.connection->connected = false;
     resetAfterFailure(c, true);
     context_.dialer->resetByteCounts();
@@ -109,7 +111,7 @@ void ConnectionMonitor::startIpShow() {
     if (!context_.commands.ipShowThread) return;
     // A start that fails is tried twice more, after waits that let the system settle.
     for (const quint32 waitMs : {0u, 5000u, 10000u}) {
-        if (waitMs) cs().env.clock->wait(waitMs);
+        if (waitMs) context_.env().clock->wait(waitMs);
         try {
             context_.commands.ipShowThread();
             return;
@@ -123,7 +125,7 @@ void ConnectionMonitor::checkDeadline() {
     if (currentStatus(context_).state == platform::RasCode::kConnected) {
         connectedStep(false);
     } else {
-        showRedStatus(c, deadlineFailureText());
+        showRedStatus(c, deadlineFailureText(context_.language()));
         context_.connection->connected = false;
         resetAfterFailure(c, false);
         disconnect_.hangUpVpn();
@@ -142,7 +144,7 @@ void ConnectionMonitor::restartLineChange() {
     const std::optional<int> period = lineChangePeriodMs(context_.preferencesOrDefaults());
     if (!period || !timer || !timer->enabled()) return;
     timer->setEnabled(false);
-    cs().env.clock->wait(1000);
+    context_.env().clock->wait(1000);
     timer->setInterval(*period);
     if (autochangeline_) autochangeline_();
     timer->setEnabled(true);
@@ -153,8 +155,9 @@ void ConnectionMonitor::showTraffic() {
     const quint32 handle = static_cast<quint32>(context_.connection->handle);
     if (context_.dialer->currentStatus(handle).state != platform::RasCode::kConnected) return;
     const platform::ByteCounts counts = context_.dialer->byteCounts(handle);
-    const QString text = trafficText(counts.sent, counts.received,
-                                     context_.connection->since.msecsTo(cs().env.clock->now()));
+    const QString text =
+        trafficText(context_.language(), counts.sent, counts.received,
+                    context_.connection->since.msecsTo(context_.env().clock->now()));
     setStatusPanel(c, 1, text);
     if (c.trafficLabel) c.trafficLabel->setText(text);
     for (QLabel* label : {c.trafficLabel, c.statusLabel, c.lineLabel}) setRed(label, true);
@@ -163,15 +166,16 @@ void ConnectionMonitor::showTraffic() {
 void ConnectionMonitor::showConnectedNotice() {
     const ConnectionControls& c = context_.controls;
     if (currentStatus(context_).stateText != kConnectedText) return;
-    const QString notice =
-        connectedNotice(context_.account->userName, context_.account->accountInfo);
+    const QString notice = connectedNotice(context_.language(), context_.account->userName,
+                                           context_.account->accountInfo);
     showConnectedTexts(context_);
     if (context_.preferencesOrDefaults().minimizeToTray && context_.commands.minimizeToTray)
         context_.commands.minimizeToTray();
-    const QString caption = c.window ? c.window->windowTitle() : appTitle();
+    const QString caption = c.window ? c.window->windowTitle() : context_.ui().title;
     if (c.tray) c.tray->setHint(caption);
-    if (cs().env.prompts)
-        cs().env.prompts->balloon(caption, notice, platform::PromptIcon::Information, kBalloonMs);
+    if (context_.env().prompts)
+        context_.env().prompts->balloon(caption, notice, platform::PromptIcon::Information,
+                                        kBalloonMs);
     setTimers({c.connectedNoticeTimer}, false);
     if (context_.commands.stopBatchTest) context_.commands.stopBatchTest();
 }

@@ -4,7 +4,6 @@
 #include <QTime>
 #include <cmath>
 
-#include "core/client_state.h"
 #include "core/localization.h"
 #include "platform/chinese/chinese.h"
 
@@ -20,8 +19,8 @@ QString kilobytes(quint64 bytes) {
 }
 
 // Text that is shown as it is in English and Simplified Chinese, converted in Traditional.
-QString convertedForTraditional(const QString& text) {
-    return cs().languageId == 3 ? platform::simpToTrad(text) : text;
+QString convertedForTraditional(Language language, const QString& text) {
+    return language == Language::Traditional ? platform::simpToTrad(text) : text;
 }
 
 }  // namespace
@@ -30,18 +29,19 @@ QString expiredAccountMessage() {
     return QStringLiteral("你的账户已过期，请充值后重新登录连接");
 }
 
-QString lineRecordMessage() {
-    return loc(QStringLiteral("Error occurred, please close the program to run"),
-               QStringLiteral("发生错误，请关闭程序再重新运行"));
+QString lineRecordMessage(Language language) {
+    return localized(language, QStringLiteral("Error occurred, please close the program to run"),
+                     QStringLiteral("发生错误，请关闭程序再重新运行"));
 }
 
-QString lineInformationMessage() {
-    return loc(QStringLiteral("Unable to query the server line information, please try "
-                              "connecting again or try again later."),
-               QStringLiteral("无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
+QString lineInformationMessage(Language language) {
+    return localized(language,
+                     QStringLiteral("Unable to query the server line information, please try "
+                                    "connecting again or try again later."),
+                     QStringLiteral("无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
 }
 
-QString troubleshootingMessage() {
+QString troubleshootingMessage(Language language) {
     const QStringList english = {
         QStringLiteral(
             "Unable to establish a connection, please try one or more of the following operation:"),
@@ -69,47 +69,55 @@ QString troubleshootingMessage() {
         QStringLiteral("5、把此程序加入防火墙或防病毒类软件(如360安全卫士)的信任程序中"),
         QStringLiteral("6、关闭客户端后重新打开")};
     QStringList parts;
-    for (qsizetype i = 0; i < english.size(); ++i) parts.append(loc(english[i], chinese[i]));
+    for (qsizetype i = 0; i < english.size(); ++i)
+        parts.append(localized(language, english[i], chinese[i]));
     return parts.join(kParagraph);
 }
 
-QString l2tpUnsupportedMessage() {
-    return loc(QStringLiteral("System error, does not support L2TP, will be linked with PPTP"),
-               QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接"));
+QString l2tpUnsupportedMessage(Language language) {
+    return localized(
+        language, QStringLiteral("System error, does not support L2TP, will be linked with PPTP"),
+        QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接"));
 }
 
-QString l2tpFirstUseMessage() {
-    return loc(QStringLiteral("1、Setting L2TP parameters, please wait for 10 seconds"),
-               QStringLiteral(
-                   "1、此台电脑是第一次使用L2TP模式，点击确定后将自动进行必要的参数设置，"
-                   "请稍等10秒左右")) +
+QString l2tpFirstUseMessage(Language language) {
+    return localized(language,
+                     QStringLiteral("1、Setting L2TP parameters, please wait for 10 seconds"),
+                     QStringLiteral(
+                         "1、此台电脑是第一次使用L2TP模式，点击确定后将自动进行必要的参数设置，"
+                         "请稍等10秒左右")) +
            kParagraph +
-           loc(QStringLiteral("2、If there is a special problem, please restart your computer"),
+           localized(
+               language,
+               QStringLiteral("2、If there is a special problem, please restart your computer"),
                QStringLiteral("2、如果导致您的网络断线或无法成功连接，请重新启动电脑再试"));
 }
 
-QString tooFrequentChangeMessage() {
-    return loc(QStringLiteral("You replace the IP too much, do not tired, please wait a moment"),
-               QStringLiteral("你更换IP太频繁了，别累坏了，请稍等一下即可"));
+QString tooFrequentChangeMessage(Language language) {
+    return localized(
+        language, QStringLiteral("You replace the IP too much, do not tired, please wait a moment"),
+        QStringLiteral("你更换IP太频繁了，别累坏了，请稍等一下即可"));
 }
 
-QString networkQualityText() {
-    return loc(
+QString networkQualityText(Language language) {
+    return localized(
+        language,
         QStringLiteral("network quality is poor, please try connecting again or try again later"),
         QStringLiteral("服务器繁忙或此时网络质量差，请更换线路或稍后再试"));
 }
 
-QString l2tpPreparationText() {
-    return loc(QStringLiteral("Setting L2TP parameters, please wait for 10 seconds..."),
-               QStringLiteral("正在进行L2TP设置，请稍等10秒左右......"));
+QString l2tpPreparationText(Language language) {
+    return localized(language,
+                     QStringLiteral("Setting L2TP parameters, please wait for 10 seconds..."),
+                     QStringLiteral("正在进行L2TP设置，请稍等10秒左右......"));
 }
 
-QString dialStartErrorText(quint32 code, const QString& statusText) {
-    return loc(QStringLiteral("Error cole:"), QStringLiteral("错误代码")) + QString::number(code) +
-           QLatin1Char('-') + statusText;
+QString dialStartErrorText(Language language, quint32 code, const QString& statusText) {
+    return localized(language, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
+           QString::number(code) + QLatin1Char('-') + statusText;
 }
 
-QString dialFailureText(quint32 code) {
+QString dialFailureText(Language language, quint32 code) {
     QString en = QStringLiteral("Unable to connect, please replace the line");
     QString zh = QStringLiteral("无法连接，请更换线路");
     switch (code) {
@@ -134,53 +142,60 @@ QString dialFailureText(quint32 code) {
         default:
             break;
     }
-    return loc(QStringLiteral("Error:"), QStringLiteral("错误：")) + QString::number(code) +
-           QLatin1Char(' ') + loc(en, zh);
+    return localized(language, QStringLiteral("Error:"), QStringLiteral("错误：")) +
+           QString::number(code) + QLatin1Char(' ') + localized(language, en, zh);
 }
 
-QString deadlineFailureText() {
-    return loc(QStringLiteral("Unable to connect, please replace the other line retry"),
-               QStringLiteral("不能连接，请更换其它线路再试"));
+QString deadlineFailureText(Language language) {
+    return localized(language,
+                     QStringLiteral("Unable to connect, please replace the other line retry"),
+                     QStringLiteral("不能连接，请更换其它线路再试"));
 }
 
-QString protocolText(bool pptp) {
-    return pptp ? loc(QStringLiteral("Protocol: PPTP"), QStringLiteral("协议: PPTP"))
-                : loc(QStringLiteral("Protocol: L2TP"), QStringLiteral("协议: L2TP"));
+QString protocolText(Language language, bool pptp) {
+    return pptp
+               ? localized(language, QStringLiteral("Protocol: PPTP"), QStringLiteral("协议: PPTP"))
+               : localized(language, QStringLiteral("Protocol: L2TP"),
+                           QStringLiteral("协议: L2TP"));
 }
 
-QString nextLineText() {
-    return loc(QStringLiteral("ready to connect next line..."),
-               QStringLiteral("正在准备连接下一条线路"));
+QString nextLineText(Language language) {
+    return localized(language, QStringLiteral("ready to connect next line..."),
+                     QStringLiteral("正在准备连接下一条线路"));
 }
 
-QString cleaningText() {
-    return loc(QStringLiteral("cleaning IE cache and cookies"),
-               QStringLiteral("正在清理缓存和cookies"));
+QString cleaningText(Language language) {
+    return localized(language, QStringLiteral("cleaning IE cache and cookies"),
+                     QStringLiteral("正在清理缓存和cookies"));
 }
 
-QString simulatedDialNote(bool simulated) {
-    return simulated ? loc(QStringLiteral(" (simulated dial)"), QStringLiteral("（模拟拨号）"))
+QString simulatedDialNote(Language language, bool simulated) {
+    return simulated ? localized(language, QStringLiteral(" (simulated dial)"),
+                                 QStringLiteral("（模拟拨号）"))
                      : QString();
 }
 
-QString trafficText(quint64 sentBytes, quint64 receivedBytes, qint64 onlineMs) {
+QString trafficText(Language language, quint64 sentBytes, quint64 receivedBytes, qint64 onlineMs) {
     constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
     const qint64 sinceMidnight = ((onlineMs % kDayMs) + kDayMs) % kDayMs;
     const QString online =
         QTime::fromMSecsSinceStartOfDay(static_cast<int>(sinceMidnight)).toString("hh:mm:ss");
-    return loc(QStringLiteral("Data:"), QStringLiteral("已加速:")) + kilobytes(sentBytes) +
-           QStringLiteral("KB/") + kilobytes(receivedBytes) + QStringLiteral("KB") +
-           loc(QStringLiteral("  Time:"), QStringLiteral("  在线时间:")) + online;
+    return localized(language, QStringLiteral("Data:"), QStringLiteral("已加速:")) +
+           kilobytes(sentBytes) + QStringLiteral("KB/") + kilobytes(receivedBytes) +
+           QStringLiteral("KB") +
+           localized(language, QStringLiteral("  Time:"), QStringLiteral("  在线时间:")) + online;
 }
 
-QString connectedNotice(const QString& user, const QString& accountInfo) {
-    return loc(QStringLiteral("UserName:"), QStringLiteral("用户名:")) + user + QLatin1Char('\n') +
-           convertedForTraditional(accountInfo);
+QString connectedNotice(Language language, const QString& user, const QString& accountInfo) {
+    return localized(language, QStringLiteral("UserName:"), QStringLiteral("用户名:")) + user +
+           QLatin1Char('\n') + convertedForTraditional(language, accountInfo);
 }
 
-QString deviceName(bool pptp) {
-    return pptp ? loc(QStringLiteral("WAN Miniport (PPTP)"), QStringLiteral("WAN 微型端口 (PPTP)"))
-                : loc(QStringLiteral("WAN Miniport (L2TP)"), QStringLiteral("WAN 微型端口 (L2TP)"));
+QString deviceName(Language language, bool pptp) {
+    return pptp ? localized(language, QStringLiteral("WAN Miniport (PPTP)"),
+                            QStringLiteral("WAN 微型端口 (PPTP)"))
+                : localized(language, QStringLiteral("WAN Miniport (L2TP)"),
+                            QStringLiteral("WAN 微型端口 (L2TP)"));
 }
 
 }  // namespace vemo

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
 #include "net/route_manager.h"
@@ -25,9 +25,11 @@ void DisconnectProcedure::run(bool stopLineChange) {
     const ConnectionControls& c = context_.controls;
     context_.connection->connected = false;
     showIdleLook(c);
-    setStatusPanel(c, 0, loc(QStringLiteral("Disconnected"), QStringLiteral("连接已断开")));
+    setStatusPanel(
+        c, 0, context_.ui().text(QStringLiteral("Disconnected"), QStringLiteral("连接已断开")));
     if (c.statusLabel)
-        c.statusLabel->setText(loc(QStringLiteral("Disconected"), QStringLiteral("连接已经断开")));
+        c.statusLabel->setText(
+            context_.ui().text(QStringLiteral("Disconected"), QStringLiteral("连接已经断开")));
     // The last line and traffic texts stay readable; only the connected colour goes.
     setRed(c.lineLabel, false);
     setRed(c.trafficLabel, false);

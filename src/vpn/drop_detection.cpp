@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "account/account_session.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
 #include "net/route_manager.h"
@@ -44,11 +44,13 @@ void DropDetection::autoDialStatus() {
 void DropDetection::reportDrop() {
     const ConnectionControls& c = context_.controls;
     context_.connection->connected = false;
-    showRedStatus(c, loc(QStringLiteral("Disconnected"), QStringLiteral("已断开连接")));
-    if (cs().env.prompts)
-        cs().env.prompts->balloon(
-            loc(QStringLiteral("Status Info"), QStringLiteral("断开提示")),
-            loc(QStringLiteral("vpn is disconnected"), QStringLiteral("已经断开连接")),
+    showRedStatus(c,
+                  context_.ui().text(QStringLiteral("Disconnected"), QStringLiteral("已断开连接")));
+    if (context_.env().prompts)
+        context_.env().prompts->balloon(
+            context_.ui().text(QStringLiteral("Status Info"), QStringLiteral("断开提示")),
+            context_.ui().text(QStringLiteral("vpn is disconnected"),
+                               QStringLiteral("已经断开连接")),
             platform::PromptIcon::Information, kBalloonMs);
     resetAfterFailure(c, true);
     disconnect_.hangUpVpn();

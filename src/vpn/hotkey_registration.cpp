@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "platform/hotkey/global_hotkey.h"
 
 namespace vemo {

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/rasman_view.h"
@@ -40,13 +40,13 @@ void setProhibitIpsec(platform::Registry& registry) {
 }  // namespace
 
 bool prepareL2tp(ConnectionContext& context, DisconnectProcedure& disconnect) {
-    platform::Registry* registry = cs().env.registry;
-    platform::Prompts* prompts = cs().env.prompts;
+    platform::Registry* registry = context.env().registry;
+    platform::Prompts* prompts = context.env().prompts;
     QWidget* window = context.controls.window;
     if (!registry || !registry->openKey(platform::RegRoot::LocalMachine, kParametersKey, false)) {
         if (prompts)
-            prompts->message(window, platform::PromptIcon::Warning, appTitle(),
-                             l2tpUnsupportedMessage());
+            prompts->message(window, platform::PromptIcon::Warning, context.ui().title,
+                             l2tpUnsupportedMessage(context.language()));
         disconnect.disconnect();
         return false;
     }
@@ -54,20 +54,20 @@ bool prepareL2tp(ConnectionContext& context, DisconnectProcedure& disconnect) {
     registry->writeValue(platform::RegRoot::LocalMachine, kParametersKey,
                          QStringLiteral("ProhibitIpSec"), platform::RegValue::number(1));
     if (prompts)
-        prompts->message(window, platform::PromptIcon::Information, appTitle(),
-                         l2tpFirstUseMessage());
-    showRedStatus(context.controls, l2tpPreparationText());
+        prompts->message(window, platform::PromptIcon::Information, context.ui().title,
+                         l2tpFirstUseMessage(context.language()));
+    showRedStatus(context.controls, l2tpPreparationText(context.language()));
     restartVpnServices(context);
     return true;
 }
 
 void restartVpnServices(const ConnectionContext& context) {
-    if (cs().env.registry) setProhibitIpsec(*cs().env.registry);
+    if (context.env().registry) setProhibitIpsec(*context.env().registry);
     if (!platform::findNetworkServiceHost(context.procFolder)) return;
     // Linux runs no such service host, so this is reached only on a host that imitates one.
     // The client never ends or starts processes of its own accord, so only the waits the
     // services would need remain.
-    platform::Clock& clock = *cs().env.clock;
+    platform::Clock& clock = *context.env().clock;
     for (int i = 0; i < kServiceCount; ++i) clock.wait(kServiceWaitMs);
     clock.wait(kSettleWaitMs);
 }

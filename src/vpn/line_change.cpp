@@ -4,7 +4,7 @@
 #include <QTreeView>
 #include <exception>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/comm.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
@@ -28,10 +28,6 @@ constexpr quint32 kShowTextMs = 1000;
 constexpr quint32 kThrottleTailMs = 12000;
 constexpr int kLineChangeMinimumSeconds = 30;
 constexpr int kLineChangeExtraSeconds = 10;
-
-void delayMs(quint32 ms) {
-    cs().env.clock->wait(ms);
-}
 
 // Makes the row the current line and the tree's focused node.
 void focusRow(const ConnectionControls& c, ConnectionState& connection, int row) {
@@ -79,16 +75,16 @@ void LineChange::chooseNextLine() {
         }
         c.lineCombo->setCurrentIndex(choice);
     }
-    delayMs(kBeforeDialMs);
+    context_.env().clock->wait(kBeforeDialMs);
     connect_.connectForLineChange();
 }
 
 bool LineChange::clearBrowserData() {
-    showRedStatus(context_.controls, cleaningText());
-    delayMs(kShowTextMs);
+    showRedStatus(context_.controls, cleaningText(context_.language()));
+    context_.env().clock->wait(kShowTextMs);
     try {
-        clearCookies();
-        clearUrlCache();
+        clearCookies(context_.env().webDataDir);
+        clearUrlCache(context_.env().webDataDir);
     } catch (const std::exception&) {
         return false;
     }
@@ -98,8 +94,8 @@ bool LineChange::clearBrowserData() {
 void LineChange::autoChangeLine() {
     const Preferences& preferences = context_.preferencesOrDefaults();
     if (!preferences.lineChangeOn) return;
-    showRedStatus(context_.controls, nextLineText());
-    delayMs(kShowTextMs);
+    showRedStatus(context_.controls, nextLineText(context_.language()));
+    context_.env().clock->wait(kShowTextMs);
     disconnect_.disconnectForLineChange();
     if (preferences.lineChangeClearsBrowserData && !clearBrowserData()) return;
     chooseNextLine();
@@ -108,15 +104,16 @@ void LineChange::autoChangeLine() {
 void LineChange::oneChangeLine() {
     const ConnectionControls& c = context_.controls;
     if (c.lineChangeThrottleTimer && c.lineChangeThrottleTimer->enabled()) {
-        if (cs().env.prompts)
-            cs().env.prompts->message(c.window, platform::PromptIcon::Warning, appTitle(),
-                                      tooFrequentChangeMessage());
+        if (context_.env().prompts)
+            context_.env().prompts->message(c.window, platform::PromptIcon::Warning,
+                                            context_.ui().title,
+                                            tooFrequentChangeMessage(context_.language()));
         return;
     }
     const Preferences& preferences = context_.preferencesOrDefaults();
     if (preferences.hotkeyOn) {
-        showRedStatus(c, nextLineText());
-        delayMs(kBeforeDialMs);
+        showRedStatus(c, nextLineText(context_.language()));
+        context_.env().clock->wait(kBeforeDialMs);
         if (preferences.hotkeyClearsBrowserData && !clearBrowserData()) return;
         if (c.lineTree) c.lineTree->setFocus();
         // The line the user selected, which may differ from the one dialed last.
@@ -131,7 +128,7 @@ void LineChange::oneChangeLine() {
 }
 
 void LineChange::throttleElapsed() {
-    delayMs(kThrottleTailMs);
+    context_.env().clock->wait(kThrottleTailMs);
     setTimers({context_.controls.lineChangeThrottleTimer}, false);
 }
 

@@ -26,8 +26,8 @@ class AccountChecksTest : public ProtocolTest {
     void SetUp() override {
         ProtocolTest::SetUp();
         if (HasFatalFailure()) return;
-        cs().env.clock = &clock;
-        cs().env.prompts = &prompts;
+        context.env.clock = &clock;
+        context.env.prompts = &prompts;
         platform::DialerSettings settings;
         settings.simulated = true;
         settings.simulatedTables = &tables;
@@ -37,7 +37,7 @@ class AccountChecksTest : public ProtocolTest {
         controls.statusLabel = &statusLabel;
         controls.versionCheckTimer = versionTimer;
         checks = std::make_unique<AccountChecks>(
-            account, connection, *dialer, [this] { disconnect(); }, controls);
+            context, account, connection, *dialer, [this] { disconnect(); }, controls);
     }
     void TearDown() override {
         checks.reset();
@@ -132,7 +132,7 @@ TEST_F(AccountChecksTest, TheLimitAnswerDisconnectsWithItsMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languageId);
-        cs().languageId = c.languageId;
+        context.ui.language = static_cast<Language>(c.languageId);
         prompts.clear();
         disconnects = 0;
         connectAs(QStringLiteral("limit"), QStringLiteral("limit123"));
@@ -209,7 +209,7 @@ TEST_F(AccountChecksTest, ValidityAnswersEndTheConnectionWithTheirMessage) {
          u"This account free test time has run out, please register normal account"},
         {"faulty", "faulty123", u"This account  exist error, please contact customer service"},
     };
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         ASSERT_TRUE(demo().clear());
@@ -245,7 +245,7 @@ TEST_F(AccountChecksTest, TheExpiryReminderComesAtThreeDaysAtMostTwicePerConnect
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " in " + std::to_string(c.languageId));
-        cs().languageId = c.languageId;
+        context.ui.language = static_cast<Language>(c.languageId);
         account.expiryReminders = 0;
         prompts.clear();
         connectAs(c.user, QString::fromLatin1(c.user) + "123");
@@ -272,7 +272,7 @@ TEST_F(AccountChecksTest, ADayCountThatIsNotAWholeNumberGivesNoReminder) {
         EXPECT_EQ(disconnects, 0);
     }
     // A keyword anywhere in the label, in any case, still counts.
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     ASSERT_TRUE(demo().fixed(kScripts + "datecheckvemoip81_en.php", "Account REMAIND DAY:1"));
     checks->checkValidity();
     EXPECT_EQ(balloons().size(), 1);
@@ -308,7 +308,7 @@ TEST_F(AccountChecksTest, TheUpdateReminderComesTwiceThenItsTimerStops) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languageId);
-        cs().languageId = c.languageId;
+        context.ui.language = static_cast<Language>(c.languageId);
         account.newVersion = QString::fromLatin1(c.newVersion);
         account.updateReminders = 0;
         prompts.clear();

@@ -9,7 +9,7 @@
 #include "account/dial_credentials.h"
 #include "account/discovery_answer.h"
 #include "account/exchanges.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 #include "demo_encoders.h"
 
@@ -66,9 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ApplyingDiscovery : public ::testing::Test {
   protected:
-    void SetUp() override { resetClientState(); }
-    void TearDown() override { resetClientState(); }
-
     AccountSession account;
 };
 
@@ -246,16 +243,14 @@ TEST(ReplyForms, ComparedWholeAndExactly) {
 }
 
 TEST(ReplyForms, LimitAnswerNeedsTheExactSetting) {
-    resetClientState();
     ServiceSettings s = replySettings();
-    cs().env.service = &s;
-    EXPECT_EQ(classifyStatusCheck(s.limitAnswer), StatuscheckReply::LimitReached);
-    EXPECT_EQ(classifyStatusCheck(s.limitAnswer.toUpper()), StatuscheckReply::Other);
-    EXPECT_EQ(classifyStatusCheck(s.limitAnswer + "\n"), StatuscheckReply::Other);
-    EXPECT_EQ(classifyStatusCheck(""), StatuscheckReply::Other);
+    EXPECT_EQ(classifyStatusCheck(s.limitAnswer, s.limitAnswer), StatuscheckReply::LimitReached);
+    EXPECT_EQ(classifyStatusCheck(s.limitAnswer.toUpper(), s.limitAnswer), StatuscheckReply::Other);
+    EXPECT_EQ(classifyStatusCheck(s.limitAnswer + "\n", s.limitAnswer), StatuscheckReply::Other);
+    EXPECT_EQ(classifyStatusCheck("", s.limitAnswer), StatuscheckReply::Other);
     s.limitAnswer.clear();
-    EXPECT_EQ(classifyStatusCheck(""), StatuscheckReply::Other) << "no setting never matches";
-    cs().env.service = nullptr;
+    EXPECT_EQ(classifyStatusCheck("", s.limitAnswer), StatuscheckReply::Other)
+        << "no setting never matches";
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ class AddressQueryTest : public ProtocolTest {
     void SetUp() override {
         ProtocolTest::SetUp();
         if (HasFatalFailure()) return;
-        cs().env.clock = &clock;
+        context.env.clock = &clock;
         account.userName = QStringLiteral("demo");
         connection.connected = true;
         connection.handle = 7;
         connection.id = QStringLiteral("20240101120000000");
         label.setText(QStringLiteral("before"));
-        queryOwner = std::make_unique<CurrentAddressQuery>(account, connection, &label);
+        queryOwner = std::make_unique<CurrentAddressQuery>(context, account, connection, &label);
     }
     void TearDown() override {
         queryOwner.reset();
@@ -66,7 +66,7 @@ TEST_F(AddressQueryTest, TheAnswerIsShownAfterTheWaitOfTheCredentialsKind) {
         SCOPED_TRACE(c.waitMs);
         ASSERT_TRUE(demo().clear());
         connection.ownCredentials = c.ownCredentials;
-        cs().languageId = c.languageId;
+        context.ui.language = static_cast<Language>(c.languageId);
         label.setText(QStringLiteral("before"));
         query().start();
         clock.advance(c.waitMs - 1);

@@ -119,7 +119,7 @@ TEST_F(DemoServiceRequests, BadRequestsGetPlainRepliesAndTheServiceStaysUp) {
     const QString badQuery = HeldText().fetch(
         demo().url(kScripts + "vpnlistvemoip81.php?viewstr=%ZZ&&viewuser=demo"), false);
     EXPECT_TRUE(badQuery.isEmpty());
-    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(checkUser("demo", "demo123").reply, UsercheckReply::Accepted);
 }
 
 // Recorded bodies carry passwords: a service started without asking for it keeps none.
@@ -136,7 +136,7 @@ TEST(DemoServiceCommandLine, HandsOutNoRequestsUnlessStartedToRecordThem) {
 }
 
 TEST_F(DemoServiceRequests, RecordsTheRequestsItReceived) {
-    userCheck(account.hosts, "demo", "demo123");
+    checkUser("demo", "demo123");
     netCheck(demo().hostPort());
     const auto all = demo().requests();
     ASSERT_EQ(all.size(), 2u);

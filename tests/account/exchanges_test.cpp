@@ -41,14 +41,15 @@ TEST_F(Exchanges, LineListsHaveTheLargestReplyLimit) {
     });
     ASSERT_TRUE(server.bound());
     account.hosts.main = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    EXPECT_EQ(vpnList(account.hosts.main, "v", "demo").size(), kPageMaxBodyBytes + 1);
+    EXPECT_EQ(vpnList(account.hosts.main, "v", "demo", context.ui.language).size(),
+              kPageMaxBodyBytes + 1);
     EXPECT_EQ(netCheck(account.hosts.main), "") << "a discovery answer is held to a page";
-    EXPECT_EQ(flushVpnList(account.hosts.main, "v", "demo"), "")
+    EXPECT_EQ(flushVpnList(account.hosts.main, "v", "demo", context.ui.language), "")
         << "an endless list is a failed download";
 }
 
 TEST_F(Exchanges, DiscoveryAnswerNamesTheServiceItself) {
-    const Discovery found = discover();
+    const Discovery found = discover(serviceOf(context.env));
     ASSERT_EQ(found.source, DiscoverySource::DiscoveryServer);
     const RecordedRequest r = onlyRequest();
     EXPECT_EQ(r.method, "GET");
@@ -71,12 +72,12 @@ TEST_F(Exchanges, DiscoveryAnswerNamesTheServiceItself) {
 
 TEST_F(Exchanges, DiscoveryFallsBackToTheFallbackServer) {
     m_settings->discovery = "127.0.0.1:1";  // nothing listens there
-    const Discovery found = discover();
+    const Discovery found = discover(serviceOf(context.env));
     EXPECT_EQ(found.source, DiscoverySource::FallbackServer);
     EXPECT_FALSE(found.answer.isEmpty());
 
     ASSERT_TRUE(demo().fail(kScripts + "netcheckvemoip81.php", 500));
-    const Discovery none = discover();
+    const Discovery none = discover(serviceOf(context.env));
     EXPECT_EQ(none.source, DiscoverySource::None);
     EXPECT_TRUE(none.answer.isEmpty());
 }
@@ -96,8 +97,8 @@ TEST_F(Exchanges, UsercheckFormAndLanguageVariants) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languageId);
         ASSERT_TRUE(demo().clear());
-        cs().languageId = c.languageId;
-        const UsercheckResult result = userCheck(account.hosts, "demo", "demo123");
+        context.ui.language = static_cast<Language>(c.languageId);
+        const UsercheckResult result = checkUser("demo", "demo123");
         EXPECT_EQ(result.reply, UsercheckReply::Accepted);
         EXPECT_EQ(result.text, QString::fromUtf16(c.info));
         const RecordedRequest r = onlyRequest();
@@ -120,7 +121,7 @@ TEST_F(Exchanges, PasswordsWithPlusAmpersandSpaceAndChineseReachTheService) {
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().clear());
         const UsercheckResult result =
-            userCheck(account.hosts, QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
+            checkUser(QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
         EXPECT_EQ(result.reply, UsercheckReply::Accepted) << result.text.toStdString();
         EXPECT_EQ(onlyRequest().body, c.body);
     }
@@ -128,25 +129,25 @@ TEST_F(Exchanges, PasswordsWithPlusAmpersandSpaceAndChineseReachTheService) {
 
 TEST_F(Exchanges, UsercheckReplyForms) {
     const QString path = kScripts + "usercheckvemoip81.php";
-    EXPECT_EQ(userCheck(account.hosts, "demo", "wrong").reply, UsercheckReply::WrongCredentials);
-    EXPECT_EQ(userCheck(account.hosts, "nobody", "x").reply, UsercheckReply::WrongCredentials);
-    EXPECT_EQ(userCheck(account.hosts, "expire", "expire123").reply, UsercheckReply::Expired);
-    EXPECT_EQ(userCheck(account.hosts, "useup", "useup123").reply, UsercheckReply::UsedUp);
+    EXPECT_EQ(checkUser("demo", "wrong").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(checkUser("nobody", "x").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(checkUser("expire", "expire123").reply, UsercheckReply::Expired);
+    EXPECT_EQ(checkUser("useup", "useup123").reply, UsercheckReply::UsedUp);
 
     ASSERT_TRUE(demo().fixed(path, "error\n"));
-    const UsercheckResult lineBreak = userCheck(account.hosts, "demo", "demo123");
+    const UsercheckResult lineBreak = checkUser("demo", "demo123");
     EXPECT_EQ(lineBreak.reply, UsercheckReply::Accepted);
     EXPECT_EQ(lineBreak.text, "error\n");
 
     // A body that is not UTF-8 is read as GB18030: "包月" in that code page.
     ASSERT_TRUE(demo().fixed(path, QByteArray("\xB0\xFC\xD4\xC2")));
-    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").text, QString("包月"));
+    EXPECT_EQ(checkUser("demo", "demo123").text, QString("包月"));
 
     ASSERT_TRUE(demo().fixed(path, ""));
-    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").reply, UsercheckReply::NoAnswer);
+    EXPECT_EQ(checkUser("demo", "demo123").reply, UsercheckReply::NoAnswer);
 
     ASSERT_TRUE(demo().fail(path, 500));
-    const UsercheckResult failed = userCheck(account.hosts, "demo", "demo123");
+    const UsercheckResult failed = checkUser("demo", "demo123");
     EXPECT_EQ(failed.reply, UsercheckReply::NoAnswer);
     EXPECT_TRUE(failed.text.isEmpty());
 }
@@ -167,9 +168,10 @@ TEST_F(Exchanges, LineListQueryAndDocument) {
         for (const bool flush : {false, true}) {
             SCOPED_TRACE(std::to_string(c.languageId) + (flush ? " flush" : ""));
             ASSERT_TRUE(demo().clear());
-            cs().languageId = c.languageId;
-            const QString document = flush ? flushVpnList(account.hosts.main, viewToken, "demo")
-                                           : vpnList(account.hosts.main, viewToken, "demo");
+            context.ui.language = static_cast<Language>(c.languageId);
+            const QString document =
+                flush ? flushVpnList(account.hosts.main, viewToken, "demo", context.ui.language)
+                      : vpnList(account.hosts.main, viewToken, "demo", context.ui.language);
             const RecordedRequest r = onlyRequest();
             EXPECT_EQ(r.method, "GET");
             EXPECT_EQ(r.target, QByteArray("/sysadmin/useradmin/") + (flush ? "flush" : "") +
@@ -180,7 +182,7 @@ TEST_F(Exchanges, LineListQueryAndDocument) {
             EXPECT_EQ(store.sectionCount(), 3);
             const QString area = QString::fromUtf16(c.area);
             const auto fields = splitFive(store.value(area, QString::fromUtf16(c.line)), ",");
-            EXPECT_EQ(decodeAddress(fields[0]), "127.0.0.2");
+            EXPECT_EQ(decodeAddress(fields[0], context.env.service), "127.0.0.2");
             EXPECT_EQ(fields[1], "98%");
             EXPECT_EQ(fields[2], "1");
             EXPECT_EQ(fields[3], "1");
@@ -189,21 +191,23 @@ TEST_F(Exchanges, LineListQueryAndDocument) {
 }
 
 TEST_F(Exchanges, LineListForChineseUserAndWrongViewstr) {
-    const QString list = vpnList(account.hosts.main, viewTokenOf("张三", "密码 123456"), "张三");
+    const QString list = vpnList(account.hosts.main, viewTokenOf("张三", "密码 123456"), "张三",
+                                 context.ui.language);
     EXPECT_FALSE(list.isEmpty());
     EXPECT_TRUE(onlyRequest().target.endsWith("&&viewuser=%E5%BC%A0%E4%B8%89"));
-    EXPECT_TRUE(vpnList(account.hosts.main, "00000000", "demo").isEmpty());
+    EXPECT_TRUE(vpnList(account.hosts.main, "00000000", "demo", context.ui.language).isEmpty());
 }
 
 TEST_F(Exchanges, EveryDemoLineKindAndAddressDecodes) {
-    const LineStore store(vpnList(account.hosts.main, viewTokenOf("demo", "demo123"), "demo"));
+    const LineStore store(
+        vpnList(account.hosts.main, viewTokenOf("demo", "demo123"), "demo", context.ui.language));
     QStringList kinds;
     QStringList addresses;
     for (const QString& area : store.sectionNames()) {
         for (const auto& entry : store.entries(area)) {
             const auto fields = splitFive(entry.value, ",");
             kinds << fields[3];
-            addresses << decodeAddress(fields[0]);
+            addresses << decodeAddress(fields[0], context.env.service);
         }
     }
     for (const char* kind : {"1", "2", "3", "4", "5", "6", "7"})
@@ -258,7 +262,8 @@ TEST_F(Exchanges, IpcheckWithoutAnswerDiffersFromNoUser) {
 TEST_F(Exchanges, StatuscheckFormAndSessionLimit) {
     StatusReport report{"127.0.0.3", "127.0.0.1",     "10.8.0.2", "20240611093001123",
                         "demo",      123456789012ULL, 42,         218000};
-    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::Other);
+    EXPECT_EQ(statusCheck(account.hosts.main, report, serviceOf(context.env).limitAnswer),
+              StatuscheckReply::Other);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
     EXPECT_EQ(r.target, "/sysadmin/useradmin/statuscheckvemoip81.php");
@@ -267,16 +272,21 @@ TEST_F(Exchanges, StatuscheckFormAndSessionLimit) {
               "&username=demo&xmitdata=123456789012&recvdata=42&onlinetime=218000");
 
     // The demo data allows two sessions per account; a repeat of one does not count twice.
-    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::Other);
+    EXPECT_EQ(statusCheck(account.hosts.main, report, serviceOf(context.env).limitAnswer),
+              StatuscheckReply::Other);
     report.uniqueId = "second";
-    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::Other);
+    EXPECT_EQ(statusCheck(account.hosts.main, report, serviceOf(context.env).limitAnswer),
+              StatuscheckReply::Other);
     report.uniqueId = "third";
-    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::LimitReached);
+    EXPECT_EQ(statusCheck(account.hosts.main, report, serviceOf(context.env).limitAnswer),
+              StatuscheckReply::LimitReached);
     report.username = "short";
-    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::Other);
+    EXPECT_EQ(statusCheck(account.hosts.main, report, serviceOf(context.env).limitAnswer),
+              StatuscheckReply::Other);
 
     ASSERT_TRUE(demo().fail(kScripts + "statuscheckvemoip81.php", 500));
-    EXPECT_EQ(statusCheck(account.hosts.main, report), StatuscheckReply::NoAnswer);
+    EXPECT_EQ(statusCheck(account.hosts.main, report, serviceOf(context.env).limitAnswer),
+              StatuscheckReply::NoAnswer);
 }
 
 TEST_F(Exchanges, DatecheckLanguagesAndForms) {
@@ -293,8 +303,8 @@ TEST_F(Exchanges, DatecheckLanguagesAndForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languageId);
         ASSERT_TRUE(demo().clear());
-        cs().languageId = c.languageId;
-        const DatecheckResult result = dateCheck(account.hosts, "demo", "demo123");
+        context.ui.language = static_cast<Language>(c.languageId);
+        const DatecheckResult result = checkDate("demo", "demo123");
         EXPECT_EQ(result.reply, DatecheckReply::Other);
         EXPECT_EQ(result.text, QString::fromUtf16(c.reply));
         const ValidityReply validity = parseValidityReply(result.text);
@@ -305,11 +315,11 @@ TEST_F(Exchanges, DatecheckLanguagesAndForms) {
         EXPECT_EQ(r.target, c.path);
         EXPECT_EQ(r.body, "UserID=demo&Upassword=demo123");
     }
-    cs().languageId = 2;
-    EXPECT_EQ(dateCheck(account.hosts, "short", "short123").text, "remaind day:2");
-    EXPECT_EQ(dateCheck(account.hosts, "expire", "expire123").reply, DatecheckReply::Expired);
-    EXPECT_EQ(dateCheck(account.hosts, "useup", "useup123").reply, DatecheckReply::UsedUp);
-    EXPECT_EQ(dateCheck(account.hosts, "demo", "bad").reply, DatecheckReply::Error);
+    context.ui.language = Language::English;
+    EXPECT_EQ(checkDate("short", "short123").text, "remaind day:2");
+    EXPECT_EQ(checkDate("expire", "expire123").reply, DatecheckReply::Expired);
+    EXPECT_EQ(checkDate("useup", "useup123").reply, DatecheckReply::UsedUp);
+    EXPECT_EQ(checkDate("demo", "bad").reply, DatecheckReply::Error);
 }
 
 TEST_F(Exchanges, IpshowRunsOnAWorkerThread) {
@@ -360,8 +370,9 @@ Registration registrationFor(const QString& user) {
 
 TEST_F(Exchanges, RegistrationFormGoesToTheRegistrationServerBeforeLogin) {
     const QString user = "reg" + QString::number(QDateTime::currentMSecsSinceEpoch());
-    EXPECT_EQ(user_self_new_save(registrationUrl(account), registrationFor(user)),
-              RegistrationReply::Registered);
+    EXPECT_EQ(
+        user_self_new_save(registrationUrl(account, serviceOf(context.env)), registrationFor(user)),
+        RegistrationReply::Registered);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
     EXPECT_EQ(r.target, "/sysadmin/useradmin/user_self_new_savevemoip81.php");
@@ -371,9 +382,10 @@ TEST_F(Exchanges, RegistrationFormGoesToTheRegistrationServerBeforeLogin) {
                           "&User_Address=%E5%8C%97%E4%BA%AC%20%5B1%5D&usersid=S-1-5-21-1-2"
                           "&usermac=00-11-22-33-44-55&userpcname=pc1"
                           "&userosname=Debian%20GNU/Linux%2012%20(64)");
-    EXPECT_EQ(user_self_new_save(registrationUrl(account), registrationFor(user)),
-              RegistrationReply::NameTaken);
-    EXPECT_EQ(userCheck(account.hosts, user, "secret1").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(
+        user_self_new_save(registrationUrl(account, serviceOf(context.env)), registrationFor(user)),
+        RegistrationReply::NameTaken);
+    EXPECT_EQ(checkUser(user, "secret1").reply, UsercheckReply::Accepted);
 }
 
 TEST_F(Exchanges, RegistrationReplyFormsAndStoredUrl) {
@@ -387,26 +399,31 @@ TEST_F(Exchanges, RegistrationReplyFormsAndStoredUrl) {
                        {"ok\n", RegistrationReply::Other}};
     for (const Case& c : cases) {
         ASSERT_TRUE(demo().fixed(path, c.fixed));
-        EXPECT_EQ(user_self_new_save(registrationUrl(account), registrationFor("x")), c.reply)
+        EXPECT_EQ(user_self_new_save(registrationUrl(account, serviceOf(context.env)),
+                                     registrationFor("x")),
+                  c.reply)
             << c.fixed;
     }
     ASSERT_TRUE(demo().fail(path, 500));
-    EXPECT_EQ(user_self_new_save(registrationUrl(account), registrationFor("x")),
-              RegistrationReply::NoAnswer);
+    EXPECT_EQ(
+        user_self_new_save(registrationUrl(account, serviceOf(context.env)), registrationFor("x")),
+        RegistrationReply::NoAnswer);
 
     ASSERT_TRUE(demo().clear());
     account.registerUrl = demo().url("/elsewhere/register.php");
-    user_self_new_save(registrationUrl(account), registrationFor("x"));
+    user_self_new_save(registrationUrl(account, serviceOf(context.env)), registrationFor("x"));
     EXPECT_EQ(onlyRequest().target, "/elsewhere/register.php");
 }
 
 TEST_F(Exchanges, PasswordChangeFormAndEffect) {
     const QString user = "pw" + QString::number(QDateTime::currentMSecsSinceEpoch());
-    ASSERT_EQ(user_self_new_save(registrationUrl(account), registrationFor(user)),
-              RegistrationReply::Registered);
+    ASSERT_EQ(
+        user_self_new_save(registrationUrl(account, serviceOf(context.env)), registrationFor(user)),
+        RegistrationReply::Registered);
     ASSERT_TRUE(demo().clear());
 
-    EXPECT_EQ(mypass_save(passwordChangeUrl(account), {user, "wrong1", "newpass+&", "newpass+&"}),
+    EXPECT_EQ(mypass_save(passwordChangeUrl(account, serviceOf(context.env)),
+                          {user, "wrong1", "newpass+&", "newpass+&"}),
               PasswordChangeReply::WrongCredentials);
     const RecordedRequest r = onlyRequest();
     expectPostHeaders(r);
@@ -414,17 +431,20 @@ TEST_F(Exchanges, PasswordChangeFormAndEffect) {
     EXPECT_EQ(r.body, "UserID=" + user.toLatin1() +
                           "&Upassword=wrong1&Upassword1=newpass+&&Upassword2=newpass+&");
 
-    EXPECT_EQ(mypass_save(passwordChangeUrl(account), {user, "secret1", "newpass+&", "newpass+&"}),
+    EXPECT_EQ(mypass_save(passwordChangeUrl(account, serviceOf(context.env)),
+                          {user, "secret1", "newpass+&", "newpass+&"}),
               PasswordChangeReply::Changed);
-    EXPECT_EQ(userCheck(account.hosts, user, "newpass+&").reply, UsercheckReply::Accepted);
-    EXPECT_EQ(userCheck(account.hosts, user, "secret1").reply, UsercheckReply::WrongCredentials);
+    EXPECT_EQ(checkUser(user, "newpass+&").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(checkUser(user, "secret1").reply, UsercheckReply::WrongCredentials);
 
     ASSERT_TRUE(demo().fixed(kScripts + "mypass_savevemoip81.php", "ok\n"));
-    EXPECT_EQ(mypass_save(passwordChangeUrl(account), {user, "a", "b", "b"}),
-              PasswordChangeReply::Other);
+    EXPECT_EQ(
+        mypass_save(passwordChangeUrl(account, serviceOf(context.env)), {user, "a", "b", "b"}),
+        PasswordChangeReply::Other);
     ASSERT_TRUE(demo().fail(kScripts + "mypass_savevemoip81.php", 502));
-    EXPECT_EQ(mypass_save(passwordChangeUrl(account), {user, "a", "b", "b"}),
-              PasswordChangeReply::NoAnswer);
+    EXPECT_EQ(
+        mypass_save(passwordChangeUrl(account, serviceOf(context.env)), {user, "a", "b", "b"}),
+        PasswordChangeReply::NoAnswer);
 }
 
 TEST_F(Exchanges, BannerPagesArePlainHtml) {

@@ -40,7 +40,7 @@ class Replies : public Login, public ::testing::WithParamInterface<ReplyCase> {}
 
 TEST_P(Replies, EachReplyFormEndsTheLoginItsWay) {
     ASSERT_TRUE(startDemo());
-    cs().languageId = GetParam().languageId;
+    context.ui.language = static_cast<Language>(GetParam().languageId);
     open();
     login(QString::fromUtf8(GetParam().user), QString::fromUtf8(GetParam().pass));
     const ReplyCase& c = GetParam();
@@ -156,7 +156,7 @@ TEST_F(Login, LineListTooLargeToShowGetsTheRefreshMessage) {
 
 TEST_F(Login, ExpiredAccountIsMarkedAndTraditionalMessagesAreConverted) {
     ASSERT_TRUE(startDemo());
-    cs().languageId = 3;
+    context.ui.language = Language::Traditional;
     open();
     login("expire", "expire123");
     EXPECT_TRUE(account.accountExpired);
@@ -192,7 +192,7 @@ TEST_P(EmptyFields, AreRefusedBeforeAnyExchange) {
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].text, QString::fromUtf8(GetParam().warning));
     EXPECT_EQ(prompts.shown()[0].icon, platform::PromptIcon::Warning);
-    EXPECT_EQ(prompts.shown()[0].caption, appTitle());
+    EXPECT_EQ(prompts.shown()[0].caption, context.ui.title);
     EXPECT_TRUE(demo.requests().empty());
     EXPECT_FALSE(finished);
 }
@@ -240,7 +240,7 @@ TEST_F(Login, NoDiscoveryAnswerEndsTheAttempt) {
 TEST_F(Login, NoCredentialAnswerIsAPoorNetwork) {
     ASSERT_TRUE(startDemo({"--record-requests"}));
     ASSERT_TRUE(demo.fail(usercheckPath("_en"), 500));
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     open();
     login("demo", "demo123");
     EXPECT_FALSE(account.loginOk);
@@ -280,7 +280,7 @@ TEST_F(Login, UpdateOfferedAndPostponedContinuesTheLogin) {
 
 TEST_F(Login, UpdatePromptSpeaksEnglish) {
     ASSERT_TRUE(startDemo({"--announce-version", "8.2"}));
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     open();
     answerUpdatePrompt(false);
     login("demo", "demo123");
@@ -340,7 +340,7 @@ struct UrlCase {
 class DownloadPage : public LoginTest, public ::testing::WithParamInterface<UrlCase> {};
 
 TEST_P(DownloadPage, OpensOnlyWebAddresses) {
-    EXPECT_EQ(openDownloadPage(QString::fromUtf8(GetParam().url)), GetParam().opened);
+    EXPECT_EQ(openDownloadPage(&desktop, QString::fromUtf8(GetParam().url)), GetParam().opened);
     EXPECT_EQ(desktop.opened.size(), GetParam().opened ? 1 : 0);
 }
 

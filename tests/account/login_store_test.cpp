@@ -47,7 +47,7 @@ TEST_F(Remember, WithoutProtectionThePasswordIsNotKeptAndTheUserIsTold) {
     ASSERT_TRUE(QDir().mkpath(elsewhere.filePath("secret.key")));
     const auto unusable = platform::makeSecrets(elsewhere.filePath("secret.key"),
                                                 elsewhere.filePath("user.reg"), false);
-    cs().env.secrets = unusable.get();
+    context.env.secrets = unusable.get();
     store("username", RegValue::string("earlier"));
     openDialog();
     dialog->languageCombo->setCurrentIndex(1);
@@ -142,7 +142,7 @@ TEST_F(Remember, WrongTypeStopsBeforeTheLanguage) {
     store("savelang", RegValue::string("1"));
     openDialog();
     EXPECT_EQ(dialog->languageCombo->currentIndex(), 0);
-    EXPECT_EQ(cs().languageId, 0);
+    EXPECT_EQ(context.ui.language, Language::Unchosen);
 }
 
 TEST_F(Remember, RestoredLoginLogsIn) {

@@ -29,7 +29,8 @@ struct Entries {
 class PasswordDialogTest : public AccountDialogTest {
   protected:
     std::unique_ptr<PasswordChangeDialog> openDialog(const Entries& e) {
-        auto dialog = std::make_unique<PasswordChangeDialog>(passwordChangeUrl(account));
+        auto dialog = std::make_unique<PasswordChangeDialog>(
+            context, passwordChangeUrl(account, serviceOf(context.env)));
         dialog->show();
         dialog->userEdit->setText(e.user);
         dialog->oldPasswordEdit->setText(e.oldPassword);
@@ -41,9 +42,10 @@ class PasswordDialogTest : public AccountDialogTest {
     // A fresh account on the demo service with the password "secret1".
     QString registeredUser() {
         const QString user = freshUserName("pw");
-        EXPECT_EQ(user_self_new_save(registrationUrl(account), {user, "secret1", "secret1", "x", "",
-                                                                "", "", "", "", "", "", ""}),
-                  RegistrationReply::Registered);
+        EXPECT_EQ(
+            user_self_new_save(registrationUrl(account, serviceOf(context.env)),
+                               {user, "secret1", "secret1", "x", "", "", "", "", "", "", "", ""}),
+            RegistrationReply::Registered);
         EXPECT_TRUE(demo().clear());
         return user;
     }
@@ -105,7 +107,7 @@ TEST_F(PasswordDialogTest, WhileConnectedAChangeGoesThroughAndLeavesTheSessionAl
     EXPECT_EQ(demo::readOrderedForm(r.body, {"UserID", "Upassword", "Upassword1", "Upassword2"})
                   .value_or(QStringList{}),
               (QStringList{user, "secret1", "newpass+&", "newpass+&"}));
-    EXPECT_EQ(userCheck(account.hosts, user, "newpass+&").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(checkUser(user, "newpass+&").reply, UsercheckReply::Accepted);
 
     EXPECT_EQ(account.password, "secret1");
     EXPECT_EQ(account.userName, user);
@@ -151,7 +153,8 @@ TEST_F(PasswordDialogTest, ServiceAnswersAndTheirMessages) {
 TEST_F(PasswordDialogTest, EditsStartEmptyWhateverTheSessionHolds) {
     account.userName = "demo";
     account.password = "demo123";
-    auto dialog = std::make_unique<PasswordChangeDialog>(passwordChangeUrl(account));
+    auto dialog = std::make_unique<PasswordChangeDialog>(
+        context, passwordChangeUrl(account, serviceOf(context.env)));
     dialog->show();
     EXPECT_EQ(dialog->objectName(), "TForm4");
     for (const char* name : {"UserID", "Upassword", "Upassword1", "Upassword2"}) {
@@ -166,7 +169,7 @@ TEST_F(PasswordDialogTest, EditsStartEmptyWhateverTheSessionHolds) {
 }
 
 TEST_F(PasswordDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     auto english = openDialog({"abc1", "", "", ""});
     EXPECT_EQ(english->windowTitle(), "Update Password");
     EXPECT_EQ(english->findChild<QLabel*>("sLabel1")->text(), "UserID:");
@@ -175,7 +178,7 @@ TEST_F(PasswordDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
     submit(*english);
     EXPECT_EQ(takeWarnings(), QStringList{"Password cannot be empty"});
 
-    cs().languageId = 3;
+    context.ui.language = Language::Traditional;
     auto traditional = openDialog({"abc1", "old", "12345", ""});
     EXPECT_EQ(traditional->windowTitle(), platform::simpToTrad("修改密码"));
     EXPECT_EQ(traditional->findChild<QLabel*>("sLabel2")->text(), platform::simpToTrad("旧密码:"));

@@ -72,7 +72,7 @@ TEST_F(PostForm, ReadTimeoutEndsAStalledExchange) {
         ASSERT_TRUE(demo().stall(kScripts + c.script, 100000));
         const bool answered =
             QString(c.script).startsWith("usercheck")
-                ? userCheck(account.hosts, "demo", "demo123").reply != UsercheckReply::NoAnswer
+                ? checkUser("demo", "demo123").reply != UsercheckReply::NoAnswer
                 : !ipCheck(account.hosts.main, "127.0.0.3", "demo", "demo123", "x").isEmpty();
         EXPECT_FALSE(answered);
         EXPECT_EQ(demo().requestsTo(kScripts + c.script).size(),
@@ -122,14 +122,14 @@ class Fallback : public ProtocolTest {
 };
 
 TEST_F(Fallback, MainhostThatAnswersKeepsTheBackupUntouched) {
-    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(checkUser("demo", "demo123").reply, UsercheckReply::Accepted);
     EXPECT_EQ(account.hosts.main, demo().hostPort());
     EXPECT_TRUE(m_backup.requests().empty());
 }
 
 TEST_F(Fallback, FailingMainhostSwitchesToTheBackupForTheRestOfTheRun) {
     ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
-    const UsercheckResult checked = userCheck(account.hosts, "demo", "demo123");
+    const UsercheckResult checked = checkUser("demo", "demo123");
     EXPECT_EQ(checked.reply, UsercheckReply::Accepted);
     keepAnsweringHost(account.hosts, checked.switchedHost);
     EXPECT_EQ(account.hosts.main, m_backup.hostPort());
@@ -138,7 +138,7 @@ TEST_F(Fallback, FailingMainhostSwitchesToTheBackupForTheRestOfTheRun) {
 
     // Later exchanges go to the former backup host only.
     ASSERT_TRUE(demo().clear());
-    EXPECT_EQ(dateCheck(account.hosts, "demo", "demo123").reply, DatecheckReply::Other);
+    EXPECT_EQ(checkDate("demo", "demo123").reply, DatecheckReply::Other);
     EXPECT_FALSE(ipCheck(account.hosts.main, "127.0.0.7", "demo", "demo123", "x").isEmpty());
     EXPECT_TRUE(demo().requests().empty());
     EXPECT_EQ(m_backup.requestsTo(kScripts + "datecheckvemoip81.php").size(), 1u);
@@ -150,7 +150,7 @@ TEST_F(Fallback, AWorkerGetsTheHostsByValueAndTheCallerKeepsTheSwitch) {
     const AccountHosts hosts = account.hosts;
     account.hosts.main = "127.0.0.1:1";  // what the UI thread holds meanwhile is not the worker's
     UsercheckResult result;
-    std::thread worker([&] { result = userCheck(hosts, "demo", "demo123"); });
+    std::thread worker([&] { result = userCheck(hosts, "demo", "demo123", context.ui.language); });
     worker.join();
     EXPECT_EQ(result.reply, UsercheckReply::Accepted);
     EXPECT_EQ(result.switchedHost, m_backup.hostPort());
@@ -164,7 +164,7 @@ TEST_F(Fallback, AWorkerGetsTheHostsByValueAndTheCallerKeepsTheSwitch) {
 
 TEST_F(Fallback, DatecheckFallsBackToo) {
     account.hosts.main = "127.0.0.1:1";
-    const DatecheckResult result = dateCheck(account.hosts, "demo", "demo123");
+    const DatecheckResult result = checkDate("demo", "demo123");
     EXPECT_EQ(result.reply, DatecheckReply::Other);
     EXPECT_EQ(result.switchedHost, m_backup.hostPort());
 }
@@ -172,7 +172,7 @@ TEST_F(Fallback, DatecheckFallsBackToo) {
 TEST_F(Fallback, BothFailingLeavesMainhostAndGivesNoAnswer) {
     ASSERT_TRUE(demo().fail(kScripts + "usercheckvemoip81.php", 500));
     ASSERT_TRUE(m_backup.fail(kScripts + "usercheckvemoip81.php", 500));
-    EXPECT_EQ(userCheck(account.hosts, "demo", "demo123").reply, UsercheckReply::NoAnswer);
+    EXPECT_EQ(checkUser("demo", "demo123").reply, UsercheckReply::NoAnswer);
     EXPECT_EQ(account.hosts.main, demo().hostPort());
 }
 
@@ -181,7 +181,8 @@ TEST_F(Fallback, OtherExchangesNeverRetry) {
         ASSERT_TRUE(demo().fail(kScripts + script, 500));
     }
     EXPECT_TRUE(ipCheck(account.hosts.main, "127.0.0.7", "demo", "demo123", "x").isEmpty());
-    EXPECT_EQ(statusCheck(account.hosts.main, {"s", "p", "c", "u", "demo", 1, 2, 3}),
+    EXPECT_EQ(statusCheck(account.hosts.main, {"s", "p", "c", "u", "demo", 1, 2, 3},
+                          serviceOf(context.env).limitAnswer),
               StatuscheckReply::NoAnswer);
     EXPECT_TRUE(m_backup.requests().empty());
     EXPECT_EQ(account.hosts.main, demo().hostPort());

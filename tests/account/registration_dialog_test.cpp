@@ -34,8 +34,9 @@ struct Entries {
 class RegistrationDialogTest : public AccountDialogTest {
   protected:
     std::unique_ptr<RegistrationDialog> openDialog() {
-        auto dialog = std::make_unique<RegistrationDialog>(registrationUrl(account), connection,
-                                                           [] { return kMac; });
+        auto dialog = std::make_unique<RegistrationDialog>(
+            context, registrationUrl(account, serviceOf(context.env)), connection,
+            [] { return kMac; });
         dialog->show();
         return dialog;
     }
@@ -125,13 +126,13 @@ TEST_F(RegistrationDialogTest, PostsTheTrimmedEntriesAndTheMachineIdentityInOrde
     EXPECT_EQ(takeWarnings(), QStringList{"注册成功"});
     const RecordedRequest r = onlyRequest();
     EXPECT_EQ(r.target, kRegistrationPath.toLatin1()) << "before login: the registration server";
-    EXPECT_EQ(
-        demo::readOrderedForm(r.body, kFieldNames).value_or(QStringList{}),
-        (QStringList{user, "p&ss=%1", "p&ss=%1", "张 三", "", "a@b.c", "",
-                     QString(300, QChar(u'路')), getUserSid(), kMac, getPcName(), getOsName()}));
+    EXPECT_EQ(demo::readOrderedForm(r.body, kFieldNames).value_or(QStringList{}),
+              (QStringList{user, "p&ss=%1", "p&ss=%1", "张 三", "", "a@b.c", "",
+                           QString(300, QChar(u'路')), getUserSid(), kMac, getPcName(),
+                           getOsName(context.env.registry)}));
     EXPECT_FALSE(dialog->isVisible()) << "a successful registration closes the dialog";
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(userCheck(account.hosts, user, "p&ss=%1").reply, UsercheckReply::Accepted);
+    EXPECT_EQ(checkUser(user, "p&ss=%1").reply, UsercheckReply::Accepted);
 }
 
 // Form characters, control characters and Chinese, up to as long as an edit takes.
@@ -161,7 +162,7 @@ TEST_F(RegistrationDialogTest, HostileTextInEveryEditIsRefusedOrSentAsTyped) {
     ASSERT_EQ(posted.size(), kFieldNames.size());
     EXPECT_EQ(posted[0], user);
     for (int i = 1; i < 8; ++i) EXPECT_EQ(posted[i], hostile) << kFieldNames[i].toStdString();
-    EXPECT_EQ(userCheck(account.hosts, user, hostile).reply, UsercheckReply::Accepted);
+    EXPECT_EQ(checkUser(user, hostile).reply, UsercheckReply::Accepted);
 }
 
 TEST_F(RegistrationDialogTest, AnyOneContactDetailIsEnough) {
@@ -210,7 +211,7 @@ TEST_F(RegistrationDialogTest, ServiceAnswersAndTheirMessages) {
 
 TEST_F(RegistrationDialogTest, TakenNameAndUnreachableServerKeepTheDialogOpen) {
     const QString user = freshUserName("taken");
-    ASSERT_EQ(user_self_new_save(registrationUrl(account),
+    ASSERT_EQ(user_self_new_save(registrationUrl(account, serviceOf(context.env)),
                                  {user, "secret1", "secret1", "x", "", "", "", "", "", "", "", ""}),
               RegistrationReply::Registered);
     auto dialog = openDialog();
@@ -244,7 +245,7 @@ TEST_F(RegistrationDialogTest, AfterLoginTheAccountServerInUseGetsTheRegistratio
 }
 
 TEST_F(RegistrationDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     auto english = openDialog();
     EXPECT_EQ(english->objectName(), "TForm2");
     EXPECT_EQ(english->windowTitle(), "Register");
@@ -257,7 +258,7 @@ TEST_F(RegistrationDialogTest, CaptionsAndMessagesFollowTheLanguageInUse) {
     submit(*english);
     EXPECT_EQ(takeWarnings(), QStringList{"The user name cannot be empty"});
 
-    cs().languageId = 3;
+    context.ui.language = Language::Traditional;
     auto traditional = openDialog();
     EXPECT_EQ(traditional->windowTitle(), platform::simpToTrad("帐户注册"));
     EXPECT_EQ(traditional->contactRequiredNote->text(),

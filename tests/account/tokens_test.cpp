@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "account/tokens.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 #include "demo_tokens.h"
 
@@ -33,14 +33,6 @@ struct TokenCase {
 
 class RequestTokens : public ::testing::TestWithParam<TokenCase> {
   protected:
-    void SetUp() override {
-        resetClientState();
-        cs().env.service = &m_service;
-    }
-    void TearDown() override {
-        cs().env.service = nullptr;
-        resetClientState();
-    }
     ServiceSettings m_service = salts();
     AccountSession account;
 };
@@ -60,15 +52,15 @@ TEST_P(RequestTokens, PureDerivations) {
 
 TEST_P(RequestTokens, SessionStateChain) {
     const TokenCase& c = GetParam();
-    makeTokens(account.tokens, QString::fromUtf16(c.user), QString::fromUtf16(c.pass));
+    makeTokens(account.tokens, QString::fromUtf16(c.user), QString::fromUtf16(c.pass), m_service);
     EXPECT_EQ(account.tokens.user, c.userToken);
     EXPECT_EQ(account.tokens.password, c.passwordToken);
     EXPECT_EQ(account.tokens.view, c.viewToken);
     EXPECT_TRUE(account.tokens.session.isEmpty()) << "session tokens come later, at first show";
-    makeSessionTokens(account.tokens);
+    makeSessionTokens(account.tokens, m_service);
     EXPECT_EQ(account.tokens.session, c.sessionToken);
     EXPECT_EQ(account.tokens.session2, c.sessionToken2);
-    EXPECT_EQ(makeCheckCode(account.tokens), c.checkCode);
+    EXPECT_EQ(makeCheckCode(account.tokens, m_service), c.checkCode);
 }
 
 // The demo service checks what clients send with tokens of its own making.
@@ -103,13 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "598526"}));
 
 TEST(RequestTokensWithoutSettings, DoNotCrash) {
-    resetClientState();
-    cs().env.service = nullptr;
+    const Env env;  // no service settings were loaded
     AccountSession account;
-    makeTokens(account.tokens, "demo", "demo123");
-    makeSessionTokens(account.tokens);
+    makeTokens(account.tokens, "demo", "demo123", serviceOf(env));
+    makeSessionTokens(account.tokens, serviceOf(env));
     EXPECT_EQ(account.tokens.user.size(), 32);
-    EXPECT_EQ(makeCheckCode(account.tokens).size(), 32);
+    EXPECT_EQ(makeCheckCode(account.tokens, serviceOf(env)).size(), 32);
 }
 
 }  // namespace

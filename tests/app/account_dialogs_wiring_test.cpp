@@ -69,7 +69,7 @@ class AccountDialogsWiring : public ::testing::Test {
     }
 
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
 };
 
@@ -91,7 +91,7 @@ TEST_F(AccountDialogsWiring, MenuCommandsShowAFreshModalDialogOverTheWindowEachT
 }
 
 TEST_F(AccountDialogsWiring, TheLoginDialogsRegisterButtonOpensTheDialogOverIt) {
-    LoginDialog login(&frm, &frm);
+    LoginDialog login(session.context, &frm, &frm);
     frm.activeLoginDialog = &login;
     const SeenDialog reg =
         openAndCancel<RegistrationDialog>([&login] { login.registerButton->click(); });
@@ -112,6 +112,7 @@ TEST_F(AccountDialogsWiring, RegistrationReportsTheGatewayAdaptersAddress) {
     defaultRoute.nextHop = ipv4FromText(QStringLiteral("10.0.0.1"));
     defaultRoute.interfaceIndex = 2;
     host.tables.routes = {defaultRoute};
+    host.installIn(sandbox.context.env);
 
     test::DemoService demo;
     QString error;

@@ -22,36 +22,34 @@ namespace {
 class HostNetWiring : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetClientState();
         ASSERT_TRUE(dir.isValid());
         registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"),
                                                             dir.filePath("machine.reg"));
         service.banner = QStringLiteral("127.0.0.1:9");
-        cs().env.registry = registry.get();
-        cs().env.clock = &clock;
-        cs().env.prompts = &prompts;
-        cs().env.service = &service;
-        cs().env.programDir = dir.path();
+        context.env.registry = registry.get();
+        context.env.clock = &clock;
+        context.env.prompts = &prompts;
+        context.env.service = &service;
+        context.env.programDir = dir.path();
     }
-    void TearDown() override { cs().env = saved; }
 
-    Env saved = cs().env;
     QTemporaryDir dir;
     std::unique_ptr<platform::HiveRegistry> registry;
     ServiceSettings service;
     test::FakeClock clock;
     test::ScriptedPrompts prompts;
+    ClientSession session;
+    ClientContext& context = session.context;
 };
 
 TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     test::FakeTables tables;
-    cs().env.netTables = &tables;
+    context.env.netTables = &tables;
     platform::ForwardRow def;
     def.nextHop = ipv4FromText("10.1.2.1");
     def.interfaceIndex = 2;
     tables.routes = {def};
 
-    ClientSession session;
     MainWindow frm{session};
     HostNetHandlers* hn = wireHostNetwork(frm, nullptr);
     ASSERT_NE(hn, nullptr);
@@ -66,8 +64,9 @@ TEST_F(HostNetWiring, HooksReachTheManagersAndTheModeSelectorLoadsModeRoutes) {
     ASSERT_TRUE(hn->routes.inputs().reportUnrecordedChange);
     hn->routes.inputs().reportUnrecordedChange();
     ASSERT_EQ(prompts.shown().size(), 1);
-    EXPECT_EQ(prompts.shown()[0].text, unrecordedChangeMessage());
-    EXPECT_TRUE(unrecordedChangeMessage().contains(QStringLiteral("无法在本机注册表中记录")));
+    EXPECT_EQ(prompts.shown()[0].text, unrecordedChangeMessage(context.ui.language));
+    EXPECT_TRUE(unrecordedChangeMessage(context.ui.language)
+                    .contains(QStringLiteral("无法在本机注册表中记录")));
 
     hn->setTunnelAddressSource([] { return QStringLiteral("10.8.0.5"); });
     hn->routes.modeRouteStore = [](const QString& section) -> std::optional<QStringList> {

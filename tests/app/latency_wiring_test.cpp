@@ -12,7 +12,7 @@
 
 #include "app/client_session.h"
 #include "app/main_window.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 #include "demo_encoders.h"
 #include "lines/batch_latency_test.h"
@@ -39,17 +39,17 @@ using test::makeLine;
 class LatencyWiringTest : public ::testing::Test {
   protected:
     LatencyWiringTest() {
-        resetClientState();
         QString error;
         settings_ =
             loadServiceSettings(QStringLiteral(VEMO_SOURCE_DIR "/config/service.ini"), &error);
-        cs().env.clock = &clock_;
-        cs().env.prompts = &prompts_;
-        cs().env.service = settings_ ? &*settings_ : nullptr;
-        cs().languageId = 2;
+        session.context.env.clock = &clock_;
+        session.context.env.prompts = &prompts_;
+        session.context.env.service = settings_ ? &*settings_ : nullptr;
+        session.context.ui.language = Language::English;
         frm_ = std::make_unique<MainWindow>(session);
         model_ = new LineTreeModel;
         lineTree_ = new LineTreeView(
+            session.context.ui,
             {frm_->lineTree, frm_->lineCombo, frm_->lineLabel, frm_->lineSpeedTestAction,
              frm_->lineConnectAction, frm_->copyLineNameAction},
             model_);
@@ -60,11 +60,7 @@ class LatencyWiringTest : public ::testing::Test {
         frm_->lineCombo->addItem(QStringLiteral("a-fast"));
         wiring_ = wireLatencyTests(*frm_, *lineTree_, icmp_);
     }
-    ~LatencyWiringTest() override {
-        frm_.reset();
-        cs().env = Env{};
-        resetClientState();
-    }
+    ~LatencyWiringTest() override { frm_.reset(); }
 
     QString delayOf(int row) const { return model_->record(row)->delay; }
 

@@ -124,18 +124,18 @@ class LanguageChoice : public ::testing::TestWithParam<int> {
 TEST_P(LanguageChoice, RelabelsBothWindowsAndTheTitle) {
     const int index = GetParam();
     const int languageId = index + 1;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
-    LoginDialog dialog(&frm);
+    LoginDialog dialog(sandbox.context, &frm);
     dialog.languageCombo->setCurrentIndex(index);
     dialog.languageChanged();
 
-    EXPECT_EQ(cs().languageId, languageId);
+    EXPECT_EQ(sandbox.context.ui.language, static_cast<Language>(languageId));
     const QString title = languageId == 2 ? QStringLiteral("Vemo IP Client v8.1")
                           : languageId == 3
                               ? platform::simpToTrad(QStringLiteral("塔沃加速器 v8.1"))
                               : QStringLiteral("塔沃加速器 v8.1");
-    EXPECT_EQ(appTitle(), title);
+    EXPECT_EQ(sandbox.context.ui.title, title);
     EXPECT_EQ(dialog.windowTitle(), title);
     EXPECT_EQ(frm.windowTitle(), title);
     for (const Caption& c : kLogin)
@@ -149,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(ThreeLanguages, LanguageChoice, ::testing::Values(0, 1,
 
 TEST(LanguageExceptions, TraditionalUsesItsOwnSourcesForConnectAndWelcome) {
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
-    LoginDialog dialog(&frm);
+    LoginDialog dialog(sandbox.context, &frm);
     dialog.languageCombo->setCurrentIndex(2);
     dialog.languageChanged();
     EXPECT_EQ(frm.connectButton->text(), platform::simpToTrad(QStringLiteral("启 动")));
@@ -161,10 +161,10 @@ TEST(LanguageExceptions, TraditionalUsesItsOwnSourcesForConnectAndWelcome) {
 
 TEST(LanguageExceptions, UntouchedCaptionsAndTooltipsStayDesigned) {
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     const QString pptpHint = frm.pptpRadio->toolTip();
-    LoginDialog dialog(&frm);
+    LoginDialog dialog(sandbox.context, &frm);
     dialog.languageCombo->setCurrentIndex(1);
     dialog.languageChanged();
     EXPECT_EQ(frm.trayConnectAction->text(), QStringLiteral("连接"));
@@ -176,11 +176,11 @@ TEST(LanguageExceptions, UntouchedCaptionsAndTooltipsStayDesigned) {
 TEST(LanguageExceptions, MainWindowCreatedAfterTheChoiceShowsItsLanguage) {
     ShellSandbox sandbox;
     {
-        LoginDialog dialog(nullptr);
+        LoginDialog dialog(sandbox.context, nullptr);
         dialog.languageCombo->setCurrentIndex(1);
         dialog.languageChanged();
     }
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Vemo IP Client v8.1"));
     EXPECT_EQ(frm.connectButton->text(), QStringLiteral("Connect"));
@@ -191,20 +191,20 @@ TEST(LanguageExceptions, MainWindowCreatedAfterTheChoiceShowsItsLanguage) {
 
 TEST(LanguageExceptions, ComboWithoutSelectionChangesNothing) {
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
-    LoginDialog dialog(&frm);
+    LoginDialog dialog(sandbox.context, &frm);
     dialog.languageCombo->setCurrentIndex(-1);
     dialog.languageChanged();
-    EXPECT_EQ(cs().languageId, 0);
+    EXPECT_EQ(sandbox.context.ui.language, Language::Unchosen);
     EXPECT_EQ(frm.areaCaption->text(), QStringLiteral("地区："));
     EXPECT_EQ(dialog.loginButton->text(), QStringLiteral("登  陆"));
 }
 
 TEST(LanguageExceptions, ColumnCaptionsReachAModelInstalledLater) {
     ShellSandbox sandbox;
-    cs().languageId = 2;
-    ClientSession session;
+    sandbox.context.ui.language = Language::English;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     auto* model = new QStandardItemModel(0, 4, &frm);
     frm.lineTree->setModel(model);
@@ -225,17 +225,17 @@ TEST(LocalizedText, FollowsTheLanguageAtTheMomentOfShowing) {
         {0, zh, ""}, {1, zh, ""}, {2, en, "_en"}, {3, platform::simpToTrad(zh), "_tw"}, {7, zh, ""},
     };
     for (const auto& c : cases) {
-        cs().languageId = c.languageId;
-        EXPECT_EQ(loc(en, zh), c.text) << c.languageId;
-        EXPECT_EQ(langSuffix(), c.suffix) << c.languageId;
+        sandbox.context.ui.language = static_cast<Language>(c.languageId);
+        EXPECT_EQ(sandbox.context.ui.text(en, zh), c.text) << c.languageId;
+        EXPECT_EQ(scriptSuffix(sandbox.context.ui.language), c.suffix) << c.languageId;
     }
     EXPECT_NE(platform::simpToTrad(zh), zh);
 }
 
 TEST(LocalizedText, CompositeConvertsThePrefixAndKeepsTheLineName) {
     ShellSandbox sandbox;
-    cs().languageId = 3;
-    ClientSession session;
+    sandbox.context.ui.language = Language::Traditional;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     const QString name = QStringLiteral("广东电信线路1");
     frm.lineCombo->addItem(name);
@@ -267,16 +267,16 @@ class SavedLanguageRestore : public ::testing::TestWithParam<SavedLanguage> {
 TEST_P(SavedLanguageRestore, SetsTheComboAndAppliesOnlyValidChoices) {
     const SavedLanguage& c = GetParam();
     if (c.stored) sandbox.writeUser(QStringLiteral("savelang"), QString::fromUtf8(c.stored));
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
-    LoginDialog dialog(&frm);
+    LoginDialog dialog(sandbox.context, &frm);
     bool storedLoginRestored = false;
     dialog.restoreStoredLogin = [&](LoginDialog&) { storedLoginRestored = true; };
     dialog.restoreChoices();
 
     EXPECT_TRUE(storedLoginRestored);
     EXPECT_EQ(dialog.languageCombo->currentIndex(), c.comboIndex);
-    EXPECT_EQ(cs().languageId, c.languageId);
+    EXPECT_EQ(sandbox.context.ui.language, static_cast<Language>(c.languageId));
     EXPECT_EQ(dialog.loginButton->text(), c.loginButton);
     EXPECT_EQ(frm.connectButton->text(), c.mainConnect);
 }
@@ -297,10 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SavedLanguageRestoreGuard, AFailingStoredLoginSkipsTheLanguage) {
     ShellSandbox sandbox;
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
-    LoginDialog dialog(nullptr);
+    LoginDialog dialog(sandbox.context, nullptr);
     dialog.restoreStoredLogin = [](LoginDialog&) { throw std::runtime_error("no keyring"); };
     dialog.restoreChoices();
-    EXPECT_EQ(cs().languageId, 0);
+    EXPECT_EQ(sandbox.context.ui.language, Language::Unchosen);
     EXPECT_EQ(dialog.languageCombo->currentIndex(), 0);
 }
 
@@ -311,9 +311,9 @@ TEST(SavedLanguageRestoreGuard, ADwordValueIsIgnored) {
     sandbox.registry->writeValue(platform::RegRoot::CurrentUser,
                                  QStringLiteral("Software\\vemosoftclient"),
                                  QStringLiteral("savelang"), platform::RegValue::number(1));
-    LoginDialog dialog(nullptr);
+    LoginDialog dialog(sandbox.context, nullptr);
     dialog.restoreChoices();
-    EXPECT_EQ(cs().languageId, 0);
+    EXPECT_EQ(sandbox.context.ui.language, Language::Unchosen);
     EXPECT_EQ(dialog.languageCombo->currentIndex(), 0);
 }
 
@@ -321,7 +321,7 @@ TEST(SavedLanguageRestoreGuard, ADwordValueIsIgnored) {
 
 TEST(LanguageToggle, DoubleClickTogglesSimplifiedAndEnglish) {
     ShellSandbox sandbox;
-    LoginDialog dialog(nullptr);
+    LoginDialog dialog(sandbox.context, nullptr);
     const struct {
         int from;
         int to;
@@ -331,7 +331,7 @@ TEST(LanguageToggle, DoubleClickTogglesSimplifiedAndEnglish) {
         dialog.languageCombo->setCurrentIndex(c.from);
         dialog.toggleLanguage();
         EXPECT_EQ(dialog.languageCombo->currentIndex(), c.to) << c.from;
-        EXPECT_EQ(cs().languageId, c.languageId) << c.from;
+        EXPECT_EQ(sandbox.context.ui.language, static_cast<Language>(c.languageId)) << c.from;
     }
 }
 
@@ -357,7 +357,7 @@ TEST(LanguageSelfTest, SimplifiedSystemShowsThreeConversions) {
     ShellSandbox sandbox;
     LocaleOverride locale("zh_CN.UTF-8");
     ASSERT_EQ(platform::systemLanguageClass(), 1);
-    LoginDialog dialog(nullptr);
+    LoginDialog dialog(sandbox.context, nullptr);
     dialog.runLanguageSelfTest();
     EXPECT_EQ(sandbox.prompts.texts(),
               (QStringList{QStringLiteral("是简体"), QStringLiteral("漢字繁簡轉換"),
@@ -367,7 +367,7 @@ TEST(LanguageSelfTest, SimplifiedSystemShowsThreeConversions) {
 TEST(LanguageSelfTest, OtherSystemsShowOther) {
     ShellSandbox sandbox;
     LocaleOverride locale("en_US.UTF-8");
-    LoginDialog dialog(nullptr);
+    LoginDialog dialog(sandbox.context, nullptr);
     dialog.runLanguageSelfTest();
     EXPECT_EQ(sandbox.prompts.texts(), QStringList{QStringLiteral("其它")});
 }

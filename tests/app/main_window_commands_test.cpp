@@ -37,7 +37,7 @@ class MainWindowCommands : public ::testing::Test {
     }
 
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     QStringList calls;
     bool disconnectWorks = true;
@@ -77,7 +77,7 @@ TEST_F(MainWindowCommands, CloseQuestionInEachLanguage) {
     };
     session.connection.connected = true;
     for (const auto& c : cases) {
-        cs().languageId = c.languageId;
+        sandbox.context.ui.language = static_cast<Language>(c.languageId);
         sandbox.prompts.clear();
         sandbox.prompts.answer(PromptButton::No);
         EXPECT_FALSE(frm.confirmClose());
@@ -126,7 +126,7 @@ TEST_F(MainWindowCommands, AboutBoxInEachLanguage) {
         {3, platform::simpToTrad("关于"), platform::simpToTrad("塔沃加速器 v8.1")},
     };
     for (const auto& c : cases) {
-        cs().languageId = c.languageId;
+        sandbox.context.ui.language = static_cast<Language>(c.languageId);
         sandbox.prompts.clear();
         frm.trayAboutAction->trigger();
         frm.aboutAction->trigger();
@@ -151,6 +151,7 @@ TEST_F(MainWindowCommands, MenuItemsOpenTheirDialogsAndTheRechargeSite) {
 
 TEST_F(MainWindowCommands, MenuItemsWithoutTheirSubsystemDoNothing) {
     ClientSession bareSession;
+    bareSession.context = sandbox.context;
     MainWindow bare{bareSession};
     bare.registerAction->trigger();
     bare.settingsAction->trigger();

@@ -26,15 +26,16 @@ TEST(MainWindowOnX, TitlesAreExactlyTheCaptions) {
     ShellSandbox sandbox;
     for (const int languageId : {1, 2, 3}) {
         SCOPED_TRACE(languageId);
-        cs().languageId = languageId;
-        setAppTitle(titleForLanguage(languageId));
-        ClientSession session;
+        sandbox.context.ui.language = static_cast<Language>(languageId);
+        sandbox.context.ui.title = titleForLanguage(static_cast<Language>(languageId));
+        ClientSession& session = sandbox.session;
         MainWindow frm{session};
         frm.applyLanguage();
         frm.show();
-        UpdatePrompt prompt(QString(), &frm);
+        UpdatePrompt prompt(sandbox.context, QString(), &frm);
         prompt.show();
-        EXPECT_EQ(test::windowManagerTitle(&frm), titleForLanguage(languageId));
+        EXPECT_EQ(test::windowManagerTitle(&frm),
+                  titleForLanguage(static_cast<Language>(languageId)));
         EXPECT_EQ(test::windowManagerTitle(&prompt), prompt.windowTitle());
         EXPECT_FALSE(prompt.windowTitle().isEmpty());
     }
@@ -44,7 +45,7 @@ TEST(MainWindowOnX, AMinimiseHidesTheWindowOnlyWhileTheIconCanBringItBack) {
     if (!trayerInstalled()) GTEST_SKIP() << "needs a tray host: trayer is not installed";
     VEMO_RUN_UNDER_X();
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     frm.hooks.terminate = [](int) {};
     frm.show();
@@ -67,7 +68,7 @@ TEST(MainWindowOnX, AMinimiseHidesTheWindowOnlyWhileTheIconCanBringItBack) {
 TEST(MainWindowOnX, WithoutATrayAMinimiseKeepsTheWindowOnTheTaskBar) {
     VEMO_RUN_UNDER_X();
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     frm.hooks.terminate = [](int) {};
     frm.trayIcon->setEnabled(true);

@@ -119,7 +119,7 @@ const char* const kOutside[] = {"StatusBar1",    "sb",       "AreaTxt",    "com_
 class MainWindowLayout : public ::testing::Test {
   protected:
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
 };
 
@@ -336,8 +336,8 @@ TEST(MainWindowCaptions, FitTheirControlsInEveryLanguageAndDesktopFont) {
             SCOPED_TRACE(
                 QStringLiteral("%1 pt, language %2").arg(points).arg(languageId).toStdString());
             ShellSandbox sandbox;
-            cs().languageId = languageId;
-            ClientSession session;
+            sandbox.context.ui.language = static_cast<Language>(languageId);
+            ClientSession& session = sandbox.session;
             MainWindow frm{session};
             frm.show();
             frm.showSignedIn(QStringLiteral("UserName：demo_account  monthly user, valid until "
@@ -375,6 +375,7 @@ TEST_F(MainWindowLayout, ControlsWhoseCaptionFitsKeepTheirDesignedGeometry) {
     // A font small enough for every designed size: nothing moves or grows.
     ApplicationFont font(-1, 8);
     ClientSession smallSession;
+    smallSession.context = sandbox.context;
     MainWindow small{smallSession};
     small.show();
     for (const Control& c : kControls) {

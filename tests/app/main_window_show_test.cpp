@@ -45,7 +45,7 @@ class FirstShow : public ::testing::Test {
     }
 
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     QStringList calls;
     bool catalogueFills = true;
@@ -79,7 +79,7 @@ TEST_F(FirstShow, RunsOnceOnTheFirstTickAfterShowing) {
 }
 
 TEST_F(FirstShow, EnglishLineLabel) {
-    cs().languageId = 2;
+    sandbox.context.ui.language = Language::English;
     frm.lineCombo->addItem(QStringLiteral("美国线路"));
     frm.show();
     sandbox.clock.advance(1000);
@@ -129,7 +129,7 @@ TEST_F(FirstShow, DnsChoice) {
     };
     for (const auto& c : cases) {
         ShellSandbox sandbox;
-        ClientSession session;
+        ClientSession& session = sandbox.session;
         MainWindow frm{session};
         QString chosen = QStringLiteral("stale");
         frm.hooks.chooseDnsServers = [&chosen](const QString& servers) { chosen = servers; };

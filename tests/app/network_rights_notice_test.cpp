@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "support/scripted_prompts.h"
 
 namespace vemo {
 namespace {
 
 TEST(NetworkRightsNotice, OnlyAClientThatCannotConnectIsToldInItsLanguage) {
-    const Env saved = cs().env;
+    ClientContext context;
     const struct {
         const char* what;
         bool canChangeRoutes;
@@ -25,9 +25,10 @@ TEST(NetworkRightsNotice, OnlyAClientThatCannotConnectIsToldInItsLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::ScriptedPrompts prompts;
-        cs().env.prompts = &prompts;
-        cs().languageId = c.languageId;
-        EXPECT_EQ(tellMissingNetworkRights(c.canChangeRoutes, c.demo, nullptr), c.says != nullptr);
+        context.env.prompts = &prompts;
+        context.ui.language = static_cast<Language>(c.languageId);
+        EXPECT_EQ(tellMissingNetworkRights(context, c.canChangeRoutes, c.demo, nullptr),
+                  c.says != nullptr);
         if (!c.says) {
             EXPECT_TRUE(prompts.shown().isEmpty());
             continue;
@@ -36,7 +37,6 @@ TEST(NetworkRightsNotice, OnlyAClientThatCannotConnectIsToldInItsLanguage) {
         EXPECT_TRUE(prompts.shown()[0].text.contains(QString::fromUtf8(c.says)))
             << prompts.shown()[0].text.toStdString();
     }
-    cs().env = saved;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(SettingsWiring, TheStartUpInstanceLoadsTheStoredHotkeyAndLeavesNoWindow) {
     box.storeSwitch("aclcheck", true);
     box.storeText("acltime", "60");
     ScriptedIcmp icmp;
-    ClientSession session;
+    ClientSession& session = box.session;
     MainWindow frm{session};
     const Subsystems built = wireSubsystems(frm, {icmp, nullptr, &box.hotkeyGrab});
     frm.hooks.createRasComponents();
@@ -65,7 +65,7 @@ TEST(SettingsWiring, TheStartUpInstanceLoadsTheStoredHotkeyAndLeavesNoWindow) {
 TEST(SettingsWiring, BothMenuItemsOpenAFreshDialogThatIsFreedAfterwards) {
     SettingsSandbox box;
     ScriptedIcmp icmp;
-    ClientSession session;
+    ClientSession& session = box.session;
     MainWindow frm{session};
     wireSubsystems(frm, {icmp, nullptr, &box.hotkeyGrab});
     box.storeSwitch("redialcheck", true);
@@ -100,11 +100,11 @@ TEST(SettingsWiring, InTheDemoRunADnsChoiceLandsInTheResolverHeldInMemory) {
     FakeResolver host;
     host.servers["lo"] = QStringList{"10.53.0.1"};
     platform::SimulatedResolver resolver(host);
-    cs().env.netTables = &tables;
-    cs().env.resolver = &resolver;
+    box.context.env.netTables = &tables;
+    box.context.env.resolver = &resolver;
     platform::installTcpipInterfaceView(*box.registry, resolver);
     ScriptedIcmp icmp;
-    ClientSession session;
+    ClientSession& session = box.session;
     MainWindow frm{session};
     const Subsystems built = wireSubsystems(frm, {icmp});
     ASSERT_TRUE(frm.hooks.getLocalDns());

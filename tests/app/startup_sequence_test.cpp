@@ -53,7 +53,7 @@ class RecordingHooks {
 
 TEST(StartUp, SuccessfulLoginPreparesTheWindowInOrder) {
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [&] {
@@ -75,7 +75,7 @@ TEST(StartUp, SuccessfulLoginPreparesTheWindowInOrder) {
 
 TEST(StartUp, FailingStepsAreSkippedSilently) {
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.hooks.loadIpHelper = [] { throw std::runtime_error("no netlink"); };
@@ -91,11 +91,11 @@ TEST(StartUp, FailingStepsAreSkippedSilently) {
 
 TEST(StartUp, EnglishChosenAtLoginNamesTheTrayHint) {
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [&] {
-        LoginDialog dialog(&frm);
+        LoginDialog dialog(sandbox.context, &frm);
         dialog.languageCombo->setCurrentIndex(1);
         dialog.languageChanged();
         session.account.loginOk = true;
@@ -108,7 +108,7 @@ TEST(StartUp, FailedLoginEndsWithCodeZeroAndWritesNothing) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("delroute.bat"));
     sandbox.touch(QStringLiteral("route.bat"));
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     frm.areaCombo->addItems({"A", "B"});
     frm.areaCombo->setCurrentIndex(1);
@@ -133,12 +133,13 @@ TEST(StartUp, FailedLoginEndsWithCodeZeroAndWritesNothing) {
 TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
     ShellSandbox sandbox;
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     RecordingHooks rec(frm);
     QStringList seen;
     frm.hooks.setupLoginDialog = [&](LoginDialog& dialog) {
-        seen.append(QStringLiteral("setup, langid %1").arg(cs().languageId));
+        seen.append(
+            QStringLiteral("setup, langid %1").arg(static_cast<int>(sandbox.context.ui.language)));
         dialog.restoreStoredLogin = [&](LoginDialog&) { seen.append(QStringLiteral("restore")); };
     };
     // Polled, because the dialog's creation serves pending events before it is shown.
@@ -161,14 +162,14 @@ TEST(StartUp, DefaultLoginShowsTheDialogModallyAndSetsItUpFirst) {
 
 TEST(StartUp, SecondLoginDialogAppliesTheStoredLanguageAgain) {
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     frm.hooks.terminate = [](int) {};
     frm.hooks.runLogin = [&session] { session.account.loginOk = true; };
     frm.initialize();
     sandbox.writeUser(QStringLiteral("savelang"), QStringLiteral("1"));
     frm.createFurtherWindows();
-    EXPECT_EQ(cs().languageId, 2);
+    EXPECT_EQ(sandbox.context.ui.language, Language::English);
     EXPECT_EQ(frm.disconnectButton->text(), QStringLiteral("Disconnect"));
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Vemo IP Client v8.1"));
 }
@@ -179,7 +180,7 @@ TEST(ExitPath, LoggedInExitSavesTheLineChoiceThenTearsDownInOrder) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("route.bat"));
     sandbox.touch(QStringLiteral("keep.txt"));
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.hooks.runLogin = [&session] { session.account.loginOk = true; };
@@ -218,7 +219,7 @@ TEST(ExitPath, ListsWithoutAChoiceKeepTheSavedPair) {
         ShellSandbox sandbox;
         sandbox.writeMachine(QStringLiteral("AREACombobox2"), QStringLiteral("3"));
         sandbox.writeMachine(QStringLiteral("IPCombobox2"), QStringLiteral("5"));
-        ClientSession session;
+        ClientSession& session = sandbox.session;
         MainWindow frm{session};
         frm.hooks.terminate = [](int) {};
         session.account.loginOk = true;
@@ -234,14 +235,14 @@ TEST(ExitPath, ListsWithoutAChoiceKeepTheSavedPair) {
 TEST(ExitPath, FailingStepsDoNotStopTheExit) {
     ShellSandbox sandbox;
     sandbox.touch(QStringLiteral("delroute.bat"));
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     RecordingHooks rec(frm);
     session.account.loginOk = true;
     // A machine hive that cannot be written: its folder is a file.
     platform::HiveRegistry broken(sandbox.dir.filePath("user.reg"),
                                   sandbox.dir.filePath("delroute.bat/machine.reg"));
-    cs().env.registry = &broken;
+    sandbox.context.env.registry = &broken;
     frm.hooks.releaseHotkey = [] { throw std::runtime_error("no atom"); };
     frm.hooks.exitRoutes = [&] {
         rec.calls.append(QStringLiteral("exitRoutes"));
@@ -255,7 +256,7 @@ TEST(ExitPath, FailingStepsDoNotStopTheExit) {
 
 TEST(ExitPath, RunsOnceEvenWhenAskedTwice) {
     ShellSandbox sandbox;
-    ClientSession session;
+    ClientSession& session = sandbox.session;
     MainWindow frm{session};
     RecordingHooks rec(frm);
     frm.runExitPath();

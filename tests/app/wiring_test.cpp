@@ -21,7 +21,7 @@ class Wired : public LoginTest {
         frm = std::make_unique<MainWindow>(session);
         wireSubsystems(*frm, {icmp});
         ASSERT_TRUE(frm->hooks.setupLoginDialog);
-        dialog = std::make_unique<LoginDialog>(frm.get());
+        dialog = std::make_unique<LoginDialog>(context, frm.get());
         frm->hooks.setupLoginDialog(*dialog);
         dialog->restoreChoices();
         login(QString::fromUtf8(user), QString::fromUtf8(pass));
@@ -71,6 +71,7 @@ TEST_F(Wired, EnterOnTheTreeRunsTheConnectHook) {
 
 TEST_F(Wired, EveryHookIsSetExceptThoseWithWindowDefaults) {
     ClientSession windowSession;
+    windowSession.context = context;
     MainWindow window{windowSession};
     wireSubsystems(window, {icmp});
     QStringList unset = window.hooks.unsetNames();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/comm.h"
 #include "core/service_settings.h"
 
@@ -121,11 +121,11 @@ TEST(DecodeWithServiceSettings, UsesTheSchedulesOfTheLoadedSettings) {
     service.addressSchedule = {2, 4, 1};
     service.passwordSchedule = {3, 1, 2, 5};
     service.passwordDrop = 3;
-    cs().env.service = &service;
-    EXPECT_EQ(decodeAddress(encodeAddr("192.0.2.7", service.addressSchedule)), "192.0.2.7");
-    EXPECT_EQ(decodePassword(encodePass("pw", service.passwordSchedule, 3)), "pw");
-    cs().env.service = nullptr;
-    EXPECT_EQ(decodeAddress(encodeAddr("192.0.2.7", service.addressSchedule)), "");
+    EXPECT_EQ(decodeAddress(encodeAddr("192.0.2.7", service.addressSchedule), &service),
+              "192.0.2.7");
+    EXPECT_EQ(decodePassword(encodePass("pw", service.passwordSchedule, 3), &service), "pw");
+    EXPECT_EQ(decodeAddress(encodeAddr("192.0.2.7", service.addressSchedule), nullptr), "");
+    EXPECT_EQ(decodePassword(encodePass("pw", service.passwordSchedule, 3), nullptr), "");
 }
 
 TEST(Md5Hex, GivesLowercaseDigestOfUtf8) {

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/comm.h"
 #include "platform/hostinfo/hostinfo.h"
 #include "platform/registry/hive_registry.h"
@@ -79,9 +79,7 @@ class Getosname : public ::testing::Test {
     void SetUp() override {
         registry_ = std::make_unique<platform::HiveRegistry>(dir_.filePath("user.reg"),
                                                              dir_.filePath("machine.reg"));
-        cs().env.registry = registry_.get();
     }
-    void TearDown() override { cs().env.registry = nullptr; }
     QString suffix() const { return isWin64() ? " (64)" : " (32)"; }
 
     QTemporaryDir dir_;
@@ -93,16 +91,16 @@ TEST_F(Getosname, ReadsPrettyNameFromOsRelease) {
     writeFile(osRelease,
               "NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 \\\"x\\\"\"\nID=debian\n");
     platform::installSystemViews(*registry_, osRelease);
-    EXPECT_EQ(getOsName(), "Debian GNU/Linux 12 \"x\"" + suffix());
+    EXPECT_EQ(getOsName(registry_.get()), "Debian GNU/Linux 12 \"x\"" + suffix());
 }
 
 TEST_F(Getosname, MissingProductNameGivesSpaceAndSuffix) {
     const QString osRelease = dir_.filePath("os-release");
     writeFile(osRelease, "NAME=Debian\n");
     platform::installSystemViews(*registry_, osRelease);
-    EXPECT_EQ(getOsName(), suffix());
+    EXPECT_EQ(getOsName(registry_.get()), suffix());
     platform::installSystemViews(*registry_, dir_.filePath("no-such-file"));
-    EXPECT_EQ(getOsName(), suffix());
+    EXPECT_EQ(getOsName(registry_.get()), suffix());
 }
 
 TEST_F(Getosname, ProductNameOfAnotherTypeCountsAsMissing) {
@@ -112,7 +110,7 @@ TEST_F(Getosname, ProductNameOfAnotherTypeCountsAsMissing) {
     ASSERT_TRUE(registry_->writeValue(platform::RegRoot::LocalMachine,
                                       QString::fromLatin1(platform::kProductNameKey), "ProductName",
                                       platform::RegValue::number(7)));
-    EXPECT_EQ(getOsName(), suffix());
+    EXPECT_EQ(getOsName(registry_.get()), suffix());
 }
 
 TEST(Getpcname, IsTheHostNameCutToFifteenCharacters) {

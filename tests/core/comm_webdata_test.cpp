@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/comm.h"
 
 namespace vemo {
@@ -21,28 +21,24 @@ void touch(const QString& path) {
 class WebDataTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = cs().env.webDataDir;
         root_ = dir_.filePath("web");
         QDir().mkpath(root_);
-        cs().env.webDataDir = root_;
     }
-    void TearDown() override { cs().env.webDataDir = previous_; }
     bool exists(const QString& relative) const {
         return QFileInfo::exists(dir_.filePath(relative));
     }
 
     QTemporaryDir dir_;
-    QString root_;
-    QString previous_;
+    QString root_;  // the configured web data folder
 };
 
 TEST_F(WebDataTest, ClearCookiesDeletesOnlyCookieFiles) {
-    EXPECT_EQ(getCookieDir(), root_ + "/cookies");
+    EXPECT_EQ(getCookieDir(root_), root_ + "/cookies");
     touch(root_ + "/cookies/user@site[1].txt");
     touch(root_ + "/cookies/.hidden.txt");
     touch(root_ + "/cookies/index.dat");
     touch(root_ + "/cookies/keep/inner.txt");
-    clearCookies();
+    clearCookies(root_);
     EXPECT_FALSE(exists("web/cookies/user@site[1].txt"));
     EXPECT_FALSE(exists("web/cookies/.hidden.txt"));
     EXPECT_TRUE(exists("web/cookies/index.dat"));
@@ -54,7 +50,7 @@ TEST_F(WebDataTest, ClearUrlCacheEmptiesTheCacheFolderWithoutFollowingLinks) {
     touch(root_ + "/cache/a/b/page.html");
     touch(root_ + "/cache/top.bin");
     ASSERT_TRUE(QFile::link(dir_.filePath("outside"), root_ + "/cache/link"));
-    clearUrlCache();
+    clearUrlCache(root_);
     EXPECT_TRUE(
         QDir(root_ + "/cache")
             .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
@@ -74,31 +70,28 @@ TEST_F(WebDataTest, DeletefilesRefusesPatternsOutsideTheWebDataFolder) {
                                "",
                                root_ + "/"};
     for (const QString& pattern : refused)
-        EXPECT_FALSE(deleteFiles(pattern)) << pattern.toStdString();
+        EXPECT_FALSE(deleteFiles(root_, pattern)) << pattern.toStdString();
     EXPECT_TRUE(exists("outside/victim.txt"));
-    EXPECT_TRUE(deleteFiles(root_ + "/cookies/c.?xt"));
+    EXPECT_TRUE(deleteFiles(root_, root_ + "/cookies/c.?xt"));
     EXPECT_FALSE(exists("web/cookies/c.txt"));
-    EXPECT_TRUE(deleteFiles(root_ + "/cookies/*.txt"));  // nothing left to match
-    EXPECT_FALSE(deleteFiles(root_ + "/absent/*.txt"));
+    EXPECT_TRUE(deleteFiles(root_, root_ + "/cookies/*.txt"));  // nothing left to match
+    EXPECT_FALSE(deleteFiles(root_, root_ + "/absent/*.txt"));
 }
 
 TEST_F(WebDataTest, MissingWebDataFolderIsHarmless) {
-    cs().env.webDataDir = dir_.filePath("never-created");
-    clearCookies();
-    clearUrlCache();
+    const QString missing = dir_.filePath("never-created");
+    clearCookies(missing);
+    clearUrlCache(missing);
     EXPECT_FALSE(exists("never-created"));
 }
 
 TEST(WebDataDefault, LivesUnderXdgDataHome) {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    const QString previous = cs().env.webDataDir;
-    cs().env.webDataDir.clear();
     qputenv("XDG_DATA_HOME", "/tmp/xdg-data-test");
-    EXPECT_EQ(webDataFolder(), "/tmp/xdg-data-test/vemoipclient/web");
+    EXPECT_EQ(webDataFolder(QString()), "/tmp/xdg-data-test/vemoipclient/web");
     qunsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(webDataFolder(), QDir::homePath() + "/.local/share/vemoipclient/web");
+    EXPECT_EQ(webDataFolder(QString()), QDir::homePath() + "/.local/share/vemoipclient/web");
     if (!saved.isNull()) qputenv("XDG_DATA_HOME", saved);
-    cs().env.webDataDir = previous;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/registry_cursor.h"
 #include "support/hive_sandbox.h"
 
@@ -17,13 +17,13 @@ class RegistryCursorTest : public ::testing::Test {
 
 TEST_F(RegistryCursorTest, LeadingBackslashOpensTheSameKey) {
     {
-        RegistryCursor reg;
+        RegistryCursor reg(&sandbox_.registry());
         reg.setRoot(kCurrentUser);
         reg.openKey("\\Software\\vemosoftclient", true);
         reg.setName("savelang");
         reg.writeString("3");
     }
-    RegistryCursor reg;
+    RegistryCursor reg(&sandbox_.registry());
     reg.setRoot(kCurrentUser);
     reg.openKey("Software\\vemosoftclient", false);
     reg.setName("savelang");
@@ -32,7 +32,7 @@ TEST_F(RegistryCursorTest, LeadingBackslashOpensTheSameKey) {
 
 TEST_F(RegistryCursorTest, DroppedObjectHasStoredItsValue) {
     {
-        RegistryCursor reg;
+        RegistryCursor reg(&sandbox_.registry());
         reg.setRoot(kLocalMachine);
         reg.openKey("\\SOFTWARE\\vemosoftclient", true);
         reg.setName("IPCombobox2");
@@ -52,7 +52,7 @@ TEST_F(RegistryCursorTest, DroppedObjectHasStoredItsValue) {
 }
 
 TEST_F(RegistryCursorTest, MissingValuesReadAsEmptyAndFalse) {
-    RegistryCursor reg;
+    RegistryCursor reg(&sandbox_.registry());
     reg.setRoot(kCurrentUser);
     reg.openKey("Software\\vemosoftclient", true);
     reg.setText("held");
@@ -66,7 +66,7 @@ TEST_F(RegistryCursorTest, MissingValuesReadAsEmptyAndFalse) {
 }
 
 TEST_F(RegistryCursorTest, EmptyNameReadsTheDefaultValue) {
-    RegistryCursor reg;
+    RegistryCursor reg(&sandbox_.registry());
     reg.setRoot(kCurrentUser);
     reg.openKey("Software\\vemosoftclient", true);
     reg.setName("");
@@ -77,7 +77,7 @@ TEST_F(RegistryCursorTest, EmptyNameReadsTheDefaultValue) {
 }
 
 TEST_F(RegistryCursorTest, ReadingAValueOfTheOtherTypeRaises) {
-    RegistryCursor reg;
+    RegistryCursor reg(&sandbox_.registry());
     reg.setRoot(kCurrentUser);
     reg.openKey("Software\\vemosoftclient", true);
     reg.setName("number");
@@ -95,7 +95,7 @@ TEST_F(RegistryCursorTest, ReadingAValueOfTheOtherTypeRaises) {
 }
 
 TEST_F(RegistryCursorTest, AfterAFailedOpenReadsAreEmptyAndWritesRaise) {
-    RegistryCursor reg;
+    RegistryCursor reg(&sandbox_.registry());
     reg.setRoot(kCurrentUser);
     reg.openKey("Software\\NotThere", false);
     reg.setName("x");
@@ -108,7 +108,7 @@ TEST_F(RegistryCursorTest, AfterAFailedOpenReadsAreEmptyAndWritesRaise) {
 }
 
 TEST_F(RegistryCursorTest, ChangingTheRootClosesTheKey) {
-    RegistryCursor reg;
+    RegistryCursor reg(&sandbox_.registry());
     reg.setRoot(kCurrentUser);
     reg.openKey("Software\\vemosoftclient", true);
     reg.setRoot(kLocalMachine);
@@ -117,10 +117,7 @@ TEST_F(RegistryCursorTest, ChangingTheRootClosesTheKey) {
 }
 
 TEST(RegistryCursorWithoutRegistry, ReadsNothingAndRefusesWrites) {
-    platform::Registry* const previous = cs().env.registry;
-    cs().env.registry = nullptr;
     RegistryCursor reg(nullptr);
-    cs().env.registry = previous;
     reg.setRoot(kCurrentUser);
     reg.openKey("Software\\vemosoftclient", true);
     reg.setName("x");

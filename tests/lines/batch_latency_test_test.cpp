@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "lines/line_record.h"
 #include "lines/line_tree_model.h"
 #include "platform/chinese/chinese.h"
@@ -104,12 +104,10 @@ TEST(BatchDelayText, NinetyPercentOfTheRoundTripTruncated) {
 class BatchLatency : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetClientState();
-        cs().languageId = 2;
+        context.ui.language = Language::English;
         view_.records = {makeLine("a", "10.0.0.1"), makeLine("b", "10.0.0.2")};
     }
-    void TearDown() override { resetClientState(); }
-
+    ClientContext context;
     TestBatchView view_;
     ScriptedIcmp icmp_;
     SharedFlag batchTesting;
@@ -118,7 +116,7 @@ class BatchLatency : public ::testing::Test {
 TEST_F(BatchLatency, WithoutAChosenLineOnlyFocusesTheLineCombo) {
     for (const char* text : {"", "   "}) {
         view_.line = text;
-        BatchLatencyTest test(view_, icmp_, batchTesting);
+        BatchLatencyTest test(context, view_, icmp_, batchTesting);
         test.toggleBatchTest();
         EXPECT_EQ(view_.focusCalls, 1);
         view_.focusCalls = 0;
@@ -131,7 +129,7 @@ TEST_F(BatchLatency, WithoutAChosenLineOnlyFocusesTheLineCombo) {
 }
 
 TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     test.toggleBatchTest();
     EXPECT_TRUE(batchTesting);
     EXPECT_EQ(view_.caption, "Pause Speed");
@@ -156,9 +154,9 @@ TEST_F(BatchLatency, StartRunsUntilTheButtonStopsIt) {
 }
 
 TEST_F(BatchLatency, CaptionsFollowTheLanguage) {
-    cs().languageId = 1;
+    context.ui.language = Language::Simplified;
     view_.caption = QStringLiteral("批量测速");
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     test.toggleBatchTest();
     EXPECT_EQ(view_.caption, QStringLiteral("暂停测速"));
     test.toggleBatchTest();
@@ -167,7 +165,7 @@ TEST_F(BatchLatency, CaptionsFollowTheLanguage) {
 }
 
 TEST_F(BatchLatency, StopbatchtestEndsTheTestWithoutAFinalSort) {
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return !view_.writes.empty(); }));
     const int sortsBefore = view_.sorts;
@@ -183,14 +181,14 @@ TEST_F(BatchLatency, StopbatchtestEndsTheTestWithoutAFinalSort) {
 
 TEST_F(BatchLatency, ClearedFlagAloneEndsTheBatchThread) {
     // The main window's close clears only the flag.
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     test.toggleBatchTest();
     batchTesting = false;
     ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
 }
 
 TEST_F(BatchLatency, QuickStopAndStartNeverMakesASecondBatchThread) {
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     int most = 0;
     for (int i = 0; i < 40; ++i) {
         test.toggleBatchTest();  // start
@@ -213,7 +211,7 @@ TEST_F(BatchLatency, QuickStopAndStartNeverMakesASecondBatchThread) {
 }
 
 TEST_F(BatchLatency, TimerResortsAndShowsPoolStatus) {
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     test.resortDuringTest();
     EXPECT_EQ(view_.sorts, 1);
     EXPECT_EQ(view_.poolStatus, "0/10") << "nothing waiting, the ten threads kept when idle";
@@ -243,15 +241,14 @@ TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
     };
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.what);
-        resetClientState();
-        cs().languageId = c.languageId;
+        context.ui.language = static_cast<Language>(c.languageId);
         TestBatchView view;
         auto line = makeLine("x", "10.0.0.9");
         line->lostTimes = 3;
         view.records = {line};
         ScriptedIcmp icmp;
         icmp.script("10.0.0.9", c.result);
-        BatchLatencyTest test(view, icmp, batchTesting);
+        BatchLatencyTest test(context, view, icmp, batchTesting);
         test.toggleBatchTest();
         ASSERT_TRUE(waitUntil([&] { return icmp.requests() >= 2; }));
         test.stopBatchTest();
@@ -275,12 +272,11 @@ TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
 // Without any ICMP socket nothing can be measured: the user learns why once, however many lines
 // and passes come back empty.
 TEST_F(BatchLatency, WithoutAnIcmpSocketTheUserIsToldOnce) {
-    const Env saved = cs().env;
     test::ScriptedPrompts prompts;
-    cs().env.prompts = &prompts;
+    context.env.prompts = &prompts;
     for (const auto& record : view_.records)
         icmp_.script(record->ip, echoResult(EchoStatus::NoSocket, 0));
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return icmp_.requests() >= 6 && !prompts.shown().isEmpty(); }));
     test.stopBatchTest();
@@ -290,7 +286,6 @@ TEST_F(BatchLatency, WithoutAnIcmpSocketTheUserIsToldOnce) {
     EXPECT_TRUE(prompts.shown()[0].text.contains("net.ipv4.ping_group_range"));
     EXPECT_TRUE(view_.writes.empty());
     EXPECT_EQ(view_.records[0]->delay, "NA");
-    cs().env = saved;
 }
 
 TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
@@ -298,7 +293,7 @@ TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
     oneThread.minThreads = 1;
     oneThread.maxThreads = 1;
     icmp_.hold();
-    BatchLatencyTest test(view_, icmp_, batchTesting, oneThread);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting, oneThread);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 1 && test.pendingTasks() >= 1; }));
     test.stopBatchTest();
@@ -313,7 +308,7 @@ TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
 
 TEST_F(BatchLatency, RecordFreedWhileItsPingRunsIsNeverTouched) {
     icmp_.hold();
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() >= 1; }));
     // The tree lets go of its nodes; nothing else holds them.
@@ -329,7 +324,7 @@ TEST_F(BatchLatency, RecordFreedWhileItsPingRunsIsNeverTouched) {
 
 TEST_F(BatchLatency, EmptyTreeStillEndsWhenStopped) {
     view_.records.clear();
-    BatchLatencyTest test(view_, icmp_, batchTesting);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return view_.sorts >= 2; })) << "empty passes go on";
     test.toggleBatchTest();
@@ -342,16 +337,13 @@ TEST_F(BatchLatency, EmptyTreeStillEndsWhenStopped) {
 class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
   protected:
     void prepare() override {
-        resetClientState();
-        cs().languageId = 2;
+        context.ui.language = Language::English;
         startResponder({"127.0.0.2=100", "127.0.0.3=250", "127.0.0.4=never"});
         model_.setRecords({makeLine("silent", "127.0.0.4"), makeLine("slow", "127.0.0.3"),
                            makeLine("nowhere", "no-such-line.invalid"),
                            makeLine("fast", "127.0.0.2")});
         model_.sort(LineTreeModel::NameColumn, Qt::DescendingOrder);
     }
-    void TearDown() override { resetClientState(); }
-
     QString delayOf(const QString& name) const {
         for (const auto& record : model_.records()) {
             if (record->name == name) return record->delay;
@@ -364,6 +356,7 @@ class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
         return names;
     }
 
+    ClientContext context;
     SharedFlag batchTesting;
     LineTreeModel model_;
     TestBatchView view_{&model_};
@@ -371,7 +364,7 @@ class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
 
 TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
     platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});
-    BatchLatencyTest test(view_, icmp, batchTesting);
+    BatchLatencyTest test(context, view_, icmp, batchTesting);
     test.toggleBatchTest();
     EXPECT_EQ(model_.sortColumn(), LineTreeModel::DelayColumn);
     EXPECT_EQ(model_.sortOrder(), Qt::AscendingOrder);
@@ -393,7 +386,7 @@ TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
     const auto lostWrites = view_.writesOf("silent");
     EXPECT_EQ(lostWrites.back().lostTimes, static_cast<int>(lostWrites.size()));
 
-    cs().languageId = 1;
+    context.ui.language = Language::Simplified;
     const std::size_t before = view_.writesOf("silent").size();
     ASSERT_TRUE(waitUntil([&] { return view_.writesOf("silent").size() > before; }));
     EXPECT_EQ(delayOf("silent"), QStringLiteral("禁ping"));

@@ -74,9 +74,9 @@ TEST_F(CatalogueTest, BrokenLineOnFirstShowIsSilent) {
 TEST_F(CatalogueTest, RegistryValueOfTheWrongTypeFallsBack) {
     loadLineStore(lines, QString::fromUtf8(kTwoAreas));
     const QString key = QStringLiteral("SOFTWARE\\vemosoftclient");
-    cs().env.registry->openKey(platform::RegRoot::LocalMachine, key, true);
-    cs().env.registry->writeValue(platform::RegRoot::LocalMachine, key, "AREACombobox2",
-                                  platform::RegValue::number(1));
+    context.env.registry->openKey(platform::RegRoot::LocalMachine, key, true);
+    context.env.registry->writeValue(platform::RegRoot::LocalMachine, key, "AREACombobox2",
+                                     platform::RegValue::number(1));
     EXPECT_FALSE(catalogue->loadAreas());
     catalogue->selectFirstArea();
     EXPECT_EQ(areaCombo->currentIndex(), 0);
@@ -130,7 +130,7 @@ TEST_F(Refresh, SavedChoiceBeyondTheNewListFallsBackToTheFirstArea) {
 }
 
 TEST_F(Refresh, LanguageChoosesTheScript) {
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     ASSERT_TRUE(demo.fixed(path("_en"), "[Area]\nl=e,1,1,1\n"));
     catalogue->refreshLines();
     EXPECT_EQ(items(areaCombo), (QStringList{"Area"}));

@@ -66,7 +66,7 @@ TEST_F(CatalogueFill, EmptyFieldMovesTheLaterFieldsForward) {
     catalogue->fillLineTree(QStringLiteral("A"), QString());
     ASSERT_EQ(tree->model()->size(), 2);
     const LineRecord& x = *tree->model()->record(0);
-    EXPECT_EQ(x.ip, decodeAddress(QStringLiteral("e1")));
+    EXPECT_EQ(x.ip, decodeAddress(QStringLiteral("e1"), context.env.service));
     EXPECT_EQ(x.onlineRate, "1");
     EXPECT_EQ(x.l2tpStatus, QStringLiteral("支持"));
     EXPECT_EQ(x.markNum, "");
@@ -75,7 +75,7 @@ TEST_F(CatalogueFill, EmptyFieldMovesTheLaterFieldsForward) {
     EXPECT_EQ(x.sendTimes, "");
     EXPECT_EQ(x.lostTimes, 0);
     const LineRecord& y = *tree->model()->record(1);
-    EXPECT_EQ(y.ip, decodeAddress(QStringLiteral("e2")));
+    EXPECT_EQ(y.ip, decodeAddress(QStringLiteral("e2"), context.env.service));
     EXPECT_EQ(y.onlineRate, "80%");
     EXPECT_EQ(y.l2tpStatus, QStringLiteral("不支持"));
     EXPECT_EQ(y.markNum, "3");
@@ -90,7 +90,7 @@ struct L2tpCase {
 class L2tpText : public CatalogueTest, public ::testing::WithParamInterface<L2tpCase> {};
 
 TEST_P(L2tpText, FollowsTheFieldAndTheLanguage) {
-    cs().languageId = GetParam().languageId;
+    context.ui.language = static_cast<Language>(GetParam().languageId);
     loadLineStore(lines,
                   QStringLiteral("[A]\nx=e,1,%1,1").arg(QString::fromUtf8(GetParam().field)));
     catalogue->fillLineTree(QStringLiteral("A"), QString());
@@ -160,7 +160,7 @@ TEST_F(CatalogueFill, BatchTestRefusesEveryFill) {
         EXPECT_EQ(p.text, QStringLiteral("请先关闭测速"));
         EXPECT_EQ(p.icon, platform::PromptIcon::Information);
     }
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     catalogue->areaChanged();
     EXPECT_EQ(prompts.shown().last().text, "please close bat speed");
 }

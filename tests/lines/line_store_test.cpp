@@ -3,7 +3,7 @@
 
 #include <QRandomGenerator>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "lines/line_catalogue.h"
 #include "lines/line_store.h"
 

@@ -79,7 +79,7 @@ struct LabelCase {
 class LineLabel : public LineTree, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(LineLabel, ClickSelectsTheLineAndLabelsIt) {
-    cs().languageId = GetParam().languageId;
+    context.ui.language = static_cast<Language>(GetParam().languageId);
     click(rowOf("US"));
     EXPECT_EQ(lineCombo->currentText(), "US");
     click(rowOf("广州1"));

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 #include "demo_encoders.h"
 #include "platform/chinese/chinese.h"
@@ -69,19 +69,13 @@ TEST(IcmpReplyLine, FormatsByRoundTripTime) {
 class SingleLatency : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetClientState();
-        cs().languageId = 2;
+        context.ui.language = Language::English;
         QString error;
         settings_ =
             loadServiceSettings(QStringLiteral(VEMO_SOURCE_DIR "/config/service.ini"), &error);
         ASSERT_TRUE(settings_) << error.toStdString();
-        cs().env.service = &*settings_;
-        cs().env.prompts = &prompts_;
-    }
-    void TearDown() override {
-        cs().env.service = nullptr;
-        cs().env.prompts = nullptr;
-        resetClientState();
+        context.env.service = &*settings_;
+        context.env.prompts = &prompts_;
     }
 
     // A line list value whose first field is address, encoded as the service does.
@@ -96,12 +90,13 @@ class SingleLatency : public ::testing::Test {
 
     std::optional<ServiceSettings> settings_;
     test::ScriptedPrompts prompts_;
+    ClientContext context;
     TestSingleView view_;
 };
 
 TEST_F(SingleLatency, NoChosenLineOnlyFocusesTheLineCombo) {
     ScriptedIcmp icmp;
-    SingleLatencyTest test(view_, icmp);
+    SingleLatencyTest test(context, view_, icmp);
     for (const QString& line : {QString(""), QString("  "), QStringLiteral("请选择服务器"),
                                 QStringLiteral("--选择服务器--")}) {
         view_.line = line;
@@ -118,7 +113,7 @@ TEST_F(SingleLatency, SevenEchoesListedInThePlacedDialog) {
     ScriptedIcmp icmp;
     icmp.script("10.1.2.3", echoResult(EchoStatus::Reply, 23));
     chooseLine("line-a,backup", "10.1.2.3");
-    SingleLatencyTest test(view_, icmp);
+    SingleLatencyTest test(context, view_, icmp);
     test.createDialog();
     test.startSingleTest();
     EXPECT_EQ(listed(test), QStringList(7, "line-a:  time=23 ms"));
@@ -144,7 +139,7 @@ TEST_F(SingleLatency, ResultsAreListedByTheirTime) {
         ScriptedIcmp icmp;
         icmp.script("10.1.2.3", result);
         chooseLine("line-a", "10.1.2.3");
-        SingleLatencyTest test(view_, icmp);
+        SingleLatencyTest test(context, view_, icmp);
         test.startSingleTest();
         EXPECT_EQ(listed(test), QStringList(7, text));
     }
@@ -157,7 +152,7 @@ TEST_F(SingleLatency, RequestThatCannotBeMadeEndsTheSeries) {
         icmp.script("10.1.2.3", echoResult(status, 0));
         chooseLine("line-a", "10.1.2.3");
         view_.cesuStates.clear();
-        SingleLatencyTest test(view_, icmp);
+        SingleLatencyTest test(context, view_, icmp);
         test.startSingleTest();
         EXPECT_EQ(icmp.requests(), 1);
         EXPECT_TRUE(listed(test).isEmpty());
@@ -168,7 +163,7 @@ TEST_F(SingleLatency, RequestThatCannotBeMadeEndsTheSeries) {
 TEST_F(SingleLatency, LineMissingFromTheStoreWarnsAndEndsAtTheFirstRequest) {
     platform::LinuxIcmp icmp;  // an empty address never leaves the host
     view_.line = QStringLiteral("gone");
-    SingleLatencyTest test(view_, icmp);
+    SingleLatencyTest test(context, view_, icmp);
     test.startSingleTest();
     ASSERT_EQ(prompts_.shown().size(), 1);
     EXPECT_EQ(prompts_.shown()[0].text, "Error occurred, please close the program to run");
@@ -180,7 +175,7 @@ TEST_F(SingleLatency, LineMissingFromTheStoreWarnsAndEndsAtTheFirstRequest) {
 TEST_F(SingleLatency, RetryClearsTheListAndRunsAFreshSeries) {
     ScriptedIcmp icmp;
     chooseLine("line-a", "10.1.2.3");
-    SingleLatencyTest test(view_, icmp);
+    SingleLatencyTest test(context, view_, icmp);
     test.startSingleTest();
     ASSERT_EQ(listed(test).size(), 7);
     test.dialog()->retryButton->click();
@@ -191,7 +186,7 @@ TEST_F(SingleLatency, RetryClearsTheListAndRunsAFreshSeries) {
 TEST_F(SingleLatency, RetryDuringASeriesStartsItAfresh) {
     ScriptedIcmp icmp;
     chooseLine("line-a", "10.1.2.3");
-    SingleLatencyTest test(view_, icmp);
+    SingleLatencyTest test(context, view_, icmp);
     test.createDialog();
     bool clicked = false;
     QObject::connect(test.dialog()->replyList->model(), &QAbstractItemModel::rowsInserted,
@@ -245,7 +240,7 @@ TEST_F(SingleLatency, DeletedDuringASeriesWaitsForTheRequestInFlight) {
     auto state = std::make_shared<TimingOutIcmp::State>();
     auto icmp = std::make_unique<TimingOutIcmp>(state);
     chooseLine("line-a", "10.1.2.3");
-    auto* test = new SingleLatencyTest(view_, *icmp);
+    auto* test = new SingleLatencyTest(context, view_, *icmp);
     // The window goes while the first request waits; the ICMP layer goes right after it.
     QTimer::singleShot(0, test, [&] {
         {
@@ -262,7 +257,7 @@ TEST_F(SingleLatency, DeletedDuringASeriesWaitsForTheRequestInFlight) {
 
 TEST_F(SingleLatency, DialogCaptionsFollowTheLanguage) {
     ScriptedIcmp icmp;
-    SingleLatencyTest test(view_, icmp);
+    SingleLatencyTest test(context, view_, icmp);
     test.createDialog();
     EXPECT_EQ(test.dialog()->objectName(), "TForm1");
     EXPECT_EQ(test.dialog()->size(), QSize(254, 205));
@@ -274,7 +269,7 @@ TEST_F(SingleLatency, DialogCaptionsFollowTheLanguage) {
          platform::simpToTrad(QStringLiteral("重新测试"))},
     };
     for (const auto& [languageId, caption, button] : cases) {
-        cs().languageId = languageId;
+        context.ui.language = static_cast<Language>(languageId);
         test.dialog()->hide();
         test.dialog()->show();
         EXPECT_EQ(test.dialog()->windowTitle(), caption);
@@ -290,7 +285,7 @@ class SingleLatencyOverIcmp : public test::WithEchoNamespace<SingleLatency> {
     QStringList runFor(const QString& address) {
         chooseLine("line-a", address);
         platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});
-        SingleLatencyTest test(view_, icmp);
+        SingleLatencyTest test(context, view_, icmp);
         test.startSingleTest();
         return listed(test);
     }

@@ -45,8 +45,8 @@ class DnsManagerNetns : public HostNetTest {
         // The view reads and writes through the recording resolver.
         registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
         platform::installTcpipInterfaceView(*registry, *recording);
-        cs().env.registry = registry.get();
-        cs().env.resolver = recording.get();
+        env.registry = registry.get();
+        env.resolver = recording.get();
         hostTablesNow = hostTables();
         journal = std::make_unique<HostJournal>(registry.get(), hostTablesNow);
         dns = std::make_unique<DnsManager>(hostTablesNow, *journal, registry.get(),

@@ -68,9 +68,6 @@ TEST(HostnetChild, DISABLED_ApplyCutOffAndWait) {
     auto tables = platform::makeRtNetlinkTables();
     auto resolver = platform::makeResolvConfBackend(resolvPath);
     platform::installTcpipInterfaceView(registry, *resolver);
-    cs().env.registry = &registry;
-    cs().env.netTables = tables.get();
-    cs().env.resolver = resolver.get();
     const HostTables hostTables(tables.get(), resolver.get());
     HostJournal journal(&registry, hostTables);
     DnsManager dns(hostTables, journal, &registry);
@@ -99,8 +96,6 @@ TEST(HostnetChild, DISABLED_DialAndWait) {
     if (folder.isEmpty() || hive.isEmpty()) GTEST_SKIP() << "started by DialKill only";
     platform::HiveRegistry registry(qEnvironmentVariable(kChildUserHive), hive);
     auto tables = platform::makeRtNetlinkTables();
-    cs().env.registry = &registry;
-    cs().env.netTables = tables.get();
     HostJournal journal(&registry, HostTables(tables.get(), nullptr));
     platform::DialerSettings settings = test::standInDialerSettings(folder);
     settings.journal = &journal;
@@ -214,7 +209,7 @@ TEST_F(JournalKill, TheStartUpUndoPutsTheMachineBack) {
     // Start again: a fresh registry over the same machine hive, the undo first.
     registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
     platform::installTcpipInterfaceView(*registry, *resolver);
-    cs().env.registry = registry.get();
+    env.registry = registry.get();
     EXPECT_TRUE(undoJournal());
     expectAsBefore(before);
 }
@@ -300,7 +295,7 @@ TEST_F(DialKill, ThePppdOfAKilledDialEndsWithItAndTheNextStartRemovesTheRest) {
     if (HasFailure()) return;
     EXPECT_TRUE(endsWithin(pppd, 20000)) << "pppd outlived the client";
     registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
-    cs().env.registry = registry.get();
+    env.registry = registry.get();
     EXPECT_TRUE(undoJournal());
     expectNothingOfTheDialLeft(pppd, before);
 }

@@ -252,7 +252,7 @@ TEST_F(RouteManagerNetns, NoChangeIsMadeWithoutItsRecord) {
     registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"),
                                                         dir.filePath("not-a-folder/machine.reg"));
     platform::installTcpipInterfaceView(*registry, *resolver);
-    cs().env.registry = registry.get();
+    env.registry = registry.get();
     build();
     cutOff = true;
     const QSet<QString> before = routes();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "support/qt_print.h"
 
 namespace vemo {
@@ -25,8 +25,6 @@ TEST(IntervalSeconds, OnlyDecimalWholeNumbersThatATimerCanHoldAreSeconds) {
 }
 
 TEST(PreferenceRefusal, TheFirstFailingCheckIsTold) {
-    resetClientState();
-    cs().languageId = 2;
     const struct {
         bool lineChangeOn, redialOn;
         const char* lineChangeSeconds;
@@ -52,18 +50,17 @@ TEST(PreferenceRefusal, TheFirstFailingCheckIsTold) {
         values.redialOn = c.redialOn;
         values.lineChangeSeconds = c.lineChangeSeconds;
         values.redialSeconds = c.redialSeconds;
-        const std::optional<QString> refusal = preferenceRefusal(values);
+        const std::optional<QString> refusal = preferenceRefusal(values, Language::English);
         if (c.refusal)
             EXPECT_EQ(refusal, QString::fromUtf8(c.refusal))
                 << c.lineChangeSeconds << "/" << c.redialSeconds;
         else
             EXPECT_EQ(refusal, std::nullopt) << c.lineChangeSeconds << "/" << c.redialSeconds;
     }
-    cs().languageId = 1;
     PreferenceValues values;
     values.lineChangeSeconds = "半分钟";
-    EXPECT_EQ(preferenceRefusal(values), QStringLiteral("间隔时间必须是不超过2147473的整数秒"));
-    resetClientState();
+    EXPECT_EQ(preferenceRefusal(values, Language::Simplified),
+              QStringLiteral("间隔时间必须是不超过2147473的整数秒"));
 }
 
 }  // namespace

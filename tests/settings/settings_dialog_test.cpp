@@ -21,7 +21,7 @@ namespace vemo::test {
 namespace {
 
 SettingsDialog::Layers layersOf(SettingsSandbox& box) {
-    return {&box.dns, &box.hotkey, &box.copy, &box.account, &box.connection};
+    return {&box.context, &box.dns, &box.hotkey, &box.copy, &box.account, &box.connection};
 }
 
 QRadioButton* radioOf(const SettingsDialog& dialog, DnsChoice choice) {
@@ -181,8 +181,8 @@ TEST(SettingsDialogConfirm, DnsFirstThenTheChecksThenStoring) {
     for (const Confirmation& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsSandbox box;
-        cs().languageId = 2;
-        setAppTitle("Vemo IP Client v8.1");
+        box.context.ui.language = Language::English;
+        box.context.ui.title = "Vemo IP Client v8.1";
         SettingsDialog dialog(layersOf(box));
         radioOf(dialog, c.dns)->setChecked(true);
         ASSERT_EQ(dialog.dnsChoice(), c.dns);
@@ -227,7 +227,7 @@ TEST(SettingsDialogConfirm, DnsFirstThenTheChecksThenStoring) {
 TEST(SettingsDialogConfirm, TheMessagesSpeakTheDialogsLanguage) {
     for (int languageId : {1, 3}) {
         SettingsSandbox box;
-        cs().languageId = languageId;
+        box.context.ui.language = static_cast<Language>(languageId);
         SettingsDialog dialog(layersOf(box));
         dialog.customDnsRadio->setChecked(true);
         dialog.customDnsEdit->clear();
@@ -360,7 +360,7 @@ TEST(SettingsDialogShow, CaptionsFollowTheLanguageAndHintsStayChinese) {
     const QString hint = dialog.customDnsEdit->toolTip();
     EXPECT_EQ(hint, "输入你想设置的DNS服务器IP地址，2个地址之间用逗号分开");
 
-    cs().languageId = 2;
+    box.context.ui.language = Language::English;
     dialog.prepareForShow();
     EXPECT_EQ(dialog.windowTitle(), "Advanced settings");
     EXPECT_EQ(dialog.lineChangeIntervalLabel->text(), "Interval:");
@@ -370,14 +370,14 @@ TEST(SettingsDialogShow, CaptionsFollowTheLanguageAndHintsStayChinese) {
     EXPECT_TRUE(dialog.cutOffCheck->toolTip().startsWith("说明：\n1、当断开或无连接状态时"));
     EXPECT_TRUE(dialog.cutOffCheck->toolTip().endsWith("\n\n3、软件关闭后会自动恢复本地IP网络"));
 
-    cs().languageId = 3;
+    box.context.ui.language = Language::Traditional;
     dialog.prepareForShow();
     EXPECT_EQ(dialog.windowTitle(), platform::simpToTrad("高级设置"));
     EXPECT_EQ(dialog.lineChangeIntervalLabel->text(), platform::simpToTrad("时间间隔为:"));
     EXPECT_EQ(dialog.redialIntervalLabel->text(), platform::simpToTrad("重拨间隔时间:"));
     EXPECT_EQ(dialog.redialGroup->title(), platform::simpToTrad("自动断线设定"));
 
-    cs().languageId = 1;
+    box.context.ui.language = Language::Simplified;
     dialog.prepareForShow();
     EXPECT_EQ(dialog.windowTitle(), "高级设置");
     EXPECT_EQ(dialog.lineChangeIntervalLabel->text(), "时间间隔为：");
@@ -390,7 +390,7 @@ TEST(SettingsDialogShow, EveryCaptionFitsInsideItsGroupAndTheDialog) {
     for (const int languageId : {1, 2, 3}) {
         SCOPED_TRACE(languageId);
         SettingsSandbox box;
-        cs().languageId = languageId;
+        box.context.ui.language = static_cast<Language>(languageId);
         box.account.lineChangeOffered = true;
         SettingsDialog dialog(layersOf(box));
         dialog.show();

@@ -13,7 +13,7 @@ namespace {
 
 TEST(StoredPreferencesLoad, NothingStoredKeepsTheFormDefaultsWithEverySwitchOff) {
     SettingsSandbox box;
-    StoredPreferences preferences(&box.hotkey, &box.copy);
+    StoredPreferences preferences(box.registry.get(), &box.hotkey, &box.copy);
     PreferenceValues values;
     preferences.load(values);
     EXPECT_EQ(values, PreferenceValues{});
@@ -37,7 +37,7 @@ TEST(StoredPreferencesLoad, EverySwitchOnIsReadAndMirrored) {
     box.storeText("acltime", "45");
     box.storeText("redialtime", "20");
     PreferenceValues values;
-    StoredPreferences(&box.hotkey, &box.copy).load(values);
+    StoredPreferences(box.registry.get(), &box.hotkey, &box.copy).load(values);
 
     EXPECT_TRUE(values.hotkeyOn && values.hotkeyClearsBrowserData && values.lineChangeOn &&
                 values.lineChangeClearsBrowserData && values.redialOn &&
@@ -63,7 +63,7 @@ TEST(StoredPreferencesLoad, AnIntervalIsReadOnlyWhileItsSwitchIsOn) {
     box.storeText("shortcutname", "F9");
     box.copy.lineChangeInterval = std::chrono::seconds(300);  // what an earlier load left
     PreferenceValues values;
-    StoredPreferences(&box.hotkey, &box.copy).load(values);
+    StoredPreferences(box.registry.get(), &box.hotkey, &box.copy).load(values);
     EXPECT_EQ(values.lineChangeSeconds, "180");
     EXPECT_EQ(values.redialSeconds, "30");
     EXPECT_EQ(values.hotkeyName, "F6");
@@ -79,7 +79,7 @@ TEST(StoredPreferencesLoad, ASwitchOnWithoutItsValueLeavesItEmpty) {
     box.storeSwitch("redialcheck", true);
     box.storeSwitch("shortcutkeycheck", true);
     PreferenceValues values;
-    StoredPreferences(&box.hotkey, &box.copy).load(values);
+    StoredPreferences(box.registry.get(), &box.hotkey, &box.copy).load(values);
     EXPECT_EQ(values.lineChangeSeconds, "");
     EXPECT_EQ(values.redialSeconds, "");
     EXPECT_EQ(values.hotkeyName, "");
@@ -94,7 +94,7 @@ TEST(StoredPreferencesLoad, AHotkeyNameOutsideTheListReadsAsNoneAndGrabsNothing)
     box.storeSwitch("shortcutkeycheck", true);
     box.storeText("shortcutname", "F5");
     PreferenceValues values;
-    StoredPreferences(&box.hotkey, &box.copy).load(values);
+    StoredPreferences(box.registry.get(), &box.hotkey, &box.copy).load(values);
     EXPECT_EQ(values.hotkeyName, "");
     EXPECT_EQ(box.copy.hotkeyName, "");
     EXPECT_TRUE(box.hotkeyGrab.registrations.isEmpty());
@@ -110,7 +110,7 @@ TEST(StoredPreferencesLoad, AFailingGroupEndsWhereItFailedAndTheOthersStillLoad)
     box.storeSwitch("stoplocalcheck", true);
     box.copy.lineChangeOn = true;  // what an earlier load left
     PreferenceValues values;
-    StoredPreferences(&box.hotkey, &box.copy).load(values);
+    StoredPreferences(box.registry.get(), &box.hotkey, &box.copy).load(values);
     EXPECT_TRUE(values.lineChangeClearsBrowserData) << "read before the failure";
     EXPECT_FALSE(values.lineChangeOn);
     EXPECT_TRUE(box.copy.lineChangeOn) << "the group never reached its copy";
@@ -128,7 +128,7 @@ TEST(StoredPreferencesStore, BothIntervalsAndTheNameAreStoredWhateverTheSwitches
     values.redialSeconds = "40";
     values.redialOn = true;
     values.minimizeToTray = true;
-    StoredPreferences(&box.hotkey, &box.copy).store(values);
+    StoredPreferences(box.registry.get(), &box.hotkey, &box.copy).store(values);
     EXPECT_EQ(box.stored("shortcutkeycheck"), "0");
     EXPECT_EQ(box.stored("shortcutname"), "HOME");
     EXPECT_EQ(box.stored("shortcutdelcheck"), "0");

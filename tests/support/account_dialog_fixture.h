@@ -22,12 +22,8 @@ class AccountDialogTest : public ProtocolTest {
     void SetUp() override {
         ProtocolTest::SetUp();
         if (HasFatalFailure()) return;
-        cs().env.prompts = &prompts;
-        setAppTitle(kTitle);
-    }
-    void TearDown() override {
-        cs().env.prompts = nullptr;
-        ProtocolTest::TearDown();
+        context.env.prompts = &prompts;
+        context.ui.title = kTitle;
     }
 
     // The texts of the boxes shown since the last call, each checked to be a titled warning.

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "account/account_session.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 #include "lines/catalogue.h"
 #include "lines/line_catalogue.h"
@@ -31,8 +31,6 @@ namespace vemo::test {
 class CatalogueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedEnv_ = cs().env;
-        resetClientState();
         ASSERT_TRUE(dir_.isValid());
         registry_ = std::make_unique<platform::HiveRegistry>(dir_.filePath("user.reg"),
                                                              dir_.filePath("machine.reg"));
@@ -40,9 +38,9 @@ class CatalogueTest : public ::testing::Test {
         service_ =
             loadServiceSettings(QStringLiteral(VEMO_SOURCE_DIR "/config/service.ini"), &error);
         ASSERT_TRUE(service_) << error.toStdString();
-        cs().env.registry = registry_.get();
-        cs().env.prompts = &prompts;
-        cs().env.service = &*service_;
+        context.env.registry = registry_.get();
+        context.env.prompts = &prompts;
+        context.env.service = &*service_;
 
         window = std::make_unique<QWidget>();
         areaCombo = new QComboBox(window.get());
@@ -56,22 +54,19 @@ class CatalogueTest : public ::testing::Test {
         lineConnectAction = new QAction(window.get());
         copyLineNameAction = new QAction(window.get());
         lineTree->resize(375, 342);
-        tree = new LineTreeView({lineTree, lineCombo, lineLabel, lineSpeedTestAction,
+        tree = new LineTreeView(context.ui,
+                                {lineTree, lineCombo, lineLabel, lineSpeedTestAction,
                                  lineConnectAction, copyLineNameAction},
                                 new LineTreeModel);
         tree->commands.connect = [this] { ++connects; };
         tree->commands.singleTest = [this] { ++singleTests; };
-        catalogue = new Catalogue(account, lines,
+        catalogue = new Catalogue(context, account, lines,
                                   {window.get(), areaCombo, lineCombo, lineNameEdit,
                                    lineSearchButton, refreshLinesAction},
                                   tree, window.get());
     }
 
-    void TearDown() override {
-        window.reset();
-        resetClientState();
-        cs().env = savedEnv_;
-    }
+    void TearDown() override { window.reset(); }
 
     void saveChoice(const char* area, const char* line) {
         const QString key = QStringLiteral("SOFTWARE\\vemosoftclient");
@@ -97,6 +92,7 @@ class CatalogueTest : public ::testing::Test {
     }
 
     ScriptedPrompts prompts;
+    ClientContext context;
     AccountSession account;  // the session a refresh asks for
     LineCatalogue lines;
     std::unique_ptr<QWidget> window;
@@ -116,7 +112,6 @@ class CatalogueTest : public ::testing::Test {
     int singleTests = 0;
 
   private:
-    Env savedEnv_;
     QTemporaryDir dir_;
     std::unique_ptr<platform::HiveRegistry> registry_;
     std::optional<ServiceSettings> service_;

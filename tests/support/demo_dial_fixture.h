@@ -15,7 +15,7 @@
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 #include "platform/dialer/dialer.h"
 #include "platform/registry/hive_registry.h"
@@ -30,8 +30,6 @@ namespace vemo::test {
 class DemoDial : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved = cs().env;
-        resetClientState();
         ASSERT_TRUE(dir.isValid());
         QString error;
         auto loaded = loadServiceSettings(DemoService::serviceConfigPath(), &error);
@@ -41,7 +39,7 @@ class DemoDial : public ::testing::Test {
         service.discovery = service.fallback = service.banner = demo.hostPort();
         registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"),
                                                             dir.filePath("machine.reg"));
-        Env& env = cs().env;
+        Env& env = context.env;
         env.registry = registry.get();
         env.clock = &clock;
         env.prompts = &prompts;
@@ -63,8 +61,6 @@ class DemoDial : public ::testing::Test {
     void TearDown() override {
         frm.reset();
         dialer.reset();
-        resetClientState();
-        cs().env = saved;
     }
     // Signed in as user with the demo service's line list in the window.
     void signIn(const QString& user = QStringLiteral("demo"),
@@ -74,8 +70,8 @@ class DemoDial : public ::testing::Test {
         account.userName = user;
         account.password = password;
         account.accountInfo = QStringLiteral("包月用户 到期日期2031-01-01");
-        makeTokens(account.tokens, account.userName, account.password);
-        makeSessionTokens(account.tokens);
+        makeTokens(account.tokens, account.userName, account.password, service);
+        makeSessionTokens(account.tokens, service);
         frm->loadLineList(account.userName);
         frm->firstShowWork();
     }
@@ -99,7 +95,6 @@ class DemoDial : public ::testing::Test {
     virtual QStringList demoArguments() const { return {}; }
 
     Subsystems built;
-    Env saved;
     QTemporaryDir dir;
     ServiceSettings service;
     DemoService demo;
@@ -111,6 +106,7 @@ class DemoDial : public ::testing::Test {
     HostNetworkLayers layers;
     std::unique_ptr<platform::Dialer> dialer;
     ClientSession session;
+    ClientContext& context = session.context;
     AccountSession& account = session.account;
     ConnectionState& connection = session.connection;
     std::unique_ptr<MainWindow> frm;

@@ -45,12 +45,13 @@ class EngineTest : public HostNetTest {
         service = *loaded;
         ASSERT_TRUE(demo.start({"--record-requests"}, &error)) << error.toStdString();
         service.discovery = service.fallback = service.banner = demo.hostPort();
-        cs().env.service = &service;
-        cs().env.clock = &clock;
-        cs().env.prompts = &prompts;
-        cs().env.desktop = &desktop;
-        cs().env.programDir = dir.path();
-        cs().env.webDataDir = dir.filePath("webdata");
+        context.env = env;
+        context.env.service = &service;
+        context.env.clock = &clock;
+        context.env.prompts = &prompts;
+        context.env.desktop = &desktop;
+        context.env.programDir = dir.path();
+        context.env.webDataDir = dir.filePath("webdata");
         writeResolvConf("nameserver " + net->gatewayAddress.toUtf8() + "\n");
         sysfs = std::make_unique<NamespaceSysfs>(dir.path());
         ASSERT_TRUE(sysfs->ok());
@@ -86,8 +87,8 @@ class EngineTest : public HostNetTest {
         account.userName = QStringLiteral("demo");
         account.password = QStringLiteral("demo123");
         account.accountInfo = QStringLiteral("包月用户");
-        makeTokens(account.tokens, account.userName, account.password);
-        makeSessionTokens(account.tokens);
+        makeTokens(account.tokens, account.userName, account.password, service);
+        makeSessionTokens(account.tokens, service);
         if (lines.isEmpty())
             frm->loadLineList(account.userName);
         else
@@ -164,6 +165,7 @@ class EngineTest : public HostNetTest {
     platform::DialerSettings dialerSettings;
     std::unique_ptr<platform::Dialer> dialer;
     ClientSession session;
+    ClientContext& context = session.context;
     AccountSession& account = session.account;
     ConnectionState& connection = session.connection;
     std::unique_ptr<MainWindow> frm;

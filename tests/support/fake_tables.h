@@ -4,7 +4,7 @@
 #include <QHash>
 #include <cerrno>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "net/host_tables.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/resolver/resolver.h"
@@ -53,16 +53,14 @@ struct FakeResolver : platform::ResolverBackend {
     bool revert(const QString&, const QStringList&) override { return false; }
 };
 
-// Installs the fakes in cs().env for one test and takes them out again.
+// The fake tables and resolver of one test; installIn points an environment at them.
 struct FakeEnv {
     FakeTables tables;
     FakeResolver resolver;
-    Env saved = cs().env;
-    FakeEnv() {
-        cs().env.netTables = &tables;
-        cs().env.resolver = &resolver;
+    void installIn(Env& env) {
+        env.netTables = &tables;
+        env.resolver = &resolver;
     }
-    ~FakeEnv() { cs().env = saved; }
     HostTables hostTables() { return HostTables(&tables, &resolver); }
 };
 

@@ -1,6 +1,5 @@
 #pragma once
-// A registry over hive files in a temporary folder, installed as cs().env.registry for the
-// lifetime of the sandbox (the previous registry is put back afterwards).
+// A registry over hive files in a temporary folder, removed with the sandbox.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -27,7 +26,6 @@ class HiveSandbox {
   private:
     QTemporaryDir dir_;
     std::unique_ptr<platform::HiveRegistry> registry_;
-    platform::Registry* previous_ = nullptr;
 };
 
 }  // namespace vemo::test

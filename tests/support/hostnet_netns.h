@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the namespace tests: a client namespace wired to a gateway, the calling
-// thread inside the client namespace, and the real host-table layer in cs().env.
+// thread inside the client namespace, and the real host-table layer in the test's env.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "net/host_journal.h"
 #include "net/host_tables.h"
 #include "platform/netlink/net_tables.h"
@@ -30,16 +30,12 @@ class NetnsTest : public ::testing::Test {
         ASSERT_TRUE(net->ok()) << net->error().toStdString();
         inside.emplace(net->client);
         ASSERT_TRUE(inside->ok());
-        saved = cs().env;
-        resetClientState();
         tables = platform::makeRtNetlinkTables();
-        cs().env.netTables = tables.get();
+        env.netTables = tables.get();
     }
 
     void TearDown() override {
         if (!net) return;
-        resetClientState();
-        cs().env = saved;
         inside.reset();
         net.reset();
     }
@@ -61,16 +57,16 @@ class NetnsTest : public ::testing::Test {
     static QString o3(int octet) { return QStringLiteral("%1").arg(octet, 3); }
 
     // The namespace's tables with the resolver installed now.
-    HostTables hostTables() const { return HostTables(tables.get(), cs().env.resolver); }
+    HostTables hostTables() const { return HostTables(tables.get(), env.resolver); }
 
     std::unique_ptr<GatewayNet> net;
     std::optional<NetnsEntered> inside;
     std::unique_ptr<platform::NetTables> tables;
-    Env saved;
+    Env env;  // the host facilities of the test: the namespace's tables, and what a test adds
 };
 
 // NetnsTest plus a machine hive, a resolv.conf and the TCP/IP interface view in a temporary
-// folder, all installed in cs().env.
+// folder, all installed in env.
 class HostNetTest : public NetnsTest {
   protected:
     void SetUp() override {
@@ -82,8 +78,8 @@ class HostNetTest : public NetnsTest {
         registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
         resolver = platform::makeResolvConfBackend(resolvPath);
         platform::installTcpipInterfaceView(*registry, *resolver);
-        cs().env.registry = registry.get();
-        cs().env.resolver = resolver.get();
+        env.registry = registry.get();
+        env.resolver = resolver.get();
     }
 
     // Undoes the machine hive's journal on the namespace's tables, as a start-up does.

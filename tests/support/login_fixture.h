@@ -23,7 +23,7 @@
 #include "account/update_prompt.h"
 #include "app/client_session.h"
 #include "app/main_window.h"
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "core/service_settings.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/secrets/secrets.h"
@@ -48,8 +48,6 @@ class LoginTest : public ::testing::Test {
     static inline const QString kKey = QStringLiteral("Software\\vemosoftclient");
 
     void SetUp() override {
-        savedEnv_ = cs().env;
-        resetClientState();
         ASSERT_TRUE(dir_.isValid());
         registry = std::make_unique<platform::HiveRegistry>(dir_.filePath("user.reg"),
                                                             dir_.filePath("machine.reg"));
@@ -59,19 +57,17 @@ class LoginTest : public ::testing::Test {
         auto loaded = loadServiceSettings(DemoService::serviceConfigPath(), &error);
         ASSERT_TRUE(loaded) << error.toStdString();
         service = *loaded;
-        cs().env.registry = registry.get();
-        cs().env.prompts = &prompts;
-        cs().env.desktop = &desktop;
-        cs().env.clock = &clock;
-        cs().env.secrets = secrets.get();
-        cs().env.service = &service;
+        context.env.registry = registry.get();
+        context.env.prompts = &prompts;
+        context.env.desktop = &desktop;
+        context.env.clock = &clock;
+        context.env.secrets = secrets.get();
+        context.env.service = &service;
     }
 
     void TearDown() override {
         dialog.reset();
         frm.reset();
-        resetClientState();
-        cs().env = savedEnv_;
     }
 
     // Starts the demo service and points the discovery and fallback servers at it.
@@ -89,7 +85,7 @@ class LoginTest : public ::testing::Test {
     // The dialog as the main window creates it: procedure attached, stored choices restored.
     void openDialog() {
         frm = std::make_unique<MainWindow>(session);
-        dialog = std::make_unique<LoginDialog>(frm.get());
+        dialog = std::make_unique<LoginDialog>(context, frm.get());
         new LoginProcedure(*dialog, account);
         dialog->restoreStoredLogin = restoreRememberedLogin;
         dialog->restoreChoices();
@@ -144,6 +140,7 @@ class LoginTest : public ::testing::Test {
     std::unique_ptr<platform::HiveRegistry> registry;
     std::unique_ptr<platform::Secrets> secrets;
     ClientSession session;
+    ClientContext& context = session.context;
     AccountSession& account = session.account;
     ConnectionState& connection = session.connection;
     std::unique_ptr<MainWindow> frm;
@@ -151,7 +148,6 @@ class LoginTest : public ::testing::Test {
     QStringList promptTexts;
 
   private:
-    Env savedEnv_;
     QTemporaryDir dir_;
 };
 

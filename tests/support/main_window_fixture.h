@@ -11,7 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/client_state.h"
+#include "app/client_session.h"
+#include "core/client_context.h"
 #include "core/localization.h"
 #include "core/service_settings.h"
 #include "platform/registry/hive_registry.h"
@@ -24,25 +25,19 @@ namespace vemo::test {
 class ShellSandbox {
   public:
     ShellSandbox() {
-        resetClientState();
         registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"),
                                                             dir.filePath("machine.reg"));
         // Nothing listens on the discard port: banner fetches fail at once.
         service.banner = QStringLiteral("127.0.0.1:9");
         service.recharge = QStringLiteral("recharge.example:8080");
-        Env& env = cs().env;
-        env = Env{};
+        Env& env = context.env;
         env.registry = registry.get();
         env.clock = &clock;
         env.prompts = &prompts;
         env.desktop = &desktop;
         env.service = &service;
         env.programDir = dir.path();
-        setAppTitle(QStringLiteral("塔沃加速器 v8.1"));
-    }
-    ~ShellSandbox() {
-        resetClientState();
-        cs().env = Env{};
+        context.ui.title = QStringLiteral("塔沃加速器 v8.1");
     }
     ShellSandbox(const ShellSandbox&) = delete;
     ShellSandbox& operator=(const ShellSandbox&) = delete;
@@ -76,6 +71,8 @@ class ShellSandbox {
     RecordingDesktop desktop;
     ServiceSettings service;
     std::unique_ptr<platform::HiveRegistry> registry;
+    ClientSession session;  // the window's, over the layers above
+    ClientContext& context = session.context;
 
   private:
     void writeString(platform::RegRoot root, const QString& key, const QString& name,

@@ -9,7 +9,8 @@
 #include <optional>
 
 #include "account/account_session.h"
-#include "core/client_state.h"
+#include "account/exchanges.h"
+#include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/service_settings.h"
 #include "support/demo_service.h"
@@ -37,20 +38,23 @@ class ProtocolTest : public ::testing::Test {
         m_settings->fallback = demo;
         m_settings->registration = demo;
         m_settings->banner = demo;
-        resetClientState();
-        cs().env.service = &*m_settings;
+        context.env.service = &*m_settings;
         account.hosts.main = demo;
         account.hosts.backup = demo;
         account.addressQueryHost = demo;
         ASSERT_TRUE(s_demo->clear());
     }
-    void TearDown() override {
-        cs().env.service = nullptr;
-        resetClientState();
-    }
-
     DemoService& demo() { return *s_demo; }
     const ServiceSettings& settings() const { return *m_settings; }
+    // The credential and validity checks as the client makes them: on the session's hosts, in
+    // the context's language.
+    UsercheckResult checkUser(const QString& user, const QString& pass) const {
+        return userCheck(account.hosts, user, pass, context.ui.language);
+    }
+    DatecheckResult checkDate(const QString& user, const QString& pass) const {
+        return dateCheck(account.hosts, user, pass, context.ui.language);
+    }
+
     // The only request the demo received, or a failure.
     RecordedRequest onlyRequest() {
         const auto all = demo().requests();
@@ -59,6 +63,7 @@ class ProtocolTest : public ::testing::Test {
     }
 
     std::optional<ServiceSettings> m_settings;
+    ClientContext context;
     AccountSession account;  // signed in to the demo service
     ConnectionState connection;
 

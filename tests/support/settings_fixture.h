@@ -116,8 +116,8 @@ class SettingsSandbox : public ShellSandbox {
   public:
     SettingsSandbox() {
         fillAdapterTables(tables, QStringLiteral("eth0"));
-        cs().env.netTables = &tables;
-        cs().env.resolver = &resolver;
+        context.env.netTables = &tables;
+        context.env.resolver = &resolver;
         registry->mount(platform::RegRoot::LocalMachine, kInterfacesKey, interfaceKeys);
         dns.getLocalDns();
         dns.setState(DnsServersState::Local);

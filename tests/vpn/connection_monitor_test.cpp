@@ -86,7 +86,7 @@ class DialFailure : public ConnectionMonitorTest,
 TEST_P(DialFailure, TheStatusPollShowsTheCodesTextAndLeavesTheWindowIdle) {
     useScenario({"outcome=exit", QString("exit_status=%1").arg(GetParam().pppdStatus)});
     signIn();
-    cs().languageId = 2;
+    context.ui.language = Language::English;
     chooseLine(QStringLiteral("上海电信1"));
     frm->connectButton->click();
     ASSERT_NE(handle(), 0u);

@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QThread>
 
-#include "core/client_state.h"
+#include "core/client_context.h"
 #include "platform/hotkey/global_hotkey.h"
 
 namespace vemo {
@@ -30,7 +30,6 @@ TEST(HotkeyNames, TheNineNamesGiveTheirKeyCodesAndNothingElseRegisters) {
 }
 
 TEST(HotkeyWithoutX11, NothingIsRegisteredAndPressesNeverCome) {
-    resetClientState();
     auto hotkey = platform::makeGlobalHotkey();  // the tests run on the offscreen platform
     int presses = 0;
     HotkeyRegistration registration(hotkey.get(), [&presses] { ++presses; });
@@ -40,7 +39,6 @@ TEST(HotkeyWithoutX11, NothingIsRegisteredAndPressesNeverCome) {
     EXPECT_FALSE(registration.registerFromPreferences(preferences));
     EXPECT_EQ(registration.registrationId(), 0);
     registration.release();
-    resetClientState();
 }
 
 // An Xvfb of the test's own on a free display, and a connection to it.
@@ -93,7 +91,6 @@ TEST(HotkeyOnX11, TheKeyIsGrabbedForTheWholeDesktopAndItsPressRunsTheChange) {
     XvfbServer server;
     // The test command installs Xvfb: without it this fails, never skips.
     ASSERT_TRUE(server.connection()) << "needs Xvfb (Debian package xvfb)";
-    resetClientState();
     auto hotkey = platform::makeX11Hotkey(server.connection());
     int presses = 0;
     HotkeyRegistration registration(hotkey.get(), [&presses] { ++presses; });
@@ -136,7 +133,6 @@ TEST(HotkeyOnX11, TheKeyIsGrabbedForTheWholeDesktopAndItsPressRunsTheChange) {
     registration.release();
     EXPECT_TRUE(tryGrab()) << "released";
     xcb_disconnect(other);
-    resetClientState();
 }
 
 }  // namespace

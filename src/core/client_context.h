@@ -1,9 +1,11 @@
 #pragma once
-// The one process-wide session state of the client. Every subsystem reads and writes it
-// directly on the UI thread; worker threads only read the fields their owners name.
+// What the handlers of one run talk through: the host facilities the start-up built and the
+// interface language the user chose. The start-up (or a test) owns the one instance and hands
+// each handler a reference; only the login dialog's language box changes the language.
 
 #include <QString>
-#include <memory>
+
+#include "core/localization.h"
 
 namespace vemo {
 
@@ -19,9 +21,9 @@ class Secrets;
 
 struct ServiceSettings;
 
-// The process-wide host facilities the client talks through. The start-up's composition points
-// them at the real layers; tests point them at doubles or sandboxed instances. Layers that only
-// one handler uses are handed to it by the wiring instead.
+// The host facilities the client talks through. The start-up points them at the real layers;
+// tests point them at doubles or sandboxed instances. Layers that only one handler uses are
+// handed to it by the wiring instead.
 struct Env {
     platform::Registry* registry = nullptr;
     platform::Clock* clock = nullptr;
@@ -35,16 +37,13 @@ struct Env {
     QString webDataDir;  // the client's own web data (cookies and cache of its banner views)
 };
 
-struct ClientState {
+// env.service, or a set of empty values when none was loaded (every exchange then fails or
+// compares against empty texts instead of crashing).
+const ServiceSettings& serviceOf(const Env& env);
+
+struct ClientContext {
     Env env;
-
-    // Interface language
-    int languageId = 0;  // 1 Simplified Chinese, 2 English, 3 Traditional Chinese; 0 behaves as 1
-    QString appTitle;    // the application title: main window and message box captions
+    InterfaceLanguage ui;
 };
-
-// The single instance. Tests call resetClientState() between cases.
-ClientState& cs();
-void resetClientState();
 
 }  // namespace vemo
