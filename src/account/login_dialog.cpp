@@ -12,12 +12,12 @@
 #include <stdexcept>
 
 #include "account/login_host.h"
+#include "account/stored_names.h"
 #include "core/banner_view.h"
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "core/registry_cursor.h"
 #include "core/service_settings.h"
-#include "core/stored_names.h"
 #include "core/widget_placement.h"
 #include "platform/chinese/chinese.h"
 #include "platform/desktop/desktop.h"

@@ -5,10 +5,10 @@
 #include <QLineEdit>
 
 #include "account/login_dialog.h"
+#include "account/stored_names.h"
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "core/registry_cursor.h"
-#include "core/stored_names.h"
 #include "platform/prompts/prompts.h"
 #include "platform/secrets/secrets.h"
 

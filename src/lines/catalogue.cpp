@@ -11,7 +11,6 @@
 #include "core/blocking_call.h"
 #include "core/client_context.h"
 #include "core/localization.h"
-#include "core/stored_names.h"
 #include "lines/line_catalogue.h"
 #include "lines/line_fill.h"
 #include "lines/line_list_download.h"
@@ -19,6 +18,7 @@
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
+#include "lines/stored_names.h"
 #include "platform/prompts/prompts.h"
 #include "platform/registry/registry.h"
 

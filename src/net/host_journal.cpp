@@ -5,9 +5,9 @@
 #include <cerrno>
 
 #include "core/comm.h"
-#include "core/stored_names.h"
 #include "net/dns_manager.h"
 #include "net/iphelper.h"
+#include "net/stored_names.h"
 #include "platform/dialer/dial_cleanup.h"
 #include "platform/registry/registry.h"
 

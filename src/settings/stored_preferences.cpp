@@ -5,7 +5,7 @@
 
 #include "core/preferences.h"
 #include "core/registry_cursor.h"
-#include "core/stored_names.h"
+#include "settings/stored_names.h"
 #include "vpn/hotkey_registration.h"
 
 namespace vemo {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "account/exchanges.h"
-#include "core/stored_names.h"
+#include "account/stored_names.h"
 #include "platform/chinese/chinese.h"
 #include "support/account_dialog_fixture.h"
 #include "support/hive_sandbox.h"
