@@ -1,0 +1,192 @@
+#include "helper/helper_bus.h"
+
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+
+#include "helper/helper_requests.h"
+#include "helper/helper_service.h"
+#include "helper/polkit_check.h"
+#include "platform/dialer/outside_input.h"
+
+namespace vemo::helper {
+
+namespace {
+
+// A hang-up never waits longer than pppd's own exit work needs.
+constexpr int kLongestHangUpWaitMs = 15000;
+
+}  // namespace
+
+HelperBus::HelperBus(HelperService& service, PolkitCheck& polkit, QDBusConnection bus,
+                     QObject* parent)
+    : QObject(parent),
+      service_(service),
+      polkit_(polkit),
+      bus_(std::move(bus)),
+      watcher_(new QDBusServiceWatcher(this)) {
+    watcher_->setConnection(bus_);
+    watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &HelperBus::clientLeft);
+    connect(&service_, &HelperService::statusChanged, this, &HelperBus::forwardStatus);
+}
+
+HelperBus::~HelperBus() = default;
+
+bool HelperBus::publish(QString* error) {
+    if (!bus_.registerObject(kHelperPath, this,
+                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+        *error =
+            QStringLiteral("cannot register %1: %2").arg(kHelperPath, bus_.lastError().message());
+        return false;
+    }
+    if (!bus_.registerService(kHelperService)) {
+        *error =
+            QStringLiteral("cannot own %1: %2").arg(kHelperService, bus_.lastError().message());
+        return false;
+    }
+    return true;
+}
+
+bool HelperBus::admit() {
+    const QString sender = message().service();
+    if (!polkit_.authorized(sender, kConnectAction)) {
+        sendErrorReply(kErrorNotAuthorized,
+                       QStringLiteral("%1 is not authorised for %2").arg(sender, kConnectAction));
+        return false;
+    }
+    const bool wasFree = service_.owner().isEmpty();
+    if (!service_.claim(sender)) {
+        sendErrorReply(kErrorBusy, QStringLiteral("another client is using the helper"));
+        return false;
+    }
+    if (wasFree) watcher_->setWatchedServices({sender});
+    return true;
+}
+
+bool HelperBus::refuse(const QString& what) {
+    sendErrorReply(kErrorInvalidArgument, what);
+    return false;
+}
+
+void HelperBus::clientLeft(const QString& busName) {
+    service_.release(busName);
+    if (service_.owner().isEmpty()) watcher_->setWatchedServices({});
+}
+
+void HelperBus::forwardStatus(const platform::ConnectionStatus& status) {
+    emit StatusChanged(status.handle, status.entryName, status.state, status.interfaceName,
+                       status.pppdExitStatus);
+}
+
+uint HelperBus::WriteEntry(const QString& entryName, const QVariantMap& options) {
+    if (!admit()) return 0;
+    if (!platform::isEntryName(entryName)) return refuse(QStringLiteral("entry name refused"));
+    QString refusal;
+    const std::optional<platform::EntryProperties> entry = entryFromOptions(options, &refusal);
+    if (!entry) return refuse(refusal);
+    return service_.writeEntry(entryName, *entry);
+}
+
+uint HelperBus::WriteDialCredentials(const QString& entryName, const QString& userName,
+                                     const QString& password) {
+    if (!admit()) return 0;
+    if (!platform::isEntryName(entryName)) return refuse(QStringLiteral("entry name refused"));
+    if (!isCredential(userName) || !isCredential(password))
+        return refuse(QStringLiteral("credentials refused"));
+    return service_.writeDialCredentials(entryName, {userName, password});
+}
+
+uint HelperBus::Dial(const QString& entryName, uint& handle) {
+    handle = 0;
+    if (!admit()) return 0;
+    if (!platform::isEntryName(entryName)) return refuse(QStringLiteral("entry name refused"));
+    quint32 dialed = 0;
+    const quint32 result = service_.dial(entryName, &dialed);
+    handle = dialed;
+    return result;
+}
+
+uint HelperBus::HangUp(uint handle, int waitMs) {
+    if (!admit()) return 0;
+    if (waitMs < 0 || waitMs > kLongestHangUpWaitMs) return refuse(QStringLiteral("wait refused"));
+    return service_.hangUp(handle, waitMs);
+}
+
+uint HelperBus::DeleteEntry(const QString& entryName) {
+    if (!admit()) return 0;
+    if (!platform::isEntryName(entryName)) return refuse(QStringLiteral("entry name refused"));
+    return service_.deleteEntry(entryName);
+}
+
+uint HelperBus::Status(uint handle, QString& interfaceName, int& pppdExitStatus) {
+    pppdExitStatus = -1;
+    if (!admit()) return platform::RasCode::kDisconnected;
+    const platform::ConnectionStatus status = service_.status(handle);
+    interfaceName = status.interfaceName;
+    pppdExitStatus = status.pppdExitStatus;
+    return status.state;
+}
+
+qulonglong HelperBus::ByteCounts(uint handle, qulonglong& received) {
+    received = 0;
+    if (!admit()) return 0;
+    const platform::ByteCounts counts = service_.byteCounts(handle);
+    received = counts.received;
+    return counts.sent;
+}
+
+QString HelperBus::ClientAddress(uint handle) {
+    if (!admit()) return {};
+    return service_.clientAddress(handle);
+}
+
+bool HelperBus::ReadLocalDns() {
+    if (!admit()) return false;
+    return service_.readLocalDns();
+}
+
+void HelperBus::ChooseDnsServers(const QString& servers) {
+    if (!admit()) return;
+    if (!isDnsServerList(servers)) {
+        refuse(QStringLiteral("DNS servers refused"));
+        return;
+    }
+    service_.chooseDnsServers(servers);
+}
+
+void HelperBus::PrepareRoutes(const QString& serverAddress, const QString& relayAddress,
+                              int modeIndex, bool cutOffLocalNetwork) {
+    if (!admit()) return;
+    if (!isServerAddress(serverAddress)) {
+        refuse(QStringLiteral("server address refused"));
+        return;
+    }
+    if (!relayAddress.isEmpty() && !isServerAddress(relayAddress)) {
+        refuse(QStringLiteral("relay address refused"));
+        return;
+    }
+    if (modeIndex < 0) {
+        refuse(QStringLiteral("route mode refused"));
+        return;
+    }
+    service_.prepareRoutes({serverAddress, relayAddress, modeIndex, cutOffLocalNetwork});
+}
+
+void HelperBus::ConnectedRoutes() {
+    if (admit()) service_.connectedRoutes();
+}
+
+void HelperBus::ReleaseRoutes() {
+    if (admit()) service_.releaseRoutes();
+}
+
+void HelperBus::ExitRoutes() {
+    if (admit()) service_.exitRoutes();
+}
+
+void HelperBus::Release() {
+    if (!admit()) return;
+    clientLeft(message().service());
+}
+
+}  // namespace vemo::helper

@@ -1,0 +1,82 @@
+#pragma once
+// The helper on the bus: org.vemoipclient.Helper1 at /org/vemoipclient/Helper1. Every call is
+// checked with polkit for its sender, claims the service for the sender (a second client is
+// refused while the first one is on the bus) and has its arguments checked again before the
+// service sees them. A client that leaves the bus, on purpose or not, is released: its dials
+// are hung up and its routes and DNS servers put back.
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QVariantMap>
+#include <memory>
+
+#include "platform/dialer/dialer.h"
+
+class QDBusServiceWatcher;
+
+namespace vemo::helper {
+
+class HelperService;
+class PolkitCheck;
+
+inline const QString kHelperService = QStringLiteral("org.vemoipclient.Helper1");
+inline const QString kHelperPath = QStringLiteral("/org/vemoipclient/Helper1");
+inline const QString kHelperInterface = QStringLiteral("org.vemoipclient.Helper1");
+// The errors a caller gets.
+inline const QString kErrorNotAuthorized =
+    QStringLiteral("org.vemoipclient.Helper1.Error.NotAuthorized");
+inline const QString kErrorBusy = QStringLiteral("org.vemoipclient.Helper1.Error.Busy");
+inline const QString kErrorInvalidArgument =
+    QStringLiteral("org.vemoipclient.Helper1.Error.InvalidArgument");
+
+class HelperBus : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.vemoipclient.Helper1")
+  public:
+    HelperBus(HelperService& service, PolkitCheck& polkit, QDBusConnection bus,
+              QObject* parent = nullptr);
+    ~HelperBus() override;
+
+    // Registers the object and takes the service name; false with *error when either fails.
+    bool publish(QString* error);
+
+  public slots:
+    uint WriteEntry(const QString& entryName, const QVariantMap& options);
+    uint WriteDialCredentials(const QString& entryName, const QString& userName,
+                              const QString& password);
+    uint Dial(const QString& entryName, uint& handle);
+    uint HangUp(uint handle, int waitMs);
+    uint DeleteEntry(const QString& entryName);
+    uint Status(uint handle, QString& interfaceName, int& pppdExitStatus);
+    qulonglong ByteCounts(uint handle, qulonglong& received);
+    QString ClientAddress(uint handle);
+    bool ReadLocalDns();
+    void ChooseDnsServers(const QString& servers);
+    void PrepareRoutes(const QString& serverAddress, const QString& relayAddress, int modeIndex,
+                       bool cutOffLocalNetwork);
+    void ConnectedRoutes();
+    void ReleaseRoutes();
+    void ExitRoutes();
+    // The client is done: everything it changed is put back and the helper is free again.
+    void Release();
+
+  signals:
+    void StatusChanged(uint handle, const QString& entryName, uint state,
+                       const QString& interfaceName, int pppdExitStatus);
+
+  private:
+    // The sender may go on: authorised by polkit and the owner (or the service was free).
+    // Otherwise the error reply is sent and false returned.
+    bool admit();
+    bool refuse(const QString& what);
+    void forwardStatus(const platform::ConnectionStatus& status);
+    void clientLeft(const QString& busName);
+
+    HelperService& service_;
+    PolkitCheck& polkit_;
+    QDBusConnection bus_;
+    QDBusServiceWatcher* watcher_;
+};
+
+}  // namespace vemo::helper

@@ -1,0 +1,129 @@
+#include "helper/helper_service.h"
+
+namespace vemo::helper {
+
+namespace {
+
+// The hang-up of a client that left waits as long as the window's own disconnect.
+constexpr int kHangUpWaitMs = 3000;
+
+std::unique_ptr<platform::Dialer> makeOwnDialer(platform::DialerSettings settings,
+                                                HostJournal& journal) {
+    settings.journal = &journal;
+    return platform::makeDialer(settings);
+}
+
+}  // namespace
+
+HelperService::HelperService(const Layers& layers, QObject* parent)
+    : QObject(parent),
+      tables_(layers.tables, layers.resolver),
+      journal_(layers.registry, tables_),
+      dialer_(makeOwnDialer(layers.dialer, journal_)),
+      dns_(tables_, journal_, layers.registry, [this] { return tunnelAddress(); }),
+      routes_(tables_, dns_, journal_) {
+    RouteManager::Inputs inputs;
+    inputs.modeIndex = [this] { return choice_.modeIndex; };
+    inputs.relayAddress = [this] { return choice_.relayAddress; };
+    inputs.cutOffLocalNetwork = [this] { return choice_.cutOffLocalNetwork; };
+    inputs.tunnelAddress = [this] { return tunnelAddress(); };
+    routes_.setInputs(std::move(inputs));
+    connect(dialer_.get(), &platform::Dialer::statusChanged, this, &HelperService::statusChanged);
+}
+
+// Leaving (stopped, or the bus gone) ends what the service changed, as a client's exit would.
+HelperService::~HelperService() {
+    restoreAll();
+}
+
+bool HelperService::claim(const QString& client) {
+    if (client.isEmpty()) return false;
+    if (owner_.isEmpty()) owner_ = client;
+    return owner_ == client;
+}
+
+void HelperService::release(const QString& client) {
+    if (!ownedBy(client)) return;
+    restoreAll();
+    owner_.clear();
+}
+
+QString HelperService::tunnelAddress() {
+    return handle_ ? dialer_->clientAddress(handle_) : QString();
+}
+
+quint32 HelperService::writeEntry(const QString& entryName,
+                                  const platform::EntryProperties& entry) {
+    return dialer_->writeEntry(entryName, entry);
+}
+
+quint32 HelperService::writeDialCredentials(const QString& entryName,
+                                            const platform::DialCredentials& credentials) {
+    return dialer_->writeDialCredentials(entryName, credentials);
+}
+
+quint32 HelperService::dial(const QString& entryName, quint32* handle) {
+    const quint32 result = dialer_->dial(entryName, handle);
+    if (result == platform::RasCode::kSuccess) handle_ = *handle;
+    return result;
+}
+
+quint32 HelperService::hangUp(quint32 handle, int waitMs) {
+    const quint32 result = dialer_->hangUp(handle, waitMs);
+    if (handle == handle_) handle_ = 0;
+    return result;
+}
+
+quint32 HelperService::deleteEntry(const QString& entryName) {
+    return dialer_->deleteEntry(entryName);
+}
+
+platform::ConnectionStatus HelperService::status(quint32 handle) {
+    return dialer_->currentStatus(handle);
+}
+
+platform::ByteCounts HelperService::byteCounts(quint32 handle) {
+    return dialer_->byteCounts(handle);
+}
+
+QString HelperService::clientAddress(quint32 handle) {
+    return dialer_->clientAddress(handle);
+}
+
+bool HelperService::readLocalDns() {
+    if (!dns_.getLocalDns()) return false;
+    dns_.setState(DnsServersState::Local);
+    return true;
+}
+
+void HelperService::chooseDnsServers(const QString& servers) {
+    dns_.setChosenServers(servers);
+}
+
+void HelperService::prepareRoutes(const RouteChoice& choice) {
+    choice_ = choice;
+    routes_.prepareRoutes(choice.serverAddress);
+}
+
+void HelperService::connectedRoutes() {
+    routes_.connectedRoutes();
+}
+
+void HelperService::releaseRoutes() {
+    routes_.releaseRoutes();
+}
+
+void HelperService::exitRoutes() {
+    routes_.exitRoutes();
+}
+
+void HelperService::restoreAll() {
+    while (const std::optional<platform::ActiveConnection> active =
+               dialer_->firstActiveConnection())
+        if (dialer_->hangUp(active->handle, kHangUpWaitMs) != platform::RasCode::kSuccess) break;
+    handle_ = 0;
+    routes_.exitRoutes();
+    choice_ = {};
+}
+
+}  // namespace vemo::helper

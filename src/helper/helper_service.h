@@ -1,0 +1,95 @@
+#pragma once
+// The one owner of the host's network changes: the dialer with its children, the route manager,
+// the DNS manager and the journal they all record in. Callers ask for the steps the connection
+// engine takes (prepare the routes for a server, the connected step, dial, hang up, restore);
+// none of them adds an arbitrary route or writes an arbitrary file. One client at a time: the
+// first caller that claims the service owns it until it releases it or leaves, and whatever it
+// left changed is put back then.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "net/dns_manager.h"
+#include "net/host_journal.h"
+#include "net/host_tables.h"
+#include "net/route_manager.h"
+#include "platform/dialer/dialer.h"
+
+namespace vemo::helper {
+
+class HelperService : public QObject {
+    Q_OBJECT
+  public:
+    // The layers the service works on; each lives as long as the service.
+    struct Layers {
+        platform::Registry* registry = nullptr;  // the machine hive: the journal and DNS keys
+        platform::NetTables* tables = nullptr;
+        platform::ResolverBackend* resolver = nullptr;
+        // The dialer the service makes and owns; its dials are recorded in the service's
+        // journal whatever settings.journal says.
+        platform::DialerSettings dialer;
+    };
+    // The route steps' settings, as the client's window holds them.
+    struct RouteChoice {
+        QString serverAddress;            // the line's server (host name or IPv4)
+        QString relayAddress;             // the session's direct address ("" when none)
+        int modeIndex = 0;                // 0: global, the relay route is added
+        bool cutOffLocalNetwork = false;  // delete the local default routes while dialing
+    };
+
+    explicit HelperService(const Layers& layers, QObject* parent = nullptr);
+    ~HelperService() override;
+
+    // Takes the service for client (a bus name); true when it was free or is client's already.
+    bool claim(const QString& client);
+    bool ownedBy(const QString& client) const { return !owner_.isEmpty() && owner_ == client; }
+    QString owner() const { return owner_; }
+    // client is done or gone: its dials are hung up, its routes and DNS servers put back, and
+    // the service is free again. Nothing happens for a client that does not own it.
+    void release(const QString& client);
+
+    // The dial steps (codes of platform::RasCode). Only the entries and handles of this
+    // service's own dials are known to it.
+    quint32 writeEntry(const QString& entryName, const platform::EntryProperties& entry);
+    quint32 writeDialCredentials(const QString& entryName,
+                                 const platform::DialCredentials& credentials);
+    quint32 dial(const QString& entryName, quint32* handle);
+    quint32 hangUp(quint32 handle, int waitMs);
+    quint32 deleteEntry(const QString& entryName);
+    platform::ConnectionStatus status(quint32 handle);
+    platform::ByteCounts byteCounts(quint32 handle);
+    QString clientAddress(quint32 handle);
+
+    // The route and DNS steps.
+    bool readLocalDns();
+    void chooseDnsServers(const QString& servers);
+    void prepareRoutes(const RouteChoice& choice);
+    void connectedRoutes();
+    void releaseRoutes();
+    void exitRoutes();
+
+    // Everything the service changed is put back: every dial hung up, routes and DNS servers
+    // restored. What a client's exit path does, and what a client that vanished gets.
+    void restoreAll();
+
+    const RouteManager& routes() const { return routes_; }
+    const DnsManager& dns() const { return dns_; }
+
+  signals:
+    void statusChanged(const vemo::platform::ConnectionStatus& status);
+
+  private:
+    QString tunnelAddress();
+
+    HostTables tables_;
+    HostJournal journal_;
+    std::unique_ptr<platform::Dialer> dialer_;
+    DnsManager dns_;
+    RouteChoice choice_;
+    RouteManager routes_;
+    QString owner_;
+    quint32 handle_ = 0;  // the last dial of the owner
+};
+
+}  // namespace vemo::helper

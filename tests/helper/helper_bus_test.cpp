@@ -1,0 +1,195 @@
+// The helper as a separate process on a private bus, asked by clients of the test's own. These
+// calls change nothing outside the test's folder: entries and credentials go to its phonebook.
+
+#include "helper/helper_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "support/helper_client.h"
+#include "support/private_bus.h"
+#include "support/stand_in_pppd.h"
+
+namespace vemo::test {
+namespace {
+
+constexpr int kWaitMs = kHelperWaitMs;
+
+class HelperOnBus : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+        ASSERT_TRUE(authority.ok());
+        ASSERT_TRUE(dir.isValid());
+        QFile resolv(dir.filePath("resolv.conf"));
+        ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
+        resolv.write("nameserver 10.53.0.1\n");
+        resolv.close();
+        helper.setProcessChannelMode(QProcess::MergedChannels);
+        helper.start(helperProgram(),
+                     {"--bus", bus.address(), "--machine-hive", dir.filePath("machine.reg"),
+                      "--resolver", "resolvconf:" + dir.filePath("resolv.conf"), "--dial-folder",
+                      dir.path(), "--pppd", standInPppdPath()});
+        ASSERT_TRUE(helper.waitForStarted(kWaitMs)) << helper.errorString().toStdString();
+        ASSERT_TRUE(waitServing([this] {
+            return first.interface()->isServiceRegistered(helper::kHelperService).value();
+        })) << "the helper never took its name: "
+            << output().toStdString();
+    }
+
+    void TearDown() override {
+        helper.terminate();
+        if (!helper.waitForFinished(kWaitMs)) helper.kill();
+        helper.waitForFinished(kWaitMs);
+        leaveBus(first);
+        leaveBus(second);
+    }
+
+    static QVariantMap entryAt(const QString& server) {
+        return {{"serverAddress", server}, {"protocol", "pptp"}};
+    }
+
+    QStringList phonebook() const {
+        return QDir(dir.filePath("phonebook")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+
+    QString output() { return QString::fromUtf8(helper.readAll()); }
+
+    PrivateBus bus;
+    PolkitStandIn authority{bus.address()};
+    QTemporaryDir dir;
+    QProcess helper;
+    QDBusConnection first = bus.connect(QStringLiteral("first-client"));
+    QDBusConnection second = bus.connect(QStringLiteral("second-client"));
+};
+
+TEST_F(HelperOnBus, AnAuthorisedClientWritesAnEntryAndPolkitIsAskedAboutThatClient) {
+    const QDBusMessage reply =
+        callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.arguments().value(0).toUInt(), 0u);
+    EXPECT_TRUE(phonebook().contains("vemo1")) << phonebook().join(',').toStdString();
+    EXPECT_EQ(authority.questions(),
+              QStringList{first.baseService() + QStringLiteral(" org.vemoipclient.connect")});
+}
+
+TEST_F(HelperOnBus, ACallerPolkitRefusesChangesNothing) {
+    authority.answer(false);
+    const QDBusMessage reply =
+        callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")});
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName(), helper::kErrorNotAuthorized);
+    EXPECT_TRUE(phonebook().isEmpty());
+    authority.answer(true);
+    EXPECT_EQ(
+        callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")}).type(),
+        QDBusMessage::ReplyMessage)
+        << "a refusal does not make the caller the owner, nor keep it out later";
+}
+
+TEST_F(HelperOnBus, ASecondClientIsRefusedUntilTheFirstLeavesTheBus) {
+    ASSERT_EQ(
+        callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")}).type(),
+        QDBusMessage::ReplyMessage);
+    const QDBusMessage busy =
+        callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")});
+    EXPECT_EQ(busy.errorName(), helper::kErrorBusy);
+    EXPECT_FALSE(phonebook().contains("vemo2"));
+
+    leaveBus(first);
+    EXPECT_TRUE(waitServing([this] {
+        return callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")})
+                   .type() == QDBusMessage::ReplyMessage;
+    })) << "the helper is free once its client has left the bus";
+}
+
+TEST_F(HelperOnBus, AReleaseFreesTheHelperAtOnce) {
+    ASSERT_EQ(callHelper(first, "Release").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(
+        callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")}).type(),
+        QDBusMessage::ReplyMessage);
+}
+
+TEST_F(HelperOnBus, HostileArgumentsSentStraightToTheBusAreRefused) {
+    ASSERT_EQ(callHelper(first, "WriteEntry", {QStringLiteral("base"), entryAt("10.0.0.1")}).type(),
+              QDBusMessage::ReplyMessage);
+    const QByteArray hiveBefore = [this] {
+        QFile hive(dir.filePath("machine.reg"));
+        return hive.open(QIODevice::ReadOnly) ? hive.readAll() : QByteArray();
+    }();
+    const struct {
+        const char* what;
+        const char* method;
+        QVariantList arguments;
+    } cases[] = {
+        {"entry name with a path",
+         "WriteEntry",
+         {QStringLiteral("../../etc/x"), entryAt("10.0.0.1")}},
+        {"entry name with an option", "WriteEntry", {QStringLiteral("-x"), entryAt("10.0.0.1")}},
+        {"server with a pppd option",
+         "WriteEntry",
+         {QStringLiteral("evil"), entryAt("10.0.0.1\nplugin /tmp/evil.so")}},
+        {"unknown entry option",
+         "WriteEntry",
+         {QStringLiteral("evil"),
+          QVariantMap{{"serverAddress", "10.0.0.1"}, {"pppdOptions", "plugin x"}}}},
+        {"password with a line break",
+         "WriteDialCredentials",
+         {QStringLiteral("base"), QStringLiteral("demo"), QStringLiteral("pw\nplugin x")}},
+        {"empty user",
+         "WriteDialCredentials",
+         {QStringLiteral("base"), QString(), QStringLiteral("pw")}},
+        {"dial of a path", "Dial", {QStringLiteral("../phonebook/base")}},
+        {"DNS list with a name", "ChooseDnsServers", {QStringLiteral("8.8.8.8,evil.example")}},
+        {"DNS list of five",
+         "ChooseDnsServers",
+         {QStringLiteral("1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4,5.5.5.5")}},
+        {"server route to an option",
+         "PrepareRoutes",
+         {QStringLiteral("-net"), QString(), 0, false}},
+        {"relay with a line break",
+         "PrepareRoutes",
+         {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2\n"), 0, false}},
+        {"negative route mode",
+         "PrepareRoutes",
+         {QStringLiteral("10.0.0.1"), QString(), -1, false}},
+        {"endless hang-up", "HangUp", {1u, 3600000}},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage reply = callHelper(first, QString::fromLatin1(c.method), c.arguments);
+        EXPECT_EQ(reply.errorName(), helper::kErrorInvalidArgument)
+            << c.what << ": " << reply.errorName().toStdString();
+    }
+    EXPECT_EQ(phonebook(), QStringList{"base"}) << "no entry or credentials file was written";
+    QFile hive(dir.filePath("machine.reg"));
+    EXPECT_EQ(hive.open(QIODevice::ReadOnly) ? hive.readAll() : QByteArray(), hiveBefore)
+        << "the journal is unchanged";
+}
+
+TEST_F(HelperOnBus, CredentialsAreNeverWrittenToTheHelpersOutput) {
+    const QString password = QStringLiteral("pw-never-shown-7c1");
+    ASSERT_EQ(
+        callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")}).type(),
+        QDBusMessage::ReplyMessage);
+    ASSERT_EQ(callHelper(first, "WriteDialCredentials",
+                         {QStringLiteral("vemo1"), QStringLiteral("demo"), password})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    callHelper(first, "WriteDialCredentials",
+               {QStringLiteral("vemo1"), QStringLiteral("demo\n"), password});
+    helper.terminate();
+    helper.waitForFinished(kWaitMs);
+    EXPECT_FALSE(output().contains(password));
+}
+
+}  // namespace
+}  // namespace vemo::test

@@ -1,0 +1,49 @@
+#pragma once
+// A client of the helper in the tests: calls straight to the bus (nothing in between checks the
+// arguments), the close of a client's connection, and waits that serve the event loop.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
+#include "helper/helper_bus.h"
+
+namespace vemo::test {
+
+inline constexpr int kHelperWaitMs = 20000;
+
+inline QDBusMessage callHelper(const QDBusConnection& client, const QString& method,
+                               const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        helper::kHelperService, helper::kHelperPath, helper::kHelperInterface, method);
+    message.setArguments(arguments);
+    return client.call(message, QDBus::Block, kHelperWaitMs);
+}
+
+// The client's connection closes, as when its process ends.
+inline void leaveBus(QDBusConnection& client) {
+    const QString name = client.name();
+    client = QDBusConnection(QStringLiteral("closed"));
+    QDBusConnection::disconnectFromBus(name);
+}
+
+// Serves events until done() holds; false when kHelperWaitMs passed first.
+inline bool waitServing(const std::function<bool()>& done) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > kHelperWaitMs) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+inline QString helperProgram() {
+    return QStringLiteral(VEMO_BINARY_DIR "/src/vemoipclient-helper");
+}
+
+}  // namespace vemo::test

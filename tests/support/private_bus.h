@@ -1,0 +1,61 @@
+#pragma once
+// A D-Bus daemon of the test's own, with the project's bus policy file included as the system
+// bus would include it, and a stand-in polkit authority on it that answers as the test says.
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <mutex>
+
+namespace vemo::test {
+
+class PrivateBus {
+  public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    bool ok() const { return !address_.isEmpty(); }
+    QString error() const { return error_; }
+    QString address() const { return address_; }
+    // A new connection of its own (a separate client with its own unique name).
+    QDBusConnection connect(const QString& name) const;
+
+  private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+    QString error_;
+};
+
+// org.freedesktop.PolicyKit1 on a bus, answering CheckAuthorization from a thread of its own
+// (the helper asks it while the test waits for the helper's answer).
+class PolkitStandIn : public QThread {
+  public:
+    explicit PolkitStandIn(QString busAddress);
+    ~PolkitStandIn() override;
+
+    bool ok() const { return ready_; }
+    void answer(bool authorized) { authorized_ = authorized; }
+    // "busName action" per question, in order.
+    QStringList questions() const;
+
+  protected:
+    void run() override;
+
+  private:
+    friend class AuthorityObject;
+    void asked(const QString& question);
+
+    QString busAddress_;
+    std::atomic<bool> authorized_{true};
+    std::atomic<bool> ready_{false};
+    mutable std::mutex mutex_;
+    QStringList questions_;
+};
+
+}  // namespace vemo::test
