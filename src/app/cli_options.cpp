@@ -31,6 +31,10 @@ const QCommandLineOption kDemoFail(
     QStringLiteral("demo-fail"),
     QStringLiteral("With --demo: dials of the line with this server address fail with CODE."),
     QStringLiteral("ADDRESS=CODE"));
+const QCommandLineOption kHelperBus(
+    QStringLiteral("helper-bus"),
+    QStringLiteral("Have the privileged helper on this bus make every host change."),
+    QStringLiteral("BUS"));
 const QCommandLineOption kRestoreNetwork(
     QStringLiteral("restore-network"),
     QStringLiteral("Undo the routes and DNS servers an earlier run left changed, then exit."));
@@ -57,7 +61,7 @@ CliOptions parseCliOptions(const QStringList& args,
     CliOptions options;
     QCommandLineParser parser;
     parser.addOptions({kHelp, kVersion, kServiceConfig, kUserHive, kMachineHive, kRuntimeDir, kDemo,
-                       kDemoFail, kRestoreNetwork});
+                       kDemoFail, kHelperBus, kRestoreNetwork});
     if (!parser.parse(args)) {
         options.error = parser.errorText();
         return options;
@@ -84,6 +88,7 @@ CliOptions parseCliOptions(const QStringList& args,
     options.userHive = pick(parser, kUserHive, env("VEMO_USER_HIVE"));
     options.machineHive = pick(parser, kMachineHive, env("VEMO_MACHINE_HIVE"));
     options.runtimeDir = pick(parser, kRuntimeDir, env("VEMO_RUNTIME_DIR"));
+    options.helperBus = pick(parser, kHelperBus, env("VEMO_HELPER_BUS"));
     return options;
 }
 
@@ -102,6 +107,10 @@ QString usageText() {
         "  --demo                   Dial with the simulated dialer (no host change).\n"
         "  --demo-fail ADDRESS=CODE With --demo: dials of the line with this server\n"
         "                           address fail with the dial error CODE (602 to 1000).\n"
+        "  --helper-bus BUS         Have the privileged helper on BUS (system, session or a\n"
+        "                           D-Bus address) make every host change; also\n"
+        "                           VEMO_HELPER_BUS (default: the system bus when the\n"
+        "                           client cannot change the routes itself).\n"
         "  --restore-network        Undo the routes and DNS servers an earlier run left\n"
         "                           changed, then exit (resolver: VEMO_RESOLVER).\n"
         "\n"

@@ -20,7 +20,10 @@ struct CliOptions {
     QString userHive;       // empty: the registry's default location
     QString machineHive;
     QString runtimeDir;  // empty: the session's runtime folder (the single-client lock)
-    QString error;       // set when the arguments could not be used
+    // The bus of the privileged helper: "system", "session" or a D-Bus address. Empty: the
+    // system bus when this process cannot change the routes itself, else none (in-process).
+    QString helperBus;
+    QString error;  // set when the arguments could not be used
 };
 
 // args includes the program name first. env gives an environment variable ("" when unset).

@@ -87,7 +87,7 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
         if (frm.hooks.ipShowThread) frm.hooks.ipShowThread();
     };
     context.commands.minimizeToTray = [&frm] { frm.minimizeToTray(); };
-    context.routes = &hostNetwork.routes;
+    context.routes = &hostNetwork.routeSteps();
     context.preferences = layers.preferences;
     context.client = &frm.session().context;
     context.account = &frm.session().account;

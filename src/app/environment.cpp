@@ -5,8 +5,11 @@
 #include "platform/desktop/desktop.h"
 #include "platform/dialer/dialer.h"
 #include "platform/dialer/rasman_view.h"
+#include "platform/helperbus/helper_client.h"
+#include "platform/helperbus/helper_dialer.h"
 #include "platform/hotkey/global_hotkey.h"
 #include "platform/icmp/linux_icmp.h"
+#include "platform/privileges/network_rights.h"
 #include "platform/prompts/qt_prompts.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/registry/system_views.h"
@@ -65,6 +68,17 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
     dialerSettings.simulated = options.demo;
     dialerSettings.simulatedFailures = options.demoFailures;
     dialerSettings.simulatedTables = hostNetwork_.simulatedTables();
+    const QString helperBus = options.demo                   ? QString()
+                              : !options.helperBus.isEmpty() ? options.helperBus
+                              : platform::canChangeRoutes()  ? QString()
+                                                             : QStringLiteral("system");
+    if (!helperBus.isEmpty()) {
+        // The helper dials, records and undoes; this process only asks.
+        helper_ = std::make_unique<platform::HelperClient>(helperBus);
+        dialer_ = std::make_unique<platform::HelperDialer>(*helper_);
+        hotkey_ = platform::makeGlobalHotkey();
+        return true;
+    }
     // Real dials are recorded in the machine hive, so a client that dies leaves no tunnel,
     // entry or per-dial file that the next start cannot end.
     if (!options.demo) {

@@ -19,6 +19,7 @@ namespace platform {
 class Dialer;
 class GlobalHotkey;
 class HiveRegistry;
+class HelperClient;
 class Icmp;
 class QtPrompts;
 class RealClock;
@@ -41,6 +42,9 @@ class RuntimeEnvironment {
     platform::Icmp& icmp() { return *icmp_; }
     platform::Dialer& dialer() { return *dialer_; }
     platform::GlobalHotkey& hotkey() { return *hotkey_; }
+    // The privileged helper that makes the host changes; nullptr when this process makes them
+    // (--demo, or a process that may change the routes and was given no helper bus).
+    platform::HelperClient* helper() { return helper_.get(); }
 
   private:
     Env env_;
@@ -53,6 +57,7 @@ class RuntimeEnvironment {
     std::unique_ptr<platform::Icmp> icmp_;
     HostNetworkLayers hostNetwork_;
     std::unique_ptr<HostJournal> dialJournal_;
+    std::unique_ptr<platform::HelperClient> helper_;
     std::unique_ptr<platform::Dialer> dialer_;
     std::unique_ptr<platform::GlobalHotkey> hotkey_;
 };

@@ -1,12 +1,15 @@
 #include "app/hostnet_wiring.h"
 
 #include <QComboBox>
+#include <QDBusMessage>
 
 #include "app/client_session.h"
+#include "app/helper_route_steps.h"
 #include "app/main_window.h"
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "core/preferences.h"
+#include "platform/helperbus/helper_client.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {
@@ -21,12 +24,15 @@ QString unrecordedChangeMessage(Language language) {
                        "请检查本机注册表所在文件夹是否可写、磁盘是否已满。"));
 }
 
-HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences)
+HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences,
+                                 platform::HelperClient* helper)
     : QObject(&frm),
       tables(frm.session().context.env.netTables, frm.session().context.env.resolver),
       journal(frm.session().context.env.registry, tables),
       dns(tables, journal, frm.session().context.env.registry),
-      routes(tables, dns, journal) {
+      routes(tables, dns, journal),
+      helper_(helper),
+      steps_(&routes) {
     setObjectName(QStringLiteral("hostNetwork"));
     QComboBox* routeModeCombo = frm.routeModeCombo;
     RouteManager::Inputs inputs;
@@ -48,8 +54,16 @@ HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences
             context.env.prompts->message(nullptr, platform::PromptIcon::Warning, context.ui.title,
                                          unrecordedChangeMessage(context.ui.language));
     };
+    if (helper_) {
+        helperSteps_ = std::make_unique<HelperRouteSteps>(
+            *helper_, HelperRouteSteps::Inputs{inputs.modeIndex, inputs.relayAddress,
+                                               inputs.cutOffLocalNetwork});
+        steps_ = helperSteps_.get();
+    }
     routes.setInputs(std::move(inputs));
 }
+
+HostNetHandlers::~HostNetHandlers() = default;
 
 void HostNetHandlers::setTunnelAddressSource(std::function<QString()> tunnelAddress) {
     dns.setTunnelAddressSource(tunnelAddress);
@@ -58,8 +72,24 @@ void HostNetHandlers::setTunnelAddressSource(std::function<QString()> tunnelAddr
     routes.setInputs(std::move(inputs));
 }
 
-HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences) {
-    auto* handlers = new HostNetHandlers(frm, preferences);
+namespace {
+
+// The DNS hooks when the helper owns the DNS servers.
+void wireHelperDns(MainWindow& frm, platform::HelperClient& helper) {
+    frm.hooks.getLocalDns = [&helper] {
+        const QDBusMessage reply = helper.call(QStringLiteral("ReadLocalDns"));
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    };
+    frm.hooks.chooseDnsServers = [&helper](const QString& servers) {
+        helper.call(QStringLiteral("ChooseDnsServers"), {servers});
+    };
+}
+
+}  // namespace
+
+HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences,
+                                 platform::HelperClient* helper) {
+    auto* handlers = new HostNetHandlers(frm, preferences, helper);
     // The tables are reached through the layer the start-up installed; nothing to load.
     frm.hooks.loadIpHelper = [] {};
     frm.hooks.getLocalDns = [handlers] {
@@ -70,7 +100,8 @@ HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences
     frm.hooks.chooseDnsServers = [handlers](const QString& servers) {
         handlers->dns.setChosenServers(servers);
     };
-    frm.hooks.exitRoutes = [handlers] { handlers->routes.exitRoutes(); };
+    if (helper) wireHelperDns(frm, *helper);
+    frm.hooks.exitRoutes = [handlers] { handlers->routeSteps().exitRoutes(); };
     frm.hooks.sizeRouteLists = [handlers] {
         RouteManager& r = handlers->routes;
         for (RouteList* list : {&r.modeRoutes, &r.relayRoutes, &r.defaultRoutes,

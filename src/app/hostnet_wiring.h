@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
@@ -14,27 +15,43 @@
 
 namespace vemo {
 
+namespace platform {
+class HelperClient;
+}
 class MainWindow;
 struct Preferences;
 class HostNetHandlers : public QObject {
     Q_OBJECT
   public:
-    // preferences: the copy the route manager reads the cut-off from; nullptr: off.
-    HostNetHandlers(MainWindow& frm, const Preferences* preferences);
+    // preferences: the copy the route manager reads the cut-off from; nullptr: off. helper:
+    // the privileged helper that takes the route and DNS steps; nullptr: this process does.
+    HostNetHandlers(MainWindow& frm, const Preferences* preferences,
+                    platform::HelperClient* helper = nullptr);
+    ~HostNetHandlers() override;
 
     HostTables tables;
     HostJournal journal;
     DnsManager dns;
     RouteManager routes;
 
+    // The route steps the engine takes: the route manager's, or the helper's.
+    RouteSteps& routeSteps() { return *steps_; }
+    platform::HelperClient* helper() const { return helper_; }
+
     // The client-side address of the current connection, for setVpnDns and the mode routes.
     void setTunnelAddressSource(std::function<QString()> tunnelAddress);
+
+  private:
+    platform::HelperClient* helper_;
+    std::unique_ptr<RouteSteps> helperSteps_;
+    RouteSteps* steps_;
 };
 
 // The warning shown once when a network change was left out because it could not be recorded.
 QString unrecordedChangeMessage(Language language);
 
 // Builds the handlers as a child of frm and sets their hooks.
-HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences = nullptr);
+HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences = nullptr,
+                                 platform::HelperClient* helper = nullptr);
 
 }  // namespace vemo

@@ -20,4 +20,16 @@ bool tellMissingNetworkRights(const ClientContext& context, bool canChangeRoutes
     return true;
 }
 
+bool tellHelperUnavailable(const ClientContext& context, bool reachable, QWidget* parent) {
+    if (reachable || !context.env.prompts) return false;
+    context.env.prompts->message(
+        parent, platform::PromptIcon::Warning, context.ui.title,
+        context.ui.text(QStringLiteral("The helper is not available: connecting needs the "
+                                       "vemoipclient-helper service, which is not installed or "
+                                       "does not answer."),
+                        QStringLiteral("辅助服务不可用：连接需要 vemoipclient-helper "
+                                       "服务，该服务未安装或没有响应。")));
+    return true;
+}
+
 }  // namespace vemo

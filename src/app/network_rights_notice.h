@@ -14,4 +14,8 @@ struct ClientContext;
 bool tellMissingNetworkRights(const ClientContext& context, bool canChangeRoutes, bool demo,
                               QWidget* parent);
 
+// Says, in the window's language, that the privileged helper that makes the host changes
+// cannot be reached, so connecting will fail. True when the message was shown.
+bool tellHelperUnavailable(const ClientContext& context, bool reachable, QWidget* parent);
+
 }  // namespace vemo

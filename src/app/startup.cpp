@@ -14,6 +14,7 @@
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "net/host_journal.h"
+#include "platform/helperbus/helper_client.h"
 #include "platform/instance/single_instance.h"
 #include "platform/privileges/network_rights.h"
 #include "platform/prompts/qt_prompts.h"
@@ -49,7 +50,7 @@ int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptio
     session.context.env = runtime.env();
     session.context.ui.title = titleForLanguage(Language::Unchosen);
     MainWindow frm(session);
-    wireSubsystems(frm, {runtime.icmp(), &runtime.dialer(), &runtime.hotkey()});
+    wireSubsystems(frm, {runtime.icmp(), &runtime.dialer(), &runtime.hotkey(), runtime.helper()});
     runtime.prompts().setTray(frm.trayIcon);
     // A request to terminate ends the client like its close handler, without the question.
     if (watcher)
@@ -63,7 +64,10 @@ int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptio
     frm.initialize();
     frm.createFurtherWindows();
     frm.show();
-    tellMissingNetworkRights(session.context, platform::canChangeRoutes(), options.demo, &frm);
+    if (platform::HelperClient* helper = runtime.helper())
+        tellHelperUnavailable(session.context, helper->reachable(), &frm);
+    else
+        tellMissingNetworkRights(session.context, platform::canChangeRoutes(), options.demo, &frm);
     return app.exec();
 }
 
@@ -144,8 +148,8 @@ int clientMain(int argc, char** argv) {
     }
     // Whatever a run that did not exit cleanly left changed is put back before anything else;
     // only the one client of the machine may do so, and a demo run's tables are in memory, so
-    // the host's journal waits for the next real run.
-    if (!options.demo)
+    // the host's journal waits for the next real run. With the helper, the journal is its own.
+    if (!options.demo && !runtime.helper())
         HostJournal(runtime.env().registry,
                     HostTables(runtime.env().netTables, runtime.env().resolver))
             .undo();

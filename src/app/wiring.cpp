@@ -31,7 +31,7 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     };
     auto* preferences = new PreferencesHolder(&frm);
     built.preferences = &preferences->values;
-    built.hostNetwork = wireHostNetwork(frm, built.preferences);
+    built.hostNetwork = wireHostNetwork(frm, built.preferences, layers.helper);
     built.connection = wireConnection(frm, *catalogue.lineTree, *built.latency, *built.hostNetwork,
                                       {layers.dialer, layers.hotkey, built.preferences});
     const AccountCheckHandlers checks = wireAccountChecks(frm, *built.connection);

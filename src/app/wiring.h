@@ -9,6 +9,7 @@ namespace vemo {
 namespace platform {
 class Dialer;
 class GlobalHotkey;
+class HelperClient;
 class Icmp;
 }  // namespace platform
 
@@ -39,6 +40,7 @@ struct HandlerLayers {
     platform::Icmp& icmp;
     platform::Dialer* dialer = nullptr;        // nullptr: the engine dials simulated
     platform::GlobalHotkey* hotkey = nullptr;  // nullptr: no global keys
+    platform::HelperClient* helper = nullptr;  // nullptr: this process changes the host
 };
 
 // Every handler is a child of frm and lives as long as it.

@@ -7,6 +7,7 @@
 #include "helper/helper_service.h"
 #include "helper/polkit_check.h"
 #include "platform/dialer/outside_input.h"
+#include "platform/helperbus/entry_options.h"
 
 namespace vemo::helper {
 
@@ -33,15 +34,15 @@ HelperBus::HelperBus(HelperService& service, PolkitCheck& polkit, QDBusConnectio
 HelperBus::~HelperBus() = default;
 
 bool HelperBus::publish(QString* error) {
-    if (!bus_.registerObject(kHelperPath, this,
+    if (!bus_.registerObject(platform::kHelperPath, this,
                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
-        *error =
-            QStringLiteral("cannot register %1: %2").arg(kHelperPath, bus_.lastError().message());
+        *error = QStringLiteral("cannot register %1: %2")
+                     .arg(platform::kHelperPath, bus_.lastError().message());
         return false;
     }
-    if (!bus_.registerService(kHelperService)) {
-        *error =
-            QStringLiteral("cannot own %1: %2").arg(kHelperService, bus_.lastError().message());
+    if (!bus_.registerService(platform::kHelperService)) {
+        *error = QStringLiteral("cannot own %1: %2")
+                     .arg(platform::kHelperService, bus_.lastError().message());
         return false;
     }
     return true;
@@ -50,13 +51,14 @@ bool HelperBus::publish(QString* error) {
 bool HelperBus::admit() {
     const QString sender = message().service();
     if (!polkit_.authorized(sender, kConnectAction)) {
-        sendErrorReply(kErrorNotAuthorized,
+        sendErrorReply(platform::kHelperErrorNotAuthorized,
                        QStringLiteral("%1 is not authorised for %2").arg(sender, kConnectAction));
         return false;
     }
     const bool wasFree = service_.owner().isEmpty();
     if (!service_.claim(sender)) {
-        sendErrorReply(kErrorBusy, QStringLiteral("another client is using the helper"));
+        sendErrorReply(platform::kHelperErrorBusy,
+                       QStringLiteral("another client is using the helper"));
         return false;
     }
     if (wasFree) watcher_->setWatchedServices({sender});
@@ -64,7 +66,7 @@ bool HelperBus::admit() {
 }
 
 bool HelperBus::refuse(const QString& what) {
-    sendErrorReply(kErrorInvalidArgument, what);
+    sendErrorReply(platform::kHelperErrorInvalidArgument, what);
     return false;
 }
 
@@ -82,7 +84,8 @@ uint HelperBus::WriteEntry(const QString& entryName, const QVariantMap& options)
     if (!admit()) return 0;
     if (!platform::isEntryName(entryName)) return refuse(QStringLiteral("entry name refused"));
     QString refusal;
-    const std::optional<platform::EntryProperties> entry = entryFromOptions(options, &refusal);
+    const std::optional<platform::EntryProperties> entry =
+        platform::entryFromOptions(options, &refusal);
     if (!entry) return refuse(refusal);
     return service_.writeEntry(entryName, *entry);
 }
@@ -94,6 +97,18 @@ uint HelperBus::WriteDialCredentials(const QString& entryName, const QString& us
     if (!isCredential(userName) || !isCredential(password))
         return refuse(QStringLiteral("credentials refused"));
     return service_.writeDialCredentials(entryName, {userName, password});
+}
+
+uint HelperBus::CheckDialCredentials(const QString& entryName) {
+    if (!admit()) return 0;
+    if (!platform::isEntryName(entryName)) return refuse(QStringLiteral("entry name refused"));
+    return service_.checkDialCredentials(entryName);
+}
+
+uint HelperBus::ValidateEntryName(const QString& entryName) {
+    if (!admit()) return 0;
+    // An unusable name is the answer here, not a refusal: the dialer says 123 for it.
+    return service_.validateEntryName(entryName);
 }
 
 uint HelperBus::Dial(const QString& entryName, uint& handle) {
@@ -133,6 +148,18 @@ qulonglong HelperBus::ByteCounts(uint handle, qulonglong& received) {
     const platform::ByteCounts counts = service_.byteCounts(handle);
     received = counts.received;
     return counts.sent;
+}
+
+void HelperBus::ResetByteCounts() {
+    if (admit()) service_.resetByteCounts();
+}
+
+uint HelperBus::FirstActiveConnection(QString& entryName) {
+    if (!admit()) return 0;
+    const std::optional<platform::ActiveConnection> active = service_.firstActiveConnection();
+    if (!active) return 0;
+    entryName = active->entryName;
+    return active->handle;
 }
 
 QString HelperBus::ClientAddress(uint handle) {

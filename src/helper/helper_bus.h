@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/dialer/dialer.h"
+#include "platform/helperbus/helper_names.h"
 
 class QDBusServiceWatcher;
 
@@ -19,16 +20,6 @@ namespace vemo::helper {
 
 class HelperService;
 class PolkitCheck;
-
-inline const QString kHelperService = QStringLiteral("org.vemoipclient.Helper1");
-inline const QString kHelperPath = QStringLiteral("/org/vemoipclient/Helper1");
-inline const QString kHelperInterface = QStringLiteral("org.vemoipclient.Helper1");
-// The errors a caller gets.
-inline const QString kErrorNotAuthorized =
-    QStringLiteral("org.vemoipclient.Helper1.Error.NotAuthorized");
-inline const QString kErrorBusy = QStringLiteral("org.vemoipclient.Helper1.Error.Busy");
-inline const QString kErrorInvalidArgument =
-    QStringLiteral("org.vemoipclient.Helper1.Error.InvalidArgument");
 
 class HelperBus : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -45,11 +36,16 @@ class HelperBus : public QObject, protected QDBusContext {
     uint WriteEntry(const QString& entryName, const QVariantMap& options);
     uint WriteDialCredentials(const QString& entryName, const QString& userName,
                               const QString& password);
+    uint CheckDialCredentials(const QString& entryName);
+    uint ValidateEntryName(const QString& entryName);
     uint Dial(const QString& entryName, uint& handle);
     uint HangUp(uint handle, int waitMs);
     uint DeleteEntry(const QString& entryName);
     uint Status(uint handle, QString& interfaceName, int& pppdExitStatus);
     qulonglong ByteCounts(uint handle, qulonglong& received);
+    void ResetByteCounts();
+    // The first dial that runs or is up (handle 0 when none) and its entry.
+    uint FirstActiveConnection(QString& entryName);
     QString ClientAddress(uint handle);
     bool ReadLocalDns();
     void ChooseDnsServers(const QString& servers);

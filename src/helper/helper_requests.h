@@ -4,10 +4,6 @@
 // the user runs.
 
 #include <QString>
-#include <QVariantMap>
-#include <optional>
-
-#include "platform/dialer/dialer.h"
 
 namespace vemo::helper {
 
@@ -24,18 +20,5 @@ bool isServerAddress(const QString& text);
 bool isDnsServerList(const QString& text);
 // 1..kMaxCredentialLength characters, none of them a control character.
 bool isCredential(const QString& text);
-
-// The entry a caller describes with a fixed set of options:
-//   "protocol" "pptp" | "l2tp", "serverAddress" (isServerAddress), "deviceName" (up to 64
-//   printable characters), "encryption" "none" | "optional" | "require" | "require128",
-//   and the booleans "headerCompression", "softwareCompression", "remoteDefaultGateway",
-//   "idleDisconnect", "requireEncryptedPassword", "allowPap", "allowChap", "allowMsChap",
-//   "allowMsChap2".
-// Options left out keep defaultEntryProperties(). Nothing, with *refusal naming the option,
-// for an unknown option, a value of the wrong type or a value outside its set.
-std::optional<platform::EntryProperties> entryFromOptions(const QVariantMap& options,
-                                                          QString* refusal);
-// The options of an entry, as entryFromOptions reads them.
-QVariantMap optionsOfEntry(const platform::EntryProperties& entry);
 
 }  // namespace vemo::helper

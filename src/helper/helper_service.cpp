@@ -62,6 +62,14 @@ quint32 HelperService::writeDialCredentials(const QString& entryName,
     return dialer_->writeDialCredentials(entryName, credentials);
 }
 
+quint32 HelperService::checkDialCredentials(const QString& entryName) {
+    return dialer_->checkDialCredentials(entryName);
+}
+
+quint32 HelperService::validateEntryName(const QString& entryName) {
+    return dialer_->validateEntryName(entryName);
+}
+
 quint32 HelperService::dial(const QString& entryName, quint32* handle) {
     const quint32 result = dialer_->dial(entryName, handle);
     if (result == platform::RasCode::kSuccess) handle_ = *handle;
@@ -84,6 +92,14 @@ platform::ConnectionStatus HelperService::status(quint32 handle) {
 
 platform::ByteCounts HelperService::byteCounts(quint32 handle) {
     return dialer_->byteCounts(handle);
+}
+
+void HelperService::resetByteCounts() {
+    dialer_->resetByteCounts();
+}
+
+std::optional<platform::ActiveConnection> HelperService::firstActiveConnection() {
+    return dialer_->firstActiveConnection();
 }
 
 QString HelperService::clientAddress(quint32 handle) {

@@ -54,11 +54,15 @@ class HelperService : public QObject {
     quint32 writeEntry(const QString& entryName, const platform::EntryProperties& entry);
     quint32 writeDialCredentials(const QString& entryName,
                                  const platform::DialCredentials& credentials);
+    quint32 checkDialCredentials(const QString& entryName);
+    quint32 validateEntryName(const QString& entryName);
     quint32 dial(const QString& entryName, quint32* handle);
     quint32 hangUp(quint32 handle, int waitMs);
     quint32 deleteEntry(const QString& entryName);
     platform::ConnectionStatus status(quint32 handle);
     platform::ByteCounts byteCounts(quint32 handle);
+    void resetByteCounts();
+    std::optional<platform::ActiveConnection> firstActiveConnection();
     QString clientAddress(quint32 handle);
 
     // The route and DNS steps.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/localization.h"
+#include "net/route_steps.h"
 #include "platform/netlink/net_tables.h"
 
 namespace vemo {
@@ -42,7 +43,7 @@ struct RouteFlags {
     bool dnsRoutesAdded = false;        // the host routes to the local DNS servers are added
 };
 
-class RouteManager {
+class RouteManager : public RouteSteps {
   public:
     // What the manager reads from the main window, the session, the preferences and the
     // connection component; each may be left empty (0, "" or off).
@@ -94,10 +95,10 @@ class RouteManager {
     bool deleteServerRoutes();
     bool deleteDnsServerRoutes();
 
-    void prepareRoutes(const QString& lineAddress);
-    void connectedRoutes();
-    void releaseRoutes();
-    void exitRoutes();
+    void prepareRoutes(const QString& lineAddress) override;
+    void connectedRoutes() override;
+    void releaseRoutes() override;
+    void exitRoutes() override;
 
     // Controls of the main window handled here.
     void routeModeChanged();

@@ -22,7 +22,7 @@
 #include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
-#include "net/route_manager.h"
+#include "net/route_steps.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
 #include "platform/dialer/outside_input.h"

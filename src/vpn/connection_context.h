@@ -31,7 +31,7 @@ struct AccountSession;
 struct ConnectionState;
 struct LineCatalogue;
 class LineTreeModel;
-class RouteManager;
+class RouteSteps;
 
 struct ConnectionControls {
     QWidget* window = nullptr;  // parent of the message boxes; hidden to the tray when asked
@@ -82,7 +82,7 @@ struct ConnectionContext {
     ConnectionControls controls;
     ConnectionCommands commands;
     platform::Dialer* dialer = nullptr;
-    RouteManager* routes = nullptr;
+    RouteSteps* routes = nullptr;
     AccountSession* account = nullptr;      // the signed-in session; set by the wiring
     ConnectionState* connection = nullptr;  // the engine's own; set by the wiring
     const LineCatalogue* lines = nullptr;   // the line list the line combo shows

@@ -6,7 +6,7 @@
 #include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
-#include "net/route_manager.h"
+#include "net/route_steps.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
 #include "platform/prompts/prompts.h"

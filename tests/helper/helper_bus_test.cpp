@@ -11,18 +11,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "support/helper_client.h"
+#include "support/helper_process.h"
 #include "support/private_bus.h"
 #include "support/stand_in_pppd.h"
 
 namespace vemo::test {
 namespace {
-
-constexpr int kWaitMs = kHelperWaitMs;
 
 class HelperOnBus : public ::testing::Test {
   protected:
@@ -34,22 +32,12 @@ class HelperOnBus : public ::testing::Test {
         ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
         resolv.write("nameserver 10.53.0.1\n");
         resolv.close();
-        helper.setProcessChannelMode(QProcess::MergedChannels);
-        helper.start(helperProgram(),
-                     {"--bus", bus.address(), "--machine-hive", dir.filePath("machine.reg"),
-                      "--resolver", "resolvconf:" + dir.filePath("resolv.conf"), "--dial-folder",
-                      dir.path(), "--pppd", standInPppdPath()});
-        ASSERT_TRUE(helper.waitForStarted(kWaitMs)) << helper.errorString().toStdString();
-        ASSERT_TRUE(waitServing([this] {
-            return first.interface()->isServiceRegistered(helper::kHelperService).value();
-        })) << "the helper never took its name: "
-            << output().toStdString();
+        ASSERT_TRUE(helper.start(first))
+            << "the helper never took its name: " << helper.output().toStdString();
     }
 
     void TearDown() override {
-        helper.terminate();
-        if (!helper.waitForFinished(kWaitMs)) helper.kill();
-        helper.waitForFinished(kWaitMs);
+        helper.stop();
         leaveBus(first);
         leaveBus(second);
     }
@@ -62,12 +50,10 @@ class HelperOnBus : public ::testing::Test {
         return QDir(dir.filePath("phonebook")).entryList(QDir::Files | QDir::NoDotAndDotDot);
     }
 
-    QString output() { return QString::fromUtf8(helper.readAll()); }
-
     PrivateBus bus;
     PolkitStandIn authority{bus.address()};
     QTemporaryDir dir;
-    QProcess helper;
+    HelperProcess helper{bus.address(), dir.path()};
     QDBusConnection first = bus.connect(QStringLiteral("first-client"));
     QDBusConnection second = bus.connect(QStringLiteral("second-client"));
 };
@@ -87,7 +73,7 @@ TEST_F(HelperOnBus, ACallerPolkitRefusesChangesNothing) {
     const QDBusMessage reply =
         callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")});
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(reply.errorName(), helper::kErrorNotAuthorized);
+    EXPECT_EQ(reply.errorName(), platform::kHelperErrorNotAuthorized);
     EXPECT_TRUE(phonebook().isEmpty());
     authority.answer(true);
     EXPECT_EQ(
@@ -102,7 +88,7 @@ TEST_F(HelperOnBus, ASecondClientIsRefusedUntilTheFirstLeavesTheBus) {
         QDBusMessage::ReplyMessage);
     const QDBusMessage busy =
         callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")});
-    EXPECT_EQ(busy.errorName(), helper::kErrorBusy);
+    EXPECT_EQ(busy.errorName(), platform::kHelperErrorBusy);
     EXPECT_FALSE(phonebook().contains("vemo2"));
 
     leaveBus(first);
@@ -166,7 +152,7 @@ TEST_F(HelperOnBus, HostileArgumentsSentStraightToTheBusAreRefused) {
     };
     for (const auto& c : cases) {
         const QDBusMessage reply = callHelper(first, QString::fromLatin1(c.method), c.arguments);
-        EXPECT_EQ(reply.errorName(), helper::kErrorInvalidArgument)
+        EXPECT_EQ(reply.errorName(), platform::kHelperErrorInvalidArgument)
             << c.what << ": " << reply.errorName().toStdString();
     }
     EXPECT_EQ(phonebook(), QStringList{"base"}) << "no entry or credentials file was written";
@@ -186,9 +172,8 @@ TEST_F(HelperOnBus, CredentialsAreNeverWrittenToTheHelpersOutput) {
               QDBusMessage::ReplyMessage);
     callHelper(first, "WriteDialCredentials",
                {QStringLiteral("vemo1"), QStringLiteral("demo\n"), password});
-    helper.terminate();
-    helper.waitForFinished(kWaitMs);
-    EXPECT_FALSE(output().contains(password));
+    helper.stop();
+    EXPECT_FALSE(helper.output().contains(password));
 }
 
 }  // namespace

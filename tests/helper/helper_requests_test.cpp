@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/helperbus/entry_options.h"
+
 namespace vemo::helper {
 namespace {
 
@@ -47,12 +49,12 @@ TEST(HelperRequests, CredentialsAreBoundedAndFreeOfControlCharacters) {
 
 TEST(HelperRequests, AnEntryIsReadFromItsFixedOptionsOnly) {
     QString refusal;
-    const auto entry = entryFromOptions({{"serverAddress", "vpn.example.com"},
-                                         {"protocol", "l2tp"},
-                                         {"encryption", "require128"},
-                                         {"allowMsChap2", true},
-                                         {"deviceName", "WAN Miniport (L2TP)"}},
-                                        &refusal);
+    const auto entry = platform::entryFromOptions({{"serverAddress", "vpn.example.com"},
+                                                   {"protocol", "l2tp"},
+                                                   {"encryption", "require128"},
+                                                   {"allowMsChap2", true},
+                                                   {"deviceName", "WAN Miniport (L2TP)"}},
+                                                  &refusal);
     ASSERT_TRUE(entry) << refusal.toStdString();
     EXPECT_EQ(entry->protocol, platform::TunnelProtocol::L2tp);
     EXPECT_EQ(entry->encryption, platform::EncryptionType::Require128Bit);
@@ -60,9 +62,10 @@ TEST(HelperRequests, AnEntryIsReadFromItsFixedOptionsOnly) {
     EXPECT_FALSE(entry->allowPap) << "an option left out keeps the default";
     EXPECT_EQ(entry->serverAddress, "vpn.example.com");
 
-    const auto back = entryFromOptions(optionsOfEntry(*entry), &refusal);
+    const auto back = platform::entryFromOptions(platform::optionsOfEntry(*entry), &refusal);
     ASSERT_TRUE(back);
-    EXPECT_EQ(optionsOfEntry(*back), optionsOfEntry(*entry)) << "options describe the entry whole";
+    EXPECT_EQ(platform::optionsOfEntry(*back), platform::optionsOfEntry(*entry))
+        << "options describe the entry whole";
 
     const struct {
         const char* what;
@@ -86,7 +89,7 @@ TEST(HelperRequests, AnEntryIsReadFromItsFixedOptionsOnly) {
     };
     for (const auto& c : hostile) {
         refusal.clear();
-        EXPECT_FALSE(entryFromOptions(c.options, &refusal)) << c.what;
+        EXPECT_FALSE(platform::entryFromOptions(c.options, &refusal)) << c.what;
         EXPECT_TRUE(refusal.contains(QLatin1String(c.refused)))
             << c.what << ": " << refusal.toStdString();
     }

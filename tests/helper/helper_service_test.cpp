@@ -11,7 +11,6 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -19,73 +18,20 @@
 
 #include "helper/helper_bus.h"
 #include "platform/dialer/dialer.h"
-#include "support/helper_client.h"
-#include "support/netns_fixture.h"
-#include "support/private_bus.h"
-#include "support/stand_in_pppd.h"
+#include "support/helper_fixture.h"
 
 namespace vemo::test {
 namespace {
 
-constexpr int kWaitMs = kHelperWaitMs;
-
-class HelperInNamespace : public ::testing::Test {
+class HelperInNamespace : public HelperNamespaceTest {
   protected:
-    void SetUp() override {
-        const QString reason = netnsUnavailableReason();
-        if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
-        net = std::make_unique<GatewayNet>(QStringLiteral("hp"));
-        ASSERT_TRUE(net->ok()) << net->error().toStdString();
-        ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
-        ASSERT_TRUE(authority.ok());
-        ASSERT_TRUE(dir.isValid());
-        QFile resolv(dir.filePath("resolv.conf"));
-        ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
-        resolv.write("nameserver " + net->gatewayAddress.toUtf8() + "\n");
-        resolv.close();
-        scenario.emplace(dir.path(), QStringList{"outcome=wait"});
-        startHelper();
-    }
-
     void TearDown() override {
-        if (!net) return;
-        stopHelper();
         leaveBus(client);
-        leaveBus(witness);
-        scenario.reset();
-        net.reset();
-    }
-
-    void startHelper() {
-        helper = std::make_unique<QProcess>();
-        helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper->start(QStringLiteral("ip"),
-                      {"netns", "exec", net->client.name(), helperProgram(), "--bus", bus.address(),
-                       "--machine-hive", dir.filePath("machine.reg"), "--resolver",
-                       "resolvconf:" + dir.filePath("resolv.conf"), "--dial-folder", dir.path(),
-                       "--pppd", standInPppdPath()});
-        ASSERT_TRUE(helper->waitForStarted(kWaitMs));
-        ASSERT_TRUE(waitServing([this] {
-            return witness.interface()->isServiceRegistered(helper::kHelperService).value();
-        })) << "the helper never took its name";
-    }
-
-    void stopHelper() {
-        if (!helper) return;
-        helper->terminate();
-        if (!helper->waitForFinished(kWaitMs)) helper->kill();
-        helper->waitForFinished(kWaitMs);
-        helper.reset();
+        HelperNamespaceTest::TearDown();
     }
 
     QDBusMessage call(const QString& method, const QVariantList& arguments = {}) {
         return callHelper(client, method, arguments);
-    }
-
-    bool hasDefaultRoute() const {
-        for (const QString& route : net->routes())
-            if (route.startsWith(QLatin1String("default"))) return true;
-        return false;
     }
 
     // Cuts the local network off for a line at the gateway, as a connect with the preference on.
@@ -98,14 +44,7 @@ class HelperInNamespace : public ::testing::Test {
         ASSERT_FALSE(hasDefaultRoute()) << net->routes().join('\n').toStdString();
     }
 
-    std::unique_ptr<GatewayNet> net;
-    PrivateBus bus;
-    PolkitStandIn authority{bus.address()};
-    QTemporaryDir dir;
-    std::optional<StandInScenario> scenario;
-    std::unique_ptr<QProcess> helper;
     QDBusConnection client = bus.connect(QStringLiteral("window"));
-    QDBusConnection witness = bus.connect(QStringLiteral("witness"));
 };
 
 TEST_F(HelperInNamespace, TheCutOffIsUndoneWhenTheClientLeavesTheBus) {
@@ -147,7 +86,6 @@ TEST_F(HelperInNamespace, AHelperKilledOutrightHasItsNextStartPutTheRoutesBack) 
     cutOff();
     if (HasFatalFailure()) return;
     helper->kill();  // SIGKILL: nothing of the helper's own runs
-    helper->waitForFinished(kWaitMs);
     helper.reset();
     ASSERT_FALSE(hasDefaultRoute()) << "the cut-off outlived the helper";
     startHelper();

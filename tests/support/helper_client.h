@@ -9,7 +9,7 @@
 #include <QThread>
 #include <functional>
 
-#include "helper/helper_bus.h"
+#include "platform/helperbus/helper_names.h"
 
 namespace vemo::test {
 
@@ -18,7 +18,7 @@ inline constexpr int kHelperWaitMs = 20000;
 inline QDBusMessage callHelper(const QDBusConnection& client, const QString& method,
                                const QVariantList& arguments = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(
-        helper::kHelperService, helper::kHelperPath, helper::kHelperInterface, method);
+        platform::kHelperService, platform::kHelperPath, platform::kHelperInterface, method);
     message.setArguments(arguments);
     return client.call(message, QDBus::Block, kHelperWaitMs);
 }

@@ -63,4 +63,11 @@ QString shellWord(const QString& text) {
     return u'\'' + word + u'\'';
 }
 
+bool hasControlCharacter(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return true;
+    return false;
+}
+
 }  // namespace vemo::platform

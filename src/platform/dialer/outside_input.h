@@ -14,6 +14,8 @@ bool isHostNameOrIpv4(const QString& text);
 // A name usable as a file name, a pppd link name and an xl2tpd section: 1..64 of letters,
 // digits, '.', '_' and '-', not starting with '.' or '-'.
 bool isEntryName(const QString& text);
+// True when text holds a control or format character (line breaks, bidirectional overrides).
+bool hasControlCharacter(const QString& text);
 // An absolute path whose characters mean nothing to a shell or a config line.
 bool isPlainPath(const QString& path);
 

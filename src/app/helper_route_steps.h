@@ -1,0 +1,35 @@
+#pragma once
+// The route steps taken by the privileged helper: each step is a call on the bus carrying what
+// the route manager would read from the window (the relay address, the route mode, the
+// cut-off preference) as values the helper checks again.
+
+#include <functional>
+
+#include "net/route_steps.h"
+
+namespace vemo {
+
+namespace platform {
+class HelperClient;
+}
+
+class HelperRouteSteps : public RouteSteps {
+  public:
+    struct Inputs {
+        std::function<int()> modeIndex;
+        std::function<QString()> relayAddress;
+        std::function<bool()> cutOffLocalNetwork;
+    };
+    HelperRouteSteps(platform::HelperClient& helper, Inputs inputs);
+
+    void prepareRoutes(const QString& lineAddress) override;
+    void connectedRoutes() override;
+    void releaseRoutes() override;
+    void exitRoutes() override;
+
+  private:
+    platform::HelperClient& helper_;
+    Inputs inputs_;
+};
+
+}  // namespace vemo

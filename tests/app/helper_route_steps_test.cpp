@@ -1,0 +1,60 @@
+// The route steps of a window whose host changes the privileged helper makes: the helper runs
+// in a client network namespace on a private bus; the window's inputs travel as values.
+
+#include "app/helper_route_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/helperbus/helper_client.h"
+#include "support/helper_fixture.h"
+
+namespace vemo::test {
+namespace {
+
+class HelperRouteStepsTest : public HelperNamespaceTest {
+  protected:
+    void SetUp() override {
+        HelperNamespaceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        client = std::make_unique<platform::HelperClient>(bus.address());
+    }
+
+    void TearDown() override {
+        client.reset();
+        HelperNamespaceTest::TearDown();
+    }
+
+    std::unique_ptr<platform::HelperClient> client;
+};
+
+TEST_F(HelperRouteStepsTest, TheCutOffTravelsAsAValueAndTheExitPutsTheRoutesBackAndFreesTheHelper) {
+    bool cutOff = true;
+    HelperRouteSteps steps(
+        *client, {[] { return 0; }, [] { return QString(); }, [&cutOff] { return cutOff; }});
+    ASSERT_EQ(client->call("ReadLocalDns").arguments().value(0).toBool(), true);
+    steps.prepareRoutes(net->gatewayAddress);
+    EXPECT_TRUE(client->lastError().isEmpty()) << client->lastError().toStdString();
+    EXPECT_FALSE(hasDefaultRoute()) << net->routes().join('\n').toStdString();
+
+    steps.exitRoutes();
+    EXPECT_TRUE(hasDefaultRoute()) << net->routes().join('\n').toStdString();
+    EXPECT_EQ(callHelper(witness, "ReleaseRoutes").type(), QDBusMessage::ReplyMessage)
+        << "after the exit the helper serves the next client";
+}
+
+TEST_F(HelperRouteStepsTest, WithoutTheCutOffTheLocalNetworkStays) {
+    HelperRouteSteps steps(*client,
+                           {[] { return 0; }, [] { return QString(); }, [] { return false; }});
+    ASSERT_EQ(client->call("ReadLocalDns").arguments().value(0).toBool(), true);
+    steps.prepareRoutes(net->gatewayAddress);
+    EXPECT_TRUE(hasDefaultRoute());
+    steps.releaseRoutes();
+    EXPECT_TRUE(hasDefaultRoute());
+}
+
+}  // namespace
+}  // namespace vemo::test

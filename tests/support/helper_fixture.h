@@ -1,0 +1,68 @@
+#pragma once
+// The privileged helper in a client network namespace of the test's own: a gateway namespace,
+// a private bus with a stand-in polkit authority, a folder with the helper's machine hive,
+// resolver file and dial files, the stand-in pppd waiting (scenario "outcome=wait"), and the
+// helper started inside the client namespace.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+#include "support/helper_client.h"
+#include "support/helper_process.h"
+#include "support/netns_fixture.h"
+#include "support/private_bus.h"
+#include "support/stand_in_pppd.h"
+
+namespace vemo::test {
+
+class HelperNamespaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QString reason = netnsUnavailableReason();
+        if (!reason.isEmpty()) GTEST_SKIP() << reason.toStdString();
+        net = std::make_unique<GatewayNet>(QStringLiteral("hp"));
+        ASSERT_TRUE(net->ok()) << net->error().toStdString();
+        ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+        ASSERT_TRUE(authority.ok());
+        ASSERT_TRUE(dir.isValid());
+        QFile resolv(dir.filePath("resolv.conf"));
+        ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
+        resolv.write("nameserver " + net->gatewayAddress.toUtf8() + "\n");
+        resolv.close();
+        scenario.emplace(dir.path(), QStringList{"outcome=wait"});
+        startHelper();
+    }
+
+    void TearDown() override {
+        if (!net) return;
+        helper.reset();
+        leaveBus(witness);
+        scenario.reset();
+        net.reset();
+    }
+
+    void startHelper() {
+        helper = std::make_unique<HelperProcess>(bus.address(), dir.path(), net->client.name());
+        ASSERT_TRUE(helper->start(witness)) << helper->output().toStdString();
+    }
+
+    bool hasDefaultRoute() const {
+        for (const QString& route : net->routes())
+            if (route.startsWith(QLatin1String("default"))) return true;
+        return false;
+    }
+
+    std::unique_ptr<GatewayNet> net;
+    PrivateBus bus;
+    PolkitStandIn authority{bus.address()};
+    QTemporaryDir dir;
+    std::optional<StandInScenario> scenario;
+    QDBusConnection witness = bus.connect(QStringLiteral("witness"));
+    std::unique_ptr<HelperProcess> helper;
+};
+
+}  // namespace vemo::test
