@@ -51,11 +51,13 @@ bool parseOptions(const QCoreApplication& app, Options* options) {
     const QCommandLineOption bus(QStringLiteral("bus"),
                                  QStringLiteral("system (default), session or a D-Bus address."),
                                  QStringLiteral("bus"));
-    const QCommandLineOption hive(QStringLiteral("machine-hive"),
-                                  QStringLiteral("The machine hive holding the journal."),
-                                  QStringLiteral("path"));
+    const QCommandLineOption hive(
+        QStringLiteral("machine-hive"),
+        QStringLiteral("The machine hive holding the journal (also VEMO_MACHINE_HIVE)."),
+        QStringLiteral("path"));
     const QCommandLineOption resolver(QStringLiteral("resolver"),
-                                      QStringLiteral("The resolver backend (default: detect)."),
+                                      QStringLiteral("The resolver backend (also VEMO_RESOLVER; "
+                                                     "default: detect)."),
                                       QStringLiteral("setting"));
     const QCommandLineOption dialFolder(
         QStringLiteral("dial-folder"),
@@ -102,14 +104,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options options;
     if (!parseOptions(app, &options)) return kUsageError;
-    const QString machineHive = options.machineHive.isEmpty()
-                                    ? platform::HiveRegistry::defaultMachineHivePath()
-                                    : options.machineHive;
+    QString machineHive = options.machineHive;
+    if (machineHive.isEmpty()) machineHive = qEnvironmentVariable("VEMO_MACHINE_HIVE");
+    if (machineHive.isEmpty()) machineHive = platform::HiveRegistry::defaultMachineHivePath();
+    // The helper keeps nothing per user; the registry still wants a user hive beside it.
     platform::HiveRegistry registry(machineHive + QStringLiteral(".helper-user"), machineHive);
     std::unique_ptr<platform::NetTables> tables = platform::makeRtNetlinkTables();
     QString error;
-    std::unique_ptr<platform::ResolverBackend> resolver =
-        platform::makeResolverBackend(options.resolver, &error);
+    std::unique_ptr<platform::ResolverBackend> resolver = platform::makeResolverBackend(
+        options.resolver.isEmpty() ? platform::resolverSettingFromEnvironment() : options.resolver,
+        &error);
     if (!resolver) {
         printError(error);
         return kUsageError;

@@ -273,8 +273,8 @@ bool copyInstallScripts(const QString& binaryDir, const QString& mirror) {
     return any;
 }
 
-// Installing puts the client, its settings and the boot unit in place, and the unit's command
-// works as it stands.
+// Installing puts the client, its settings, the helper with its bus, polkit and systemd files
+// and the boot unit in place, and the unit's command works as it stands.
 TEST_F(ClientBinary, InstallPutsTheClientAndItsBootUnitInPlace) {
     const QString cmake = QStandardPaths::findExecutable("cmake");
     ASSERT_FALSE(cmake.isEmpty()) << "the test command installs cmake";
@@ -296,6 +296,12 @@ TEST_F(ClientBinary, InstallPutsTheClientAndItsBootUnitInPlace) {
     EXPECT_EQ(manifestAfter.exists() ? manifestAfter.lastModified() : QDateTime(), manifestBefore)
         << "the shared build tree was written to";
     EXPECT_TRUE(QFileInfo(prefix + "/bin/vemoipclient").isExecutable());
+    EXPECT_TRUE(QFileInfo(prefix + "/libexec/vemoipclient-helper").isExecutable());
+    for (const char* file : {"/lib/systemd/system/vemoipclient-helper.service",
+                             "/share/dbus-1/system-services/org.vemoipclient.Helper1.service",
+                             "/share/dbus-1/system.d/org.vemoipclient.Helper1.conf",
+                             "/share/polkit-1/actions/org.vemoipclient.policy"})
+        EXPECT_TRUE(QFile::exists(prefix + file)) << file;
     EXPECT_TRUE(QFile::exists(prefix + "/share/vemoipclient/service.ini"));
 
     QFile unit(prefix + "/lib/systemd/system/vemoipclient-restore-network.service");
@@ -308,7 +314,7 @@ TEST_F(ClientBinary, InstallPutsTheClientAndItsBootUnitInPlace) {
         QRegularExpression("^ExecStart=(.*)$", QRegularExpression::MultilineOption).match(text);
     ASSERT_TRUE(exec.hasMatch()) << text.toStdString();
     QStringList command = QProcess::splitCommand(exec.captured(1));
-    EXPECT_EQ(command, (QStringList{prefix + "/bin/vemoipclient", "--restore-network"}));
+    EXPECT_EQ(command, (QStringList{prefix + "/libexec/vemoipclient-helper", "--restore-network"}));
 
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
     env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
