@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -174,6 +176,34 @@ TEST_F(HelperOnBus, CredentialsAreNeverWrittenToTheHelpersOutput) {
                {QStringLiteral("vemo1"), QStringLiteral("demo\n"), password});
     helper.stop();
     EXPECT_FALSE(helper.output().contains(password));
+}
+
+// The bus policy the package installs lets only root own the helper's name: the helper run as
+// nobody gets a connection but not the name, and says so.
+TEST(HelperBusPolicy, OnlyRootMayOwnTheHelpersName) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QFile resolv(dir.filePath("resolv.conf"));
+    ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
+    resolv.write("nameserver 10.53.0.1\n");
+    resolv.close();
+    QProcess nobody;
+    nobody.setProcessChannelMode(QProcess::MergedChannels);
+    nobody.start(QStringLiteral("setpriv"),
+                 {"--reuid=65534", "--regid=65534", "--clear-groups", helperProgram(), "--bus",
+                  bus.address(), "--machine-hive", dir.filePath("machine.reg"), "--resolver",
+                  "resolvconf:" + dir.filePath("resolv.conf"), "--dial-folder", dir.path()});
+    ASSERT_TRUE(nobody.waitForFinished(kHelperWaitMs));
+    const QString output = QString::fromUtf8(nobody.readAll());
+    EXPECT_NE(nobody.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("cannot own org.vemoipclient.Helper1")))
+        << output.toStdString();
 }
 
 }  // namespace

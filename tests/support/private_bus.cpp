@@ -42,6 +42,11 @@ PrivateBus::PrivateBus() {
         error_ = QStringLiteral("no temporary folder");
         return;
     }
+    // Clients of other users (an unprivileged window) reach the socket in this folder.
+    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup);
     const QString config = dir_.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) || file.write(busConfig(dir_.path())) < 0) {
