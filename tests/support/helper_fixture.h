@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
@@ -33,6 +34,8 @@ class HelperNamespaceTest : public ::testing::Test {
         ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
         resolv.write("nameserver " + net->gatewayAddress.toUtf8() + "\n");
         resolv.close();
+        // Where pppd (here the stand-in) writes its link's pid file.
+        QDir().mkpath(dir.filePath("pid"));
         scenario.emplace(dir.path(), QStringList{"outcome=wait"});
         startHelper();
     }

@@ -1,0 +1,250 @@
+// The window as an unprivileged user (uid 65534) with the privileged helper making the host
+// changes: the helper runs as root in a client network namespace on a private bus, the window
+// runs in a child process started as nobody, logs in to the demo service, connects a line with
+// the stand-in pppd, sees it up and disconnects. The routes of the client namespace are read
+// before, during and after.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "account/tokens.h"
+#include "app/client_session.h"
+#include "app/main_window.h"
+#include "app/wiring.h"
+#include "core/service_settings.h"
+#include "platform/clock/real_clock.h"
+#include "platform/helperbus/helper_client.h"
+#include "platform/helperbus/helper_dialer.h"
+#include "platform/netlink/net_tables.h"
+#include "platform/registry/hive_registry.h"
+#include "platform/resolver/resolver.h"
+#include "support/demo_service.h"
+#include "support/echo_scripted_icmp.h"
+#include "support/helper_fixture.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_prompts.h"
+
+namespace vemo::test {
+namespace {
+
+constexpr char kChildBus[] = "VEMO_CHILD_HELPER_BUS";
+constexpr char kChildDemo[] = "VEMO_CHILD_DEMO";
+constexpr char kChildFolder[] = "VEMO_CHILD_FOLDER";
+constexpr char kLine[] = "上海电信1";
+
+void say(const char* word) {
+    std::fputs(word, stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+// The window's side, started by the parent below as nobody.
+TEST(HelperWindowChild, DISABLED_ConnectsAndDisconnectsAsTheUser) {
+    const QString busAddress = qEnvironmentVariable(kChildBus);
+    const QString demoHost = qEnvironmentVariable(kChildDemo);
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    if (busAddress.isEmpty() || demoHost.isEmpty() || folder.isEmpty())
+        GTEST_SKIP() << "started by HelperWindow only";
+    ASSERT_NE(geteuid(), 0u) << "the window runs as a user";
+    QString error;
+    auto service = loadServiceSettings(DemoService::serviceConfigPath(), &error);
+    ASSERT_TRUE(service) << error.toStdString();
+    service->discovery = service->fallback = service->banner = demoHost;
+    platform::HiveRegistry registry(folder + "/user.reg", folder + "/machine.reg");
+    auto tables = platform::makeRtNetlinkTables();
+    auto resolver = platform::makeResolverBackend("resolvconf:" + folder + "/resolv.conf", &error);
+    ASSERT_TRUE(resolver) << error.toStdString();
+    platform::RealClock clock;
+    ScriptedPrompts prompts;
+    RecordingDesktop desktop;
+    ScriptedIcmp icmp;
+    platform::HelperClient helper(busAddress);
+    ASSERT_TRUE(helper.reachable());
+    platform::HelperDialer dialer(helper);
+
+    ClientSession session;
+    Env& env = session.context.env;
+    env.registry = &registry;
+    env.clock = &clock;
+    env.prompts = &prompts;
+    env.desktop = &desktop;
+    env.service = &*service;
+    env.netTables = tables.get();
+    env.resolver = resolver.get();
+    env.programDir = folder;
+    env.webDataDir = folder + "/web";
+    MainWindow frm(session);
+    wireSubsystems(frm, {icmp, &dialer, nullptr, &helper});
+    frm.hooks.createRasComponents();
+    frm.pptpRadio->setChecked(true);
+
+    AccountSession& account = session.account;
+    account.loginOk = true;
+    account.hosts.main = account.hosts.backup = account.addressQueryHost = demoHost;
+    account.userName = QStringLiteral("demo");
+    account.password = QStringLiteral("demo123");
+    account.accountInfo = QStringLiteral("包月用户");
+    makeTokens(account.tokens, account.userName, account.password, *service);
+    makeSessionTokens(account.tokens, *service);
+    frm.loadLineList(account.userName);
+    frm.firstShowWork();
+    frm.resize(700, 520);
+    frm.show();
+
+    bool chosen = false;
+    for (int area = 0; area < frm.areaCombo->count() && !chosen; ++area) {
+        frm.areaCombo->setCurrentIndex(area);
+        emit frm.areaCombo->activated(area);
+        const int line = frm.lineCombo->findText(QString::fromUtf8(kLine));
+        if (line >= 0) {
+            frm.lineCombo->setCurrentIndex(line);
+            chosen = true;
+        }
+    }
+    ASSERT_TRUE(chosen) << "no line " << kLine;
+    frm.connectButton->click();
+    ASSERT_TRUE(waitServing([&session] { return session.connection.connected; }))
+        << frm.statusLabel->text().toStdString();
+    for (int i = 0; i < 20; ++i) {  // the status texts settle
+        QCoreApplication::processEvents();
+        QThread::msleep(25);
+    }
+    frm.grab().save(folder + "/connected.png");
+    say("UP");
+    std::string go;
+    std::getline(std::cin, go);  // the parent has read the routes
+
+    frm.disconnectButton->click();
+    ASSERT_TRUE(waitServing([&session] { return !session.connection.connected; }));
+    QCoreApplication::processEvents();
+    frm.grab().save(folder + "/disconnected.png");
+    say("DOWN");
+}
+
+class HelperWindow : public HelperNamespaceTest {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to start the window as another user";
+        HelperNamespaceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QString error;
+        ASSERT_TRUE(demo.start({}, &error)) << error.toStdString();
+        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunw0",
+                                                 "address=10.64.0.2", "peer=10.64.0.1"});
+        ASSERT_TRUE(home.isValid());
+        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                               QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QFile resolv(home.filePath("resolv.conf"));
+        ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
+        resolv.write("nameserver 10.53.0.1\n");
+        resolv.close();
+        QFile::setPermissions(resolv.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadOther |
+                                                     QFileDevice::WriteOther);
+        before = net->routes();
+    }
+
+    // Starts the window as nobody; it connects and says "UP".
+    void startWindow() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildBus, bus.address());
+        env.insert(kChildDemo, demo.hostPort());
+        env.insert(kChildFolder, home.path());
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        window.setProcessEnvironment(env);
+        window.start(QStringLiteral("setpriv"),
+                     {"--reuid=65534", "--regid=65534", "--clear-groups",
+                      QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                      "--gtest_filter=HelperWindowChild.DISABLED_ConnectsAndDisconnectsAsTheUser"});
+        ASSERT_TRUE(window.waitForStarted(kHelperWaitMs));
+    }
+
+    void TearDown() override {
+        if (window.state() != QProcess::NotRunning) {
+            window.kill();
+            window.waitForFinished(kHelperWaitMs);
+        }
+        HelperNamespaceTest::TearDown();
+    }
+
+    bool tunnelUp() const { return net->routes().join('\n').contains("tunw0"); }
+
+    // Reads the window's output until it holds word (or the window ended).
+    bool saw(const char* word) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!output.contains(QLatin1String(word)) && window.state() != QProcess::NotRunning &&
+               elapsed.elapsed() < 3 * kHelperWaitMs) {
+            window.waitForReadyRead(50);
+            output += QString::fromUtf8(window.readAll());
+        }
+        return output.contains(QLatin1String(word));
+    }
+
+    DemoService demo;
+    QTemporaryDir home;
+    QStringList before;
+    QProcess window;
+    QString output;
+};
+
+TEST_F(HelperWindow, AWindowRunAsAUserConnectsAndDisconnectsThroughTheHelper) {
+    startWindow();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(saw("UP")) << output.toStdString()
+                           << "\nhelper: " << helper->output().toStdString();
+    const QStringList during = net->routes();
+    window.write("go\n");
+    ASSERT_TRUE(saw("DOWN")) << output.toStdString();
+    ASSERT_TRUE(window.waitForFinished(kHelperWaitMs));
+    output += QString::fromUtf8(window.readAll());
+    EXPECT_EQ(window.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    const QStringList after = net->routes();
+    std::cout << "routes before:\n"
+              << before.join('\n').toStdString() << "\nduring:\n"
+              << during.join('\n').toStdString() << "\nafter:\n"
+              << after.join('\n').toStdString() << "\n";
+    EXPECT_TRUE(during.join('\n').contains("tunw0")) << "the tunnel is up in the namespace";
+    EXPECT_FALSE(tunnelUp());
+    EXPECT_EQ(after, before) << "the routes are back as they were";
+    EXPECT_TRUE(QFile::exists(home.filePath("connected.png")));
+    const QString shots = qEnvironmentVariable("VEMO_SCREENSHOTS");
+    if (!shots.isEmpty())
+        for (const char* name : {"connected.png", "disconnected.png"})
+            QFile::copy(home.filePath(name), shots + "/helper-window-" + name);
+}
+
+// A window killed outright while connected runs none of its exit path: the helper sees its
+// client leave the bus, hangs up and puts the routes back.
+TEST_F(HelperWindow, AWindowKilledWhileConnectedLeavesNothingBehind) {
+    startWindow();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(saw("UP")) << output.toStdString();
+    ASSERT_TRUE(tunnelUp());
+    window.kill();  // SIGKILL
+    ASSERT_TRUE(window.waitForFinished(kHelperWaitMs));
+    EXPECT_TRUE(waitServing([this] { return net->routes() == before; }))
+        << net->routes().join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace vemo::test
