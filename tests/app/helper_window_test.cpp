@@ -145,16 +145,9 @@ class HelperWindow : public HelperNamespaceTest {
         scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunw0",
                                                  "address=10.64.0.2", "peer=10.64.0.1"});
         ASSERT_TRUE(home.isValid());
-        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                               QFileDevice::WriteOther | QFileDevice::ExeOther);
-        QFile resolv(home.filePath("resolv.conf"));
-        ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
-        resolv.write("nameserver 10.53.0.1\n");
-        resolv.close();
-        QFile::setPermissions(resolv.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ReadOther |
-                                                     QFileDevice::WriteOther);
+        openToEveryone(home.path());
+        ASSERT_TRUE(writeResolvConf(home.path(), "10.53.0.1"));
+        openToEveryone(home.filePath("resolv.conf"));
         before = net->routes();
     }
 

@@ -30,10 +30,7 @@ class HelperOnBus : public ::testing::Test {
         ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
         ASSERT_TRUE(authority.ok());
         ASSERT_TRUE(dir.isValid());
-        QFile resolv(dir.filePath("resolv.conf"));
-        ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
-        resolv.write("nameserver 10.53.0.1\n");
-        resolv.close();
+        ASSERT_TRUE(writeResolvConf(dir.path(), "10.53.0.1"));
         ASSERT_TRUE(helper.start(first))
             << "the helper never took its name: " << helper.output().toStdString();
     }
@@ -186,13 +183,8 @@ TEST(HelperBusPolicy, OnlyRootMayOwnTheHelpersName) {
     ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                          QFileDevice::WriteOther | QFileDevice::ExeOther);
-    QFile resolv(dir.filePath("resolv.conf"));
-    ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
-    resolv.write("nameserver 10.53.0.1\n");
-    resolv.close();
+    openToEveryone(dir.path());
+    ASSERT_TRUE(writeResolvConf(dir.path(), "10.53.0.1"));
     QProcess nobody;
     nobody.setProcessChannelMode(QProcess::MergedChannels);
     nobody.start(QStringLiteral("setpriv"),

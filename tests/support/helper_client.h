@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <functional>
 
@@ -40,6 +41,21 @@ inline bool waitServing(const std::function<bool()>& done) {
         QThread::msleep(20);
     }
     return true;
+}
+
+// Lets every user read and write path (a window run as nobody keeps its files there).
+inline void openToEveryone(const QString& path) {
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                    QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+// A resolv.conf naming one server in folder, for the helper's resolver; false when it cannot be
+// written.
+inline bool writeResolvConf(const QString& folder, const QString& server) {
+    QFile file(folder + QStringLiteral("/resolv.conf"));
+    return file.open(QIODevice::WriteOnly) &&
+           file.write("nameserver " + server.toUtf8() + "\n") > 0;
 }
 
 inline QString helperProgram() {

@@ -30,10 +30,7 @@ class HelperNamespaceTest : public ::testing::Test {
         ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
         ASSERT_TRUE(authority.ok());
         ASSERT_TRUE(dir.isValid());
-        QFile resolv(dir.filePath("resolv.conf"));
-        ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
-        resolv.write("nameserver " + net->gatewayAddress.toUtf8() + "\n");
-        resolv.close();
+        ASSERT_TRUE(writeResolvConf(dir.path(), net->gatewayAddress));
         // Where pppd (here the stand-in) writes its link's pid file.
         QDir().mkpath(dir.filePath("pid"));
         scenario.emplace(dir.path(), QStringList{"outcome=wait"});
