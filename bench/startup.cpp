@@ -5,6 +5,7 @@
 //   bench_startup [runs]        measures both programs and prints the medians and their ratio
 //   bench_startup --child       one client start (used by the parent)
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +24,12 @@
 #include "app/cli_options.h"
 #include "app/client_session.h"
 #include "app/environment.h"
+#include "app/host_owner.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "core/client_context.h"
 #include "core/localization.h"
+#include "platform/privileges/network_rights.h"
 
 namespace {
 
@@ -59,7 +62,8 @@ int clientChild(int argc, char** argv) {
     options.machineHive = state.filePath(QStringLiteral("machine.reg"));
     RuntimeEnvironment runtime;
     QString error;
-    if (!runtime.build(options, QCoreApplication::applicationDirPath(), &error)) {
+    const HostOwner owner = hostOwnerFor(options, platform::canChangeRoutes(), geteuid() == 0);
+    if (!runtime.build(options, owner, QCoreApplication::applicationDirPath(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }

@@ -9,7 +9,6 @@
 #include "platform/helperbus/helper_dialer.h"
 #include "platform/hotkey/global_hotkey.h"
 #include "platform/icmp/linux_icmp.h"
-#include "platform/privileges/network_rights.h"
 #include "platform/prompts/qt_prompts.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/registry/system_views.h"
@@ -34,8 +33,8 @@ RuntimeEnvironment::RuntimeEnvironment()
 
 RuntimeEnvironment::~RuntimeEnvironment() = default;
 
-bool RuntimeEnvironment::build(const CliOptions& options, const QString& applicationDir,
-                               QString* error) {
+bool RuntimeEnvironment::build(const CliOptions& options, const HostOwner& owner,
+                               const QString& applicationDir, QString* error) {
     const QString configPath =
         orDefault(options.serviceConfig, defaultServiceConfig(applicationDir));
     std::optional<ServiceSettings> loaded = loadServiceSettings(configPath, error);
@@ -44,8 +43,7 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
 
     const QString userHive =
         orDefault(options.userHive, platform::HiveRegistry::defaultUserHivePath());
-    const QString machineHive =
-        orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath());
+    const QString& machineHive = owner.machineHive;
     registry_ = std::make_unique<platform::HiveRegistry>(userHive, machineHive);
     platform::installSystemViews(*registry_);
     platform::DialerSettings dialerSettings;
@@ -68,13 +66,9 @@ bool RuntimeEnvironment::build(const CliOptions& options, const QString& applica
     dialerSettings.simulated = options.demo;
     dialerSettings.simulatedFailures = options.demoFailures;
     dialerSettings.simulatedTables = hostNetwork_.simulatedTables();
-    const QString helperBus = options.demo                   ? QString()
-                              : !options.helperBus.isEmpty() ? options.helperBus
-                              : platform::canChangeRoutes()  ? QString()
-                                                             : QStringLiteral("system");
-    if (!helperBus.isEmpty()) {
+    if (!owner.helperBus.isEmpty()) {
         // The helper dials, records and undoes; this process only asks.
-        helper_ = std::make_unique<platform::HelperClient>(helperBus);
+        helper_ = std::make_unique<platform::HelperClient>(owner.helperBus);
         dialer_ = std::make_unique<platform::HelperDialer>(*helper_);
         hotkey_ = platform::makeGlobalHotkey();
         return true;

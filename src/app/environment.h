@@ -8,6 +8,7 @@
 
 #include "app/cli_options.h"
 #include "app/host_network_layers.h"
+#include "app/host_owner.h"
 #include "core/client_context.h"
 #include "core/service_settings.h"
 
@@ -35,7 +36,9 @@ class RuntimeEnvironment {
     // Reads the service settings, opens the hives and builds the host layers; with --demo the
     // dialer is the simulated one and routes and resolver live in memory. On failure error
     // holds one line naming the file (and the line when the file was read) or the setting.
-    bool build(const CliOptions& options, const QString& applicationDir, QString* error);
+    // owner says which process makes the host changes and where the machine hive is.
+    bool build(const CliOptions& options, const HostOwner& owner, const QString& applicationDir,
+               QString* error);
 
     const Env& env() const { return env_; }
     platform::QtPrompts& prompts() { return *prompts_; }

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "app/cli_options.h"
 #include "app/client_session.h"
 #include "app/environment.h"
+#include "app/host_owner.h"
 #include "app/main_window.h"
 #include "app/network_rights_notice.h"
 #include "app/restore_network.h"
@@ -125,24 +127,25 @@ int clientMain(int argc, char** argv) {
     }
     const QString runtimeDir =
         orDefault(options.runtimeDir, platform::SingleInstance::defaultRuntimeDir());
-    const QString machineHive =
-        orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath());
     if (options.restoreNetwork) {
         // No display here: the undo runs at boot, before anyone logs in.
         QCoreApplication core(argc, argv);
-        platform::SingleInstance instance(runtimeDir, machineHive);
+        platform::SingleInstance instance(
+            runtimeDir,
+            orDefault(options.machineHive, platform::HiveRegistry::defaultMachineHivePath()));
         return restoreWhenAlone(options, instance);
     }
 
     QApplication app(argc, argv);
     // Hiding the window to the tray is not an exit; the only way out is the exit path.
     QApplication::setQuitOnLastWindowClosed(false);
-    platform::SingleInstance instance(runtimeDir, machineHive);
+    const HostOwner owner = hostOwnerFor(options, platform::canChangeRoutes(), geteuid() == 0);
+    platform::SingleInstance instance(runtimeDir, owner.machineHive);
     if (!instance.claim()) return reportRunningClient(instance);
 
     RuntimeEnvironment runtime;
     QString error;
-    if (!runtime.build(options, QCoreApplication::applicationDirPath(), &error)) {
+    if (!runtime.build(options, owner, QCoreApplication::applicationDirPath(), &error)) {
         printTo(stderr, QStringLiteral("vemoipclient: %1\n").arg(error));
         return kUsageError;
     }

@@ -13,6 +13,13 @@ QStringList foldedSegments(const QString& path) {
     return path.toCaseFolded().split(u'\\', Qt::SkipEmptyParts);
 }
 
+QString userConfigFolder() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/vemoipclient");
+}
+
 }  // namespace
 
 HiveRegistry::HiveRegistry(const QString& userHivePath, const QString& machineHivePath)
@@ -20,10 +27,11 @@ HiveRegistry::HiveRegistry(const QString& userHivePath, const QString& machineHi
       machine_(machineHivePath, QStringLiteral("HKEY_LOCAL_MACHINE"), 0644) {}
 
 QString HiveRegistry::defaultUserHivePath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/vemoipclient/user.reg");
+    return userConfigFolder() + QStringLiteral("/user.reg");
+}
+
+QString HiveRegistry::userMachineHivePath() {
+    return userConfigFolder() + QStringLiteral("/machine.reg");
 }
 
 QString HiveRegistry::defaultMachineHivePath() {

@@ -19,6 +19,9 @@ class HiveRegistry : public Registry {
     static QString defaultUserHivePath();
     // "/var/lib/vemoipclient/machine.reg".
     static QString defaultMachineHivePath();
+    // "$XDG_CONFIG_HOME/vemoipclient/machine.reg": the machine-wide values of a window that
+    // runs as a user.
+    static QString userMachineHivePath();
 
     bool openKey(RegRoot root, const QString& path, bool create) override;
     std::optional<RegValue> readValue(RegRoot root, const QString& path,
