@@ -1,21 +1,28 @@
 // The window as an unprivileged user (uid 65534) with the privileged helper making the host
 // changes: the helper runs as root in a client network namespace on a private bus, the window
-// runs in a child process started as nobody, logs in to the demo service, connects a line with
-// the stand-in pppd, sees it up and disconnects. The routes of the client namespace are read
-// before, during and after.
+// runs in a child process started as nobody on a private Xvfb display (offscreen when Xvfb is
+// missing), logs in to the demo service, connects a line with the stand-in pppd, sees it up and
+// disconnects. The routes of the client namespace are read before, during and after. A window
+// killed outright, or whose display goes away, leaves the host as it found it.
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -36,6 +43,7 @@
 #include "support/helper_fixture.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"
+#include "support/x_session.h"
 
 namespace vemo::test {
 namespace {
@@ -49,6 +57,32 @@ void say(const char* word) {
     std::fputs(word, stdout);
     std::fputs("\n", stdout);
     std::fflush(stdout);
+}
+
+// Serves the window's events until the parent writes a line: a display that goes away meanwhile
+// is noticed as it would be by a window left open on a desktop.
+void waitForParent() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (poll(&input, 1, 25) == 0) QCoreApplication::processEvents();
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// On an X display, what the display shows of the window (its frame included); else the
+// window's own rendering.
+void screenshot(QWidget& window, const QString& path) {
+    for (int i = 0; i < 20; ++i) {  // the texts and the X server settle
+        QCoreApplication::processEvents();
+        QThread::msleep(25);
+    }
+    if (!onX()) {
+        window.grab().save(path);
+        return;
+    }
+    const QRect frame = window.frameGeometry();
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(path);
 }
 
 // The window's side, started by the parent below as nobody.
@@ -118,19 +152,13 @@ TEST(HelperWindowChild, DISABLED_ConnectsAndDisconnectsAsTheUser) {
     frm.connectButton->click();
     ASSERT_TRUE(waitServing([&session] { return session.connection.connected; }))
         << frm.statusLabel->text().toStdString();
-    for (int i = 0; i < 20; ++i) {  // the status texts settle
-        QCoreApplication::processEvents();
-        QThread::msleep(25);
-    }
-    frm.grab().save(folder + "/connected.png");
-    say("UP");
-    std::string go;
-    std::getline(std::cin, go);  // the parent has read the routes
+    screenshot(frm, folder + "/connected.png");
+    say(onX() ? "UP on X" : "UP");
+    waitForParent();  // the parent has read the routes
 
     frm.disconnectButton->click();
     ASSERT_TRUE(waitServing([&session] { return !session.connection.connected; }));
-    QCoreApplication::processEvents();
-    frm.grab().save(folder + "/disconnected.png");
+    screenshot(frm, folder + "/disconnected.png");
     say("DOWN");
 }
 
@@ -148,7 +176,12 @@ class HelperWindow : public HelperNamespaceTest {
         openToEveryone(home.path());
         ASSERT_TRUE(writeResolvConf(home.path(), "10.53.0.1"));
         openToEveryone(home.filePath("resolv.conf"));
+        if (XvfbServer::installed()) {
+            QString problem;
+            ASSERT_TRUE(display.start(&problem, true)) << problem.toStdString();
+        }
         before = net->routes();
+        resolverBefore = helperResolver();
     }
 
     // Starts the window as nobody; it connects and says "UP".
@@ -161,8 +194,14 @@ class HelperWindow : public HelperNamespaceTest {
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("XDG_RUNTIME_DIR", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (display.display().isEmpty()) {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", display.display());
+        }
         window.setProcessEnvironment(env);
+        window.setProcessChannelMode(QProcess::MergedChannels);
         window.start(QStringLiteral("setpriv"),
                      {"--reuid=65534", "--regid=65534", "--clear-groups",
                       QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
@@ -180,6 +219,36 @@ class HelperWindow : public HelperNamespaceTest {
 
     bool tunnelUp() const { return net->routes().join('\n').contains("tunw0"); }
 
+    QByteArray helperResolver() const {
+        QFile file(dir.filePath("resolv.conf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The pids of the stand-in pppd links that are up.
+    QList<pid_t> standInPids() const {
+        QList<pid_t> pids;
+        const QDir folder(dir.filePath("pid"));
+        for (const QString& name : folder.entryList({"ppp-*.pid"}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) pids << file.readLine().trimmed().toInt();
+        }
+        return pids;
+    }
+
+    static bool ended(pid_t pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return true;
+        const QByteArray fields = stat.readAll();
+        return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+    }
+
+    // The links hung up, their stand-ins gone, routes and resolver as they were.
+    bool hostAsFound(const QList<pid_t>& links) const {
+        for (pid_t pid : links)
+            if (!ended(pid)) return false;
+        return !tunnelUp() && net->routes() == before && helperResolver() == resolverBefore;
+    }
+
     // Reads the window's output until it holds word (or the window ended).
     bool saw(const char* word) {
         QElapsedTimer elapsed;
@@ -194,7 +263,9 @@ class HelperWindow : public HelperNamespaceTest {
 
     DemoService demo;
     QTemporaryDir home;
+    XvfbServer display;
     QStringList before;
+    QByteArray resolverBefore;
     QProcess window;
     QString output;
 };
@@ -204,7 +275,10 @@ TEST_F(HelperWindow, AWindowRunAsAUserConnectsAndDisconnectsThroughTheHelper) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(saw("UP")) << output.toStdString()
                            << "\nhelper: " << helper->output().toStdString();
+    EXPECT_EQ(output.contains("UP on X"), !display.display().isEmpty()) << output.toStdString();
     const QStringList during = net->routes();
+    const QList<pid_t> links = standInPids();
+    EXPECT_EQ(links.size(), 1);
     window.write("go\n");
     ASSERT_TRUE(saw("DOWN")) << output.toStdString();
     ASSERT_TRUE(window.waitForFinished(kHelperWaitMs));
@@ -219,6 +293,7 @@ TEST_F(HelperWindow, AWindowRunAsAUserConnectsAndDisconnectsThroughTheHelper) {
     EXPECT_TRUE(during.join('\n').contains("tunw0")) << "the tunnel is up in the namespace";
     EXPECT_FALSE(tunnelUp());
     EXPECT_EQ(after, before) << "the routes are back as they were";
+    EXPECT_TRUE(waitServing([&] { return hostAsFound(links); }));
     EXPECT_TRUE(QFile::exists(home.filePath("connected.png")));
     const QString shots = qEnvironmentVariable("VEMO_SCREENSHOTS");
     if (!shots.isEmpty())
@@ -233,9 +308,30 @@ TEST_F(HelperWindow, AWindowKilledWhileConnectedLeavesNothingBehind) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(saw("UP")) << output.toStdString();
     ASSERT_TRUE(tunnelUp());
+    const QList<pid_t> links = standInPids();
+    ASSERT_FALSE(links.isEmpty());
     window.kill();  // SIGKILL
     ASSERT_TRUE(window.waitForFinished(kHelperWaitMs));
-    EXPECT_TRUE(waitServing([this] { return net->routes() == before; }))
+    EXPECT_TRUE(waitServing([&] { return hostAsFound(links); }))
+        << net->routes().join('\n').toStdString();
+}
+
+// The display going away (a desktop logout, Xvfb killed here) ends the window through Qt's X11
+// connection error, which runs none of the window's exit path; the helper sees its client leave.
+TEST_F(HelperWindow, AWindowWhoseDisplayGoesAwayWhileConnectedLeavesNothingBehind) {
+    if (display.display().isEmpty()) GTEST_SKIP() << "needs Xvfb (package xvfb)";
+    startWindow();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(saw("UP on X")) << output.toStdString();
+    ASSERT_TRUE(tunnelUp());
+    const QList<pid_t> links = standInPids();
+    ASSERT_FALSE(links.isEmpty());
+    display.kill();
+    ASSERT_TRUE(window.waitForFinished(kHelperWaitMs)) << "the window outlived its display";
+    output += QString::fromUtf8(window.readAll());
+    EXPECT_NE(window.exitCode(), 0);
+    EXPECT_TRUE(output.contains("X11 connection broke")) << output.toStdString();
+    EXPECT_TRUE(waitServing([&] { return hostAsFound(links); }))
         << net->routes().join('\n').toStdString();
 }
 

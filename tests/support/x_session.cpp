@@ -25,26 +25,6 @@ QString currentTestFilter() {
         .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()));
 }
 
-// Xvfb writes the number of the display it chose to the descriptor -displayfd names: here its
-// standard output, so that parallel tests never race for a display number.
-bool startXvfb(QProcess* server, QString* display, QString* problem) {
-    server->start(QStringLiteral("Xvfb"),
-                  {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!server->waitForStarted(kStartDeadlineMs)) {
-        *problem = QStringLiteral("Xvfb did not start");
-        return false;
-    }
-    QByteArray number;
-    while (!number.contains('\n') && server->waitForReadyRead(kStartDeadlineMs))
-        number += server->readAllStandardOutput();
-    if (!number.contains('\n')) {
-        *problem = QStringLiteral("Xvfb named no display");
-        return false;
-    }
-    *display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-    return true;
-}
-
 void stopProcess(QProcess* process) {
     if (process->state() == QProcess::NotRunning) return;
     process->terminate();
@@ -69,20 +49,55 @@ bool onX() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+XvfbServer::XvfbServer() : process_(std::make_unique<QProcess>()) {}
+
+XvfbServer::~XvfbServer() {
+    stopProcess(process_.get());
+}
+
+bool XvfbServer::installed() {
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
+// Xvfb writes the number of the display it chose to the descriptor -displayfd names: here its
+// standard output, so that parallel tests never race for a display number.
+bool XvfbServer::start(QString* problem, bool openToEveryone) {
+    QStringList arguments{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    if (openToEveryone) arguments << QStringLiteral("-ac");
+    process_->start(QStringLiteral("Xvfb"), arguments);
+    if (!process_->waitForStarted(kStartDeadlineMs)) {
+        *problem = QStringLiteral("Xvfb did not start");
+        return false;
+    }
+    QByteArray number;
+    while (!number.contains('\n') && process_->waitForReadyRead(kStartDeadlineMs))
+        number += process_->readAllStandardOutput();
+    if (!number.contains('\n')) {
+        *problem = QStringLiteral("Xvfb named no display");
+        return false;
+    }
+    display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+void XvfbServer::kill() {
+    process_->kill();
+    process_->waitForFinished(5000);
+}
+
 XRun runCurrentTestUnderX() {
     XRun run;
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+    if (!XvfbServer::installed()) {
         run.skipped = true;
         run.reason = QStringLiteral("needs an X server: Xvfb is not installed (package xvfb)");
         return run;
     }
-    QProcess server;
-    QString display;
-    if (!startXvfb(&server, &display, &run.output)) return run;
+    XvfbServer server;
+    if (!server.start(&run.output)) return run;
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("DISPLAY"), server.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -91,7 +106,6 @@ XRun runCurrentTestUnderX() {
     run.output = QString::fromUtf8(child.readAll());
     if (finished && child.exitStatus() == QProcess::NormalExit) run.exitCode = child.exitCode();
     stopProcess(&child);
-    stopProcess(&server);
     // A child that ran no test (e.g. the filter matched nothing) must not pass for one.
     if (run.exitCode == 0 && !run.output.contains(QLatin1String("[  PASSED  ] 1 test")))
         run.exitCode = -1;

@@ -22,6 +22,27 @@ namespace vemo::test {
 // Whether this process draws on an X server through the xcb platform.
 bool onX();
 
+// A private Xvfb server (local connections only) for as long as the object lives.
+class XvfbServer {
+  public:
+    XvfbServer();
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    static bool installed();
+    // Starts the server; openToEveryone lets any local user draw on it (a client started as
+    // another user than the test's). On failure problem says why.
+    bool start(QString* problem, bool openToEveryone = false);
+    // ":N" once started.
+    const QString& display() const { return display_; }
+    // Ends the server at once (SIGKILL), as a display that goes away.
+    void kill();
+
+  private:
+    std::unique_ptr<QProcess> process_;
+    QString display_;
+};
+
 struct XRun {
     bool skipped = false;
     QString reason;  // why the run was skipped
