@@ -48,20 +48,29 @@ bool HelperBus::publish(QString* error) {
     return true;
 }
 
+// A caller that cannot be served while another client owns the helper is refused before polkit
+// is asked, so it never gets a password prompt for nothing. The user is asked at most once per
+// client connection, on its first call: the owner's later calls (status polls among them) are
+// checked without asking, so none waits on a person, and "would be authorised once
+// authenticated" stands for the authentication this connection already gave.
 bool HelperBus::admit() {
     const QString sender = message().service();
-    if (!polkit_.authorized(sender, kConnectAction)) {
-        sendErrorReply(platform::kHelperErrorNotAuthorized,
-                       QStringLiteral("%1 is not authorised for %2").arg(sender, kConnectAction));
-        return false;
-    }
-    const bool wasFree = service_.owner().isEmpty();
-    if (!service_.claim(sender)) {
+    const QString owner = service_.owner();
+    if (!owner.isEmpty() && owner != sender) {
         sendErrorReply(platform::kHelperErrorBusy,
                        QStringLiteral("another client is using the helper"));
         return false;
     }
-    if (wasFree) watcher_->setWatchedServices({sender});
+    const bool owns = owner == sender;
+    const PolkitCheck::Answer answer = polkit_.check(sender, kConnectAction, !owns);
+    const bool authorized = answer == PolkitCheck::Answer::Authorized ||
+                            (owns && answer == PolkitCheck::Answer::NeedsAuthentication);
+    if (!authorized) {
+        sendErrorReply(platform::kHelperErrorNotAuthorized,
+                       QStringLiteral("%1 is not authorised for %2").arg(sender, kConnectAction));
+        return false;
+    }
+    if (!owns && service_.claim(sender)) watcher_->setWatchedServices({sender});
     return true;
 }
 

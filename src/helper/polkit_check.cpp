@@ -32,11 +32,12 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Subject& subject)
 
 // The wait for an answer covers an administrator typing a password.
 constexpr int kAuthorityTimeoutMs = 5 * 60 * 1000;
-constexpr quint32 kAllowUserInteraction = 1;
+constexpr quint32 kAllowUserInteraction = 1u;
 
 }  // namespace
 
-bool PolkitCheck::authorized(const QString& busName, const QString& action) {
+PolkitCheck::Answer PolkitCheck::check(const QString& busName, const QString& action,
+                                       bool mayAskUser) {
     static const bool registered = [] {
         qDBusRegisterMetaType<Subject>();
         qDBusRegisterMetaType<QMap<QString, QString>>();
@@ -51,9 +52,10 @@ bool PolkitCheck::authorized(const QString& busName, const QString& action) {
     const Subject subject{QStringLiteral("system-bus-name"),
                           {{QStringLiteral("name"), QVariant::fromValue(busName)}}};
     call << QVariant::fromValue(subject) << action << QVariant::fromValue(QMap<QString, QString>())
-         << kAllowUserInteraction << QString();
+         << (mayAskUser ? kAllowUserInteraction : 0u) << QString();
     const QDBusMessage reply = bus_.call(call, QDBus::Block, kAuthorityTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return Answer::Refused;
     // (bba{ss}): authorised, challenge, details.
     const QDBusArgument result = reply.arguments().constFirst().value<QDBusArgument>();
     bool isAuthorized = false;
@@ -62,7 +64,8 @@ bool PolkitCheck::authorized(const QString& busName, const QString& action) {
     result.beginStructure();
     result >> isAuthorized >> isChallenge >> details;
     result.endStructure();
-    return isAuthorized;
+    if (isAuthorized) return Answer::Authorized;
+    return isChallenge ? Answer::NeedsAuthentication : Answer::Refused;
 }
 
 }  // namespace vemo::helper

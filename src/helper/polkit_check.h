@@ -15,10 +15,17 @@ class PolkitCheck {
     explicit PolkitCheck(QDBusConnection bus) : bus_(std::move(bus)) {}
     virtual ~PolkitCheck() = default;
 
-    // True only when the authority answers that busName is authorised for action; no answer,
-    // an error or a challenge left unanswered is a refusal. The user may be asked (for an
-    // administrator's password outside the active session); the call waits for that answer.
-    virtual bool authorized(const QString& busName, const QString& action);
+    enum class Answer {
+        Refused,  // also: no answer, an error, a password prompt dismissed
+        Authorized,
+        // Asked without the user: busName would be authorised once authenticated.
+        NeedsAuthentication,
+    };
+
+    // What the authority answers for busName and action. With mayAskUser the user may be asked
+    // (for an administrator's password outside the active session) and the call waits for that
+    // answer; without it the authority answers at once.
+    virtual Answer check(const QString& busName, const QString& action, bool mayAskUser);
 
   private:
     QDBusConnection bus_;

@@ -57,14 +57,32 @@ class HelperOnBus : public ::testing::Test {
     QDBusConnection second = bus.connect(QStringLiteral("second-client"));
 };
 
-TEST_F(HelperOnBus, AnAuthorisedClientWritesAnEntryAndPolkitIsAskedAboutThatClient) {
+TEST_F(HelperOnBus, EveryCallIsCheckedForItsClientWhichIsAskedForAPasswordOnlyAtItsFirst) {
     const QDBusMessage reply =
         callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(reply.arguments().value(0).toUInt(), 0u);
     EXPECT_TRUE(phonebook().contains("vemo1")) << phonebook().join(',').toStdString();
-    EXPECT_EQ(authority.questions(),
-              QStringList{first.baseService() + QStringLiteral(" org.vemoipclient.connect")});
+    ASSERT_EQ(callHelper(first, "ResetByteCounts").type(), QDBusMessage::ReplyMessage);
+    const QString asked = first.baseService() + QStringLiteral(" org.vemoipclient.connect");
+    EXPECT_EQ(authority.questions(), (QStringList{asked + " asking", asked}));
+}
+
+// Outside the active session polkit wants an administrator's password: given once, at the
+// client's first call, it stands for the rest of that connection; a plain no still ends it.
+TEST_F(HelperOnBus, AClientThatAuthenticatedOnceIsNotAskedAgainWhileItIsConnected) {
+    authority.challengeWhenUserCannotBeAsked(true);
+    ASSERT_EQ(callHelper(first, "ResetByteCounts").type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage later =
+        callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")});
+    EXPECT_EQ(later.type(), QDBusMessage::ReplyMessage) << later.errorMessage().toStdString();
+    EXPECT_TRUE(phonebook().contains("vemo1"));
+
+    authority.answer(false);
+    const QDBusMessage refused =
+        callHelper(first, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")});
+    EXPECT_EQ(refused.errorName(), platform::kHelperErrorNotAuthorized);
+    EXPECT_FALSE(phonebook().contains("vemo2"));
 }
 
 TEST_F(HelperOnBus, ACallerPolkitRefusesChangesNothing) {
@@ -89,6 +107,8 @@ TEST_F(HelperOnBus, ASecondClientIsRefusedUntilTheFirstLeavesTheBus) {
         callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")});
     EXPECT_EQ(busy.errorName(), platform::kHelperErrorBusy);
     EXPECT_FALSE(phonebook().contains("vemo2"));
+    EXPECT_FALSE(authority.questions().join('\n').contains(second.baseService()))
+        << "a caller that cannot be served is not asked for a password";
 
     leaveBus(first);
     EXPECT_TRUE(waitServing([this] {

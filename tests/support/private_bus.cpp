@@ -89,7 +89,7 @@ class AuthorityObject : public QDBusVirtualObject {
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() != QLatin1String("CheckAuthorization") ||
-            message.arguments().size() < 2)
+            message.arguments().size() < 4)
             return false;
         QString kind;
         QVariantMap details;
@@ -99,10 +99,13 @@ class AuthorityObject : public QDBusVirtualObject {
         subject.endStructure();
         QVariant name = details.value(QStringLiteral("name"));
         if (name.canConvert<QDBusVariant>()) name = name.value<QDBusVariant>().variant();
-        owner_.asked(name.toString() + QLatin1Char(' ') + message.arguments().at(1).toString());
+        const bool mayAskUser = message.arguments().at(3).toUInt() & 1u;
+        owner_.asked(name.toString() + QLatin1Char(' ') + message.arguments().at(1).toString() +
+                     (mayAskUser ? QStringLiteral(" asking") : QString()));
+        const bool challenge = owner_.challenge_ && owner_.authorized_ && !mayAskUser;
         QDBusArgument result;
         result.beginStructure();
-        result << bool(owner_.authorized_) << false << QMap<QString, QString>();
+        result << (bool(owner_.authorized_) && !challenge) << challenge << QMap<QString, QString>();
         result.endStructure();
         connection.send(message.createReply(QVariant::fromValue(result)));
         return true;

@@ -41,7 +41,10 @@ class PolkitStandIn : public QThread {
 
     bool ok() const { return ready_; }
     void answer(bool authorized) { authorized_ = authorized; }
-    // "busName action" per question, in order.
+    // Authorised questions that may not ask the user are answered "would be authorised once
+    // authenticated", as polkit does outside the active session.
+    void challengeWhenUserCannotBeAsked(bool challenge) { challenge_ = challenge; }
+    // "busName action" per question, in order, with " asking" when the user may be asked.
     QStringList questions() const;
 
   protected:
@@ -53,6 +56,7 @@ class PolkitStandIn : public QThread {
 
     QString busAddress_;
     std::atomic<bool> authorized_{true};
+    std::atomic<bool> challenge_{false};
     std::atomic<bool> ready_{false};
     mutable std::mutex mutex_;
     QStringList questions_;
