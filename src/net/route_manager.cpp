@@ -79,13 +79,21 @@ bool RouteManager::discoverGateway() {
     auto first = splitTen(routes[0], kSep);
     localGateway = deleteSpaces(first[2]);
     localGatewayIndex = kUnknownIfIndex;
+    const std::optional<quint32> own = readIndex(first[3]);
+    // A route without a gateway (PPPoE's "default dev ppp0", a tunnel) goes through its device,
+    // and so do the routes that must take its way: 0.0.0.0 is never looked up among the
+    // neighbours, where it matches the loopback entry any local traffic leaves.
+    if (localGateway == kAnyAddress) {
+        localGatewayIndex = own.value_or(kUnknownIfIndex);
+        return true;
+    }
     QStringList neighbours;
     tables_.neighbourLines(&neighbours);
     bool found = false;
     auto index = indexOfLineMatching(neighbours, 2, localGateway, &found);
     if (found) {
         localGatewayIndex = index.value_or(kUnknownIfIndex);
-    } else if (auto own = readIndex(first[3])) {
+    } else if (own) {
         // Without a neighbour entry the default route's own interface is the gateway's; the
         // placeholder would make the default route impossible to put back.
         localGatewayIndex = *own;
@@ -177,11 +185,15 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
         tables_.addressLines(&lines);
         auto index = indexOfLineMatching(lines, 1, list[0].gateway, &found);
         interfaceIndex = found ? index.value_or(kUnknownIfIndex) : kNoTunnelIfIndex;
-    } else if (from == IndexFrom::Neighbours) {
+    } else if (from == IndexFrom::Neighbours && list[0].gateway != kAnyAddress) {
         QStringList lines;
         tables_.neighbourLines(&lines);
-        interfaceIndex =
-            indexOfLineMatching(lines, 2, list[0].gateway, &found).value_or(kUnknownIfIndex);
+        const auto index = indexOfLineMatching(lines, 2, list[0].gateway, &found);
+        // The local gateway without a neighbour entry is reached through the discovered
+        // interface, as the discovery itself decided.
+        interfaceIndex = found                             ? index.value_or(kUnknownIfIndex)
+                         : list[0].gateway == localGateway ? localGatewayIndex
+                                                           : kUnknownIfIndex;
     }
     HostJournal& journal = journal_;
     bool allAdded = true;
@@ -265,23 +277,18 @@ bool RouteManager::addRelayRoutes() {
     return addList(relayRoutes, IndexFrom::Neighbours, RowKind::Relay);
 }
 bool RouteManager::restoreDefaultRoutes() {
-    // The rows the cut-off took away come back as they were (origin, source, metric, table);
-    // only when none of them led to the local gateway is a plain default route built.
-    const quint32 gateway = ipv4FromText(localGateway);
-    bool restored = false;
+    // Every row the cut-off took away comes back as it was (next hop or none, origin, source,
+    // metric, table), whichever way it led; only when it took none is a plain default route
+    // through the local gateway built.
+    if (deletedDefaultRoutes_.empty())
+        return addList(defaultRoutesToRestore, IndexFrom::Discovered, RowKind::DefaultRestore);
     bool allRestored = true;
     for (auto it = deletedDefaultRoutes_.begin(); it != deletedDefaultRoutes_.end();) {
-        if (platform::isIpv4Text(localGateway) && it->nextHop == gateway) {
-            const bool ok = restoreRow(*it);
-            allRestored = ok && allRestored;
-            restored = restored || ok;
-            it = ok ? deletedDefaultRoutes_.erase(it) : std::next(it);
-        } else {
-            ++it;
-        }
+        const bool ok = restoreRow(*it);
+        allRestored = ok && allRestored;
+        it = ok ? deletedDefaultRoutes_.erase(it) : std::next(it);
     }
-    if (restored || !allRestored) return allRestored;
-    return addList(defaultRoutesToRestore, IndexFrom::Discovered, RowKind::DefaultRestore);
+    return allRestored;
 }
 bool RouteManager::addServerRoutes() {
     return addList(serverRoutes, IndexFrom::Discovered, RowKind::Host);

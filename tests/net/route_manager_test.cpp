@@ -51,6 +51,28 @@ class RouteManagerNetns : public HostNetTest {
     }
 
     QString via(const QString& dest) const { return dest + " via " + gw + " dev lan0"; }
+
+    // A second link "x21" (172.16.210.1/24, up) for a default route without a gateway.
+    void addGatewaylessLink() {
+        for (const QStringList& args :
+             {QStringList{"link", "add", "x21", "type", "veth", "peer", "name", "x22"},
+              QStringList{"addr", "add", "172.16.210.1/24", "dev", "x21"},
+              QStringList{"link", "set", "x22", "up"}, QStringList{"link", "set", "x21", "up"}}) {
+            bool ok = false;
+            net->client.ip(args, &ok);
+            ASSERT_TRUE(ok) << args.join(' ').toStdString();
+        }
+    }
+
+    // Replaces every default route of the client namespace by these (`ip route add` arguments).
+    void setDefaultRoutes(const QList<QStringList>& defaults) {
+        bool ok = true;
+        while (ok) net->client.ip({"route", "del", "default"}, &ok);
+        for (const QStringList& args : defaults) {
+            net->client.ip(QStringList{"route", "add"} + args, &ok);
+            ASSERT_TRUE(ok) << args.join(' ').toStdString();
+        }
+    }
     QSet<QString> routes() const { return asSet(net->routes()); }
     bool journalEmpty() { return HostJournal(registry.get()).isEmpty(); }
     const RouteFlags& flags() const { return routes_->flags(); }
@@ -114,17 +136,86 @@ TEST_F(RouteManagerNetns, CutOffReleaseAndExit) {
     EXPECT_EQ(routes(), (QSet<QString>{connected, secondNet, via("10.50.0.9"), via("10.53.0.1"),
                                        via("10.53.0.2"), via("10.60.0.1")}));
 
+    // The exit puts back every default route, the one through the other link included.
     routes_->exitRoutes();
-    EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, secondNet}));
-    EXPECT_FALSE(flags().defaultRoutesDeleted);
-
-    // The exit restores the local default route only; the journal still holds the other one.
-    EXPECT_FALSE(journalEmpty());
-    EXPECT_TRUE(undoJournal());
     EXPECT_EQ(routes(), before);
+    EXPECT_FALSE(flags().defaultRoutesDeleted);
     EXPECT_TRUE(journalEmpty());
     EXPECT_TRUE(undoJournal()) << "a second undo finds nothing to do";
     EXPECT_EQ(routes(), before);
+}
+
+// Machines with more than one default route, one of them through a device without a gateway
+// (PPPoE's "default dev ppp0", a tunnel), in either order of metrics: the cut-off takes every
+// default route away, and both a clean exit and the journal of a killed client put back exactly
+// what was there. Host routes go the way of the first default route: through the device when it
+// has no gateway, never through loopback; the gateway stays reachable.
+TEST_F(RouteManagerNetns, EveryDefaultRouteComesBackWhateverItsShape) {
+    struct Shape {
+        const char* what;
+        const char* lanMetric;         // of the default route via the gateway on lan0
+        const char* deviceMetric;      // of "default dev x21"
+        bool hostRoutesThroughDevice;  // x21's route is the first
+    };
+    const Shape shapes[] = {
+        {"gateway-less second", "100", "600", false},
+        {"gateway-less first", "100", "50", true},
+    };
+    addGatewaylessLink();
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        setDefaultRoutes({{"default", "via", gw, "dev", "lan0", "metric", shape.lanMetric},
+                          {"default", "dev", "x21", "metric", shape.deviceMetric}});
+        ASSERT_TRUE(net->pingGateway());
+        const QSet<QString> before = routes();
+        for (bool cleanExit : {true, false}) {
+            SCOPED_TRACE(cleanExit ? "exit" : "kill -9 and undo");
+            cutOff = true;
+            build();
+            routes_->prepareRoutes("10.60.0.1");
+            for (const QString& route : routes())
+                EXPECT_FALSE(route.startsWith("default")) << route.toStdString();
+            const QString hostRoute = shape.hostRoutesThroughDevice
+                                          ? QStringLiteral("10.53.0.1 dev x21 scope link")
+                                          : via("10.53.0.1");
+            EXPECT_TRUE(routes().contains(hostRoute))
+                << QStringList(routes().values()).join('\n').toStdString();
+            EXPECT_TRUE(net->pingGateway());
+            if (cleanExit) {
+                routes_->exitRoutes();
+            } else {
+                build();  // the next run finds the journal
+                EXPECT_TRUE(undoJournal());
+            }
+            EXPECT_EQ(routes(), before);
+            EXPECT_TRUE(journalEmpty());
+        }
+    }
+}
+
+// The only default route has no gateway and goes out through the LAN link itself: the relay,
+// DNS and server host routes go through lan0, and a server at the gateway's own address stays
+// reachable.
+TEST_F(RouteManagerNetns, ADefaultRouteWithoutAGatewayLeadsHostRoutesThroughItsDevice) {
+    setDefaultRoutes({{"default", "dev", "lan0"}});
+    ASSERT_TRUE(net->pingGateway());  // leaves a "0.0.0.0 dev lo" neighbour entry, as any traffic
+    const QSet<QString> before = routes();
+    cutOff = true;
+    routes_->prepareRoutes(gw);
+    EXPECT_EQ(routes_->localGateway, "0.0.0.0");
+    EXPECT_EQ(routes_->localGatewayIndex, interfaceIndex("lan0"));
+    const QSet<QString> during = routes();
+    for (const QString& host : {QStringLiteral("10.50.0.9"), QStringLiteral("10.53.0.1"),
+                                QStringLiteral("10.53.0.2"), gw})
+        EXPECT_TRUE(during.contains(host + " dev lan0 scope link"))
+            << host.toStdString() << "\n"
+            << QStringList(during.values()).join('\n').toStdString();
+    for (const QString& route : during)
+        EXPECT_FALSE(route.contains("dev lo")) << route.toStdString();
+    EXPECT_TRUE(net->pingGateway());
+    routes_->exitRoutes();
+    EXPECT_EQ(routes(), before);
+    EXPECT_TRUE(journalEmpty());
 }
 
 TEST_F(RouteManagerNetns, ExitBringsTheDefaultRouteBackWithoutANeighbourEntry) {
