@@ -27,9 +27,8 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
         *message = error;
         return 2;
     }
-    QStringList notUndone;
-    const bool done =
-        HostJournal(&registry, HostTables(env.netTables, env.resolver)).undo(&notUndone);
+    HostJournal::UndoReport report;
+    const bool done = HostJournal(&registry, HostTables(env.netTables, env.resolver)).undo(&report);
     const QString resolverLimit = env.resolver ? env.resolver->limitation() : QString();
     const int unreadable = HostJournal(&registry).unreadableEntries();
     const auto damage = registry.damage(platform::RegRoot::LocalMachine);
@@ -53,15 +52,27 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
                        .arg(unreadable == 1 ? QStringLiteral("was") : QStringLiteral("were"));
         return kJournalUnreadable;
     }
+    const QString remarks =
+        report.remarks.isEmpty()
+            ? QString()
+            : QStringLiteral("\n  ") + report.remarks.join(QStringLiteral("\n  "));
     if (done) {
-        *message = QStringLiteral("network settings restored");
+        *message = QStringLiteral("network settings restored") + remarks;
         return 0;
     }
-    *message = QStringLiteral(
-                   "these network changes could not be undone (routes need root or "
-                   "CAP_NET_ADMIN, the journal in %1 must be writable); they are kept for the "
-                   "next try:\n  %2")
-                   .arg(machinePath, notUndone.join(QStringLiteral("\n  ")));
+    QStringList parts;
+    if (!report.notUndone.isEmpty())
+        parts << QStringLiteral(
+                     "these network changes could not be undone (routes need root or "
+                     "CAP_NET_ADMIN); they are kept for the next try:\n  %1")
+                     .arg(report.notUndone.join(QStringLiteral("\n  ")));
+    if (!report.journalKept.isEmpty())
+        parts << QStringLiteral(
+                     "these network changes were undone, but the journal in %1 could not be "
+                     "rewritten (it must be writable), so the next try will undo them again:"
+                     "\n  %2")
+                     .arg(machinePath, report.journalKept.join(QStringLiteral("\n  ")));
+    *message = parts.join(QLatin1Char('\n')) + remarks;
     if (!resolverLimit.isEmpty()) *message += QStringLiteral("\n(%1)").arg(resolverLimit);
     return 1;
 }

@@ -10,6 +10,8 @@
 #include "net/stored_names.h"
 #include "platform/dialer/dial_cleanup.h"
 #include "platform/registry/registry.h"
+#include "platform/resolver/ipv4_text.h"
+#include "platform/resolver/resolver.h"
 
 namespace vemo {
 
@@ -329,7 +331,7 @@ int HostJournal::unreadableEntries() {
     return count;
 }
 
-bool HostJournal::undoEntry(const Entry& e) {
+bool HostJournal::undoEntry(const Entry& e, QStringList* remarks) {
     if (e.kind == kAdded) {
         int rc = tables_.deleteRoute(e.row);
         // Gone already, or its interface is gone and took the route with it.
@@ -346,10 +348,32 @@ bool HostJournal::undoEntry(const Entry& e) {
         if (platform::endRecordedDial(e.dial)) putBackDefaultRoutes(e);
         return true;
     }
-    return restoreAdapterDns(registry_, e.adapter, e.nameServer, e.dhcpNameServer);
+    return undoDns(e, remarks);
 }
 
-bool HostJournal::undo(QStringList* notUndone) {
+// The adapter may be gone or renamed since (the boot restore runs before late adapters such as
+// PPPoE, Wi-Fi or USB come up). A resolv.conf does not depend on it: the file is put back all
+// the same. Servers systemd-resolved kept for a link went with the link. Without a resolver
+// nothing can be undone yet, and the entry stays.
+bool HostJournal::undoDns(const Entry& e, QStringList* remarks) {
+    if (registry_ && registry_->openKey(RegRoot::LocalMachine, adapterKey(e.adapter), false))
+        return restoreAdapterDns(registry_, e.adapter, e.nameServer, e.dhcpNameServer);
+    platform::ResolverBackend* resolver = tables_.resolver();
+    if (!resolver) return false;
+    if (!resolver->serversPerInterface()) {
+        QStringList automatic;
+        if (!platform::parseServerList(e.dhcpNameServer, &automatic)) automatic.clear();
+        return resolver->revert(e.adapter, automatic);
+    }
+    if (remarks)
+        remarks->append(
+            QStringLiteral("DNS servers of %1: the interface is gone, and the servers set for it "
+                           "went with it")
+                .arg(e.adapter));
+    return true;
+}
+
+bool HostJournal::undo(UndoReport* report) {
     if (!registry_) return true;
     auto entries = readEntries<Entry>(registry_);
     std::reverse(entries.begin(), entries.end());
@@ -357,17 +381,20 @@ bool HostJournal::undo(QStringList* notUndone) {
     std::stable_partition(entries.begin(), entries.end(),
                           [](const Entry& e) { return e.kind == kDial; });
     for (const Entry& e : entries) {
-        if (undoEntry(e) && registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name)) continue;
-        if (notUndone) notUndone->append(describe(e));
+        if (!undoEntry(e, report ? &report->remarks : nullptr)) {
+            if (report) report->notUndone.append(describe(e));
+        } else if (!registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name) && report) {
+            report->journalKept.append(describe(e));
+        }
     }
     // Values that do not parse are left for a person to look at; they do not count as undone.
     const QStringList left = registry_->valueNames(RegRoot::LocalMachine, kKey);
-    if (notUndone) {
+    if (report) {
         QStringList parsed;
         for (const Entry& e : entries) parsed << e.name;
         for (const QString& name : left)
             if (!parsed.contains(name, Qt::CaseInsensitive))
-                notUndone->append(QStringLiteral("unreadable entry %1").arg(name));
+                report->notUndone.append(QStringLiteral("unreadable entry %1").arg(name));
     }
     return left.isEmpty();
 }

@@ -61,10 +61,15 @@ class HostJournal : public platform::DialJournal {
     // Entries that cannot be read (not a string, or not an entry this client writes); undo
     // leaves them where they are.
     int unreadableEntries();
+    // What an undo did not do as recorded, one line per entry.
+    struct UndoReport {
+        QStringList notUndone;    // still in force: kept for the next try
+        QStringList journalKept;  // undone, but the entry could not be removed
+        QStringList remarks;      // done another way than recorded, and why
+    };
     // Undoes every entry, newest first; entries that cannot be undone now stay. True when the
-    // journal is empty afterwards. Running it again changes nothing. notUndone gets one line
-    // for each entry left.
-    bool undo(QStringList* notUndone = nullptr);
+    // journal is empty afterwards. Running it again changes nothing.
+    bool undo(UndoReport* report = nullptr);
 
   private:
     struct Entry;
@@ -72,7 +77,8 @@ class HostJournal : public platform::DialJournal {
     void forgetWhere(bool (*match)(const Entry&, const Entry&), const Entry& probe);
     void forgetRoute(const QString& kind, const platform::ForwardRow& row);
     std::optional<Entry> readEntry(const QString& name);
-    bool undoEntry(const Entry& e);
+    bool undoEntry(const Entry& e, QStringList* remarks);
+    bool undoDns(const Entry& e, QStringList* remarks);
     void putBackDefaultRoutes(const Entry& dial);
     static QString describe(const Entry& e);
 

@@ -24,6 +24,8 @@ class HostTables {
 
     // Whether the tables are reachable (a table layer is there).
     bool available() const { return tables_ != nullptr; }
+    // The resolver the DNS servers are set through; nullptr when none was handed in.
+    platform::ResolverBackend* resolver() const { return resolver_; }
 
     // The IPv4 forwarding table sorted by destination (then mask, metric, interface, next hop),
     // so a default route comes first; nullopt when it cannot be read.

@@ -375,6 +375,93 @@ TEST_F(JournalKill, RestoreNetworkNamesWhatItCouldNotUndo) {
     EXPECT_FALSE(HostJournal(registry.get()).isEmpty()) << "kept for the next try";
 }
 
+// The adapter whose DNS servers the client changed is gone or renamed when the client's killed
+// run is undone (the boot restore runs before late adapters): a resolv.conf does not depend on
+// it, and comes back byte for byte.
+TEST_F(JournalKill, TheResolverFileComesBackWhenItsAdapterWasRenamed) {
+    const QString client = clientBinary();
+    ASSERT_TRUE(QFileInfo(client).isExecutable()) << "the test command builds the client";
+    QStringList before;
+    applyCutOffAndKill(&before);
+    if (HasFatalFailure()) return;
+    for (const QStringList& args : {QStringList{"link", "set", "lan0", "down"},
+                                    QStringList{"link", "set", "lan0", "name", "lan9"},
+                                    QStringList{"link", "set", "lan9", "up"}}) {
+        bool ok = false;
+        net->client.ip(args, &ok);
+        ASSERT_TRUE(ok) << args.join(' ').toStdString();
+    }
+    const RestoreRun run = restoreNetwork(client);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(resolvConf(), kResolvConf);
+    registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+    EXPECT_TRUE(HostJournal(registry.get()).isEmpty());
+}
+
+// A resolver whose servers belong to interfaces (systemd-resolved) or are one list for the
+// machine (a resolv.conf); it records what it is asked to take back.
+struct RevertRecorder : platform::ResolverBackend {
+    explicit RevertRecorder(bool perInterface) : perInterface(perInterface) {}
+    QString name() const override { return QStringLiteral("recorder"); }
+    QStringList activeServers(const QString&) override { return {}; }
+    QStringList clientServers(const QString&) override { return {}; }
+    QStringList automaticServers(const QString&) override { return {}; }
+    bool setServers(const QString&, const QStringList&) override { return false; }
+    bool revert(const QString& interfaceName, const QStringList& knownAutomatic) override {
+        reverts << interfaceName + "=" + knownAutomatic.join(',');
+        return true;
+    }
+    bool serversPerInterface() const override { return perInterface; }
+    bool perInterface;
+    QStringList reverts;
+};
+
+// A machine hive whose entries cannot be removed (a full or read-only disk).
+struct KeepingRegistry : platform::HiveRegistry {
+    using HiveRegistry::HiveRegistry;
+    bool deleteValue(platform::RegRoot, const QString&, const QString&) override { return false; }
+};
+
+TEST(JournalDnsUndo, TheEntryOfAGoneInterfaceIsUndoneAsItsResolverAllows) {
+    const struct {
+        const char* what;
+        std::optional<bool> perInterface;  // no resolver at all when unset
+        bool undone;
+        QStringList reverts;
+        bool remark;
+    } cases[] = {
+        {"resolv.conf: put back all the same", false, true, {"gone0=10.53.0.1,10.53.0.2"}, false},
+        {"resolved: went with the link", true, true, {}, true},
+        {"no resolver yet: kept", std::nullopt, false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        platform::HiveRegistry registry(dir.filePath("user.reg"), dir.filePath("machine.reg"));
+        ASSERT_TRUE(HostJournal(&registry).recordDns("gone0", "", "10.53.0.1,10.53.0.2"));
+        RevertRecorder resolver(c.perInterface.value_or(false));
+        HostJournal journal(&registry, HostTables(nullptr, c.perInterface ? &resolver : nullptr));
+        HostJournal::UndoReport report;
+        EXPECT_EQ(journal.undo(&report), c.undone);
+        EXPECT_EQ(resolver.reverts, c.reverts);
+        EXPECT_EQ(report.remarks.join('\n').contains("gone0"), c.remark);
+        EXPECT_EQ(report.notUndone.isEmpty(), c.undone);
+        EXPECT_EQ(journal.isEmpty(), c.undone);
+    }
+}
+
+TEST(JournalDnsUndo, AChangeUndoneWhoseEntryCannotBeRemovedIsNotCalledNotUndone) {
+    QTemporaryDir dir;
+    KeepingRegistry registry(dir.filePath("user.reg"), dir.filePath("machine.reg"));
+    ASSERT_TRUE(HostJournal(&registry).recordDns("gone0", "", "10.53.0.1"));
+    RevertRecorder resolver(false);
+    HostJournal::UndoReport report;
+    EXPECT_FALSE(HostJournal(&registry, HostTables(nullptr, &resolver)).undo(&report));
+    EXPECT_EQ(resolver.reverts, QStringList{"gone0=10.53.0.1"});
+    EXPECT_TRUE(report.notUndone.isEmpty()) << report.notUndone.join('\n').toStdString();
+    EXPECT_EQ(report.journalKept, QStringList{"DNS servers of gone0"});
+}
+
 // Two clients' worth of writers appending at once (as a second start once did while the first
 // was connected): every entry gets a name of its own.
 TEST(JournalAppend, ConcurrentWritersKeepEveryEntry) {

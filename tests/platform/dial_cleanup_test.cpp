@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,35 @@ TEST_F(DialCleanup, APppdThatDoesNotEndIsKilledAfterTheGrace) {
     EXPECT_FALSE(platform::isRunning(record.child));
     EXPECT_TRUE(pppd.waitForFinished(5000));
     EXPECT_EQ(pppd.exitStatus(), QProcess::CrashExit);
+}
+
+// A client or helper killed outright leaves its per-dial files in the runtime folder; the next
+// dialer removes those of processes that are gone, and nothing else.
+TEST(RuntimeFolder, FilesOfDeadProcessesGoAndEverythingElseStays) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForFinished(20000));
+    const QString dead = QString::number(gone.processId());
+    const QString live = QString::number(QCoreApplication::applicationPid());
+    const QString tail = QStringLiteral("-00112233445566ff");
+    const QStringList removed{"notify-" + dead + tail + ".sock", "xl2tpd-" + dead + tail + ".conf",
+                              "xl2tpd-" + dead + tail + ".pid",
+                              "xl2tpd-" + dead + tail + ".control"};
+    const QStringList kept{"notify-" + live + tail + ".sock", "xl2tpd-" + live + tail + ".conf",
+                           "notify-" + dead + tail + ".sock.bak", "notify-" + dead + ".sock",
+                           "resolv.conf"};
+    for (const QString& name : removed + kept) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    platform::removeRuntimeFilesOfDeadProcesses(dir.path());
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ class HostNetTest : public NetnsTest {
     }
 
     // Undoes the machine hive's journal on the namespace's tables, as a start-up does.
-    bool undoJournal(QStringList* notUndone = nullptr) {
-        return HostJournal(registry.get(), hostTables()).undo(notUndone);
+    bool undoJournal(HostJournal::UndoReport* report = nullptr) {
+        return HostJournal(registry.get(), hostTables()).undo(report);
     }
 
     void writeResolvConf(const QByteArray& text) {

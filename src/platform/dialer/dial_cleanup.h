@@ -14,4 +14,9 @@ inline constexpr int kPppdExitGraceMs = 10000;
 // a process had to be killed.
 bool endRecordedDial(const DialRecord& record, int graceMs = kPppdExitGraceMs);
 
+// Removes the per-dial files in the runtime folder ("notify-PID-N.sock", "xl2tpd-PID-N.conf",
+// ".pid", ".control") of processes that are gone: a client or helper that was killed leaves
+// them. Files of a live process, and any other file, stay.
+void removeRuntimeFilesOfDeadProcesses(const QString& folder);
+
 }  // namespace vemo::platform

@@ -62,7 +62,9 @@ void endWithOwner(QProcess& child) {
 }  // namespace
 
 PppdDialer::PppdDialer(DialerSettings settings, QObject* parent)
-    : Dialer(parent), settings_(std::move(settings)) {}
+    : Dialer(parent), settings_(std::move(settings)) {
+    removeRuntimeFilesOfDeadProcesses(settings_.runtimeFolder);
+}
 
 PppdDialer::~PppdDialer() {
     std::vector<quint32> handles;

@@ -18,6 +18,7 @@ class ResolvConfBackend : public ResolverBackend {
     explicit ResolvConfBackend(QString path) : path_(std::move(path)) {}
 
     QString name() const override { return QStringLiteral("resolvconf:") + path_; }
+    bool serversPerInterface() const override { return false; }
 
     QStringList activeServers(const QString&) override {
         return resolvconf::activeServers(readText());

@@ -32,6 +32,9 @@ class ResolverBackend {
     // Why changes through this backend may not take effect (or not for long), one sentence;
     // empty when nothing stands in their way.
     virtual QString limitation() const { return {}; }
+    // Whether servers belong to an interface and go with it (systemd-resolved), or are one list
+    // for the whole machine that outlives any interface (a resolv.conf).
+    virtual bool serversPerInterface() const { return true; }
 };
 
 // resolv.conf at `path`: the client's servers replace the active "nameserver" lines, which are
