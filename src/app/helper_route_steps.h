@@ -3,6 +3,7 @@
 // the route manager would read from the window (the relay address, the route mode, the
 // cut-off preference) as values the helper checks again.
 
+#include <QVariantList>
 #include <functional>
 
 #include "net/route_steps.h"
@@ -19,6 +20,9 @@ class HelperRouteSteps : public RouteSteps {
         std::function<int()> modeIndex;
         std::function<QString()> relayAddress;
         std::function<bool()> cutOffLocalNetwork;
+        // What the helper's answer to a step asks to tell the user.
+        std::function<void()> reportUnrecordedChange;
+        std::function<void()> reportIpv6Unprotected;
     };
     HelperRouteSteps(platform::HelperClient& helper, Inputs inputs);
 
@@ -28,6 +32,9 @@ class HelperRouteSteps : public RouteSteps {
     void exitRoutes() override;
 
   private:
+    // Calls a step and passes on what its answer asks to tell.
+    void step(const QString& method, const QVariantList& arguments = {});
+
     platform::HelperClient& helper_;
     Inputs inputs_;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/client_context.h"
+#include "platform/firewall/firewall.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/registry.h"
 #include "platform/resolver/resolver.h"
@@ -22,9 +23,11 @@ bool HostNetworkLayers::install(Env& env, const QString& resolverSetting, QStrin
     if (const QString why = resolver_->limitation(); !why.isEmpty())
         std::fprintf(stderr, "vemoipclient: %s\n", qPrintable(why));
     tables_ = platform::makeRtNetlinkTables();
+    firewall_ = platform::makeNftablesFirewall();
     if (env.registry) platform::installTcpipInterfaceView(*env.registry, *resolver_);
     env.netTables = tables_.get();
     env.resolver = resolver_.get();
+    env.firewall = firewall_.get();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDBusMessage>
+#include <utility>
 
 #include "app/client_session.h"
 #include "app/helper_route_steps.h"
@@ -24,10 +25,21 @@ QString unrecordedChangeMessage(Language language) {
                        "请检查本机注册表所在文件夹是否可写、磁盘是否已满。"));
 }
 
+QString ipv6UnprotectedMessage(Language language) {
+    return localized(
+        language,
+        QStringLiteral("IPv6 is not protected: the firewall table that keeps IPv6 traffic from "
+                       "going around the VPN tunnel and the cut-off could not be made (this "
+                       "system may lack nftables). Only IPv4 goes through the tunnel."),
+        QStringLiteral("IPv6未受保护：无法建立防止IPv6流量绕过VPN隧道和断开本地网络的防火墙表"
+                       "（本系统可能不支持nftables）。只有IPv4流量经过隧道。"));
+}
+
 HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences,
                                  platform::HelperClient* helper)
     : QObject(&frm),
-      tables(frm.session().context.env.netTables, frm.session().context.env.resolver),
+      tables(frm.session().context.env.netTables, frm.session().context.env.resolver,
+             frm.session().context.env.firewall),
       journal(frm.session().context.env.registry, tables),
       dns(tables, journal, frm.session().context.env.registry),
       routes(tables, dns, journal),
@@ -54,10 +66,17 @@ HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences
             context.env.prompts->message(nullptr, platform::PromptIcon::Warning, context.ui.title,
                                          unrecordedChangeMessage(context.ui.language));
     };
+    // Once a run: the table fails the same way at every step.
+    inputs.reportIpv6Unprotected = [this, &context] {
+        if (std::exchange(ipv6UnprotectedTold_, true) || !context.env.prompts) return;
+        context.env.prompts->message(nullptr, platform::PromptIcon::Warning, context.ui.title,
+                                     ipv6UnprotectedMessage(context.ui.language));
+    };
     if (helper_) {
         helperSteps_ = std::make_unique<HelperRouteSteps>(
-            *helper_, HelperRouteSteps::Inputs{inputs.modeIndex, inputs.relayAddress,
-                                               inputs.cutOffLocalNetwork});
+            *helper_, HelperRouteSteps::Inputs{
+                          inputs.modeIndex, inputs.relayAddress, inputs.cutOffLocalNetwork,
+                          inputs.reportUnrecordedChange, inputs.reportIpv6Unprotected});
         steps_ = helperSteps_.get();
     }
     routes.setInputs(std::move(inputs));

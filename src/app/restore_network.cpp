@@ -28,7 +28,8 @@ int restoreNetwork(const QString& userHive, const QString& machineHive, QString*
         return 2;
     }
     HostJournal::UndoReport report;
-    const bool done = HostJournal(&registry, HostTables(env.netTables, env.resolver)).undo(&report);
+    const bool done =
+        HostJournal(&registry, HostTables(env.netTables, env.resolver, env.firewall)).undo(&report);
     const QString resolverLimit = env.resolver ? env.resolver->limitation() : QString();
     const int unreadable = HostJournal(&registry).unreadableEntries();
     const auto damage = registry.damage(platform::RegRoot::LocalMachine);

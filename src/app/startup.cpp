@@ -153,8 +153,9 @@ int clientMain(int argc, char** argv) {
     // only the one client of the machine may do so, and a demo run's tables are in memory, so
     // the host's journal waits for the next real run. With the helper, the journal is its own.
     if (!options.demo && !runtime.helper())
-        HostJournal(runtime.env().registry,
-                    HostTables(runtime.env().netTables, runtime.env().resolver))
+        HostJournal(
+            runtime.env().registry,
+            HostTables(runtime.env().netTables, runtime.env().resolver, runtime.env().firewall))
             .undo();
     return runMainWindow(app, runtime, options, instance);
 }

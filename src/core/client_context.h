@@ -12,6 +12,7 @@ namespace vemo {
 namespace platform {
 class Clock;
 class Desktop;
+class Firewall;
 class Prompts;
 class Registry;
 class NetTables;
@@ -35,6 +36,7 @@ struct Env {
     platform::Secrets* secrets = nullptr;  // per-user protection of the remembered password
     QString programDir;  // folder of the executable ("delroute.bat" and "route.bat" live here)
     QString webDataDir;  // the client's own web data (cookies and cache of its banner views)
+    platform::Firewall* firewall = nullptr;  // the client's own table (none: nothing blocked)
 };
 
 // env.service, or a set of empty values when none was loaded (every exchange then fails or

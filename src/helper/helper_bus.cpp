@@ -190,34 +190,26 @@ void HelperBus::ChooseDnsServers(const QString& servers) {
     service_.chooseDnsServers(servers);
 }
 
-void HelperBus::PrepareRoutes(const QString& serverAddress, const QString& relayAddress,
+uint HelperBus::PrepareRoutes(const QString& serverAddress, const QString& relayAddress,
                               int modeIndex, bool cutOffLocalNetwork) {
-    if (!admit()) return;
-    if (!isServerAddress(serverAddress)) {
-        refuse(QStringLiteral("server address refused"));
-        return;
-    }
-    if (!relayAddress.isEmpty() && !isServerAddress(relayAddress)) {
-        refuse(QStringLiteral("relay address refused"));
-        return;
-    }
-    if (modeIndex < 0) {
-        refuse(QStringLiteral("route mode refused"));
-        return;
-    }
-    service_.prepareRoutes({serverAddress, relayAddress, modeIndex, cutOffLocalNetwork});
+    if (!admit()) return 0;
+    if (!isServerAddress(serverAddress)) return refuse(QStringLiteral("server address refused"));
+    if (!relayAddress.isEmpty() && !isServerAddress(relayAddress))
+        return refuse(QStringLiteral("relay address refused"));
+    if (modeIndex < 0) return refuse(QStringLiteral("route mode refused"));
+    return service_.prepareRoutes({serverAddress, relayAddress, modeIndex, cutOffLocalNetwork});
 }
 
-void HelperBus::ConnectedRoutes() {
-    if (admit()) service_.connectedRoutes();
+uint HelperBus::ConnectedRoutes() {
+    return admit() ? service_.connectedRoutes() : 0;
 }
 
-void HelperBus::ReleaseRoutes() {
-    if (admit()) service_.releaseRoutes();
+uint HelperBus::ReleaseRoutes() {
+    return admit() ? service_.releaseRoutes() : 0;
 }
 
-void HelperBus::ExitRoutes() {
-    if (admit()) service_.exitRoutes();
+uint HelperBus::ExitRoutes() {
+    return admit() ? service_.exitRoutes() : 0;
 }
 
 void HelperBus::Release() {

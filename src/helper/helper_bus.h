@@ -49,11 +49,12 @@ class HelperBus : public QObject, protected QDBusContext {
     QString ClientAddress(uint handle);
     bool ReadLocalDns();
     void ChooseDnsServers(const QString& servers);
-    void PrepareRoutes(const QString& serverAddress, const QString& relayAddress, int modeIndex,
+    // The route steps answer what the window should tell its user (kRouteNotice* bits).
+    uint PrepareRoutes(const QString& serverAddress, const QString& relayAddress, int modeIndex,
                        bool cutOffLocalNetwork);
-    void ConnectedRoutes();
-    void ReleaseRoutes();
-    void ExitRoutes();
+    uint ConnectedRoutes();
+    uint ReleaseRoutes();
+    uint ExitRoutes();
     // The client is done: everything it changed is put back and the helper is free again.
     void Release();
 

@@ -1,5 +1,7 @@
 #include "helper/helper_service.h"
 
+#include "platform/helperbus/helper_names.h"
+
 namespace vemo::helper {
 
 namespace {
@@ -17,7 +19,7 @@ std::unique_ptr<platform::Dialer> makeOwnDialer(platform::DialerSettings setting
 
 HelperService::HelperService(const Layers& layers, QObject* parent)
     : QObject(parent),
-      tables_(layers.tables, layers.resolver),
+      tables_(layers.tables, layers.resolver, layers.firewall),
       journal_(layers.registry, tables_),
       dialer_(makeOwnDialer(layers.dialer, journal_)),
       dns_(tables_, journal_, layers.registry, [this] { return tunnelAddress(); }),
@@ -27,6 +29,8 @@ HelperService::HelperService(const Layers& layers, QObject* parent)
     inputs.relayAddress = [this] { return choice_.relayAddress; };
     inputs.cutOffLocalNetwork = [this] { return choice_.cutOffLocalNetwork; };
     inputs.tunnelAddress = [this] { return tunnelAddress(); };
+    inputs.reportUnrecordedChange = [this] { notices_ |= platform::kRouteNoticeUnrecordedChange; };
+    inputs.reportIpv6Unprotected = [this] { notices_ |= platform::kRouteNoticeIpv6Unprotected; };
     routes_.setInputs(std::move(inputs));
     connect(dialer_.get(), &platform::Dialer::statusChanged, this, &HelperService::statusChanged);
 }
@@ -116,21 +120,29 @@ void HelperService::chooseDnsServers(const QString& servers) {
     dns_.setChosenServers(servers);
 }
 
-void HelperService::prepareRoutes(const RouteChoice& choice) {
+quint32 HelperService::prepareRoutes(const RouteChoice& choice) {
     choice_ = choice;
+    notices_ = 0;
     routes_.prepareRoutes(choice.serverAddress);
+    return notices_;
 }
 
-void HelperService::connectedRoutes() {
+quint32 HelperService::connectedRoutes() {
+    notices_ = 0;
     routes_.connectedRoutes();
+    return notices_;
 }
 
-void HelperService::releaseRoutes() {
+quint32 HelperService::releaseRoutes() {
+    notices_ = 0;
     routes_.releaseRoutes();
+    return notices_;
 }
 
-void HelperService::exitRoutes() {
+quint32 HelperService::exitRoutes() {
+    notices_ = 0;
     routes_.exitRoutes();
+    return notices_;
 }
 
 void HelperService::restoreAll() {

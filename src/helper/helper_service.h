@@ -26,6 +26,7 @@ class HelperService : public QObject {
         platform::Registry* registry = nullptr;  // the machine hive: the journal and DNS keys
         platform::NetTables* tables = nullptr;
         platform::ResolverBackend* resolver = nullptr;
+        platform::Firewall* firewall = nullptr;  // the table that keeps IPv6 on the link
         // The dialer the service makes and owns; its dials are recorded in the service's
         // journal whatever settings.journal says.
         platform::DialerSettings dialer;
@@ -65,13 +66,14 @@ class HelperService : public QObject {
     std::optional<platform::ActiveConnection> firstActiveConnection();
     QString clientAddress(quint32 handle);
 
-    // The route and DNS steps.
+    // The route and DNS steps. Each route step answers what its client should tell the user
+    // (kRouteNotice* bits of platform/helperbus/helper_names.h).
     bool readLocalDns();
     void chooseDnsServers(const QString& servers);
-    void prepareRoutes(const RouteChoice& choice);
-    void connectedRoutes();
-    void releaseRoutes();
-    void exitRoutes();
+    quint32 prepareRoutes(const RouteChoice& choice);
+    quint32 connectedRoutes();
+    quint32 releaseRoutes();
+    quint32 exitRoutes();
 
     // Everything the service changed is put back: every dial hung up, routes and DNS servers
     // restored. What a client's exit path does, and what a client that vanished gets.
@@ -93,7 +95,8 @@ class HelperService : public QObject {
     RouteChoice choice_;
     RouteManager routes_;
     QString owner_;
-    quint32 handle_ = 0;  // the last dial of the owner
+    quint32 handle_ = 0;   // the last dial of the owner
+    quint32 notices_ = 0;  // of the route step under way
 };
 
 }  // namespace vemo::helper

@@ -12,6 +12,7 @@
 #include "helper/polkit_check.h"
 #include "net/host_journal.h"
 #include "net/host_tables.h"
+#include "platform/firewall/firewall.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     }
     platform::installTcpipInterfaceView(registry, *resolver);
     // Whatever an earlier run left changed, a recorded dial included, is put back first.
-    HostJournal(&registry, HostTables(tables.get(), resolver.get())).undo();
+    std::unique_ptr<platform::Firewall> firewall = platform::makeNftablesFirewall();
+    HostJournal(&registry, HostTables(tables.get(), resolver.get(), firewall.get())).undo();
     if (options.restoreNetwork) return 0;
 
     QDBusConnection bus = connectBus(options.bus);
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
         return kServiceError;
     }
     helper::HelperService service(
-        {&registry, tables.get(), resolver.get(), dialerSettings(options)});
+        {&registry, tables.get(), resolver.get(), firewall.get(), dialerSettings(options)});
     helper::PolkitCheck polkit(bus);
     helper::HelperBus helperBus(service, polkit, bus);
     if (!helperBus.publish(&error)) {

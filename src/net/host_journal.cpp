@@ -9,6 +9,7 @@
 #include "net/iphelper.h"
 #include "net/stored_names.h"
 #include "platform/dialer/dial_cleanup.h"
+#include "platform/firewall/firewall.h"
 #include "platform/registry/registry.h"
 #include "platform/resolver/ipv4_text.h"
 #include "platform/resolver/resolver.h"
@@ -27,6 +28,7 @@ const QString kAdded = QStringLiteral("route-added");
 const QString kDeleted = QStringLiteral("route-deleted");
 const QString kDns = QStringLiteral("dns");
 const QString kDial = QStringLiteral("dial");
+const QString kFirewall = QStringLiteral("firewall");
 // kind, entry name, entry file, per-dial files, replaces the default route, then pid, start
 // time and command line of the child and of xl2tpd's pppd; the default routes follow.
 constexpr int kDialFields = 11;
@@ -149,6 +151,7 @@ struct HostJournal::Entry {
             return e;
         }
         if (e.kind == kDial) return parseDial(name, f);
+        if (e.kind == kFirewall && f.size() == 1) return e;
         if (e.kind == kDns && f.size() == 4) {
             e.adapter = decodeText(f[1]);
             e.nameServer = decodeText(f[2]);
@@ -225,6 +228,16 @@ bool HostJournal::hasAddedRoute(const ForwardRow& row) {
     const auto entries = readEntries<Entry>(registry_);
     return std::any_of(entries.begin(), entries.end(),
                        [&](const Entry& e) { return e.kind == kAdded && sameRoute(e.row, row); });
+}
+
+QString HostJournal::recordFirewallTable() {
+    return append(kFirewall);
+}
+
+void HostJournal::forgetFirewallTable() {
+    Entry probe;
+    probe.kind = kFirewall;
+    forgetWhere([](const Entry& e, const Entry& p) { return e.kind == p.kind; }, probe);
 }
 
 bool HostJournal::recordDns(const QString& adapter, const QString& nameServer,
@@ -348,6 +361,11 @@ bool HostJournal::undoEntry(const Entry& e, QStringList* remarks) {
         if (platform::endRecordedDial(e.dial)) putBackDefaultRoutes(e);
         return true;
     }
+    if (e.kind == kFirewall) {
+        // Without the firewall layer the table cannot be removed yet; it stays recorded.
+        platform::Firewall* firewall = tables_.firewall();
+        return firewall && firewall->removeTable();
+    }
     return undoDns(e, remarks);
 }
 
@@ -401,6 +419,7 @@ bool HostJournal::undo(UndoReport* report) {
 
 QString HostJournal::describe(const Entry& e) {
     if (e.kind == kDns) return QStringLiteral("DNS servers of %1").arg(e.adapter);
+    if (e.kind == kFirewall) return QStringLiteral("firewall table inet vemoipclient");
     if (e.kind == kDial) return QStringLiteral("dial %1").arg(e.dial.entryName);
     const auto dotted = [](quint32 address) { return deleteSpaces(ipv4Text(address)); };
     const QString route = QStringLiteral("route %1/%2 via %3 (interface %4)")

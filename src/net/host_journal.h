@@ -51,6 +51,11 @@ class HostJournal : public platform::DialJournal {
     std::optional<QString> recordedNameServer(const QString& adapter);
     void forgetDns(const QString& adapter);
 
+    // The client's firewall table, recorded before it is made; undone by removing it. Empty
+    // when the entry could not be written (then the table must not be made).
+    QString recordFirewallTable();
+    void forgetFirewallTable();
+
     // What a dial has on the host (see platform/dialer/dial_record.h). A dial that replaces
     // the default route keeps the default routes of its first record, taken then.
     QString recordDial(const QString& id, const platform::DialRecord& record) override;

@@ -13,19 +13,23 @@
 namespace vemo {
 
 namespace platform {
+class Firewall;
 class ResolverBackend;
-}
+}  // namespace platform
 
 class HostTables {
   public:
     HostTables() = default;
-    HostTables(platform::NetTables* tables, platform::ResolverBackend* resolver)
-        : tables_(tables), resolver_(resolver) {}
+    HostTables(platform::NetTables* tables, platform::ResolverBackend* resolver,
+               platform::Firewall* firewall = nullptr)
+        : tables_(tables), resolver_(resolver), firewall_(firewall) {}
 
     // Whether the tables are reachable (a table layer is there).
     bool available() const { return tables_ != nullptr; }
     // The resolver the DNS servers are set through; nullptr when none was handed in.
     platform::ResolverBackend* resolver() const { return resolver_; }
+    // The client's firewall table; nullptr when none was handed in (nothing is blocked then).
+    platform::Firewall* firewall() const { return firewall_; }
 
     // The IPv4 forwarding table sorted by destination (then mask, metric, interface, next hop),
     // so a default route comes first; nullopt when it cannot be read.
@@ -49,6 +53,7 @@ class HostTables {
   private:
     platform::NetTables* tables_ = nullptr;
     platform::ResolverBackend* resolver_ = nullptr;
+    platform::Firewall* firewall_ = nullptr;
 };
 
 }  // namespace vemo

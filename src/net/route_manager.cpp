@@ -10,6 +10,7 @@
 #include "net/host_journal.h"
 #include "net/host_tables.h"
 #include "platform/chinese/chinese.h"
+#include "platform/firewall/firewall.h"
 #include "platform/resolver/ipv4_text.h"
 
 namespace vemo {
@@ -319,6 +320,36 @@ void RouteManager::tellUnrecordedChanges() {
     if (inputs_.reportUnrecordedChange) inputs_.reportUnrecordedChange();
 }
 
+void RouteManager::blockIpv6() {
+    platform::Firewall* firewall = tables_.firewall();
+    if (flags_.ipv6Blocked || !firewall) return;
+    const QString recorded = journal_.recordFirewallTable();
+    if (recorded.isEmpty()) {
+        unrecordedChange_ = true;
+        return;
+    }
+    if (firewall->blockIpv6()) {
+        flags_.ipv6Blocked = true;
+        return;
+    }
+    journal_.forget(recorded);
+    if (inputs_.reportIpv6Unprotected) inputs_.reportIpv6Unprotected();
+}
+
+void RouteManager::unblockIpv6() {
+    platform::Firewall* firewall = tables_.firewall();
+    if (!flags_.ipv6Blocked || !firewall || !firewall->removeTable()) return;
+    journal_.forgetFirewallTable();
+    flags_.ipv6Blocked = false;
+}
+
+void RouteManager::settleIpv6Block() {
+    if (tunnelUp_ || flags_.defaultRoutesDeleted)
+        blockIpv6();
+    else
+        unblockIpv6();
+}
+
 void RouteManager::prepareRoutes(const QString& lineAddress) {
     RouteFlags& f = flags_;
     if (!f.relayRouteAdded && modeIndex() == 0 && buildRelayRoutes())
@@ -343,10 +374,13 @@ void RouteManager::prepareRoutes(const QString& lineAddress) {
         if (f.dnsRoutesAdded) f.dnsRoutesAdded = !deleteDnsServerRoutes();
         if (f.serverRouteAdded) f.serverRouteAdded = !deleteServerRoutes();
     }
+    settleIpv6Block();
     tellUnrecordedChanges();
 }
 
 void RouteManager::connectedRoutes() {
+    tunnelUp_ = true;
+    settleIpv6Block();
     if (!flags_.modeRoutesAdded && modeIndex() != 0 && !modeText().isEmpty()) {
         loadModeRoutes(modeText());
         flags_.modeRoutesAdded = addModeRoutes();
@@ -359,6 +393,7 @@ void RouteManager::connectedRoutes() {
 }
 
 void RouteManager::releaseRoutes() {
+    tunnelUp_ = false;
     RouteFlags& f = flags_;
     if (f.modeRoutesAdded) f.modeRoutesAdded = !deleteModeRoutes();
     if (f.serverRouteAdded) f.serverRouteAdded = !deleteServerRoutes();
@@ -367,6 +402,7 @@ void RouteManager::releaseRoutes() {
         dns_.restoreLocalDns();
         dns_.setState(DnsServersState::Local);
     }
+    settleIpv6Block();
     tellUnrecordedChanges();
 }
 
@@ -384,6 +420,8 @@ void RouteManager::exitRoutes() {
         dns_.restoreLocalDns();
         dns_.setState(DnsServersState::Local);
     }
+    tunnelUp_ = false;
+    unblockIpv6();
     tellUnrecordedChanges();
 }
 

@@ -41,6 +41,7 @@ struct RouteFlags {
     bool defaultRoutesDeleted = false;  // the local network is cut off
     bool serverRouteAdded = false;      // the host route to the line's server is added
     bool dnsRoutesAdded = false;        // the host routes to the local DNS servers are added
+    bool ipv6Blocked = false;           // the firewall table keeps IPv6 on the link
 };
 
 class RouteManager : public RouteSteps {
@@ -56,6 +57,9 @@ class RouteManager : public RouteSteps {
         std::function<Language()> language;  // the interface language (mode names depend on it)
         // A change of the last step was left out for want of its record: tell the user once.
         std::function<void()> reportUnrecordedChange;
+        // IPv6 should be kept on the link (a tunnel is up, or the cut-off is on) and the
+        // firewall table could not be made; said at each step where it failed.
+        std::function<void()> reportIpv6Unprotected;
     };
 
     RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
@@ -115,6 +119,11 @@ class RouteManager : public RouteSteps {
     bool restoreRow(const platform::ForwardRow& row);
     // Tells the user once when a change of the last step was left out for want of its record.
     void tellUnrecordedChanges();
+    // IPv6 is kept on the link while a tunnel is up or the local network is cut off: no IPv6
+    // packet may go around the IPv4 tunnel or the cut-off.
+    void settleIpv6Block();
+    void blockIpv6();
+    void unblockIpv6();
     int modeIndex() const { return inputs_.modeIndex ? inputs_.modeIndex() : 0; }
     QString modeText() const { return inputs_.modeText ? inputs_.modeText() : QString(); }
     QString tunnelAddress() const {
@@ -139,6 +148,7 @@ class RouteManager : public RouteSteps {
     // The default routes the cut-off deleted, whole, for their restore.
     std::vector<platform::ForwardRow> deletedDefaultRoutes_;
     bool unrecordedChange_ = false;
+    bool tunnelUp_ = false;  // between the connected step and the release
 };
 
 }  // namespace vemo

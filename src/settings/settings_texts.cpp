@@ -66,7 +66,10 @@ QString cutOffLocalNetworkHint() {
         QStringLiteral("2、注意：当你在远程电脑或VPS上使用时，启用此功能可能会导致你无法远程连接"
                        "你的电脑或VPS。"),
         QString(),
-        QStringLiteral("3、软件关闭后会自动恢复本地IP网络")}
+        QStringLiteral("3、软件关闭后会自动恢复本地IP网络"),
+        QString(),
+        QStringLiteral("4、IPv6：启用此功能时以及连接线路期间，IPv6流量只能在本地链路内通行"
+                       "（防火墙表 inet vemoipclient），不会绕过线路泄露本机地址。")}
         .join(QLatin1Char('\n'));
 }
 

@@ -28,32 +28,47 @@ class HelperRouteStepsTest : public HelperNamespaceTest {
         HelperNamespaceTest::TearDown();
     }
 
+    bool firewallTableInPlace() const {
+        return net->client.exec({"nft", "list", "ruleset"}).contains("table inet vemoipclient");
+    }
+
     std::unique_ptr<platform::HelperClient> client;
 };
 
 TEST_F(HelperRouteStepsTest, TheCutOffTravelsAsAValueAndTheExitPutsTheRoutesBackAndFreesTheHelper) {
     bool cutOff = true;
-    HelperRouteSteps steps(
-        *client, {[] { return 0; }, [] { return QString(); }, [&cutOff] { return cutOff; }});
+    int ipv6Notices = 0;
+    HelperRouteSteps steps(*client, {[] { return 0; },
+                                     [] { return QString(); },
+                                     [&cutOff] { return cutOff; },
+                                     {},
+                                     [&ipv6Notices] { ++ipv6Notices; }});
     ASSERT_EQ(client->call("ReadLocalDns").arguments().value(0).toBool(), true);
     steps.prepareRoutes(net->gatewayAddress);
     EXPECT_TRUE(client->lastError().isEmpty()) << client->lastError().toStdString();
     EXPECT_FALSE(hasDefaultRoute()) << net->routes().join('\n').toStdString();
+    EXPECT_TRUE(firewallTableInPlace()) << "the cut-off keeps IPv6 on the link too";
+    EXPECT_EQ(ipv6Notices, 0);
 
     steps.exitRoutes();
     EXPECT_TRUE(hasDefaultRoute()) << net->routes().join('\n').toStdString();
+    EXPECT_FALSE(firewallTableInPlace());
     EXPECT_EQ(callHelper(witness, "ReleaseRoutes").type(), QDBusMessage::ReplyMessage)
         << "after the exit the helper serves the next client";
 }
 
 TEST_F(HelperRouteStepsTest, WithoutTheCutOffTheLocalNetworkStays) {
-    HelperRouteSteps steps(*client,
-                           {[] { return 0; }, [] { return QString(); }, [] { return false; }});
+    HelperRouteSteps steps(
+        *client, {[] { return 0; }, [] { return QString(); }, [] { return false; }, {}, {}});
     ASSERT_EQ(client->call("ReadLocalDns").arguments().value(0).toBool(), true);
     steps.prepareRoutes(net->gatewayAddress);
     EXPECT_TRUE(hasDefaultRoute());
+    EXPECT_FALSE(firewallTableInPlace());
+    steps.connectedRoutes();
+    EXPECT_TRUE(firewallTableInPlace()) << "a tunnel up keeps IPv6 on the link";
     steps.releaseRoutes();
     EXPECT_TRUE(hasDefaultRoute());
+    EXPECT_FALSE(firewallTableInPlace()) << "the disconnect lets IPv6 out again";
 }
 
 }  // namespace

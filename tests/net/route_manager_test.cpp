@@ -47,10 +47,15 @@ class RouteManagerNetns : public HostNetTest {
         inputs.relayAddress = [this] { return relayAddress; };
         inputs.cutOffLocalNetwork = [this] { return cutOff; };
         inputs.reportUnrecordedChange = [this] { ++unrecordedReports; };
+        inputs.reportIpv6Unprotected = [this] { ++ipv6Reports; };
         routes_ = std::make_unique<RouteManager>(hostTablesNow, *dns, *journal, inputs);
     }
 
     QString via(const QString& dest) const { return dest + " via " + gw + " dev lan0"; }
+    bool ipv6Leaves() const { return net->ping(net->ipv6Beyond()); }
+    bool tableOfOurs() const {
+        return net->client.exec({"nft", "list", "ruleset"}).contains("vemoipclient");
+    }
 
     // A second link "x21" (172.16.210.1/24, up) for a default route without a gateway.
     void addGatewaylessLink() {
@@ -80,6 +85,7 @@ class RouteManagerNetns : public HostNetTest {
     QString relayAddress = QStringLiteral("10.50.0.9");
     bool cutOff = false;
     int unrecordedReports = 0;
+    int ipv6Reports = 0;
     HostTables hostTablesNow;
     std::unique_ptr<HostJournal> journal;
     std::unique_ptr<DnsManager> dns;
@@ -381,6 +387,74 @@ TEST_F(RouteManagerNetns, ARefusedChangeSetsNoFlag) {
     routes_->exitRoutes();
     EXPECT_EQ(routes(), before);
     EXPECT_TRUE(journalEmpty());
+}
+
+// IPv6 goes around an IPv4 tunnel and the cut-off unless it is stopped: while a tunnel is up, and
+// while the cut-off is in force (connected or not), no IPv6 packet leaves beyond the link; a
+// disconnect without the cut-off, the exit and the journal of a killed client let it out again,
+// and no table of ours is left.
+TEST_F(RouteManagerNetns, IPv6StaysOnTheLinkWhileATunnelIsUpOrTheCutOffIsOn) {
+    ASSERT_TRUE(net->addIpv6()) << net->error().toStdString();
+    ASSERT_TRUE(net->pingGateway());
+    ASSERT_TRUE(ipv6Leaves());
+    const QSet<QString> before = routes();
+
+    cutOff = false;
+    routes_->prepareRoutes("10.60.0.1");
+    EXPECT_TRUE(ipv6Leaves()) << "dialing, no cut-off";
+    routes_->connectedRoutes();
+    EXPECT_TRUE(flags().ipv6Blocked);
+    EXPECT_FALSE(ipv6Leaves()) << "connected";
+    EXPECT_TRUE(net->pingGateway()) << "IPv4 is the routes' business";
+    routes_->releaseRoutes();
+    EXPECT_TRUE(ipv6Leaves()) << "disconnected";
+    EXPECT_FALSE(tableOfOurs());
+    routes_->exitRoutes();
+
+    for (bool cleanExit : {true, false}) {
+        SCOPED_TRACE(cleanExit ? "exit" : "kill -9 and undo");
+        cutOff = true;
+        build();
+        routes_->prepareRoutes("10.60.0.1");
+        EXPECT_FALSE(ipv6Leaves()) << "cut off, dialing";
+        routes_->connectedRoutes();
+        routes_->releaseRoutes();
+        EXPECT_FALSE(ipv6Leaves()) << "cut off, disconnected";
+        if (cleanExit) {
+            routes_->exitRoutes();
+        } else {
+            build();
+            EXPECT_TRUE(undoJournal());
+        }
+        EXPECT_TRUE(ipv6Leaves());
+        EXPECT_FALSE(tableOfOurs());
+        EXPECT_EQ(routes(), before);
+        EXPECT_TRUE(journalEmpty());
+    }
+    EXPECT_EQ(ipv6Reports, 0);
+}
+
+// A system where the table cannot be made (no nftables): the user is told, and nothing of it
+// stays recorded.
+TEST_F(RouteManagerNetns, AFirewallThatCannotBeMadeIsReportedAndNotRecorded) {
+    struct Refusing : platform::Firewall {
+        bool blockIpv6() override { return false; }
+        bool removeTable() override { return true; }
+        bool tablePresent() override { return false; }
+        QString error() const override { return QStringLiteral("no nftables"); }
+    } refusing;
+    env.firewall = &refusing;
+    build();
+    ASSERT_TRUE(net->pingGateway());
+    cutOff = false;
+    routes_->prepareRoutes("10.60.0.1");
+    routes_->connectedRoutes();
+    EXPECT_EQ(ipv6Reports, 1);
+    EXPECT_FALSE(flags().ipv6Blocked);
+    routes_->releaseRoutes();
+    routes_->exitRoutes();
+    EXPECT_TRUE(journalEmpty());
+    env.firewall = firewall.get();
 }
 
 }  // namespace

@@ -368,7 +368,11 @@ TEST(SettingsDialogShow, CaptionsFollowTheLanguageAndHintsStayChinese) {
     EXPECT_EQ(dialog.okButton->text(), "OK");
     EXPECT_EQ(dialog.customDnsEdit->toolTip(), hint);
     EXPECT_TRUE(dialog.cutOffCheck->toolTip().startsWith("说明：\n1、当断开或无连接状态时"));
-    EXPECT_TRUE(dialog.cutOffCheck->toolTip().endsWith("\n\n3、软件关闭后会自动恢复本地IP网络"));
+    EXPECT_TRUE(
+        dialog.cutOffCheck->toolTip().contains("\n\n3、软件关闭后会自动恢复本地IP网络\n\n"));
+    EXPECT_TRUE(dialog.cutOffCheck->toolTip().endsWith(
+        "（防火墙表 inet vemoipclient），不会绕过线路泄露本机地址。"))
+        << "the hint says what is protected";
 
     box.context.ui.language = Language::Traditional;
     dialog.prepareForShow();

@@ -13,6 +13,7 @@
 #include "core/client_context.h"
 #include "net/host_journal.h"
 #include "net/host_tables.h"
+#include "platform/firewall/firewall.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"
@@ -32,6 +33,8 @@ class NetnsTest : public ::testing::Test {
         ASSERT_TRUE(inside->ok());
         tables = platform::makeRtNetlinkTables();
         env.netTables = tables.get();
+        firewall = platform::makeNftablesFirewall();
+        env.firewall = firewall.get();
     }
 
     void TearDown() override {
@@ -56,12 +59,13 @@ class NetnsTest : public ::testing::Test {
     // An octet right-aligned in 3, as in the address fields of the text tables.
     static QString o3(int octet) { return QStringLiteral("%1").arg(octet, 3); }
 
-    // The namespace's tables with the resolver installed now.
-    HostTables hostTables() const { return HostTables(tables.get(), env.resolver); }
+    // The namespace's tables with the resolver and firewall installed now.
+    HostTables hostTables() const { return HostTables(tables.get(), env.resolver, env.firewall); }
 
     std::unique_ptr<GatewayNet> net;
     std::optional<NetnsEntered> inside;
     std::unique_ptr<platform::NetTables> tables;
+    std::unique_ptr<platform::Firewall> firewall;
     Env env;  // the host facilities of the test: the namespace's tables, and what a test adds
 };
 

@@ -127,6 +127,21 @@ bool GatewayNet::pingGateway() {
     return ok;
 }
 
+bool GatewayNet::addIpv6() {
+    const QString prefix = QStringLiteral("fd00:%1::").arg(subnet);
+    // nodad: the addresses work at once instead of after duplicate address detection.
+    return step(client, {"-6", "addr", "add", prefix + "2/64", "dev", lan, "nodad"}) &&
+           step(gateway, {"-6", "addr", "add", prefix + "1/64", "dev", "wan0", "nodad"}) &&
+           step(gateway, {"-6", "addr", "add", ipv6Beyond() + "/128", "dev", "lo"}) &&
+           step(client, {"-6", "route", "add", "default", "via", prefix + "1"});
+}
+
+bool GatewayNet::ping(const QString& address) {
+    bool ok = false;
+    client.exec({"ping", "-c", "1", "-W", "1", address}, &ok);
+    return ok;
+}
+
 bool GatewayNet::flushNeighbours() {
     return step(client, {"neigh", "flush", "all"});
 }

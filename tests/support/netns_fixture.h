@@ -73,6 +73,12 @@ class GatewayNet {
     QStringList routes() const;
     // A second interface "tun7" in the client playing the tunnel, with address/32 and up.
     bool addTunnel(const QString& address);
+    // IPv6 beside IPv4: fd00:N::2/64 on lan0, fd00:N::1/64 at the gateway, a v6 default route
+    // via the gateway, and beyond it the gateway's own fd01:N::1 (on its loopback).
+    bool addIpv6();
+    QString ipv6Beyond() const { return QStringLiteral("fd01:%1::1").arg(subnet); }
+    // One ping from the client to the address, waiting at most a second.
+    bool ping(const QString& address);
 
   private:
     bool step(const Netns& ns, const QStringList& args);

@@ -14,5 +14,8 @@ inline const QString kHelperErrorNotAuthorized =
 inline const QString kHelperErrorBusy = QStringLiteral("org.vemoipclient.Helper1.Error.Busy");
 inline const QString kHelperErrorInvalidArgument =
     QStringLiteral("org.vemoipclient.Helper1.Error.InvalidArgument");
+// What a route step answers the window should tell its user (bits of the step's reply).
+inline constexpr quint32 kRouteNoticeUnrecordedChange = 1u;  // a change left out, unrecorded
+inline constexpr quint32 kRouteNoticeIpv6Unprotected = 2u;   // the firewall table was not made
 
 }  // namespace vemo::platform
