@@ -19,6 +19,7 @@
 #include "net/route_manager.h"
 #include "platform/dialer/dialer.h"
 #include "platform/dialer/process_identity.h"
+#include "platform/firewall/firewall.h"
 #include "support/hostnet_netns.h"
 #include "support/stand_in_pppd.h"
 
@@ -68,7 +69,8 @@ TEST(HostnetChild, DISABLED_ApplyCutOffAndWait) {
     auto tables = platform::makeRtNetlinkTables();
     auto resolver = platform::makeResolvConfBackend(resolvPath);
     platform::installTcpipInterfaceView(registry, *resolver);
-    const HostTables hostTables(tables.get(), resolver.get());
+    auto firewall = platform::makeNftablesFirewall();
+    const HostTables hostTables(tables.get(), resolver.get(), firewall.get());
     HostJournal journal(&registry, hostTables);
     DnsManager dns(hostTables, journal, &registry);
     RouteManager::Inputs inputs;
@@ -81,6 +83,7 @@ TEST(HostnetChild, DISABLED_ApplyCutOffAndWait) {
     routes.prepareRoutes("10.60.0.1");
     routes.connectedRoutes();
     ASSERT_TRUE(routes.flags().defaultRoutesDeleted);
+    ASSERT_TRUE(routes.flags().ipv6Blocked) << firewall->error().toStdString();
     ASSERT_EQ(dns.state(), DnsServersState::ClientSet);
     std::fputs(kAppliedToken.constData(), stdout);
     std::fputs("\n", stdout);
@@ -140,6 +143,8 @@ class JournalKill : public HostNetTest {
     // Starts the client side in the namespace, checks that the cut-off is in force and kills
     // it with SIGKILL. `before` gets the routes as they were.
     void applyCutOffAndKill(QStringList* before) {
+        ASSERT_TRUE(net->addIpv6()) << net->error().toStdString();
+        ASSERT_TRUE(net->ping(net->ipv6Beyond()));
         ASSERT_TRUE(net->pingGateway());
         writeResolvConf(kResolvConf);
         *before = net->routes();
@@ -151,8 +156,9 @@ class JournalKill : public HostNetTest {
             {{kChildResolv, resolvPath}, {"QT_QPA_PLATFORM", "offscreen"}}, kAppliedToken);
         ASSERT_TRUE(output.contains(kAppliedToken)) << output.toStdString();
 
-        // The cut-off is in force when the client dies.
+        // The cut-off is in force when the client dies, IPv6 kept on the link.
         EXPECT_FALSE(net->routes().contains(defaultRoute()));
+        EXPECT_FALSE(net->ping(net->ipv6Beyond()));
         EXPECT_TRUE(resolvConf().contains("nameserver 8.8.8.8 # vemoipclient"));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(60000));
@@ -166,6 +172,8 @@ class JournalKill : public HostNetTest {
                   QSet<QString>(before.begin(), before.end()));
         EXPECT_EQ(resolvConf(), kResolvConf);
         EXPECT_TRUE(HostJournal(registry.get()).isEmpty());
+        EXPECT_TRUE(net->ping(net->ipv6Beyond()));
+        EXPECT_FALSE(net->client.exec({"nft", "list", "ruleset"}).contains("vemoipclient"));
     }
 
     QString defaultRoute() const { return "default via " + net->gatewayAddress + " dev lan0"; }
@@ -373,6 +381,31 @@ TEST_F(JournalKill, RestoreNetworkNamesWhatItCouldNotUndo) {
     EXPECT_FALSE((run.out + run.err).contains("restored"));
     registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
     EXPECT_FALSE(HostJournal(registry.get()).isEmpty()) << "kept for the next try";
+}
+
+// A second default route through a device without a gateway (PPPoE's "default dev ppp0"),
+// metric 600 beside the LAN's: the killed client's cut-off took both, the restore puts both back.
+TEST_F(JournalKill, RestoreNetworkPutsBackAGatewaylessDefaultRouteBesideTheLansToo) {
+    const QString client = clientBinary();
+    ASSERT_TRUE(QFileInfo(client).isExecutable()) << "the test command builds the client";
+    for (const QStringList& args :
+         {QStringList{"link", "add", "x21", "type", "veth", "peer", "name", "x22"},
+          QStringList{"link", "set", "x22", "up"}, QStringList{"link", "set", "x21", "up"},
+          QStringList{"route", "add", "default", "dev", "x21", "metric", "600"}}) {
+        bool ok = false;
+        net->client.ip(args, &ok);
+        ASSERT_TRUE(ok) << args.join(' ').toStdString();
+    }
+    QStringList before;
+    applyCutOffAndKill(&before);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(before.contains("default dev x21 scope link metric 600"))
+        << before.join('\n').toStdString();
+    EXPECT_FALSE(net->routes().join('\n').contains("default")) << "every default route was cut off";
+    const RestoreRun run = restoreNetwork(client);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+    expectAsBefore(before);
 }
 
 // The adapter whose DNS servers the client changed is gone or renamed when the client's killed
