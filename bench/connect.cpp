@@ -1,7 +1,7 @@
 // How long the connection engine takes on top of pppd: the time from the connect click to
-// "Connected" and from a drop to the redial's "Connected", each printed as a ratio to the
-// stand-in pppd's own time to READY=1 measured in the same run (a dial through the dialer layer
-// alone). The stand-in brings up a real TUN link in a network namespace of this program's own.
+// "Connected" and from a drop to the redial's "Connected", each printed as the stand-in pppd's
+// own time to READY=1 measured in the same run (a dial through the dialer layer alone) plus the
+// excess. The stand-in brings up a real TUN link in a network namespace of this program's own.
 // The window's timers run on the real clock; the drop detection's 20 s period is shortened (see
 // the output), the 1 s status poll is kept. Needs root; says so and exits 0 otherwise.
 
@@ -192,13 +192,13 @@ int main(int argc, char** argv) {
         }
         ++index;
     }
-    const double base = std::max(median(ready), 1.0);
     std::printf("stand-in pppd, dial to READY=1 (through the dialer layer): median %.0f ms\n",
                 median(ready));
-    std::printf("connect click to \"Connected\": median %.0f ms = %.1f x the stand-in's time\n",
-                median(click), median(click) / base);
-    std::printf("drop to the redial's \"Connected\": median %.0f ms = %.1f x the stand-in's time\n",
-                median(redial), median(redial) / base);
+    std::printf("connect click to \"Connected\": median %.0f ms = the stand-in's time + %.0f ms\n",
+                median(click), median(click) - median(ready));
+    std::printf(
+        "drop to the redial's \"Connected\": median %.0f ms = the stand-in's time + %.0f ms\n",
+        median(redial), median(redial) - median(ready));
     std::printf(
         "(medians of %d runs; status poll dialupstatus at its 1000 ms; drop detection "
         "autodialstatus shortened from 20000 to %d ms by setting its interval)\n",

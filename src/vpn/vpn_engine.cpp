@@ -1,6 +1,8 @@
 #include "vpn/vpn_engine.h"
 
+#include "core/connection_state.h"
 #include "platform/clock/clock.h"
+#include "platform/dialer/dialer.h"
 
 namespace vemo {
 
@@ -31,7 +33,27 @@ void VpnEngine::start() {
     attach(c.dropCheckTimer, [this] { dropDetection_.autoDialStatus(); });
     attach(c.lineChangeTimer, [this] { lineChange_.autoChangeLine(); });
     attach(c.lineChangeThrottleTimer, [this] { lineChange_.throttleElapsed(); });
+    // Queued: the dialer reports from inside its own calls.
+    if (context_.dialer)
+        timerHandlers_.push_back(QObject::connect(
+            context_.dialer, &platform::Dialer::statusChanged, this,
+            [this](const platform::ConnectionStatus& status) { dialStatusChanged(status); },
+            Qt::QueuedConnection));
     hotkey_.registerFromPreferences(context_.preferencesOrDefaults());
+}
+
+// The dialer's event decides at once what the status poll (while dialing) or the drop check
+// (while connected) would decide at its next tick; both keep running as the fallback.
+void VpnEngine::dialStatusChanged(const platform::ConnectionStatus& status) {
+    const ConnectionControls& c = context_.controls;
+    if (status.handle == 0 || status.handle != static_cast<quint32>(context_.connection->handle))
+        return;
+    if (c.dialStatusTimer && c.dialStatusTimer->enabled()) {
+        monitor_.pollDialStatus();
+        return;
+    }
+    if (c.dropCheckTimer && c.dropCheckTimer->enabled() && context_.connection->connected)
+        dropDetection_.autoDialStatus();
 }
 
 void VpnEngine::stop() {

@@ -18,7 +18,8 @@ namespace vemo {
 
 namespace platform {
 class GlobalHotkey;
-}
+struct ConnectionStatus;
+}  // namespace platform
 
 class VpnEngine : public QObject {
     Q_OBJECT
@@ -41,6 +42,8 @@ class VpnEngine : public QObject {
     void stop();
 
   private:
+    void dialStatusChanged(const platform::ConnectionStatus& status);
+
     ConnectionContext context_;
     DisconnectProcedure disconnect_;
     ConnectProcedure connect_;

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -140,14 +141,25 @@ class EngineTest : public HostNetTest {
     static bool isSettled(quint32 s) { return s >= platform::RasCode::kFirstError; }
     static bool isDialing(quint32 s) { return s < platform::RasCode::kFirstError; }
 
-    // Connects the line and lets the status poll see the link up.
+    // Serves events (the test clock stands still) until done, for at most timeoutMs.
+    static bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // Connects the line; the dialer's report of the link up brings the connected step.
     void connectUp(const QString& lineName) {
         chooseLine(lineName);
         frm->connectButton->click();
         ASSERT_NE(handle(), 0u) << frm->statusLabel->text().toStdString();
-        ASSERT_EQ(waitForDial(isSettled), platform::RasCode::kConnected);
-        clock.advance(1000);
-        ASSERT_TRUE(connection.connected) << frm->statusLabel->text().toStdString();
+        ASSERT_TRUE(serveUntil([this] { return connection.connected; }))
+            << frm->statusLabel->text().toStdString();
     }
 
     QString entryPath() const {

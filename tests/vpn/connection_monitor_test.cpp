@@ -23,13 +23,12 @@ TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryA
     built.preferences->cutOffLocalNetwork = true;
     built.hostNetwork->dns.setChosenServers(QStringLiteral("10.64.0.53"));
     chooseLine(QStringLiteral("192.0.2.10"));
+    const QDateTime clicked = clock.now();
     frm->connectButton->click();
-    ASSERT_EQ(waitForDial(isSettled), RasCode::kConnected);
     EXPECT_TRUE(QFile::exists(entryPath()));
-    EXPECT_FALSE(connection.connected) << "nothing is decided before the poll";
-    clock.advance(1000);
-
-    EXPECT_TRUE(connection.connected);
+    // The test clock stands still: no status poll runs, the dialer's report decides at once.
+    ASSERT_TRUE(serveUntil([this] { return connection.connected; }));
+    EXPECT_EQ(clock.now(), clicked);
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接成功"));
     EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("服务器连接成功"));
     EXPECT_TRUE(isRed(frm->statusLabel));
@@ -61,10 +60,11 @@ TEST_F(ConnectionMonitorTest, TrafficAndTheBalloonFollowTheUpLink) {
     useScenario({"outcome=up", "interface=tunm1"});
     signIn();
     connectUp(QStringLiteral("上海电信1"));
-    // The connected step enabled rast12 again at 1 s, which starts its 4 s period anew.
+    // The link came up at the click's instant (the test clock stood still); the connected step
+    // enabled rast12 again, which starts its 4 s period anew.
     clock.advance(4000);
     EXPECT_TRUE(frm->trafficLabel->text().startsWith(QStringLiteral("已加速:")));
-    EXPECT_TRUE(frm->trafficLabel->text().endsWith(QStringLiteral("在线时间:00:00:05")))
+    EXPECT_TRUE(frm->trafficLabel->text().endsWith(QStringLiteral("在线时间:00:00:04")))
         << frm->trafficLabel->text().toStdString();
     EXPECT_EQ(frm->hiddenStatusPanels[1]->text(), frm->trafficLabel->text());
     EXPECT_TRUE(isRed(frm->trafficLabel));
