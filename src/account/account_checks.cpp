@@ -100,7 +100,6 @@ void AccountChecks::reportStatus() {
 
 void AccountChecks::checkValidity() {
     if (checking_) return;
-    const ConnectionMark mark = currentConnection();
     const AccountHosts hosts = session_.hosts;
     const QString user = session_.userName;
     const QString pass = session_.password;
@@ -112,7 +111,9 @@ void AccountChecks::checkValidity() {
             [hosts, user, pass, language] { return dateCheck(hosts, user, pass, language); });
     }
     keepAnsweringHost(session_.hosts, result.switchedHost);
-    if (result.reply == DatecheckReply::NoAnswer || !stillCurrent(mark)) return;
+    // The answer is about the account: it holds for whichever connection is up now (the
+    // automatic line change or the hotkey may have changed the line meanwhile).
+    if (result.reply == DatecheckReply::NoAnswer || !connection_.connected) return;
     switch (result.reply) {
         case DatecheckReply::Expired:
             endConnection(accountExpiredMessage(context_.ui.language));

@@ -36,6 +36,11 @@ AccountFormDialog::AccountFormDialog(const ClientContext& context, const Design&
 
 AccountFormDialog::~AccountFormDialog() = default;
 
+void AccountFormDialog::maskAsPassword(QLineEdit* edit) {
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+}
+
 QLineEdit* AccountFormDialog::addField(const char* captionName, const char* editName) {
     const int y = kMargin + kRowHeight * rows_++;
     place(new QLabel(this), captionName, kMargin, y + 3, kCaptionWidth, 18);

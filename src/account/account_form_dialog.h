@@ -41,6 +41,8 @@ class AccountFormDialog : public QDialog {
 
     // The next row: a caption label and its edit, with their control names.
     QLineEdit* addField(const char* captionName, const char* editName);
+    // A password edit: its text shows as "*", one per character (Qt's own mask is a dot).
+    static void maskAsPassword(QLineEdit* edit);
     // The two buttons at height y; the last controls, so the designed captions are set here.
     void addButtons(int y);
 

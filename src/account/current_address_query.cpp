@@ -50,10 +50,17 @@ bool CurrentAddressQuery::running() const {
 }
 
 void CurrentAddressQuery::start() {
+    const Mark mark{connection_.handle, connection_.id};
     if (worker_) {
         startAgain_ = true;
+        pendingMark_ = mark;
         return;
     }
+    begin(mark);
+}
+
+void CurrentAddressQuery::begin(const Mark& mark) {
+    mark_ = mark;
     delay_->setEnabled(false);
     delay_->setInterval(connection_.ownCredentials ? kOwnCredentialsDelayMs
                                                    : kIssuedCredentialsDelayMs);
@@ -63,7 +70,7 @@ void CurrentAddressQuery::start() {
 void CurrentAddressQuery::query() {
     const QString host = session_.addressQueryHost;
     const QString user = session_.userName;
-    const Mark mark{connection_.handle, connection_.id};
+    const Mark mark = mark_;
     auto result = std::make_shared<IpshowResult>();
     worker_ = QThread::create([host, user, result] { *result = ipShow(host, user); });
     connect(worker_, &QThread::finished, this, [this, result, mark] {
@@ -72,7 +79,7 @@ void CurrentAddressQuery::query() {
         show(*result, mark);
         if (startAgain_) {
             startAgain_ = false;
-            start();
+            begin(pendingMark_);
         }
     });
     worker_->start();

@@ -47,6 +47,8 @@ class CurrentAddressQuery : public QObject {
         quint64 handle = 0;
         QString connectionId;
     };
+    // Starts the delay for the connection of mark.
+    void begin(const Mark& mark);
     void query();
     void show(const IpshowResult& result, const Mark& mark);
 
@@ -57,6 +59,10 @@ class CurrentAddressQuery : public QObject {
     platform::Timer* delay_;
     QThread* worker_ = nullptr;
     bool startAgain_ = false;
+    // The connection the delayed query is about, and the one of a start made during a query:
+    // taken when the start is made, so an answer is never shown for a later tunnel.
+    Mark mark_;
+    Mark pendingMark_;
     QString currentAddress_;
     QString secstr_;
 };

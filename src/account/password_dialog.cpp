@@ -65,7 +65,7 @@ void PasswordChangeDialog::buildControls() {
     newPasswordEdit = addField("sLabel3", "Upassword1");
     confirmationEdit = addField("sLabel4", "Upassword2");
     for (QLineEdit* edit : {oldPasswordEdit, newPasswordEdit, confirmationEdit})
-        edit->setEchoMode(QLineEdit::Password);
+        maskAsPassword(edit);
     addButtons(134);
 }
 

@@ -82,8 +82,8 @@ void RegistrationDialog::buildControls() {
     emailEdit = addField("sLabel6", "Email_Address");
     messengerEdit = addField("sLabel7", "User_QQ");
     addressEdit = addField("sLabel8", "User_Address");
-    passwordEdit->setEchoMode(QLineEdit::Password);
-    confirmationEdit->setEchoMode(QLineEdit::Password);
+    maskAsPassword(passwordEdit);
+    maskAsPassword(confirmationEdit);
 
     contactRequiredNote = place(new QLabel(this), "sLabel9", 16, 256, kWidth - 32, 18);
     contactRequiredNote->setTextFormat(Qt::PlainText);

@@ -155,35 +155,43 @@ TEST_F(AccountChecksTest, AFailedReportIsSilent) {
 }
 
 // The window serves timers while a check waits for its answer: the connection may end (or a new
-// one begin) before the answer is in.
-TEST_F(AccountChecksTest, AnAnswerAboutAConnectionThatEndedMeanwhileChangesNothing) {
+// one begin) before the answer is in. The online limit is about the connection it was asked
+// for; a validity answer is about the account, so it holds for a new connection too, and only
+// the lack of any connection drops it.
+TEST_F(AccountChecksTest, AnAnswerThatArrivesAfterTheUserDisconnectedOrDialedAgain) {
     struct Case {
         const char* name;
         const char* script;
         const char* user;
         const char* password;
         std::function<void(AccountChecks&)> check;
+        bool dialsAgain;
+        bool answerApplies;
     } const cases[] = {
-        {"status report", "statuscheckvemoip81.php", "limit", "limit123",
-         [](AccountChecks& c) { c.reportStatus(); }},
-        {"validity check", "datecheckvemoip81.php", "expiring", "expiring123",
-         [](AccountChecks& c) { c.checkValidity(); }},
+        {"status report, new connection", "statuscheckvemoip81.php", "limit", "limit123",
+         [](AccountChecks& c) { c.reportStatus(); }, true, false},
+        {"validity check, new connection", "datecheckvemoip81.php", "expiring", "expiring123",
+         [](AccountChecks& c) { c.checkValidity(); }, true, true},
+        {"validity check, disconnected", "datecheckvemoip81.php", "expiring", "expiring123",
+         [](AccountChecks& c) { c.checkValidity(); }, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(demo().clear());
         prompts.clear();
         connectAs(c.user, c.password);
+        statusLabel.setText(QStringLiteral("连接成功"));
         // Well within the read timeout, so the answer does come, after the new connection.
         ASSERT_TRUE(demo().stall(kScripts + c.script, 1500));
         const quint64 before = connection.handle;
         QTimer userAction;
         QObject::connect(&userAction, &QTimer::timeout, [&] {
-            // Once the service has the request, the user disconnects and dials again while the
+            // Once the service has the request, the user disconnects (and dials again) while the
             // answer is on its way.
             if (demo().requestsTo(kScripts + c.script).empty()) return;
             userAction.stop();
             disconnect();
+            if (!c.dialsAgain) return;
             connection.handle = before + 100;
             connection.id = QStringLiteral("20240101120500000");
             connection.connected = true;
@@ -191,9 +199,15 @@ TEST_F(AccountChecksTest, AnAnswerAboutAConnectionThatEndedMeanwhileChangesNothi
         userAction.start(10);
         disconnects = 0;
         c.check(*checks);
-        EXPECT_EQ(disconnects, 1) << "only the user's own disconnect";
-        EXPECT_TRUE(prompts.shown().isEmpty());
-        EXPECT_EQ(statusLabel.text(), QStringLiteral("连接成功"));
+        if (c.answerApplies) {
+            EXPECT_EQ(disconnects, 2) << "the user's disconnect, then the expired account's";
+            ASSERT_EQ(prompts.shown().size(), 1);
+            EXPECT_EQ(prompts.shown()[0].icon, PromptIcon::Warning);
+        } else {
+            EXPECT_EQ(disconnects, 1) << "only the user's own disconnect";
+            EXPECT_TRUE(prompts.shown().isEmpty());
+            EXPECT_EQ(statusLabel.text(), QStringLiteral("连接成功"));
+        }
         connection.connected = false;
     }
 }

@@ -138,6 +138,19 @@ TEST_F(AddressQueryTest, AnAnswerAfterTheConnectionEndedChangesNothing) {
     EXPECT_EQ(label.text(), "before");
 }
 
+// The query is about the tunnel that was up when it was started: a new tunnel that came up
+// during the delay gets its own query, never the answer measured for the one before.
+TEST_F(AddressQueryTest, AnAnswerIsNeverShownForATunnelThatCameUpAfterTheStart) {
+    connection.ownCredentials = true;
+    ASSERT_TRUE(demo().fixed(kScripts + "ipshowvemoip81.php", "ip:1.2.3.4:x"));
+    query().start();
+    connection.handle += 1;  // the link dropped and a redial is up before the delay ends
+    clock.advance(1000);
+    finish();
+    EXPECT_EQ(demo().requestsTo(kScripts + "ipshowvemoip81.php").size(), 1u) << "the query ran";
+    EXPECT_EQ(label.text(), "before");
+}
+
 TEST_F(AddressQueryTest, AStartDuringAQueryRunsOnceItEnds) {
     connection.ownCredentials = true;
     ASSERT_TRUE(demo().stall(kScripts + "ipshowvemoip81.php", 300));

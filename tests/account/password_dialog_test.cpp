@@ -163,8 +163,11 @@ TEST_F(PasswordDialogTest, EditsStartEmptyWhateverTheSessionHolds) {
         EXPECT_TRUE(edit->text().isEmpty()) << name;
     }
     for (QLineEdit* edit :
-         {dialog->oldPasswordEdit, dialog->newPasswordEdit, dialog->confirmationEdit})
+         {dialog->oldPasswordEdit, dialog->newPasswordEdit, dialog->confirmationEdit}) {
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->setText("pw1");
+        EXPECT_EQ(edit->displayText(), "***") << "shown as stars";
+    }
     EXPECT_EQ(dialog->userEdit->echoMode(), QLineEdit::Normal);
 }
 

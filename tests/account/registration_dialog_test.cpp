@@ -57,6 +57,16 @@ class RegistrationDialogTest : public AccountDialogTest {
     }
 };
 
+TEST_F(RegistrationDialogTest, PasswordsShowAsStars) {
+    auto dialog = openDialog();
+    for (QLineEdit* edit : {dialog->passwordEdit, dialog->confirmationEdit}) {
+        edit->setText("secret1");
+        EXPECT_EQ(edit->displayText(), "*******");
+    }
+    dialog->userEdit->setText("demo");
+    EXPECT_EQ(dialog->userEdit->displayText(), "demo");
+}
+
 TEST_F(RegistrationDialogTest, ChecksRunInOrderAndStopBeforeAnythingIsSent) {
     struct Case {
         const char* what;
