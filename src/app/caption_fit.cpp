@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,12 +90,66 @@ void fitCaption(QWidget* control) {
     control->setGeometry(keptInside(place, control));
 }
 
+namespace {
+
+constexpr int kCaptionGap = 4;
+// A control without a caption (a combo box) gives up room from its left down to this width
+// before it is moved instead.
+constexpr int kNarrowestShrunk = 40;
+
+bool sameRow(const QRect& a, const QRect& b) {
+    return a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+// Where control's caption ends, drawn from its left.
+int captionRight(QWidget* control) {
+    const QString text = shownCaption(control);
+    if (text.isEmpty() || rightAligned(control)) return control->geometry().left();
+    return control->x() + textRoom(control).left() +
+           QFontMetrics(control->font()).horizontalAdvance(text);
+}
+
+// A caption that grew over the next control of its row pushes that control right, or takes
+// room from its left when it has no caption of its own (a combo box keeps its right edge).
+// Controls are taken from the left, so a pushed control pushes the next in turn.
+void separateRow(QWidget* parent) {
+    QList<QWidget*> controls;
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden() && !child->isWindow()) controls.append(child);
+    std::sort(controls.begin(), controls.end(),
+              [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    for (QWidget* control : controls) {
+        const int reach = captionRight(control);
+        const int end = reach + kCaptionGap;
+        for (QWidget* next : controls) {
+            if (next == control || next->x() <= control->x() || next->x() >= reach ||
+                !sameRow(control->geometry(), next->geometry()))
+                continue;
+            QRect place = next->geometry();
+            if (shownCaption(next).isEmpty() && place.right() - end + 1 >= kNarrowestShrunk)
+                place.setLeft(end);
+            else
+                place.moveLeft(end);
+            next->setGeometry(keptInside(place, next));
+        }
+    }
+}
+
+}  // namespace
+
 void fitCaptions(QWidget* root) {
+    QList<QWidget*> parents{root};
     for (QWidget* control : root->findChildren<QWidget*>()) {
         // Controls placed by a layout are sized by it.
-        const QWidget* parent = control->parentWidget();
-        if (parent && !parent->layout()) fitCaption(control);
+        QWidget* parent = control->parentWidget();
+        if (!parent || parent->layout()) continue;
+        fitCaption(control);
+        if (!parents.contains(parent)) parents.append(parent);
     }
+    // Rows are the client area's own and its groups'; the status strip keeps its own rows.
+    for (QWidget* parent : parents)
+        if (!parent->layout() && (parent == root || qobject_cast<QGroupBox*>(parent)))
+            separateRow(parent);
 }
 
 // ---- the status strip ---------------------------------------------------------------------------
@@ -103,6 +158,8 @@ namespace {
 
 // Labels designed to start below this line form the second row.
 constexpr int kSecondRowFrom = 14;
+// Room kept between two texts of a row.
+constexpr int kNeighbourGap = 4;
 
 int lineHeight(const QList<QLabel*>& labels) {
     int height = 0;
@@ -149,6 +206,40 @@ void StatusStripFit::refit() {
         place.setHeight(height);
         label->setGeometry(place);
         fitCaption(label);
+    }
+    keepOffNeighbours();
+}
+
+// A label grows only over room no other text of its row takes: up to where the text of a
+// neighbour begins or ends inside that neighbour's designed place. What does not fit is cut
+// short by the label itself (ElidedLabel), never drawn under its neighbour.
+void StatusStripFit::keepOffNeighbours() {
+    const QRect room = strip_->contentsRect();
+    for (const auto& [label, designed] : designed_) {
+        const bool secondRow = designed.top() >= kSecondRowFrom;
+        int left = room.left();
+        int right = room.right();
+        for (const auto& [other, otherDesigned] : designed_) {
+            if (other == label || (otherDesigned.top() >= kSecondRowFrom) != secondRow ||
+                other->text().isEmpty())
+                continue;
+            const int advance = QFontMetrics(other->font()).horizontalAdvance(other->text());
+            const bool otherRight = other->alignment() & Qt::AlignRight;
+            const int textLeft =
+                otherRight ? std::max(otherDesigned.left(), otherDesigned.right() - advance)
+                           : otherDesigned.left();
+            const int textRight =
+                otherRight ? otherDesigned.right()
+                           : std::min(otherDesigned.right(), otherDesigned.left() + advance);
+            if (otherDesigned.left() > designed.left())
+                right = std::min(right, textLeft - kNeighbourGap);
+            else
+                left = std::max(left, textRight + kNeighbourGap);
+        }
+        QRect place = label->geometry();
+        place.setLeft(std::max(place.left(), left));
+        place.setRight(std::min(place.right(), right));
+        label->setGeometry(place);
     }
 }
 

@@ -35,6 +35,7 @@ class StatusStripFit : public QObject {
 
   private:
     void growStrip(int by);
+    void keepOffNeighbours();
 
     QFrame* strip_;
     int visibleHeight_;

@@ -27,6 +27,7 @@
 #include "account/login_dialog.h"
 #include "app/caption_fit.h"
 #include "app/client_session.h"
+#include "app/elided_label.h"
 #include "app/hint_timing.h"
 #include "app/stored_names.h"
 #include "core/banner_view.h"
@@ -74,6 +75,15 @@ void runHook(const char* hookName, const std::function<void()>& hook) {
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y, int w = 60,
               int h = 16) {
     auto* created = place(new QLabel(text, parent), name, x, y, w, h);
+    // Labels carry server replies and line names: never interpret them as markup.
+    created->setTextFormat(Qt::PlainText);
+    return created;
+}
+
+// A label of the status strip, whose texts change all the time: one too long for its room is
+// cut short rather than run under its neighbour.
+QLabel* stripLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
+    auto* created = place(new ElidedLabel(text, parent), name, x, y, w, 16);
     // Labels carry server replies and line names: never interpret them as markup.
     created->setTextFormat(Qt::PlainText);
     return created;
@@ -194,21 +204,49 @@ void MainWindow::buildLineChoiceGroup() {
 void MainWindow::buildStatusPanel() {
     statusPanel = place(new QFrame(centralWidget()), "Panel1", 3, 452, 688, 38);
     statusPanel->setFrameShape(QFrame::StyledPanel);
-    statusLabel = label(statusPanel, "statuslabel", QStringLiteral("未连接"), 6, 5, 210);
+    statusLabel = stripLabel(statusPanel, "statuslabel", QStringLiteral("未连接"), 6, 5, 210);
     protocolLabel =
-        label(statusPanel, "protocollabel", QStringLiteral("连接方式：PPTP"), 6, 23, 210);
-    lineLabel = label(statusPanel, "linelabel", QString(), 223, 5, 200);
-    localAddressLabel = label(statusPanel, "localiplabel", QString(), 223, 23, 200);
-    trafficLabel = label(statusPanel, "datalabel", QString(), 430, 4, 252);
+        stripLabel(statusPanel, "protocollabel", QStringLiteral("连接方式：PPTP"), 6, 23, 210);
+    lineLabel = stripLabel(statusPanel, "linelabel", QString(), 223, 5, 200);
+    localAddressLabel = stripLabel(statusPanel, "localiplabel", QString(), 223, 23, 200);
+    trafficLabel = stripLabel(statusPanel, "datalabel", QString(), 430, 4, 252);
     trafficLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    userLabel = label(statusPanel, "userlabel", QString(), 430, 23, 252);
+    userLabel = stripLabel(statusPanel, "userlabel", QString(), 430, 23, 252);
     userLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusStripFit_ = new StatusStripFit(statusPanel, kClientHeight - statusPanel->y());
 }
 
 void MainWindow::fitCaptionsToFont() {
     fitCaptions(centralWidget());
+    wrapProtocolRow();
     statusStripFit_->refit();
+}
+
+// The protocol row holds its caption, both protocol buttons and the encryption box. Where the
+// four do not fit the group's width (English at 10 pt and up), the encryption box goes to a row
+// of its own under the protocol buttons; the group grows by that row and the connect buttons
+// move down as far as they must.
+void MainWindow::wrapProtocolRow() {
+    constexpr int kGap = 4;
+    QRect box = encryptionCheck->geometry();
+    const QRect l2tp = l2tpRadio->geometry();
+    const int captionEnd =
+        box.left() +
+        QFontMetrics(encryptionCheck->font()).horizontalAdvance(encryptionCheck->text()) + 20;
+    const bool fits =
+        box.left() > l2tp.right() && captionEnd <= lineChoiceGroup->contentsRect().right();
+    if (fits || box.top() > l2tp.bottom()) return;
+    box.moveTopLeft(QPoint(pptpRadio->x(), l2tp.bottom() + kGap));
+    box.setRight(std::min(lineChoiceGroup->contentsRect().right(),
+                          box.left() + std::max(box.width(), captionEnd - box.left())));
+    encryptionCheck->setGeometry(box);
+    const int groupBottom = box.bottom() + kGap + 2;
+    if (groupBottom > lineChoiceGroup->height())
+        lineChoiceGroup->resize(lineChoiceGroup->width(), groupBottom);
+    const int below = lineChoiceGroup->geometry().bottom() + kGap;
+    for (QWidget* button :
+         {static_cast<QWidget*>(connectButton), static_cast<QWidget*>(disconnectButton)})
+        if (button->y() < below) button->move(button->x(), below);
 }
 
 void MainWindow::buildHiddenControls() {

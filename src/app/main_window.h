@@ -243,6 +243,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     void buildLineChoiceGroup();
     void buildStatusPanel();
     void fitCaptionsToFont();
+    void wrapProtocolRow();
     void buildHiddenControls();
     void buildMenus();
     void buildTrayMenu();

@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QTreeView>
 #include <QVariant>
+#include <algorithm>
 
 #include "platform/chinese/chinese.h"
 
@@ -193,6 +196,13 @@ void applyColumnCaptions(QAbstractItemView* view) {
     const QStringList captions = view->property(kColumnCaptions).toStringList();
     for (int column = 0; column < captions.size(); ++column)
         view->model()->setHeaderData(column, Qt::Horizontal, captions[column]);
+    // A column as wide as its caption (and the sort mark) needs, at least.
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        QHeaderView* header = tree->header();
+        for (int column = 0; column < captions.size(); ++column)
+            header->resizeSection(
+                column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    }
 }
 
 }  // namespace vemo

@@ -40,7 +40,6 @@ LineTreeView::LineTreeView(const InterfaceLanguage& ui, const Controls& controls
 void LineTreeView::setUpView() {
     QTreeView* lineTree = c_.lineTree;
     lineTree->setModel(model_);
-    applyColumnCaptions(lineTree);
     lineTree->setItemDelegate(new LineTreeDelegate(lineTree));
     lineTree->setRootIsDecorated(false);
     lineTree->setItemsExpandable(false);
@@ -59,6 +58,8 @@ void LineTreeView::setUpView() {
     header->resizeSection(LineTreeModel::NameColumn, 155);
     header->resizeSection(LineTreeModel::DelayColumn, 75);
     header->resizeSection(LineTreeModel::OnlineRateColumn, 70);
+    // After the designed widths: a caption wider than its column widens it.
+    applyColumnCaptions(lineTree);
     lineTree->installEventFilter(this);
     lineTree->viewport()->installEventFilter(this);
     viewport_ = lineTree->viewport();

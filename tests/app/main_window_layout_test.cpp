@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,12 +18,17 @@
 #include <QStyleOptionButton>
 #include <QToolBox>
 #include <QTreeView>
+#include <functional>
 
 #include "app/client_session.h"
+#include "app/elided_label.h"
 #include "app/main_window.h"
+#include "app/wiring.h"
 #include "core/banner_view.h"
 #include "platform/clock/clock.h"
+#include "support/echo_scripted_icmp.h"
 #include "support/main_window_fixture.h"
+#include "vpn/connection_texts.h"
 
 namespace vemo {
 namespace {
@@ -326,10 +332,9 @@ QString drawnCaption(QWidget* w) {
     return text;
 }
 
-// Every caption of the client area in the three languages and in the font sizes Linux desktops
-// use by default (9 pt without a desktop theme, 10 pt KDE, 11 pt GNOME), with the longest texts
-// the status strip shows.
-TEST(MainWindowCaptions, FitTheirControlsInEveryLanguageAndDesktopFont) {
+// Runs check on a fresh sandbox in the three languages and in the font sizes Linux desktops use
+// by default (9 pt without a desktop theme, 10 pt KDE, 11 pt GNOME).
+void inEveryDesktopFontAndLanguage(const std::function<void(int, ShellSandbox&)>& check) {
     for (const int points : {9, 10, 11}) {
         ApplicationFont font(points, -1);
         for (const int languageId : {1, 2, 3}) {
@@ -337,35 +342,164 @@ TEST(MainWindowCaptions, FitTheirControlsInEveryLanguageAndDesktopFont) {
                 QStringLiteral("%1 pt, language %2").arg(points).arg(languageId).toStdString());
             ShellSandbox sandbox;
             sandbox.context.ui.language = static_cast<Language>(languageId);
-            ClientSession& session = sandbox.session;
-            MainWindow frm{session};
-            frm.show();
-            frm.showSignedIn(QStringLiteral("UserName：demo_account  monthly user, valid until "
-                                            "2031-01-01"),
-                             QStringLiteral("Disconnected"));
-            frm.protocolLabel->setText(QStringLiteral("protocol: L2TP"));
-            frm.lineLabel->setText(QStringLiteral("Line:HK-Kowloon-03"));
-            frm.localAddressLabel->setText(QStringLiteral("203.0.113.254"));
-            frm.trafficLabel->setText(QStringLiteral("↑1023.9MB ↓1023.9MB 23:59:59"));
-            QCoreApplication::processEvents();
-            const QRect area = frm.centralWidget()->rect();
-            for (QWidget* w : frm.centralWidget()->findChildren<QWidget*>()) {
-                const QString text = drawnCaption(w);
-                const QPoint inArea = w->mapTo(frm.centralWidget(), QPoint(0, 0));
-                if (text.isEmpty() || !w->isVisible() || inArea.x() >= 787) continue;
-                SCOPED_TRACE(w->objectName().toStdString() + ": " + text.toStdString());
-                const QFontMetrics metrics(w->font());
-                const QRect room = captionRoom(w);
+            check(points, sandbox);
+        }
+    }
+}
+
+// Every caption of the client area in the three languages and in the font sizes Linux desktops
+// use by default (9 pt without a desktop theme, 10 pt KDE, 11 pt GNOME), with the longest texts
+// the status strip shows.
+TEST(MainWindowCaptions, FitTheirControlsInEveryLanguageAndDesktopFont) {
+    inEveryDesktopFontAndLanguage([](int, ShellSandbox& sandbox) {
+        ClientSession& session = sandbox.session;
+        MainWindow frm{session};
+        frm.show();
+        frm.showSignedIn(QStringLiteral("UserName：demo_account  monthly user, valid until "
+                                        "2031-01-01"),
+                         QStringLiteral("Disconnected"));
+        frm.protocolLabel->setText(QStringLiteral("protocol: L2TP"));
+        frm.lineLabel->setText(QStringLiteral("Line:HK-Kowloon-03"));
+        frm.localAddressLabel->setText(QStringLiteral("203.0.113.254"));
+        frm.trafficLabel->setText(QStringLiteral("↑1023.9MB ↓1023.9MB 23:59:59"));
+        QCoreApplication::processEvents();
+        const QRect area = frm.centralWidget()->rect();
+        for (QWidget* w : frm.centralWidget()->findChildren<QWidget*>()) {
+            const QString text = drawnCaption(w);
+            const QPoint inArea = w->mapTo(frm.centralWidget(), QPoint(0, 0));
+            if (text.isEmpty() || !w->isVisible() || inArea.x() >= 787) continue;
+            SCOPED_TRACE(w->objectName().toStdString() + ": " + text.toStdString());
+            const QFontMetrics metrics(w->font());
+            const QRect room = captionRoom(w);
+            // A status strip label cuts a text short rather than run under its neighbour.
+            const auto* elided = qobject_cast<ElidedLabel*>(w);
+            if (!elided || !elided->elided()) {
                 EXPECT_LE(metrics.horizontalAdvance(text), room.width());
-                EXPECT_LE(metrics.height(), room.height());
-                // Inside what its parent shows, and inside the client area.
-                const QRect parentShown =
-                    w->parentWidget()->contentsRect() &
-                    QRect(w->parentWidget()->mapFrom(frm.centralWidget(), area.topLeft()),
-                          area.size());
-                EXPECT_TRUE(parentShown.contains(w->geometry()))
-                    << w->geometry().x() << "," << w->geometry().y() << " " << w->geometry().width()
-                    << "x" << w->geometry().height();
+            }
+            EXPECT_LE(metrics.height(), room.height());
+            // Inside what its parent shows, and inside the client area.
+            const QRect parentShown =
+                w->parentWidget()->contentsRect() &
+                QRect(w->parentWidget()->mapFrom(frm.centralWidget(), area.topLeft()), area.size());
+            EXPECT_TRUE(parentShown.contains(w->geometry()))
+                << w->geometry().x() << "," << w->geometry().y() << " " << w->geometry().width()
+                << "x" << w->geometry().height();
+        }
+    });
+}
+
+// Two captions of one row never run into each other: a caption that grew pushes the next
+// control of its row aside ("Protocol:" and the PPTP button in English). The tree's columns are
+// as wide as their captions with the sort mark.
+TEST(MainWindowCaptions, NoCaptionRunsIntoTheNextAndColumnsShowTheirCaptions) {
+    inEveryDesktopFontAndLanguage([](int points, ShellSandbox& sandbox) {
+        const int languageId = static_cast<int>(sandbox.context.ui.language);
+        MainWindow frm{sandbox.session};
+        test::ScriptedIcmp icmp;
+        wireSubsystems(frm, {icmp});
+        frm.show();
+        QCoreApplication::processEvents();
+        for (QWidget* parent : {frm.centralWidget(), static_cast<QWidget*>(frm.lineChoiceGroup)}) {
+            QList<QWidget*> shown;
+            for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible() && !drawnCaption(w).isEmpty()) shown.append(w);
+            for (QWidget* a : shown) {
+                // Where a's caption ends as drawn.
+                const int captionEnd = a->x() + captionRoom(a).left() +
+                                       QFontMetrics(a->font()).horizontalAdvance(drawnCaption(a));
+                for (QWidget* b : shown) {
+                    const bool sameRow = a->geometry().top() < b->geometry().bottom() &&
+                                         b->geometry().top() < a->geometry().bottom();
+                    if (a == b || a->x() >= b->x() || !sameRow) continue;
+                    EXPECT_LE(captionEnd, b->x()) << a->objectName().toStdString() << " runs into "
+                                                  << b->objectName().toStdString();
+                }
+            }
+        }
+        const QString shots = qEnvironmentVariable("VEMO_SCREENSHOTS");
+        if (!shots.isEmpty())
+            frm.grab().save(QStringLiteral("%1/captions-%2pt-language%3.png")
+                                .arg(shots)
+                                .arg(points)
+                                .arg(languageId));
+        QHeaderView* header = frm.lineTree->header();
+        EXPECT_NE(frm.lineTree->model(), nullptr);
+        if (!frm.lineTree->model()) return;
+        for (int column = 0; column < header->count(); ++column)
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+                << frm.lineTree->model()
+                       ->headerData(column, Qt::Horizontal)
+                       .toString()
+                       .toStdString();
+    });
+}
+
+// Where a label draws its text: all of its room when it cuts the text short, else as far as the
+// text goes from the side it is aligned to.
+QRect drawnText(QLabel* label) {
+    const QRect room = label->geometry();
+    const auto* elided = qobject_cast<ElidedLabel*>(label);
+    if (elided && elided->elided()) return room;
+    const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    QRect text = room;
+    if (label->alignment() & Qt::AlignRight)
+        text.setLeft(room.right() - advance);
+    else
+        text.setWidth(advance);
+    return text;
+}
+
+// The status strip's longest texts (the L2TP preparation note, an error text, a line name) in
+// every language and desktop font: no label runs under another, and a text too long for its
+// room is cut short by its label with the whole text kept.
+TEST(MainWindowCaptions, StatusStripTextsNeverRunUnderEachOther) {
+    for (const int points : {9, 10, 11}) {
+        ApplicationFont font(points, -1);
+        for (const int languageId : {1, 2, 3}) {
+            const auto language = static_cast<Language>(languageId);
+            for (const QString& status :
+                 {l2tpPreparationText(language), dialFailureText(language, 756)}) {
+                SCOPED_TRACE(QStringLiteral("%1 pt, language %2: %3")
+                                 .arg(points)
+                                 .arg(languageId)
+                                 .arg(status)
+                                 .toStdString());
+                ShellSandbox sandbox;
+                sandbox.context.ui.language = language;
+                MainWindow frm{sandbox.session};
+                frm.show();
+                frm.statusLabel->setText(status);
+                frm.lineLabel->setText(
+                    localized(language, QStringLiteral("Line:"), QStringLiteral("连接线路：")) +
+                    QStringLiteral("HK-Kowloon-03 上海电信1"));
+                frm.trafficLabel->setText(QStringLiteral("↑1023.9MB ↓1023.9MB 23:59:59"));
+                QCoreApplication::processEvents();
+                QList<QLabel*> labels;
+                for (QLabel* label :
+                     frm.statusPanel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                    if (label->isVisible() && !label->text().isEmpty()) labels.append(label);
+                for (QLabel* label : labels) {
+                    const auto* elided = qobject_cast<ElidedLabel*>(label);
+                    ASSERT_NE(elided, nullptr) << label->objectName().toStdString();
+                    const bool fits =
+                        QFontMetrics(label->font()).horizontalAdvance(label->text()) <=
+                        label->contentsRect().width();
+                    EXPECT_TRUE(fits || elided->elided()) << label->objectName().toStdString();
+                    EXPECT_TRUE(frm.statusPanel->rect().contains(label->geometry()));
+                    for (QLabel* other : labels) {
+                        if (other == label) continue;
+                        EXPECT_FALSE(drawnText(label).intersects(drawnText(other)))
+                            << label->objectName().toStdString() << " under "
+                            << other->objectName().toStdString();
+                    }
+                }
+                EXPECT_EQ(frm.statusLabel->text(), status) << "the whole text is kept";
+                const QString shots = qEnvironmentVariable("VEMO_SCREENSHOTS");
+                if (!shots.isEmpty() && points == 10)
+                    frm.statusPanel->grab().save(QStringLiteral("%1/strip-language%2-%3.png")
+                                                     .arg(shots)
+                                                     .arg(languageId)
+                                                     .arg(status.contains("756") ? "756" : "l2tp"));
             }
         }
     }
