@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStringListModel>
 #include <QTreeView>
 #include <optional>
 
@@ -108,7 +109,10 @@ void BM_Sort(benchmark::State& state) {
 // The UI thread's share of a refresh once the list has arrived, and of an area change, on the
 // real widgets.
 struct Window {
-    Window() { context.env.service = service(); }
+    Window() {
+        context.env.service = service();
+        line->setModel(new QStringListModel(line));  // as the main window builds it
+    }
     ClientContext context;
     QWidget window;
     QComboBox* area = new QComboBox(&window);

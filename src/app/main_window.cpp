@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStringListModel>
 #include <QToolBox>
 #include <QTreeView>
 #include <cstdio>
@@ -177,6 +178,8 @@ void MainWindow::buildLineChoiceGroup() {
     protocolCaption = label(lineChoiceGroup, "sLabel4", QStringLiteral("协议："), 6, 62, 40);
     areaCombo = place(new QComboBox(lineChoiceGroup), "AreaTxt2", 48, 9, 175, 20);
     lineCombo = place(new QComboBox(lineChoiceGroup), "IPAddrTxt", 48, 34, 175, 20);
+    // An area's lines arrive as one list (see the catalogue): a list model takes them at once.
+    lineCombo->setModel(new QStringListModel(lineCombo));
     batchTestButton =
         button(lineChoiceGroup, "btn_speed", QStringLiteral("批量测速"), 229, 8, 72, 21);
     singleTestButton = button(lineChoiceGroup, "cesu", QStringLiteral("单个测速"), 229, 33, 72, 21);

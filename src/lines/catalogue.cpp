@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 
 #include "account/account_session.h"
 #include "core/blocking_call.h"
@@ -83,8 +84,16 @@ void Catalogue::setAreas() {
 }
 
 void Catalogue::setLines(const QString& area) {
+    const QStringList keys = store().keys(area);
+    // A list model takes the whole area in one reset; item by item, the largest accepted list
+    // held the window for a noticeable time. The first line is current, as after addItems.
+    if (auto* list = qobject_cast<QStringListModel*>(c_.lineCombo->model())) {
+        list->setStringList(keys);
+        c_.lineCombo->setCurrentIndex(keys.isEmpty() ? -1 : 0);
+        return;
+    }
     c_.lineCombo->clear();
-    c_.lineCombo->addItems(store().keys(area));
+    c_.lineCombo->addItems(keys);
 }
 
 bool Catalogue::restoreSavedChoice() {

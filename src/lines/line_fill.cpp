@@ -8,27 +8,47 @@
 
 namespace vemo {
 
-std::shared_ptr<LineRecord> makeLineRecord(const QString& name,
-                                           const std::array<QString, 5>& fields,
-                                           const LineReading& reading) {
+namespace {
+
+// The L2TP column's two texts in the window's language, made once per fill: in Traditional
+// Chinese each is a conversion, which a large list would otherwise pay for every line.
+struct L2tpTexts {
+    QString supported;
+    QString unsupported;
+};
+
+L2tpTexts l2tpTexts(Language language) {
+    return {localized(language, QStringLiteral("yes"), QStringLiteral("支持")),
+            localized(language, QStringLiteral("-"), QStringLiteral("不支持"))};
+}
+
+std::shared_ptr<LineRecord> recordOf(const QString& name, const std::array<QString, 5>& fields,
+                                     const ServiceSettings* service, const L2tpTexts& texts) {
     bool isInteger = false;
     const int l2tp = fields[2].toInt(&isInteger, 10);
     if (!isInteger) return nullptr;
     auto record = std::make_shared<LineRecord>();
     record->name = name;
-    record->ip = decodeAddress(fields[0], reading.service);
+    record->ip = decodeAddress(fields[0], service);
     record->delay = QStringLiteral("NA");
     record->onlineRate = fields[1];
-    record->l2tpStatus =
-        l2tp == 1 ? localized(reading.language, QStringLiteral("yes"), QStringLiteral("支持"))
-                  : localized(reading.language, QStringLiteral("-"), QStringLiteral("不支持"));
+    record->l2tpStatus = l2tp == 1 ? texts.supported : texts.unsupported;
     record->markNum = fields[3];
     return record;
+}
+
+}  // namespace
+
+std::shared_ptr<LineRecord> makeLineRecord(const QString& name,
+                                           const std::array<QString, 5>& fields,
+                                           const LineReading& reading) {
+    return recordOf(name, fields, reading.service, l2tpTexts(reading.language));
 }
 
 LineFill collectLines(const LineStore& store, const QString& area, const QString& filter,
                       const LineReading& reading) {
     LineFill fill;
+    const L2tpTexts texts = l2tpTexts(reading.language);
     const auto& entries = store.entries(area);
     fill.keys.reserve(static_cast<qsizetype>(entries.size()));
     for (const LineStore::Entry& entry : entries) fill.keys.append(entry.key);
@@ -38,7 +58,7 @@ LineFill collectLines(const LineStore& store, const QString& area, const QString
         if (value.isEmpty()) continue;
         const auto fields = splitFive(value, QStringLiteral(","));
         if (!filter.isEmpty() && !entry.key.contains(filter, Qt::CaseSensitive)) continue;
-        auto record = makeLineRecord(entry.key, fields, reading);
+        auto record = recordOf(entry.key, fields, reading.service, texts);
         if (!record) {
             fill.brokenLine = entry.key;
             break;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <memory>
@@ -45,6 +46,8 @@ class CatalogueTest : public ::testing::Test {
         window = std::make_unique<QWidget>();
         areaCombo = new QComboBox(window.get());
         lineCombo = new QComboBox(window.get());
+        // As the main window builds it: the area's lines arrive as one list.
+        lineCombo->setModel(new QStringListModel(lineCombo));
         lineNameEdit = new QLineEdit(window.get());
         lineSearchButton = new QPushButton(window.get());
         lineTree = new QTreeView(window.get());
