@@ -1,5 +1,7 @@
 // The catalogue on a large line list: 200 areas x 100 lines. Prints the time of each UI step
-// beside a plain line-by-line scan of the same bytes (the floor).
+// beside a plain line-by-line scan of the same bytes (the floor), then the two figures that
+// matter: the parse as a multiple of that scan, measured in the same run, and the UI block of an
+// area change in the largest list the window accepts.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,7 +12,10 @@
 #include <QRandomGenerator>
 #include <QStringListModel>
 #include <QTreeView>
+#include <cstdio>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "account/account_session.h"
 #include "core/client_context.h"
@@ -22,6 +27,7 @@
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
+#include "platform/memory/heap_reuse.h"
 
 namespace {
 
@@ -183,15 +189,44 @@ BENCHMARK(BM_Sort)->Arg(1)->Arg(0)->ArgName("column")->Unit(benchmark::kMillisec
 BENCHMARK(BM_RefreshUiSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AreaChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MillionLinesRefused)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargestAcceptedAreaChange)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestAcceptedAreaChange)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Prints as the console does and keeps each run's time per iteration in milliseconds.
+class FigureReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred)
+                ms_[run.benchmark_name()] = run.GetAdjustedRealTime() /
+                                            benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+    }
+    std::optional<double> ms(const std::string& name) const {
+        const auto it = ms_.find(name);
+        return it == ms_.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+
+  private:
+    std::map<std::string, double> ms_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    vemo::platform::keepFreedHeapForReuse();  // as the client's start does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const auto scan = reporter.ms("BM_PlainScan");
+    const auto parse = reporter.ms("BM_Parse");
+    if (scan && parse && *scan > 0)
+        std::printf("line-list parse, 20,000 lines: %.3f ms = %.2f x the plain scan (%.3f ms)\n",
+                    *parse, *parse / *scan, *scan);
+    if (const auto change = reporter.ms("BM_LargestAcceptedAreaChange/iterations:10"))
+        std::printf("area change in the largest accepted list (%d lines): %.1f ms\n",
+                    LineStore::maxItems - 1, *change);
     return 0;
 }

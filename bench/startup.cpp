@@ -4,6 +4,7 @@
 //
 //   bench_startup [runs]        measures both programs and prints the medians and their ratio
 //   bench_startup --child       one client start (used by the parent)
+//   bench_startup --phases      one client start, printing when each start-up phase ended
 
 #include <unistd.h>
 #include <QApplication>
@@ -24,9 +25,8 @@
 #include "app/cli_options.h"
 #include "app/client_session.h"
 #include "app/environment.h"
+#include "app/first_login_dialog.h"
 #include "app/host_owner.h"
-#include "app/main_window.h"
-#include "app/wiring.h"
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "platform/privileges/network_rights.h"
@@ -43,19 +43,37 @@ long residentKb() {
     return -1;
 }
 
-void reportShown(QWidget& window) {
+// Milliseconds since main() began, to stderr, when asked for (--phases).
+class Phases {
+  public:
+    explicit Phases(bool enabled) : enabled_(enabled) { clock_.start(); }
+    void mark(const char* phase) const {
+        if (enabled_)
+            std::fprintf(stderr, "%8.2f ms  %s (VmRSS %ld kB)\n",
+                         static_cast<double>(clock_.nsecsElapsed()) / 1e6, phase, residentKb());
+    }
+
+  private:
+    bool enabled_;
+    QElapsedTimer clock_;
+};
+
+void reportShown(QWidget& window, const Phases& phases) {
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    phases.mark("login dialog on screen");
     std::printf("ready rss_kb=%ld\n", residentKb());
     std::fflush(stdout);
     std::_Exit(0);
 }
 
-// The client's own start path up to the login dialog being on screen; the dialog is reported
-// instead of run, so nothing waits for a user.
-int clientChild(int argc, char** argv) {
+// The client's own start path up to its first window, the login dialog, being on screen; the
+// main window is built after that paint, so it is not part of the figure.
+int clientChild(int argc, char** argv, bool printPhases) {
     using namespace vemo;
+    const Phases phases(printPhases);
     QApplication app(argc, argv);
+    phases.mark("application");
     QTemporaryDir state;
     CliOptions options;
     options.userHive = state.filePath(QStringLiteral("user.reg"));
@@ -67,19 +85,14 @@ int clientChild(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    phases.mark("runtime environment");
     ClientSession session;
     session.context.env = runtime.env();
     session.context.ui.title = titleForLanguage(Language::Unchosen);
-    MainWindow frm{session};
-    wireSubsystems(frm, {runtime.icmp()});
-    frm.hooks.runLogin = [&frm, &session] {
-        LoginDialog dialog(session.context, &frm);
-        if (frm.hooks.setupLoginDialog) frm.hooks.setupLoginDialog(dialog);
-        dialog.restoreChoices();
-        dialog.show();
-        reportShown(dialog);
-    };
-    frm.initialize();
+    LoginDialog login(session.context, nullptr);
+    phases.mark("login dialog built");
+    showLoginDialogFirst(login);
+    reportShown(login, phases);
     return 1;
 }
 
@@ -151,6 +164,7 @@ int parent(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && QByteArray(argv[1]) == "--child") return clientChild(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--child") return clientChild(argc, argv, false);
+    if (argc > 1 && QByteArray(argv[1]) == "--phases") return clientChild(argc, argv, true);
     return parent(argc, argv);
 }

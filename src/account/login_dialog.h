@@ -42,6 +42,8 @@ class LoginDialog : public QDialog {
     void openRechargeSite();  // recharge web site
 
     LoginHost* mainForm() const { return mainForm_; }
+    // For a dialog shown before its window was built: the window it signs the user in for.
+    void attachMainForm(LoginHost* mainForm) { mainForm_ = mainForm; }
     const ClientContext& context() const { return context_; }
 
     QLabel* userCaption = nullptr;

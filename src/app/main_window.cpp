@@ -127,9 +127,10 @@ MainWindow::MainWindow(ClientSession& session, QWidget* parent)
     trayIcon->setMenu(trayMenu);
     connectCommands();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    // A language chosen before the window existed still applies to it.
+    // A language chosen before the window existed still applies to it. The captions are fitted
+    // to the font when the window is polished, before it is first shown: the login dialog comes
+    // first, and measuring every caption would hold it up.
     if (session_.context.ui.language != Language::Unchosen) applyLanguage();
-    fitCaptionsToFont();
 }
 
 MainWindow::~MainWindow() = default;
@@ -221,6 +222,7 @@ void MainWindow::buildStatusPanel() {
 
 void MainWindow::fitCaptionsToFont() {
     fitCaptions(centralWidget());
+    widenColumnsToCaptions(lineTree);
     wrapProtocolRow();
     statusStripFit_->refit();
 }
@@ -400,7 +402,7 @@ void MainWindow::applyLanguage() {
     if (language == Language::Unchosen) return;
     setWindowTitle(titleForLanguage(language));
     applyCaptions(this, mainCaptions(), language);
-    fitCaptionsToFont();
+    if (testAttribute(Qt::WA_WState_Polished)) fitCaptionsToFont();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -454,6 +456,12 @@ void MainWindow::applyHintTiming() {
 }
 
 // ---- show and first-show work ------------------------------------------------------------------
+
+bool MainWindow::event(QEvent* event) {
+    // Sent once, after the style has set every control's font.
+    if (event->type() == QEvent::Polish) fitCaptionsToFont();
+    return QMainWindow::event(event);
+}
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

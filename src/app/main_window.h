@@ -233,6 +233,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     platform::Timer* spareZombieTimerB = nullptr;
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -5,9 +5,11 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "account/login_dialog.h"
 #include "app/cli_options.h"
 #include "app/client_session.h"
 #include "app/environment.h"
+#include "app/first_login_dialog.h"
 #include "app/host_owner.h"
 #include "app/main_window.h"
 #include "app/network_rights_notice.h"
@@ -18,6 +20,7 @@
 #include "net/host_journal.h"
 #include "platform/helperbus/helper_client.h"
 #include "platform/instance/single_instance.h"
+#include "platform/memory/heap_reuse.h"
 #include "platform/privileges/network_rights.h"
 #include "platform/prompts/qt_prompts.h"
 #include "platform/registry/hive_registry.h"
@@ -51,13 +54,26 @@ int runMainWindow(QApplication& app, RuntimeEnvironment& runtime, const CliOptio
     ClientSession session;
     session.context.env = runtime.env();
     session.context.ui.title = titleForLanguage(Language::Unchosen);
-    MainWindow frm(session);
-    wireSubsystems(frm, {runtime.icmp(), &runtime.dialer(), &runtime.hotkey(), runtime.helper()});
-    runtime.prompts().setTray(frm.trayIcon);
-    // A request to terminate ends the client like its close handler, without the question.
+    LoginDialog login(session.context, nullptr);
+    // A request to terminate ends the client like its close handler, without the question; one
+    // that comes while only the login dialog exists is carried out once the window does.
+    MainWindow* window = nullptr;
+    bool terminationRequested = false;
     if (watcher)
-        QObject::connect(watcher, &platform::TerminationWatcher::terminationRequested, &frm,
-                         [&frm] { frm.runExitPath(); });
+        QObject::connect(watcher, &platform::TerminationWatcher::terminationRequested, &login,
+                         [&window, &terminationRequested] {
+                             if (window)
+                                 window->runExitPath();
+                             else
+                                 terminationRequested = true;
+                         });
+    showLoginDialogFirst(login);
+    MainWindow frm(session);
+    window = &frm;
+    wireSubsystems(frm, {runtime.icmp(), &runtime.dialer(), &runtime.hotkey(), runtime.helper()});
+    loginWithShownDialog(frm, login);
+    runtime.prompts().setTray(frm.trayIcon);
+    if (terminationRequested) frm.runExitPath();
     QObject::connect(&instance, &platform::SingleInstance::showRequested, &frm,
                      [&frm] { frm.showFromTray(); });
     // Answered only from here on: the start-up undo is done and there is a window to bring
@@ -109,6 +125,7 @@ int restoreWhenAlone(const CliOptions& options, platform::SingleInstance& instan
 }  // namespace
 
 int clientMain(int argc, char** argv) {
+    platform::keepFreedHeapForReuse();
     const CliOptions options = parseCliOptions(
         argumentList(argc, argv), [](const char* name) { return qEnvironmentVariable(name); });
     if (!options.error.isEmpty()) {

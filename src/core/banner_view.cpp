@@ -68,11 +68,29 @@ BannerView::~BannerView() {
 void BannerView::navigate(const QString& url) {
     url_ = url;
     ++generation_;
+    if (isVisible() && !painted_) {
+        fetchAfterPaint_ = true;
+        return;
+    }
+    fetchNewest();
+}
+
+void BannerView::fetchNewest() {
     if (fetching_) {
         fetchPending_ = true;
         return;
     }
     startFetch();
+}
+
+void BannerView::paintEvent(QPaintEvent* event) {
+    QTextBrowser::paintEvent(event);
+    if (painted_) return;
+    painted_ = true;
+    if (!fetchAfterPaint_) return;
+    fetchAfterPaint_ = false;
+    // Queued, so that the paint reaches the screen before the worker starts.
+    QMetaObject::invokeMethod(this, &BannerView::fetchNewest, Qt::QueuedConnection);
 }
 
 void BannerView::startFetch() {

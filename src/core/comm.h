@@ -3,6 +3,7 @@
 // clearing. (`delayms` is a method of the main window, over the clock seam.)
 
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -38,10 +39,10 @@ QString decodeBase64(const QString& text);
 QString blockSwap(const QString& text, int k);
 // Decoders under the schedules of the service settings; "" when none were loaded (there is no
 // schedule to decode with).
-QString decodeAddress(const QString& text, const ServiceSettings* service);
+QString decodeAddress(QStringView text, const ServiceSettings* service);
 QString decodePassword(const QString& text, const ServiceSettings* service);
 // The same with explicit schedules (the demo service and tests use these).
-QString decodeAddress(const QString& text, const std::array<int, 3>& schedule);
+QString decodeAddress(QStringView text, const std::array<int, 3>& schedule);
 QString decodePassword(const QString& text, const std::array<int, 4>& schedule, int drop);
 QString md5Hex(const QString& text);
 QString deleteSpaces(const QString& text);

@@ -8,9 +8,9 @@ namespace {
 
 // Pieces before a separator are kept only when not empty; the rest after the last separator is
 // always kept, so a trailing separator yields a final "" piece.
-template <std::size_t N>
-std::array<QString, N> splitInto(const QString& text, const QString& separator) {
-    std::array<QString, N> pieces;
+template <std::size_t N, typename Text>
+std::array<Text, N> splitInto(Text text, QStringView separator) {
+    std::array<Text, N> pieces;
     std::size_t count = 0;
     qsizetype start = 0;
     if (!separator.isEmpty()) {
@@ -27,11 +27,15 @@ std::array<QString, N> splitInto(const QString& text, const QString& separator) 
 }  // namespace
 
 std::array<QString, 5> splitFive(const QString& text, const QString& separator) {
-    return splitInto<5>(text, separator);
+    return splitInto<5, QString>(text, separator);
+}
+
+std::array<QStringView, 5> splitFiveViews(QStringView text, QStringView separator) {
+    return splitInto<5, QStringView>(text, separator);
 }
 
 std::array<QString, 10> splitTen(const QString& text, const QString& separator) {
-    return splitInto<10>(text, separator);
+    return splitInto<10, QString>(text, separator);
 }
 
 std::array<QString, 5> HeldText::splitFive(const QString& separator) const {

@@ -3,6 +3,7 @@
 // text.
 
 #include <QString>
+#include <QStringView>
 #include <array>
 
 namespace vemo {
@@ -34,5 +35,7 @@ class HeldText {
 // splitFive/splitTen over any text, for callers that do not hold a `HeldText`.
 std::array<QString, 5> splitFive(const QString& text, const QString& separator);
 std::array<QString, 10> splitTen(const QString& text, const QString& separator);
+// splitFive by the same rules, as views into text: for reading many texts without copying them.
+std::array<QStringView, 5> splitFiveViews(QStringView text, QStringView separator);
 
 }  // namespace vemo

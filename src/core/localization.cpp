@@ -196,13 +196,19 @@ void applyColumnCaptions(QAbstractItemView* view) {
     const QStringList captions = view->property(kColumnCaptions).toStringList();
     for (int column = 0; column < captions.size(); ++column)
         view->model()->setHeaderData(column, Qt::Horizontal, captions[column]);
+    // Before the view is polished its font is not final; its window widens it then.
+    if (view->testAttribute(Qt::WA_WState_Polished)) widenColumnsToCaptions(view);
+}
+
+void widenColumnsToCaptions(QAbstractItemView* view) {
+    auto* tree = qobject_cast<QTreeView*>(view);
+    if (!tree || !tree->model()) return;
     // A column as wide as its caption (and the sort mark) needs, at least.
-    if (auto* tree = qobject_cast<QTreeView*>(view)) {
-        QHeaderView* header = tree->header();
-        for (int column = 0; column < captions.size(); ++column)
-            header->resizeSection(
-                column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
-    }
+    QHeaderView* header = tree->header();
+    const int columns = static_cast<int>(view->property(kColumnCaptions).toStringList().size());
+    for (int column = 0; column < columns; ++column)
+        header->resizeSection(
+            column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
 }
 
 }  // namespace vemo

@@ -60,6 +60,9 @@ void applyCaptions(QObject* root, std::span<const CaptionRow> table, Language la
 void setCaption(QObject* control, int column, const QString& text);
 
 // Column captions are remembered on the view; a model installed later takes them with this.
+// A polished view's columns are widened to their captions as well.
 void applyColumnCaptions(QAbstractItemView* view);
+// Widens each captioned column of a tree to what its caption needs, for a view being polished.
+void widenColumnsToCaptions(QAbstractItemView* view);
 
 }  // namespace vemo

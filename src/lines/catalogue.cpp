@@ -84,7 +84,10 @@ void Catalogue::setAreas() {
 }
 
 void Catalogue::setLines(const QString& area) {
-    const QStringList keys = store().keys(area);
+    setLineItems(store().keys(area));
+}
+
+void Catalogue::setLineItems(const QStringList& keys) {
     // A list model takes the whole area in one reset; item by item, the largest accepted list
     // held the window for a noticeable time. The first line is current, as after addItems.
     if (auto* list = qobject_cast<QStringListModel*>(c_.lineCombo->model())) {
@@ -142,18 +145,22 @@ void Catalogue::openCatalogue() {
 }
 
 Catalogue::Fill Catalogue::fillLineTree(const QString& area, const QString& filter, bool quiet) {
+    return fillArea(area, filter, quiet).fill;
+}
+
+Catalogue::AreaFill Catalogue::fillArea(const QString& area, const QString& filter, bool quiet) {
     if (lines_.batchTesting) {
         showMessage(platform::PromptIcon::Information,
                     context_.ui.text(QStringLiteral("please close bat speed"),
                                      QStringLiteral("请先关闭测速")));
-        return Fill::Refused;
+        return {Fill::Refused, {}};
     }
     model_->clear();
     LineFill lines =
         collectLines(store(), area, filter, {context_.env.service, context_.ui.language});
-    if (!lines.hadEntries()) return Fill::NoEntries;
+    if (!lines.hadEntries()) return {Fill::NoEntries, {}};
     model_->setRecords(std::move(lines.records));
-    if (!lines.broken()) return Fill::Filled;
+    if (!lines.broken()) return {Fill::Filled, std::move(lines.keys)};
     if (!quiet)
         showMessage(
             platform::PromptIcon::Warning,
@@ -163,17 +170,17 @@ Catalogue::Fill Catalogue::fillLineTree(const QString& area, const QString& filt
                       QStringLiteral("服务器列表中的线路“%1”已损坏（L2TP 字段不是数字），"
                                      "其后的线路未显示"))
                 .arg(*lines.brokenLine));
-    return Fill::Broken;
+    return {Fill::Broken, std::move(lines.keys)};
 }
 
 Catalogue::Fill Catalogue::changeArea(const QString& filter) {
-    const Fill fill = fillLineTree(c_.areaCombo->currentText(), filter);
-    if (fill == Fill::NoEntries) c_.lineCombo->clear();
-    if (fill == Fill::Filled) {
-        setLines(c_.areaCombo->currentText());
+    const AreaFill filled = fillArea(c_.areaCombo->currentText(), filter, false);
+    if (filled.fill == Fill::NoEntries) c_.lineCombo->clear();
+    if (filled.fill == Fill::Filled) {
+        setLineItems(filled.keys);
         c_.lineCombo->setCurrentIndex(0);
     }
-    return fill;
+    return filled.fill;
 }
 
 void Catalogue::areaChanged() {

@@ -71,6 +71,13 @@ class Catalogue : public QObject {
     const LineStore& store() const;
     void setAreas();
     void setLines(const QString& area);
+    void setLineItems(const QStringList& keys);
+    // The fill and the area's keys, so a caller showing both reads the area once.
+    struct AreaFill {
+        Fill fill = Fill::NoEntries;
+        QStringList keys;
+    };
+    AreaFill fillArea(const QString& area, const QString& filter, bool quiet);
     bool restoreSavedChoice();
     Fill changeArea(const QString& filter);
     void showMessage(platform::PromptIcon icon, const QString& text) const;

@@ -1,5 +1,8 @@
 #include "lines/line_fill.h"
 
+#include <QHash>
+#include <span>
+
 #include "core/comm.h"
 #include "core/held_text.h"
 #include "core/localization.h"
@@ -22,8 +25,9 @@ L2tpTexts l2tpTexts(Language language) {
             localized(language, QStringLiteral("-"), QStringLiteral("不支持"))};
 }
 
-std::shared_ptr<LineRecord> recordOf(const QString& name, const std::array<QString, 5>& fields,
+std::shared_ptr<LineRecord> recordOf(const QString& name, QStringView value,
                                      const ServiceSettings* service, const L2tpTexts& texts) {
+    const std::array<QStringView, 5> fields = splitFiveViews(value, u",");
     bool isInteger = false;
     const int l2tp = fields[2].toInt(&isInteger, 10);
     if (!isInteger) return nullptr;
@@ -31,36 +35,34 @@ std::shared_ptr<LineRecord> recordOf(const QString& name, const std::array<QStri
     record->name = name;
     record->ip = decodeAddress(fields[0], service);
     record->delay = QStringLiteral("NA");
-    record->onlineRate = fields[1];
+    record->onlineRate = fields[1].toString();
     record->l2tpStatus = l2tp == 1 ? texts.supported : texts.unsupported;
-    record->markNum = fields[3];
+    record->markNum = fields[3].toString();
     return record;
 }
 
 }  // namespace
 
-std::shared_ptr<LineRecord> makeLineRecord(const QString& name,
-                                           const std::array<QString, 5>& fields,
-                                           const LineReading& reading) {
-    return recordOf(name, fields, reading.service, l2tpTexts(reading.language));
-}
-
 LineFill collectLines(const LineStore& store, const QString& area, const QString& filter,
                       const LineReading& reading) {
     LineFill fill;
     const L2tpTexts texts = l2tpTexts(reading.language);
-    const auto& entries = store.entries(area);
+    const std::span<const LineStore::Entry> entries = store.entries(area);
     fill.keys.reserve(static_cast<qsizetype>(entries.size()));
-    for (const LineStore::Entry& entry : entries) fill.keys.append(entry.key);
+    // A repeated key reads the value of its first entry, as every lookup by key does.
+    QHash<QStringView, QStringView> firstValues;
+    firstValues.reserve(static_cast<qsizetype>(entries.size()));
     for (const LineStore::Entry& entry : entries) {
-        // A repeated key reads the value of its first entry, as every lookup by key does.
-        const QString value = store.value(area, entry.key);
+        fill.keys.append(entry.key.toString());
+        if (!firstValues.contains(entry.key)) firstValues.insert(entry.key, entry.value);
+    }
+    for (const QString& key : std::as_const(fill.keys)) {
+        const QStringView value = firstValues.value(key);
         if (value.isEmpty()) continue;
-        const auto fields = splitFive(value, QStringLiteral(","));
-        if (!filter.isEmpty() && !entry.key.contains(filter, Qt::CaseSensitive)) continue;
-        auto record = recordOf(entry.key, fields, reading.service, texts);
+        if (!filter.isEmpty() && !key.contains(filter, Qt::CaseSensitive)) continue;
+        auto record = recordOf(key, value, reading.service, texts);
         if (!record) {
-            fill.brokenLine = entry.key;
+            fill.brokenLine = key;
             break;
         }
         fill.records.push_back(std::move(record));

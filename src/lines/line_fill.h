@@ -34,12 +34,6 @@ struct LineReading {
     Language language = Language::Unchosen;
 };
 
-// The node of one line from its name and its value's fields (splitFive on ","); nothing when the
-// L2TP field is not an integer.
-std::shared_ptr<LineRecord> makeLineRecord(const QString& name,
-                                           const std::array<QString, 5>& fields,
-                                           const LineReading& reading);
-
 // The lines of area whose name contains filter (case-sensitive; an empty filter takes all);
 // lines with an empty value are listed in keys but get no record.
 LineFill collectLines(const LineStore& store, const QString& area, const QString& filter,

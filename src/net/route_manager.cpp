@@ -25,10 +25,6 @@ const QString kAnyAddress = QStringLiteral("0.0.0.0");
 constexpr quint32 kTypeDirect = 3;
 constexpr quint32 kProtoNetMgmt = 3;
 
-void clearList(RouteList& list) {
-    for (auto& r : list) r.destination.clear();
-}
-
 void setEntry(RouteList& list, std::size_t i, const QString& dest, const QString& mask,
               const QString& gateway) {
     if (i >= list.size()) return;
@@ -103,26 +99,26 @@ bool RouteManager::discoverGateway() {
 }
 
 bool RouteManager::buildRelayRoutes() {
-    clearList(relayRoutes);
+    relayRoutes.freeAll();
     if (!discoverGateway()) return false;
     setEntry(relayRoutes, 0, relayAddress(), kHostMask, localGateway);
     return true;
 }
 
 bool RouteManager::buildDefaultRoutes() {
-    clearList(defaultRoutes);
+    defaultRoutes.freeAll();
     if (!discoverGateway()) return false;
     setEntry(defaultRoutes, 0, kAnyAddress, kAnyAddress, localGateway);
     return true;
 }
 
 void RouteManager::buildDefaultRoutesToRestore() {
-    clearList(defaultRoutesToRestore);
+    defaultRoutesToRestore.freeAll();
     setEntry(defaultRoutesToRestore, 0, kAnyAddress, kAnyAddress, localGateway);
 }
 
 void RouteManager::buildServerRoutes(const QString& address) {
-    clearList(serverRoutes);
+    serverRoutes.freeAll();
     setEntry(serverRoutes, 0, address, kHostMask, localGateway);
 }
 
@@ -132,14 +128,14 @@ void RouteManager::buildDnsServerRoutes() {
         localDns1_ = p[0];
         localDns2_ = p[1];
     }
-    clearList(dnsServerRoutes);
+    dnsServerRoutes.freeAll();
     setEntry(dnsServerRoutes, 0, localDns1_, kHostMask, localGateway);
     setEntry(dnsServerRoutes, 1, localDns2_, kHostMask, localGateway);
 }
 
 void RouteManager::loadModeRoutes(const QString& modeName) {
     if (modeName.isEmpty()) return;
-    clearList(modeRoutes);
+    modeRoutes.freeAll();
     const Language lang = language();
     const QString allGames = QStringLiteral("全部游戏");
     if (lang == Language::English && modeName == QStringLiteral("global")) return;

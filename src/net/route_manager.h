@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/localization.h"
+#include "net/route_list.h"
 #include "net/route_steps.h"
 #include "platform/netlink/net_tables.h"
 
@@ -20,13 +21,6 @@ namespace vemo {
 class DnsManager;
 class HostJournal;
 class HostTables;
-
-struct RouteEntry {
-    QString destination;  // empty: the entry is free
-    QString mask;
-    QString gateway;
-};
-using RouteList = std::vector<RouteEntry>;
 
 inline constexpr int kRouteListSize = 20000;
 // Interface index when the gateway's interface is not known; the system refuses it.

@@ -205,7 +205,7 @@ TEST_F(Exchanges, EveryDemoLineKindAndAddressDecodes) {
     QStringList addresses;
     for (const QString& area : store.sectionNames()) {
         for (const auto& entry : store.entries(area)) {
-            const auto fields = splitFive(entry.value, ",");
+            const auto fields = splitFive(entry.value.toString(), ",");
             kinds << fields[3];
             addresses << decodeAddress(fields[0], context.env.service);
         }

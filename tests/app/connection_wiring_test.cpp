@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/localization.h"
 #include "support/demo_dial_fixture.h"
 #include "support/netns_fixture.h"
+#include "support/strip_texts.h"
+#include "vpn/connection_texts.h"
 
 namespace vemo::test {
 namespace {
@@ -66,6 +71,61 @@ TEST_F(DemoDial, TheUsersRoundIsShownAndTheHostIsLeftAlone) {
     EXPECT_EQ(hostRoutes(), routesBefore);
     EXPECT_EQ(fileText(QStringLiteral("/etc/resolv.conf")), resolverBefore);
 }
+
+// The connected window in English and in Traditional Chinese, and the same window while the first
+// L2TP dial prepares the machine (the longest text of the strip): every strip text whole or cut
+// short by its own label, none under another. VEMO_SCREENSHOTS keeps a picture of each.
+class ConnectedWindow : public DemoDial, public ::testing::WithParamInterface<Language> {
+  protected:
+    void expectStripTextsApart(const char* moment) {
+        SCOPED_TRACE(moment);
+        QCoreApplication::processEvents();
+        const QList<QLabel*> labels = labelsWithText(frm->statusPanel);
+        EXPECT_GE(labels.size(), 2);
+        for (QLabel* label : labels) {
+            const auto* elided = qobject_cast<ElidedLabel*>(label);
+            ASSERT_NE(elided, nullptr) << label->objectName().toStdString();
+            const bool fits = QFontMetrics(label->font()).horizontalAdvance(label->text()) <=
+                              label->contentsRect().width();
+            EXPECT_TRUE(fits || elided->elided()) << label->objectName().toStdString();
+            for (QLabel* other : labels) {
+                if (other == label) continue;
+                EXPECT_FALSE(drawnText(label).intersects(drawnText(other)))
+                    << label->objectName().toStdString() << " under "
+                    << other->objectName().toStdString();
+            }
+        }
+    }
+};
+
+TEST_P(ConnectedWindow, ShowsEveryStripTextWholeOrCutShortByItsOwnLabel) {
+    const Language language = GetParam();
+    const QString name =
+        language == Language::English ? QStringLiteral("english") : QStringLiteral("traditional");
+    context.ui.language = language;
+    frm->applyLanguage();
+    signIn();  // the first line of the first area is chosen
+    frm->show();
+    frm->connectButton->click();
+    clock.advance(2000);
+    ASSERT_TRUE(connection.connected);
+    EXPECT_EQ(frm->windowTitle(), titleForLanguage(language));
+    expectStripTextsApart("connected");
+    screenshot(qPrintable(QStringLiteral("connected-") + name));
+
+    // As the first L2TP dial on a machine shows it, beside the line and the traffic.
+    frm->statusLabel->setText(l2tpPreparationText(language));
+    expectStripTextsApart("L2TP preparation");
+    EXPECT_EQ(frm->statusLabel->text(), l2tpPreparationText(language)) << "kept whole";
+    screenshot(qPrintable(QStringLiteral("l2tp-preparing-") + name));
+    frm->hooks.exitRoutes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConnectedWindow,
+                         ::testing::Values(Language::English, Language::Traditional),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return info.param == Language::English ? "English" : "Traditional";
+                         });
 
 }  // namespace
 }  // namespace vemo::test

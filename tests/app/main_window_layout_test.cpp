@@ -28,6 +28,7 @@
 #include "platform/clock/clock.h"
 #include "support/echo_scripted_icmp.h"
 #include "support/main_window_fixture.h"
+#include "support/strip_texts.h"
 #include "vpn/connection_texts.h"
 
 namespace vemo {
@@ -434,21 +435,6 @@ TEST(MainWindowCaptions, NoCaptionRunsIntoTheNextAndColumnsShowTheirCaptions) {
     });
 }
 
-// Where a label draws its text: all of its room when it cuts the text short, else as far as the
-// text goes from the side it is aligned to.
-QRect drawnText(QLabel* label) {
-    const QRect room = label->geometry();
-    const auto* elided = qobject_cast<ElidedLabel*>(label);
-    if (elided && elided->elided()) return room;
-    const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
-    QRect text = room;
-    if (label->alignment() & Qt::AlignRight)
-        text.setLeft(room.right() - advance);
-    else
-        text.setWidth(advance);
-    return text;
-}
-
 // The status strip's longest texts (the L2TP preparation note, an error text, a line name) in
 // every language and desktop font: no label runs under another, and a text too long for its
 // room is cut short by its label with the whole text kept.
@@ -474,10 +460,7 @@ TEST(MainWindowCaptions, StatusStripTextsNeverRunUnderEachOther) {
                     QStringLiteral("HK-Kowloon-03 上海电信1"));
                 frm.trafficLabel->setText(QStringLiteral("↑1023.9MB ↓1023.9MB 23:59:59"));
                 QCoreApplication::processEvents();
-                QList<QLabel*> labels;
-                for (QLabel* label :
-                     frm.statusPanel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-                    if (label->isVisible() && !label->text().isEmpty()) labels.append(label);
+                const QList<QLabel*> labels = test::labelsWithText(frm.statusPanel);
                 for (QLabel* label : labels) {
                     const auto* elided = qobject_cast<ElidedLabel*>(label);
                     ASSERT_NE(elided, nullptr) << label->objectName().toStdString();
@@ -488,7 +471,7 @@ TEST(MainWindowCaptions, StatusStripTextsNeverRunUnderEachOther) {
                     EXPECT_TRUE(frm.statusPanel->rect().contains(label->geometry()));
                     for (QLabel* other : labels) {
                         if (other == label) continue;
-                        EXPECT_FALSE(drawnText(label).intersects(drawnText(other)))
+                        EXPECT_FALSE(test::drawnText(label).intersects(test::drawnText(other)))
                             << label->objectName().toStdString() << " under "
                             << other->objectName().toStdString();
                     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "core/banner_view.h"
 #include "support/echo_wait.h"
@@ -91,6 +92,25 @@ TEST(BannerView, AViewClosedDuringAFetchLetsItsWorkerGo) {
     next.navigate(pages.url(2));
     ASSERT_TRUE(waitUntil([&] { return shown; }));
     EXPECT_TRUE(next.toPlainText().contains("page 2"));
+}
+
+// A window being shown paints before its banner's first fetch opens the HTTP library; a view
+// that is not shown fetches at once, as the tests above rely on.
+TEST(BannerView, AViewBeingShownFetchesOnlyOnceItHasBeenPainted) {
+    SlowPages pages;
+    ASSERT_TRUE(pages.bound());
+    pages.open();
+    BannerView view;
+    view.resize(200, 60);
+    view.show();  // shown, not yet painted: nothing has served the event loop
+    view.navigate(pages.url(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(pages.served.load(), 0) << "fetched before the first paint";
+    bool loaded = false;
+    QObject::connect(&view, &BannerView::pageLoaded, [&] { loaded = true; });
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    EXPECT_EQ(pages.served.load(), 1);
+    EXPECT_TRUE(view.toPlainText().contains("page 1"));
 }
 
 }  // namespace

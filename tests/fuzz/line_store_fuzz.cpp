@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& entries = store.entries(name);
         records += static_cast<qsizetype>(entries.size());
         FUZZ_CHECK(store.keys(name).size() == static_cast<qsizetype>(entries.size()));
-        QHash<QString, QString> firstValue;
+        QHash<QStringView, QStringView> firstValue;
         for (const auto& entry : entries) {
             FUZZ_CHECK(!entry.key.contains(u'\n') && !entry.value.contains(u'\n'));
             FUZZ_CHECK(entry.key == entry.key.trimmed() && entry.value == entry.value.trimmed());
             if (!firstValue.contains(entry.key)) firstValue.insert(entry.key, entry.value);
             // The first entry with a key answers for it.
-            FUZZ_CHECK(store.value(name, entry.key) == firstValue.value(entry.key));
+            FUZZ_CHECK(store.value(name, entry.key.toString()) == firstValue.value(entry.key));
         }
     }
     FUZZ_CHECK(store.sectionCount() <= lines);

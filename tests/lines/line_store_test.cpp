@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <memory>
 
 #include "core/client_context.h"
 #include "lines/line_catalogue.h"
@@ -15,7 +16,8 @@ QString describe(const LineStore& store) {
     QStringList out;
     for (const QString& name : store.sectionNames()) {
         QStringList entries;
-        for (const LineStore::Entry& e : store.entries(name)) entries << e.key + "=" + e.value;
+        for (const LineStore::Entry& e : store.entries(name))
+            entries << e.key.toString() + "=" + e.value.toString();
         out << "[" + name + "] " + entries.join("|");
     }
     return out.join("\n");
@@ -65,6 +67,18 @@ TEST(LineStore, LookupsAnswerWithTheFirstSectionAndTheFirstEntry) {
     EXPECT_EQ(store.value("C", "x"), "");
     EXPECT_TRUE(store.keys("C").isEmpty());
     EXPECT_TRUE(store.keys("a").isEmpty()) << "names compare exactly";
+}
+
+// The store reads its entries out of its own copy of the document: the caller's text may change
+// or go the moment the store is built.
+TEST(LineStore, KeepsItsEntriesWhenTheDocumentItCameFromChangesOrGoes) {
+    auto text = std::make_unique<QString>(QStringLiteral("[A]\nx=e1,50%,1,1\n[B]\ny=e2"));
+    const LineStore store(*text);
+    text->replace(QStringLiteral("x"), QStringLiteral("z"));  // writes into a buffer of its own
+    text->fill(u'#');
+    text.reset();
+    EXPECT_EQ(describe(store), "[A] x=e1,50%,1,1\n[B] y=e2");
+    EXPECT_EQ(store.value("A", "x"), "e1,50%,1,1");
 }
 
 TEST(LineStore, LoadReplacesTheSessionStore) {

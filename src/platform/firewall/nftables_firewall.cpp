@@ -1,10 +1,46 @@
 #include <nftables/libnftables.h>
 
+#include <QLibrary>
+#include <optional>
+
 #include "platform/firewall/firewall.h"
+#include "platform/loader/resolve_function.h"
 
 namespace vemo::platform {
 
 namespace {
+
+constexpr int kNftablesSonameVersion = 1;
+
+// libnftables, opened the first time the firewall is changed or read rather than when the
+// process starts.
+struct NftablesLibrary {
+    decltype(&::nft_ctx_new) contextNew = nullptr;
+    decltype(&::nft_ctx_buffer_output) bufferOutput = nullptr;
+    decltype(&::nft_ctx_buffer_error) bufferError = nullptr;
+    decltype(&::nft_run_cmd_from_buffer) runFromBuffer = nullptr;
+    decltype(&::nft_ctx_get_error_buffer) errorBuffer = nullptr;
+    decltype(&::nft_ctx_free) contextFree = nullptr;
+};
+
+std::optional<NftablesLibrary> openNftables() {
+    QLibrary library(QStringLiteral("nftables"), kNftablesSonameVersion);
+    if (!library.load()) return std::nullopt;
+    NftablesLibrary nft;
+    const bool complete = resolveFunction(library, "nft_ctx_new", &nft.contextNew) &&
+                          resolveFunction(library, "nft_ctx_buffer_output", &nft.bufferOutput) &&
+                          resolveFunction(library, "nft_ctx_buffer_error", &nft.bufferError) &&
+                          resolveFunction(library, "nft_run_cmd_from_buffer", &nft.runFromBuffer) &&
+                          resolveFunction(library, "nft_ctx_get_error_buffer", &nft.errorBuffer) &&
+                          resolveFunction(library, "nft_ctx_free", &nft.contextFree);
+    if (!complete) return std::nullopt;
+    return nft;
+}
+
+const NftablesLibrary* nftablesLibrary() {
+    static const std::optional<NftablesLibrary> library = openNftables();
+    return library ? &*library : nullptr;
+}
 
 // Adding the table first makes the delete succeed whether or not one was there; the whole
 // buffer is one transaction, so the old table never goes before the new one is accepted.
@@ -42,17 +78,21 @@ class NftablesFirewall : public Firewall {
 
   private:
     bool run(const char* commands) {
-        nft_ctx* context = nft_ctx_new(NFT_CTX_DEFAULT);
+        const NftablesLibrary* nft = nftablesLibrary();
+        if (!nft) {
+            error_ = QStringLiteral("libnftables could not be loaded");
+            return false;
+        }
+        nft_ctx* context = nft->contextNew(NFT_CTX_DEFAULT);
         if (!context) {
             error_ = QStringLiteral("libnftables could not be initialised");
             return false;
         }
-        nft_ctx_buffer_output(context);
-        nft_ctx_buffer_error(context);
-        const bool ok = nft_run_cmd_from_buffer(context, commands) == 0;
-        error_ =
-            ok ? QString() : QString::fromLocal8Bit(nft_ctx_get_error_buffer(context)).trimmed();
-        nft_ctx_free(context);
+        nft->bufferOutput(context);
+        nft->bufferError(context);
+        const bool ok = nft->runFromBuffer(context, commands) == 0;
+        error_ = ok ? QString() : QString::fromLocal8Bit(nft->errorBuffer(context)).trimmed();
+        nft->contextFree(context);
         return ok;
     }
 

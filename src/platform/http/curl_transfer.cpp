@@ -31,18 +31,13 @@ size_t onHeader(char*, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-bool curlGlobalReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
-
-void attachTransfer(CURL* handle, CurlTransfer* transfer) {
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(transfer->maxBodyBytes));
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, transfer);
+void attachTransfer(const CurlLibrary& curl, CURL* handle, CurlTransfer* transfer) {
+    curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl.easySetopt(handle, CURLOPT_WRITEDATA, transfer);
+    curl.easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                    static_cast<curl_off_t>(transfer->maxBodyBytes));
+    curl.easySetopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl.easySetopt(handle, CURLOPT_HEADERDATA, transfer);
 }
 
 }  // namespace vemo::platform

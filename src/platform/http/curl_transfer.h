@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <chrono>
 
+#include "platform/http/curl_library.h"
+
 namespace vemo::platform {
 
 struct CurlTransfer {
@@ -20,12 +22,9 @@ struct CurlTransfer {
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 };
 
-// libcurl's process-wide set-up, done once; false when it failed.
-bool curlGlobalReady();
-
 // Collects the body into transfer and notes every header or body byte as activity. A body
 // longer than transfer->maxBodyBytes ends the transfer (CURLE_WRITE_ERROR, or
 // CURLE_FILESIZE_EXCEEDED when its announced length is already too long).
-void attachTransfer(CURL* handle, CurlTransfer* transfer);
+void attachTransfer(const CurlLibrary& curl, CURL* handle, CurlTransfer* transfer);
 
 }  // namespace vemo::platform

@@ -26,35 +26,37 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return Clock::now() - t->lastActivity > t->readTimeout ? 1 : 0;
 }
 
-void applyCommonOptions(CURL* curl, const QByteArray& url, Transfer* transfer) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 15L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    attachTransfer(curl, transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);
+void applyCommonOptions(const CurlLibrary& curl, CURL* handle, const QByteArray& url,
+                        Transfer* transfer) {
+    curl.easySetopt(handle, CURLOPT_URL, url.constData());
+    curl.easySetopt(handle, CURLOPT_USERAGENT, kUserAgent);
+    curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easySetopt(handle, CURLOPT_MAXREDIRS, 15L);
+    curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(handle, CURLOPT_PROXY, "");
+    curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    attachTransfer(curl, handle, transfer);
+    curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl.easySetopt(handle, CURLOPT_XFERINFODATA, transfer);
 }
 
 }  // namespace
 
 HttpResponse performHttpGet(const QString& url, int readTimeoutMs, qsizetype maxBodyBytes) {
-    curlGlobalReady();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     HttpResponse response;
+    const CurlLibrary* curl = curlLibrary();
     if (!curl) return response;
+    std::unique_ptr<CURL, decltype(curl->easyCleanup)> handle(curl->easyInit(), curl->easyCleanup);
+    if (!handle) return response;
 
     Transfer transfer(maxBodyBytes);
     transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs);
     const QByteArray urlBytes = url.toUtf8();
-    applyCommonOptions(curl.get(), urlBytes, &transfer);
-    const CURLcode rc = curl_easy_perform(curl.get());
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    applyCommonOptions(*curl, handle.get(), urlBytes, &transfer);
+    const CURLcode rc = curl->easyPerform(handle.get());
+    curl->easyGetinfo(handle.get(), CURLINFO_RESPONSE_CODE, &response.status);
     response.ok = rc == CURLE_OK && response.status > 0 && response.status < 400;
     if (response.ok) response.body = std::move(transfer.body);
     return response;

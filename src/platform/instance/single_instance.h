@@ -2,12 +2,16 @@
 // One client per machine. The client that starts first holds two locks for its whole life: one
 // in the runtime folder (found by later starts of the same session) and one beside the machine
 // hive (found by any start on the machine, whoever runs it). It listens on a local socket in the
-// runtime folder, through which a later start asks it to bring its window forward.
+// runtime folder, through which a later start of the same user asks it to bring its window
+// forward. The socket is a plain Unix socket watched by the event loop: Qt's network module, with
+// the Kerberos libraries it links, would be mapped at every start for this one exchange.
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace vemo::platform {
 
@@ -42,7 +46,9 @@ class SingleInstance : public QObject {
   private:
     enum class Lock { Held, Taken, Unavailable };
     Lock lockFile(const QString& path, int* fd);
-    void answer();
+    void acceptPeers();
+    void readPeer(int peer);
+    void stopListening();
 
     QString runtimeDir_;
     QString machineLockPath_;
@@ -50,7 +56,13 @@ class SingleInstance : public QObject {
     QString lockError_;
     int runtimeLock_ = -1;
     int machineLock_ = -1;
-    QLocalServer* server_ = nullptr;
+    int listener_ = -1;
+    struct Peer {
+        QSocketNotifier* notifier;
+        QByteArray request;  // what it sent so far
+    };
+    QHash<int, Peer> peers_;  // connected, not yet answered
+    QSocketNotifier* listenerNotifier_ = nullptr;
 };
 
 }  // namespace vemo::platform

@@ -1,5 +1,5 @@
 // GLib's headers name struct members "signals", which Qt defines as a macro: include first.
-#include <libsecret/secret.h>
+#include "platform/secrets/secret_library.h"
 
 #include <unistd.h>
 
@@ -40,11 +40,13 @@ std::optional<QString> KeyringSecrets::protect(const QString& name, const QStrin
     const QByteArray label = "vemoipclient " + name.toUtf8();
     const QByteArray key = name.toUtf8();
     const QByteArray value = secret.toUtf8();
+    const SecretLibrary* library = secretLibrary();
+    if (!library) return std::nullopt;
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(
+    const gboolean stored = library->storeSync(
         schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr, &error,
         "name", key.constData(), "user", user_.constData(), "hive", hive_.constData(), nullptr);
-    if (error) g_error_free(error);
+    if (error) library->freeError(error);
     if (!stored) return std::nullopt;
     return prefix + name;
 }
@@ -52,14 +54,15 @@ std::optional<QString> KeyringSecrets::protect(const QString& name, const QStrin
 std::optional<QString> KeyringSecrets::unprotect(const QString& stored) {
     if (!stored.startsWith(prefix)) return std::nullopt;
     const QByteArray key = stored.mid(prefix.size()).toUtf8();
+    const SecretLibrary* library = secretLibrary();
+    if (!library) return std::nullopt;
     GError* error = nullptr;
-    gchar* secret =
-        secret_password_lookup_sync(schema(), nullptr, &error, "name", key.constData(), "user",
-                                    user_.constData(), "hive", hive_.constData(), nullptr);
-    if (error) g_error_free(error);
+    gchar* secret = library->lookupSync(schema(), nullptr, &error, "name", key.constData(), "user",
+                                        user_.constData(), "hive", hive_.constData(), nullptr);
+    if (error) library->freeError(error);
     if (!secret) return std::nullopt;
     const QString result = QString::fromUtf8(secret);
-    secret_password_free(secret);
+    library->freePassword(secret);
     return result;
 }
 
