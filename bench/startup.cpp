@@ -26,9 +26,11 @@
 #include "app/client_session.h"
 #include "app/environment.h"
 #include "app/first_login_dialog.h"
+#include "app/group_frame_style.h"
 #include "app/host_owner.h"
 #include "core/client_context.h"
 #include "core/localization.h"
+#include "platform/fonts/font_config_warm_up.h"
 #include "platform/privileges/network_rights.h"
 
 namespace {
@@ -72,7 +74,9 @@ void reportShown(QWidget& window, const Phases& phases) {
 int clientChild(int argc, char** argv, bool printPhases) {
     using namespace vemo;
     const Phases phases(printPhases);
+    const platform::FontConfigWarmUp fontConfigWarmUp;
     QApplication app(argc, argv);
+    QApplication::setStyle(new GroupFrameStyle);
     phases.mark("application");
     QTemporaryDir state;
     CliOptions options;

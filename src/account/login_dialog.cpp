@@ -120,7 +120,7 @@ void LoginDialog::restoreChoices() {
 void LoginDialog::restoreSavedLanguage() {
     RegistryCursor reg(context_.env.registry);
     reg.setRoot(stored::userRoot);
-    reg.openKey(stored::userKey, true);
+    reg.openKey(stored::userKey, false);
     reg.setName(stored::saveLanguage);
     const QString saved = reg.readString();
     if (saved.isEmpty()) {

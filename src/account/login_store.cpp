@@ -16,10 +16,12 @@ namespace vemo {
 
 namespace {
 
-RegistryCursor userKey(const LoginDialog& dialog) {
+// Reading leaves a missing key missing: a first start then reads the defaults without writing
+// the user's settings file before its first window is up.
+RegistryCursor userKey(const LoginDialog& dialog, bool create) {
     RegistryCursor reg(dialog.context().env.registry);
     reg.setRoot(stored::userRoot);
-    reg.openKey(stored::userKey, true);
+    reg.openKey(stored::userKey, create);
     return reg;
 }
 
@@ -75,7 +77,7 @@ QString unprotectPassword(platform::Secrets* secrets, const QString& stored) {
 }
 
 void restoreRememberedLogin(LoginDialog& dialog) {
-    RegistryCursor reg = userKey(dialog);
+    RegistryCursor reg = userKey(dialog, false);
     reg.setName(stored::savePassword);
     const bool remembered = reg.readBool();
     dialog.rememberPasswordCheck->setChecked(remembered);
@@ -87,7 +89,7 @@ void restoreRememberedLogin(LoginDialog& dialog) {
 }
 
 void saveLogin(LoginDialog& dialog) {
-    RegistryCursor reg = userKey(dialog);
+    RegistryCursor reg = userKey(dialog, true);
     const std::optional<QString> storedPassword = passwordToRemember(dialog);
     const bool remember = storedPassword.has_value();
     ignoringFailure([&] {

@@ -10,6 +10,7 @@
 #include "app/client_session.h"
 #include "app/environment.h"
 #include "app/first_login_dialog.h"
+#include "app/group_frame_style.h"
 #include "app/host_owner.h"
 #include "app/main_window.h"
 #include "app/network_rights_notice.h"
@@ -18,6 +19,7 @@
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "net/host_journal.h"
+#include "platform/fonts/font_config_warm_up.h"
 #include "platform/helperbus/helper_client.h"
 #include "platform/instance/single_instance.h"
 #include "platform/memory/heap_reuse.h"
@@ -153,7 +155,9 @@ int clientMain(int argc, char** argv) {
         return restoreWhenAlone(options, instance);
     }
 
+    const platform::FontConfigWarmUp fontConfigWarmUp;
     QApplication app(argc, argv);
+    QApplication::setStyle(new GroupFrameStyle);
     // Hiding the window to the tray is not an exit; the only way out is the exit path.
     QApplication::setQuitOnLastWindowClosed(false);
     const HostOwner owner = hostOwnerFor(options, platform::canChangeRoutes(), geteuid() == 0);

@@ -88,6 +88,13 @@ TEST_F(Remember, FailedLoginWritesNothing) {
         EXPECT_FALSE(stored(name)) << name;
 }
 
+TEST_F(Remember, RestoringOnAFirstStartOnlyReads) {
+    openDialog();
+    EXPECT_FALSE(registry->openKey(kUser, kKey, false)) << "the user's key is made at a login";
+    EXPECT_FALSE(dialog->rememberPasswordCheck->isChecked());
+    EXPECT_EQ(dialog->languageCombo->currentIndex(), 0);
+}
+
 TEST_F(Remember, ExpiredLoginIsRememberedToo) {
     ASSERT_TRUE(startDemo());
     openDialog();

@@ -1,12 +1,14 @@
 #include "platform/chinese/chinese.h"
 
-#include <opencc/Lexicon.hpp>
-#include <opencc/MarisaDict.hpp>
+#include <opencc/opencc.h>
 
 #include <QByteArray>
-#include <QHash>
-#include <cstdio>
-#include <memory>
+#include <QLibrary>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "platform/loader/resolve_function.h"
 
 namespace vemo::platform {
 
@@ -14,59 +16,101 @@ namespace {
 
 constexpr char kOpenccDataDir[] = "/usr/share/opencc/";
 
-using CharMap = QHash<char32_t, char32_t>;
+// Code points below the first CJK block have no entry in either character table, so they skip
+// the converter.
+constexpr char32_t kFirstCjkCodePoint = 0x2E80;
 
-// Keeps only the entries that map one character to one character of the same UTF-16 length,
-// so converting never changes the text's length.
-CharMap loadCharacterTable(const char* fileName) {
-    CharMap map;
-    const QByteArray path = QByteArray(kOpenccDataDir) + fileName;
-    std::unique_ptr<FILE, decltype(&std::fclose)> fp(std::fopen(path.constData(), "rb"),
-                                                     std::fclose);
-    if (!fp) return map;
-    try {
-        const opencc::MarisaDictPtr dict = opencc::MarisaDict::NewFromFile(fp.get());
-        for (const auto& entry : *dict->GetLexicon()) {
-            const QString from = QString::fromStdString(entry->Key());
-            const QString to = QString::fromStdString(entry->GetDefault());
-            const QList<uint> fromCodes = from.toUcs4();
-            const QList<uint> toCodes = to.toUcs4();
-            if (fromCodes.size() == 1 && toCodes.size() == 1 && from.size() == to.size())
-                map.insert(fromCodes[0], toCodes[0]);
+// libopencc, opened the first time a text is converted rather than when the process starts: with
+// the trie library it links, it cost the loader milliseconds before the first window for a
+// conversion only Traditional captions and the test page need.
+struct OpenccLibrary {
+    decltype(&::opencc_open) open = nullptr;
+    decltype(&::opencc_convert_utf8) convert = nullptr;
+    decltype(&::opencc_convert_utf8_free) freeText = nullptr;
+};
+
+std::optional<OpenccLibrary> openOpencc() {
+    QLibrary library(QStringLiteral("opencc"), QStringLiteral("1.1"));
+    if (!library.load()) return std::nullopt;
+    OpenccLibrary opencc;
+    const bool complete = resolveFunction(library, "opencc_open", &opencc.open) &&
+                          resolveFunction(library, "opencc_convert_utf8", &opencc.convert) &&
+                          resolveFunction(library, "opencc_convert_utf8_free", &opencc.freeText);
+    if (!complete) return std::nullopt;
+    return opencc;
+}
+
+const OpenccLibrary* openccLibrary() {
+    static const std::optional<OpenccLibrary> library = openOpencc();
+    return library ? &*library : nullptr;
+}
+
+// One direction of OpenCC's stock conversion, asked one character at a time: the phrase tables
+// of the configuration never see two characters together, so each character maps as its
+// character table says, and a mapping that changes the UTF-16 length is not taken, so converting
+// never changes the text's length. Without the library or its data it converts nothing.
+class CharacterConverter {
+  public:
+    explicit CharacterConverter(const char* configName) {
+        library_ = openccLibrary();
+        if (!library_) return;
+        const QByteArray config = QByteArray(kOpenccDataDir) + configName;
+        const opencc_t handle = library_->open(config.constData());
+        if (handle != reinterpret_cast<opencc_t>(static_cast<intptr_t>(-1))) handle_ = handle;
+    }
+
+    QString convert(const QString& text) {
+        if (!handle_) return text;
+        QString out;
+        out.reserve(text.size());
+        // Walks UTF-16 units so that a lone surrogate passes through unchanged.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool pair =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            const qsizetype units = pair ? 2 : 1;
+            const char32_t code =
+                pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
+            const bool loneSurrogate = text[i].isSurrogate() && !pair;
+            const QStringView original = QStringView(text).mid(i, units);
+            const std::optional<QString> mapped =
+                code < kFirstCjkCodePoint || loneSurrogate ? std::nullopt : mapCharacter(original);
+            out += mapped ? QStringView(*mapped) : original;
+            i += units - 1;
         }
-    } catch (const std::exception&) {
-        map.clear();  // a damaged table converts nothing rather than half
+        return out;
     }
-    return map;
-}
 
-const CharMap& simplifiedToTraditional() {
-    static const CharMap map = loadCharacterTable("STCharacters.ocd2");
-    return map;
-}
-
-const CharMap& traditionalToSimplified() {
-    static const CharMap map = loadCharacterTable("TSCharacters.ocd2");
-    return map;
-}
-
-// Walks UTF-16 units so that a lone surrogate passes through unchanged instead of being replaced.
-QString mapCharacters(const QString& text, const CharMap& map) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const char32_t code =
-            pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
-        const auto it = map.constFind(code);
-        if (it == map.constEnd())
-            out += pair ? text.mid(i, 2) : QString(text[i]);
-        else
-            out += QString::fromUcs4(&*it, 1);
-        if (pair) ++i;
+  private:
+    std::optional<QString> mapCharacter(QStringView character) {
+        const QByteArray utf8 = character.toUtf8();
+        char* converted = nullptr;
+        {
+            // The converter is not documented as safe for concurrent use.
+            const std::lock_guard lock(mutex_);
+            converted = library_->convert(*handle_, utf8.constData(), size_t(utf8.size()));
+        }
+        if (!converted) return std::nullopt;
+        QString result = QString::fromUtf8(converted);
+        library_->freeText(converted);
+        const bool oneCharacter = result.size() == character.size() &&
+                                  (result.size() == 1 || result[0].isHighSurrogate());
+        if (!oneCharacter) return std::nullopt;
+        return result;
     }
-    return out;
+
+    const OpenccLibrary* library_ = nullptr;
+    std::optional<opencc_t> handle_;
+    std::mutex mutex_;
+};
+
+CharacterConverter& simplifiedToTraditional() {
+    static CharacterConverter converter("s2t.json");
+    return converter;
+}
+
+CharacterConverter& traditionalToSimplified() {
+    static CharacterConverter converter("t2s.json");
+    return converter;
 }
 
 int languageClassOf(const QByteArray& locale) {
@@ -83,11 +127,11 @@ int languageClassOf(const QByteArray& locale) {
 }  // namespace
 
 QString simpToTrad(const QString& text) {
-    return mapCharacters(text, simplifiedToTraditional());
+    return simplifiedToTraditional().convert(text);
 }
 
 QString tradToSimp(const QString& text) {
-    return mapCharacters(text, traditionalToSimplified());
+    return traditionalToSimplified().convert(text);
 }
 
 int systemLanguageClass() {

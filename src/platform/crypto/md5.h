@@ -1,5 +1,5 @@
 #pragma once
-// MD5 digest (RFC 1321) through OpenSSL.
+// MD5 digest (RFC 1321) through Qt Core, which the process has loaded anyway.
 
 #include <QByteArray>
 

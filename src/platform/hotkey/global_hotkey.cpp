@@ -1,11 +1,12 @@
 #include "platform/hotkey/global_hotkey.h"
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <vector>
+
+#include "platform/hotkey/keysyms_library.h"
 
 namespace vemo::platform {
 
@@ -46,10 +47,12 @@ class X11Hotkey : public GlobalHotkey, public QAbstractNativeEventFilter {
         unregisterKey();
         const quint32 keysym = keysymOfVirtualKey(virtualKey);
         if (keysym == 0) return false;
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+        const KeysymsLibrary* keysyms = keysymsLibrary();
+        if (!keysyms) return false;
+        xcb_key_symbols_t* symbols = keysyms->alloc(connection_);
         if (!symbols) return false;
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        xcb_key_symbols_free(symbols);
+        xcb_keycode_t* codes = keysyms->keycodes(symbols, keysym);
+        keysyms->free(symbols);
         if (!codes) return false;
         keycode_ = codes[0];
         free(codes);

@@ -2,8 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <memory>
+
+#include "platform/crypto/crypto_library.h"
 
 namespace vemo::platform {
 
@@ -23,8 +23,8 @@ constexpr int kTagBytes = 16;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CipherContext newContext() {
-    return {EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free};
+CipherContext newContext(const CryptoLibrary& crypto) {
+    return {crypto.cipherContextNew(), crypto.cipherContextFree};
 }
 
 // The secret is bound to its name, so a sealed value moved to another name does not open.
@@ -62,13 +62,13 @@ std::optional<QByteArray> readKey(const QByteArray& path) {
 // A fresh key written whole to a private file beside path before it takes the path's name, so a
 // crash never leaves an empty or partial key behind. replace puts it over a damaged key;
 // otherwise a key another client made meanwhile is kept.
-void installKey(const QByteArray& path, bool replace) {
+void installKey(const CryptoLibrary& crypto, const QByteArray& path, bool replace) {
     QByteArray staging = path + ".XXXXXX";
     const int fd = mkostemp(staging.data(), O_CLOEXEC);
     if (fd < 0) return;
     QByteArray key(kKeyBytes, '\0');
     bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
-              RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) == 1 &&
+              crypto.randomBytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) == 1 &&
               write(fd, key.constData(), kKeyBytes) == kKeyBytes && fsync(fd) == 0;
     close(fd);
     if (ok && replace) rename(staging.constData(), path.constData());
@@ -76,61 +76,61 @@ void installKey(const QByteArray& path, bool replace) {
     unlink(staging.constData());
 }
 
-std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& aad,
-                               const QByteArray& plain) {
+std::optional<QByteArray> seal(const CryptoLibrary& crypto, const QByteArray& key,
+                               const QByteArray& aad, const QByteArray& plain) {
     QByteArray nonce(kNonceBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceBytes) != 1)
+    if (crypto.randomBytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceBytes) != 1)
         return std::nullopt;
-    CipherContext ctx = newContext();
+    CipherContext ctx = newContext(crypto);
     QByteArray out(plain.size() + kTagBytes, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     int len = 0;
     int total = 0;
     if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+        crypto.encryptInit(ctx.get(), crypto.aes256Gcm(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.constData()),
                            reinterpret_cast<const unsigned char*>(nonce.constData())) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(aad.constData()),
-                          static_cast<int>(aad.size())) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), o, &len,
-                          reinterpret_cast<const unsigned char*>(plain.constData()),
-                          static_cast<int>(plain.size())) != 1)
+        crypto.encryptUpdate(ctx.get(), nullptr, &len,
+                             reinterpret_cast<const unsigned char*>(aad.constData()),
+                             static_cast<int>(aad.size())) != 1 ||
+        crypto.encryptUpdate(ctx.get(), o, &len,
+                             reinterpret_cast<const unsigned char*>(plain.constData()),
+                             static_cast<int>(plain.size())) != 1)
         return std::nullopt;
     total = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), o + total, &len) != 1) return std::nullopt;
+    if (crypto.encryptFinal(ctx.get(), o + total, &len) != 1) return std::nullopt;
     total += len;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, o + total) != 1)
+    if (crypto.cipherContextCtrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, o + total) != 1)
         return std::nullopt;
     out.resize(total + kTagBytes);
     return nonce + out;
 }
 
-std::optional<QByteArray> unseal(const QByteArray& key, const QByteArray& aad,
-                                 const QByteArray& sealed) {
+std::optional<QByteArray> unseal(const CryptoLibrary& crypto, const QByteArray& key,
+                                 const QByteArray& aad, const QByteArray& sealed) {
     if (sealed.size() < kNonceBytes + kTagBytes) return std::nullopt;
     const QByteArray nonce = sealed.left(kNonceBytes);
     const QByteArray body = sealed.mid(kNonceBytes, sealed.size() - kNonceBytes - kTagBytes);
     QByteArray tag = sealed.right(kTagBytes);
-    CipherContext ctx = newContext();
+    CipherContext ctx = newContext(crypto);
     QByteArray plain(body.size() + 1, '\0');
     auto* p = reinterpret_cast<unsigned char*>(plain.data());
     int len = 0;
     int total = 0;
     if (!ctx ||
-        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+        crypto.decryptInit(ctx.get(), crypto.aes256Gcm(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.constData()),
                            reinterpret_cast<const unsigned char*>(nonce.constData())) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(aad.constData()),
-                          static_cast<int>(aad.size())) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), p, &len,
-                          reinterpret_cast<const unsigned char*>(body.constData()),
-                          static_cast<int>(body.size())) != 1)
+        crypto.decryptUpdate(ctx.get(), nullptr, &len,
+                             reinterpret_cast<const unsigned char*>(aad.constData()),
+                             static_cast<int>(aad.size())) != 1 ||
+        crypto.decryptUpdate(ctx.get(), p, &len,
+                             reinterpret_cast<const unsigned char*>(body.constData()),
+                             static_cast<int>(body.size())) != 1)
         return std::nullopt;
     total = len;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), p + total, &len) != 1)
+    if (crypto.cipherContextCtrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1 ||
+        crypto.decryptFinal(ctx.get(), p + total, &len) != 1)
         return std::nullopt;
     plain.resize(total + len);
     return plain;
@@ -138,23 +138,25 @@ std::optional<QByteArray> unseal(const QByteArray& key, const QByteArray& aad,
 
 }  // namespace
 
-std::optional<QByteArray> FileKeySecrets::key(bool create) {
+std::optional<QByteArray> FileKeySecrets::key(const CryptoLibrary& crypto, bool create) {
     const QByteArray path = QFile::encodeName(path_);
     const KeyFileState state = inspectKeyFile(path);
     if (state == KeyFileState::Usable) return readKey(path);
     // A damaged key opens nothing any more; only sealing anew needs a key in its place.
     if (!create || state == KeyFileState::Foreign) return std::nullopt;
     if (!QDir().mkpath(QFileInfo(path_).absolutePath())) return std::nullopt;
-    installKey(path, state == KeyFileState::Damaged);
+    installKey(crypto, path, state == KeyFileState::Damaged);
     // Read back whatever happened: another client making or replacing the key at the same
     // moment may have won, and both must seal with the key that stays.
     return readKey(path);
 }
 
 std::optional<QString> FileKeySecrets::protect(const QString& name, const QString& secret) {
-    const auto k = key(true);
+    const CryptoLibrary* crypto = cryptoLibrary();
+    if (!crypto) return std::nullopt;
+    const auto k = key(*crypto, true);
     if (!k) return std::nullopt;
-    const auto sealed = seal(*k, associatedData(name), secret.toUtf8());
+    const auto sealed = seal(*crypto, *k, associatedData(name), secret.toUtf8());
     if (!sealed) return std::nullopt;
     return prefix + name + QLatin1Char(':') + QString::fromLatin1(sealed->toBase64());
 }
@@ -167,9 +169,11 @@ std::optional<QString> FileKeySecrets::unprotect(const QString& stored) {
     const auto decoded = QByteArray::fromBase64Encoding(rest.mid(colon + 1).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
-    const auto k = key(false);
+    const CryptoLibrary* crypto = cryptoLibrary();
+    if (!crypto) return std::nullopt;
+    const auto k = key(*crypto, false);
     if (!k) return std::nullopt;
-    const auto plain = unseal(*k, associatedData(rest.left(colon)), *decoded);
+    const auto plain = unseal(*crypto, *k, associatedData(rest.left(colon)), *decoded);
     if (!plain) return std::nullopt;
     return QString::fromUtf8(*plain);
 }

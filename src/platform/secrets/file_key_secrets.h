@@ -9,6 +9,8 @@
 
 namespace vemo::platform {
 
+struct CryptoLibrary;
+
 class FileKeySecrets : public Secrets {
   public:
     static inline const QString prefix = QStringLiteral("vemoaes1:");
@@ -20,7 +22,7 @@ class FileKeySecrets : public Secrets {
 
   private:
     // The key, created on first use; nothing when the file cannot be made or is not ours.
-    std::optional<QByteArray> key(bool create);
+    std::optional<QByteArray> key(const CryptoLibrary& crypto, bool create);
 
     QString path_;
 };
