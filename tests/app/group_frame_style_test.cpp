@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleFactory>
+#include <QTextBrowser>
 #include <memory>
 
 namespace vemo {
@@ -49,6 +56,36 @@ TEST(GroupFrameStyle, DrawsTheSameFrameAsTheStyleItWraps) {
         EXPECT_TRUE(actual == expected)
             << c.styleKey << " \"" << c.title << "\" checkable " << c.checkable;
     }
+}
+
+// A dialog with the controls of the login dialog, drawn under the application's style.
+QImage renderDialog() {
+    QDialog dialog;
+    dialog.setFixedSize(400, 296);
+    new QTextBrowser(&dialog);
+    auto* group = new QGroupBox(QStringLiteral("登录"), &dialog);
+    group->setGeometry(10, 95, 380, 130);
+    (new QLabel(QStringLiteral("用户名:"), group))->move(20, 26);
+    (new QLineEdit(group))->setGeometry(90, 22, 190, 22);
+    (new QCheckBox(QStringLiteral("记住密码"), group))->setGeometry(288, 54, 88, 20);
+    auto* combo = new QComboBox(group);
+    combo->setGeometry(90, 82, 120, 22);
+    combo->addItems({QStringLiteral("简体中文"), QStringLiteral("English")});
+    (new QPushButton(QStringLiteral("登  陆"), &dialog))->setGeometry(10, 258, 85, 28);
+    QImage image(dialog.size(), QImage::Format_ARGB32_Premultiplied);
+    dialog.render(&image);
+    return image;
+}
+
+// Installed as the application's style, it changes nothing a window shows: palette, fonts and
+// every other control come from the style it wraps.
+TEST(GroupFrameStyle, AsTheApplicationStyleChangesNothingShown) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QImage plain = renderDialog();
+    QApplication::setStyle(new GroupFrameStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    const QImage wrapped = renderDialog();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    EXPECT_TRUE(wrapped == plain);
 }
 
 }  // namespace
