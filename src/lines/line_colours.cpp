@@ -9,7 +9,8 @@ namespace {
 
 bool isTimeout(const QString& delay) {
     static const QString simplified = QStringLiteral("超时");
-    return delay == simplified || delay == platform::simpToTrad(simplified);
+    static const QString traditional = platform::simpToTrad(simplified);
+    return delay == simplified || delay == traditional;
 }
 
 }  // namespace

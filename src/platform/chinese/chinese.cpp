@@ -3,6 +3,7 @@
 #include <opencc/opencc.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QLibrary>
 #include <cstdint>
 #include <mutex>
@@ -72,35 +73,39 @@ class CharacterConverter {
                 pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
             const bool loneSurrogate = text[i].isSurrogate() && !pair;
             const QStringView original = QStringView(text).mid(i, units);
-            const std::optional<QString> mapped =
-                code < kFirstCjkCodePoint || loneSurrogate ? std::nullopt : mapCharacter(original);
-            out += mapped ? QStringView(*mapped) : original;
+            const char32_t mapped =
+                code < kFirstCjkCodePoint || loneSurrogate ? code : mapCharacter(code, original);
+            if (mapped == code)
+                out += original;
+            else
+                out += QString::fromUcs4(&mapped, 1);
             i += units - 1;
         }
         return out;
     }
 
   private:
-    std::optional<QString> mapCharacter(QStringView character) {
-        const QByteArray utf8 = character.toUtf8();
-        char* converted = nullptr;
-        {
-            // The converter is not documented as safe for concurrent use.
-            const std::lock_guard lock(mutex_);
-            converted = library_->convert(*handle_, utf8.constData(), size_t(utf8.size()));
+    // The character's mapping, or the character itself; each character is asked for once.
+    char32_t mapCharacter(char32_t code, QStringView original) {
+        // The converter is not documented as safe for concurrent use.
+        const std::lock_guard lock(mutex_);
+        if (const auto known = known_.constFind(code); known != known_.constEnd()) return *known;
+        char32_t result = code;
+        const QByteArray utf8 = original.toUtf8();
+        if (char* converted = library_->convert(*handle_, utf8.constData(), size_t(utf8.size()))) {
+            const QString text = QString::fromUtf8(converted);
+            library_->freeText(converted);
+            const QList<uint> codes = text.toUcs4();
+            if (codes.size() == 1 && text.size() == original.size()) result = codes[0];
         }
-        if (!converted) return std::nullopt;
-        QString result = QString::fromUtf8(converted);
-        library_->freeText(converted);
-        const bool oneCharacter = result.size() == character.size() &&
-                                  (result.size() == 1 || result[0].isHighSurrogate());
-        if (!oneCharacter) return std::nullopt;
+        known_.insert(code, result);
         return result;
     }
 
     const OpenccLibrary* library_ = nullptr;
     std::optional<opencc_t> handle_;
     std::mutex mutex_;
+    QHash<char32_t, char32_t> known_;
 };
 
 CharacterConverter& simplifiedToTraditional() {
