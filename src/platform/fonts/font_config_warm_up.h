@@ -2,8 +2,8 @@
 // Fontconfig's set-up (its configuration files parsed, its font caches read) run on a thread of
 // its own from the first line of the process, while the UI thread loads the platform plugin and
 // builds the application: the first text the first window lays out otherwise waits for it.
-// Fontconfig keeps one process-wide configuration and makes it once under its own lock, so Qt
-// finds it made, or takes it from here when it asks before this is done.
+// Fontconfig keeps one process-wide configuration: Qt finds it made, or, asking before this is
+// done, makes one itself and fontconfig keeps whichever is installed first.
 
 #include <thread>
 
