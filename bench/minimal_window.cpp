@@ -2,11 +2,12 @@
 // its resident memory once the window is on screen.
 
 #include <QApplication>
-#include <QFile>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+
+#include "resident_memory.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,14 +16,7 @@ int main(int argc, char** argv) {
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    long rss = -1;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:")) rss = line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    std::printf("ready rss_kb=%ld\n", rss);
+    std::printf("ready rss_kb=%ld\n", residentKb());
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -1,8 +1,9 @@
 // Start-up cost of the client: time from process start to its first window on screen (the login
 // dialog) and resident memory at that moment, beside a minimal Qt program showing one empty
-// window. Run with QT_QPA_PLATFORM=offscreen.
+// window and beside the same login dialog written with plain Qt (bench_plain_login_window).
+// Run with QT_QPA_PLATFORM=offscreen.
 //
-//   bench_startup [runs]        measures both programs and prints the medians and their ratio
+//   bench_startup [runs]        measures the three programs and prints the medians and ratios
 //   bench_startup --child       one client start (used by the parent)
 //   bench_startup --phases      one client start, printing when each start-up phase ended
 
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,17 +33,9 @@
 #include "platform/fonts/font_config_warm_up.h"
 #include "platform/privileges/network_rights.h"
 
-namespace {
+#include "resident_memory.h"
 
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    // /proc files report size 0: read them whole instead of testing for their end.
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
+namespace {
 
 // Milliseconds since main() began, to stderr, when asked for (--phases).
 class Phases {
@@ -145,21 +137,35 @@ int parent(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const QString self = QCoreApplication::applicationFilePath();
-    const QString minimal = QFileInfo(self).dir().filePath(QStringLiteral("bench_minimal_window"));
+    const QDir dir = QFileInfo(self).dir();
+    const QString minimal = dir.filePath(QStringLiteral("bench_minimal_window"));
+    const QString plain = dir.filePath(QStringLiteral("bench_plain_login_window"));
     std::vector<Sample> client;
     std::vector<Sample> baseline;
+    std::vector<Sample> plainLogin;
+    // Interleaved, so that a machine slowing down or speeding up weighs on all three alike.
     for (int i = 0; i < runs; ++i) {
         Sample a;
         Sample b;
-        if (!measure(self, {QStringLiteral("--child")}, &a) || !measure(minimal, {}, &b)) return 1;
+        Sample c;
+        if (!measure(self, {QStringLiteral("--child")}, &a) || !measure(minimal, {}, &b) ||
+            !measure(plain, {}, &c))
+            return 1;
         client.push_back(a);
         baseline.push_back(b);
+        plainLogin.push_back(c);
     }
     const Sample c = median(client);
     const Sample m = median(baseline);
+    const Sample p = median(plainLogin);
     std::printf("runs: %d (medians)\n", runs);
     std::printf("client  first window: %8.1f ms   VmRSS %7ld kB\n", c.ms, c.rssKb);
     std::printf("minimal first window: %8.1f ms   VmRSS %7ld kB\n", m.ms, m.rssKb);
+    std::printf("plain Qt login dialog: %7.1f ms   VmRSS %7ld kB\n", p.ms, p.rssKb);
+    std::printf("ratio plain/minimal:  time %.2f   memory %.2f\n", p.ms / m.ms,
+                static_cast<double>(p.rssKb) / static_cast<double>(m.rssKb));
+    std::printf("ratio client/plain:   time %.2f   memory %.2f\n", c.ms / p.ms,
+                static_cast<double>(c.rssKb) / static_cast<double>(p.rssKb));
     std::printf("ratio client/minimal: time %.2f   memory %.2f\n", c.ms / m.ms,
                 static_cast<double>(c.rssKb) / static_cast<double>(m.rssKb));
     return 0;
