@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libssl-dev libnl-3-dev libnl-route-3-dev libnftables-dev nftables
   libopencc-dev opencc libcpp-httplib-dev libsecret-1-dev
-  libxcb1-dev libxcb-keysyms1-dev libpng-dev
+  libxcb1-dev libxcb-keysyms1-dev libpng-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 iputils-ping procps
   ppp pptp-linux xl2tpd
@@ -17,7 +17,7 @@ PACKAGES=(
   lintian
   xvfb trayer fonts-wqy-microhei
   clang libclang-rt-14-dev
-  xvfb xauth
+  xauth
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
