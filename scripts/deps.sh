@@ -14,7 +14,7 @@ PACKAGES=(
   iproute2 iputils-ping procps
   ppp pptp-linux xl2tpd
   dbus-daemon gnome-keyring
-  lintian
+  lintian debhelper dpkg-dev fakeroot appstream desktop-file-utils
   xvfb trayer fonts-wqy-microhei
   clang libclang-rt-14-dev
   xauth

@@ -160,6 +160,8 @@ int clientMain(int argc, char** argv) {
     QApplication::setStyle(new GroupFrameStyle);
     // Hiding the window to the tray is not an exit; the only way out is the exit path.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Wayland docks find the window's desktop entry (icon, name) by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vemoipclient.client"));
     const HostOwner owner = hostOwnerFor(options, platform::canChangeRoutes(), geteuid() == 0);
     platform::SingleInstance instance(runtimeDir, owner.machineHive);
     if (!instance.claim()) return reportRunningClient(instance);
