@@ -43,6 +43,7 @@
 #include "support/helper_fixture.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"
+#include "support/shared_copies.h"
 #include "support/x_session.h"
 
 namespace vemo::test {
@@ -51,6 +52,7 @@ namespace {
 constexpr char kChildBus[] = "VEMO_CHILD_HELPER_BUS";
 constexpr char kChildDemo[] = "VEMO_CHILD_DEMO";
 constexpr char kChildFolder[] = "VEMO_CHILD_FOLDER";
+constexpr char kChildServiceConfig[] = "VEMO_CHILD_SERVICE_CONFIG";
 constexpr char kLine[] = "上海电信1";
 
 void say(const char* word) {
@@ -90,11 +92,12 @@ TEST(HelperWindowChild, DISABLED_ConnectsAndDisconnectsAsTheUser) {
     const QString busAddress = qEnvironmentVariable(kChildBus);
     const QString demoHost = qEnvironmentVariable(kChildDemo);
     const QString folder = qEnvironmentVariable(kChildFolder);
-    if (busAddress.isEmpty() || demoHost.isEmpty() || folder.isEmpty())
+    const QString serviceConfig = qEnvironmentVariable(kChildServiceConfig);
+    if (busAddress.isEmpty() || demoHost.isEmpty() || folder.isEmpty() || serviceConfig.isEmpty())
         GTEST_SKIP() << "started by HelperWindow only";
     ASSERT_NE(geteuid(), 0u) << "the window runs as a user";
     QString error;
-    auto service = loadServiceSettings(DemoService::serviceConfigPath(), &error);
+    auto service = loadServiceSettings(serviceConfig, &error);
     ASSERT_TRUE(service) << error.toStdString();
     service->discovery = service->fallback = service->banner = demoHost;
     platform::HiveRegistry registry(folder + "/user.reg", folder + "/machine.reg");
@@ -174,6 +177,11 @@ class HelperWindow : public HelperNamespaceTest {
                                                  "address=10.64.0.2", "peer=10.64.0.1"});
         ASSERT_TRUE(home.isValid());
         openToEveryone(home.path());
+        // The checkout may be out of nobody's reach: the window runs from copies.
+        windowProgram = copies.add(QCoreApplication::applicationFilePath());
+        serviceConfig = copies.add(DemoService::serviceConfigPath());
+        ASSERT_FALSE(windowProgram.isEmpty() || serviceConfig.isEmpty())
+            << copies.error().toStdString();
         ASSERT_TRUE(writeResolvConf(home.path(), "10.53.0.1"));
         openToEveryone(home.filePath("resolv.conf"));
         if (XvfbServer::installed()) {
@@ -190,6 +198,7 @@ class HelperWindow : public HelperNamespaceTest {
         env.insert(kChildBus, bus.address());
         env.insert(kChildDemo, demo.hostPort());
         env.insert(kChildFolder, home.path());
+        env.insert(kChildServiceConfig, serviceConfig);
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
@@ -203,8 +212,8 @@ class HelperWindow : public HelperNamespaceTest {
         window.setProcessEnvironment(env);
         window.setProcessChannelMode(QProcess::MergedChannels);
         window.start(QStringLiteral("setpriv"),
-                     {"--reuid=65534", "--regid=65534", "--clear-groups",
-                      QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", windowProgram,
+                      "--gtest_also_run_disabled_tests",
                       "--gtest_filter=HelperWindowChild.DISABLED_ConnectsAndDisconnectsAsTheUser"});
         ASSERT_TRUE(window.waitForStarted(kHelperWaitMs));
     }
@@ -262,6 +271,9 @@ class HelperWindow : public HelperNamespaceTest {
     }
 
     DemoService demo;
+    SharedCopies copies;
+    QString windowProgram;
+    QString serviceConfig;
     QTemporaryDir home;
     XvfbServer display;
     QStringList before;

@@ -19,6 +19,7 @@
 #include "support/helper_client.h"
 #include "support/helper_process.h"
 #include "support/private_bus.h"
+#include "support/shared_copies.h"
 #include "support/stand_in_pppd.h"
 
 namespace vemo::test {
@@ -205,10 +206,14 @@ TEST(HelperBusPolicy, OnlyRootMayOwnTheHelpersName) {
     ASSERT_TRUE(dir.isValid());
     openToEveryone(dir.path());
     ASSERT_TRUE(writeResolvConf(dir.path(), "10.53.0.1"));
+    // The checkout may be out of nobody's reach: nobody runs a copy of the helper.
+    SharedCopies copies;
+    const QString program = copies.add(helperProgram());
+    ASSERT_FALSE(program.isEmpty()) << copies.error().toStdString();
     QProcess nobody;
     nobody.setProcessChannelMode(QProcess::MergedChannels);
     nobody.start(QStringLiteral("setpriv"),
-                 {"--reuid=65534", "--regid=65534", "--clear-groups", helperProgram(), "--bus",
+                 {"--reuid=65534", "--regid=65534", "--clear-groups", program, "--bus",
                   bus.address(), "--machine-hive", dir.filePath("machine.reg"), "--resolver",
                   "resolvconf:" + dir.filePath("resolv.conf"), "--dial-folder", dir.path()});
     ASSERT_TRUE(nobody.waitForFinished(kHelperWaitMs));
