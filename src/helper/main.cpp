@@ -42,6 +42,7 @@ struct Options {
     QString resolver;
     QString dialFolder;
     QString pppd;
+    QString pppDevice;
     bool restoreNetwork = false;
 };
 
@@ -66,10 +67,14 @@ bool parseOptions(const QCoreApplication& app, Options* options) {
         QStringLiteral("folder"));
     const QCommandLineOption pppd(QStringLiteral("pppd"), QStringLiteral("The pppd program."),
                                   QStringLiteral("path"));
+    const QCommandLineOption pppDevice(
+        QStringLiteral("ppp-device"),
+        QStringLiteral("The kernel's PPP device a dial needs (default: /dev/ppp)."),
+        QStringLiteral("path"));
     const QCommandLineOption restore(
         QStringLiteral("restore-network"),
         QStringLiteral("Undo what an earlier run left changed, then exit."));
-    parser.addOptions({bus, hive, resolver, dialFolder, pppd, restore});
+    parser.addOptions({bus, hive, resolver, dialFolder, pppd, pppDevice, restore});
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
         return false;
@@ -83,6 +88,7 @@ bool parseOptions(const QCoreApplication& app, Options* options) {
     options->resolver = parser.value(resolver);
     options->dialFolder = parser.value(dialFolder);
     options->pppd = parser.value(pppd);
+    options->pppDevice = parser.value(pppDevice);
     options->restoreNetwork = parser.isSet(restore);
     return true;
 }
@@ -96,6 +102,7 @@ platform::DialerSettings dialerSettings(const Options& options) {
         settings.statisticsFolder = options.dialFolder + QStringLiteral("/sys/class/net");
     }
     if (!options.pppd.isEmpty()) settings.pppdProgram = options.pppd;
+    if (!options.pppDevice.isEmpty()) settings.pppDevice = options.pppDevice;
     return settings;
 }
 

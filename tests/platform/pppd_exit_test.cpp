@@ -34,8 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Before the link was up, a hang-up is the pty program giving up on the server.
         ExitCase{16, false, 800}, ExitCase{8, false, 800}, ExitCase{9, false, 800},
         ExitCase{10, false, 800},
-        // No PPP in the kernel, not root, option refused: never a password problem.
-        ExitCase{4, false, 633}, ExitCase{3, false, 633}, ExitCase{2, false, 633},
+        // No PPP in the kernel has a code of its own; not root, option refused: 633. Never a
+        // password problem.
+        ExitCase{4, false, 20001}, ExitCase{3, false, 633}, ExitCase{2, false, 633},
         ExitCase{1, false, 756},
         // Hung up by us, or ended in an orderly way: not an error.
         ExitCase{5, false, 0}, ExitCase{5, true, 0}, ExitCase{0, true, 0}, ExitCase{12, true, 0},
@@ -48,7 +49,8 @@ TEST(PppdExitHelpers, AHelperThatDiesIsAnUnreachableServer) {
 
 TEST(PppdExitTexts, EveryCodeOfTheTableHasItsOwnText) {
     QStringList texts;
-    for (const quint32 code : {691u, 619u, 800u, 633u, 756u, 720u, 87u, 623u, 183u}) {
+    for (const quint32 code :
+         {691u, 619u, 800u, 633u, 756u, 720u, 87u, 623u, 183u, 20001u, 20002u, 20003u}) {
         const QString text = platform::rasErrorText(code);
         EXPECT_FALSE(text.startsWith("Error ")) << code << " has no text of its own";
         EXPECT_FALSE(texts.contains(text)) << code;

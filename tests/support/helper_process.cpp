@@ -24,7 +24,8 @@ bool HelperProcess::start(const QDBusConnection& witness) {
                                          "--machine-hive", folder_ + "/machine.reg",
                                          "--resolver",     "resolvconf:" + folder_ + "/resolv.conf",
                                          "--dial-folder",  folder_,
-                                         "--pppd",         standInPppdPath()};
+                                         "--pppd",         standInPppdPath(),
+                                         "--ppp-device",   standInPppDevice(folder_)};
     if (namespaceName_.isEmpty())
         process_->start(helperProgram(), helperArguments);
     else

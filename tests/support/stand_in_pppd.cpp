@@ -21,6 +21,14 @@ QString standInPppdPath() {
            QStringLiteral("/tests/tools/stand-in-pppd/vemo-stand-in-pppd");
 }
 
+QString standInPppDevice(const QString& folder) {
+    const QString path = folder + QStringLiteral("/ppp");
+    // One that cannot be made shows as dials that fail with the no-PPP code.
+    QFile device(path);
+    if (!device.exists() && device.open(QIODevice::WriteOnly)) device.close();
+    return path;
+}
+
 platform::DialerSettings standInDialerSettings(const QString& folder) {
     platform::DialerSettings settings;
     settings.phonebookFolder = folder + QStringLiteral("/phonebook");
@@ -28,6 +36,8 @@ platform::DialerSettings standInDialerSettings(const QString& folder) {
     settings.linkPidFolder = folder + QStringLiteral("/pid");
     settings.statisticsFolder = folder + QStringLiteral("/sys/class/net");
     settings.pppdProgram = standInPppdPath();
+    // The stand-in needs no kernel PPP, and a test machine may have none.
+    settings.pppDevice = standInPppDevice(folder);
     QDir().mkpath(settings.linkPidFolder);
     return settings;
 }

@@ -14,8 +14,13 @@ namespace vemo::test {
 // Path of the stand-in program in the build tree.
 QString standInPppdPath();
 
+// A file that stands for the kernel's PPP device in folder (made when missing): the stand-in
+// needs no PPP in the kernel, so its dials run where the kernel has none.
+QString standInPppDevice(const QString& folder);
+
 // Settings of a pppd dialer in folder: phonebook, runtime and link pid folders below it, the
-// stand-in as pppd, the interface counters under folder/sys (see NamespaceSysfs).
+// stand-in as pppd, the interface counters under folder/sys (see NamespaceSysfs), and
+// standInPppDevice(folder) as the PPP device.
 platform::DialerSettings standInDialerSettings(const QString& folder);
 
 // The stand-in's scenario (scenario.h of the tool), in force for the stand-ins started while

@@ -9,6 +9,7 @@
 //      (pppd as a child) and its progress arrives as statusChanged(ConnectionStatus):
 //        state < 602       dialing
 //        state 602..1000   the dial or the link failed; state is the error code
+//        state 20000..     the same, for a failure only this system has (to 20999)
 //        state 8192        the link is up ("Connected/Online"), interfaceName is set
 //        state 8193        the link ended without an error (hung up by us, or by the peer)
 //      currentStatus(handle) answers the same at any time, so a status timer can poll it
@@ -52,6 +53,16 @@ struct RasCode {
     static constexpr quint32 kVpnUnreachable = 800;
     static constexpr quint32 kFirstError = 602;  // below: the dial is still in progress
     static constexpr quint32 kLastError = 1000;
+
+    // Failures only this system has, with no remote access error behind them. The remote
+    // access API keeps 600..999 for its errors and 4096 up and 8192 up for connection states,
+    // and the other codes here are its system's error codes, all below 16000: from 20000 on a
+    // code can never be read as one of theirs, and the engine tells these apart by number.
+    static constexpr quint32 kFirstLinuxError = 20000;
+    static constexpr quint32 kNoPppSupport = 20001;         // no /dev/ppp, or pppd found no PPP (4)
+    static constexpr quint32 kHelperNotAuthorized = 20002;  // polkit did not authorise the user
+    static constexpr quint32 kHelperUnreachable = 20003;    // nothing answers as the helper
+    static constexpr quint32 kLastLinuxError = 20999;
 
     // Connection states.
     static constexpr quint32 kOpenPort = 0;
@@ -134,7 +145,8 @@ class Dialer : public QObject {
 
     // Starts dialing the entry with its stored credentials; *handle is the connection's
     // handle (never 0) on success. 623 without such an entry, 756 while the entry is already
-    // being dialed or connected, 633 when pppd (or xl2tpd) cannot be started.
+    // being dialed or connected, 633 when pppd (or xl2tpd) cannot be started, 20001 when the
+    // kernel has no PPP device.
     virtual quint32 dial(const QString& entryName, quint32* handle) = 0;
     // The connection's state now; state 8193 for a handle that is unknown or 0.
     virtual ConnectionStatus currentStatus(quint32 handle) = 0;
@@ -179,6 +191,8 @@ struct DialerSettings {
     QString pppdProgram = QStringLiteral("/usr/sbin/pppd");
     QString pptpProgram = QStringLiteral("/usr/sbin/pptp");
     QString xl2tpdProgram = QStringLiteral("/usr/sbin/xl2tpd");
+    // The kernel's PPP device, which pppd needs; without it a dial fails at once (20001).
+    QString pppDevice = QStringLiteral("/dev/ppp");
     // Where the pppd backend records each dial before it touches the host (dial_record.h);
     // nullptr: dials are not recorded.
     DialJournal* journal = nullptr;

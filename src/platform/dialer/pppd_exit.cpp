@@ -40,6 +40,8 @@ quint32 codeForStatus(int status, bool linkWasUp) {
         case kNegotiationFailed:
             return RasCode::kVpnUnreachable;
         case kNoKernelSupport:
+            // Neither the line nor the client is at fault but the kernel, and the code says so.
+            return RasCode::kNoPppSupport;
         case kNotRoot:
         case kOptionError:
             return RasCode::kPortNotAvailable;

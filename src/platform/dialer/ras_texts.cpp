@@ -33,6 +33,15 @@ QString rasErrorText(quint32 code) {
          "The VPN connection could not be established: the server may be unreachable, or the "
          "tunnel program ended."},
         {930, "The authentication server did not answer in time."},
+        {RasCode::kNoPppSupport,
+         "The system kernel has no PPP support: /dev/ppp is missing, or pppd found no PPP in "
+         "the kernel."},
+        {RasCode::kHelperNotAuthorized,
+         "The privileged helper refused the call: the system's policy (polkit) does not allow "
+         "this user to change the network."},
+        {RasCode::kHelperUnreachable,
+         "The privileged helper vemoipclient-helper cannot be reached: it is not installed or "
+         "not running."},
     };
     const auto found = texts.constFind(code);
     if (found != texts.constEnd()) return QString::fromLatin1(found.value());

@@ -1,6 +1,7 @@
 #include "platform/helperbus/helper_client.h"
 
 #include <QDBusConnectionInterface>
+#include <QStringList>
 
 #include "platform/helperbus/helper_names.h"
 
@@ -17,7 +18,43 @@ QDBusConnection connectTo(const QString& address, const QString& name) {
     return QDBusConnection::connectToBus(address, name);
 }
 
+// The bus's own errors for a call that reached no helper: no owner of the name and none it can
+// start, a start that failed, no reply before the helper went away or the wait ended, no bus.
+bool isUnreachableError(const QString& name) {
+    static const QStringList names = {
+        QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+        QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+        QStringLiteral("org.freedesktop.DBus.Error.TimedOut"),
+        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoNetwork"),
+    };
+    return names.contains(name) ||
+           name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
+}
+
 }  // namespace
+
+HelperClient::Failure HelperClient::failureOf(const QDBusMessage& reply) {
+    switch (reply.type()) {
+        case QDBusMessage::ReplyMessage:
+            return Failure::None;
+        case QDBusMessage::ErrorMessage:
+            break;
+        default:
+            // Not even an error came back: the call never reached a bus.
+            return Failure::Unreachable;
+    }
+    const QString name = reply.errorName();
+    // The helper's own refusal after polkit's answer, or the bus's policy refusing the call
+    // before it reaches the helper.
+    if (name == kHelperErrorNotAuthorized ||
+        name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
+        return Failure::NotAuthorized;
+    return isUnreachableError(name) ? Failure::Unreachable : Failure::Other;
+}
 
 HelperClient::HelperClient(const QString& address)
     : connectionName_(QStringLiteral("vemoipclient-helper-client-%1").arg(quintptr(this))),

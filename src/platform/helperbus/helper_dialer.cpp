@@ -8,6 +8,25 @@
 
 namespace vemo::platform {
 
+namespace {
+
+// The code of a call that got no answer: the refusal and the missing helper have codes of their
+// own, so the window can say what to do; the rest fail as the command's own failure does.
+quint32 failureCode(const QDBusMessage& reply, quint32 failure) {
+    switch (HelperClient::failureOf(reply)) {
+        case HelperClient::Failure::NotAuthorized:
+            return RasCode::kHelperNotAuthorized;
+        case HelperClient::Failure::Unreachable:
+            return RasCode::kHelperUnreachable;
+        case HelperClient::Failure::None:
+        case HelperClient::Failure::Other:
+            break;
+    }
+    return failure;
+}
+
+}  // namespace
+
 HelperDialer::HelperDialer(HelperClient& helper, QObject* parent)
     : Dialer(parent), helper_(helper) {
     helper_.bus().connect(kHelperService, kHelperPath, kHelperInterface,
@@ -17,7 +36,8 @@ HelperDialer::HelperDialer(HelperClient& helper, QObject* parent)
 
 quint32 HelperDialer::code(const QString& method, const QVariantList& arguments, quint32 failure) {
     const QDBusMessage reply = helper_.call(method, arguments);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return failure;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return failureCode(reply, failure);
     return reply.arguments().constFirst().toUInt();
 }
 
@@ -48,7 +68,7 @@ quint32 HelperDialer::dial(const QString& entryName, quint32* handle) {
     *handle = 0;
     const QDBusMessage reply = helper_.call(QStringLiteral("Dial"), {entryName});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
-        return RasCode::kPortNotAvailable;
+        return failureCode(reply, RasCode::kPortNotAvailable);
     *handle = reply.arguments().at(1).toUInt();
     return reply.arguments().at(0).toUInt();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A dialer served by the privileged helper: every command is a call on the bus and every status
-// change arrives as the helper's StatusChanged signal. Without an answer from the helper a
-// command fails with the code a dialer gives when it cannot start (633), and a connection reads
-// as ended.
+// change arrives as the helper's StatusChanged signal. A command the system's policy refuses
+// fails with 20002, one that no helper answers with 20003; any other error of the helper's fails
+// it with the code that command gives for a failure of its own (a dial: 633, as when it cannot
+// start). Without an answer a connection reads as ended.
 
 #include "platform/dialer/dialer.h"
 
@@ -35,7 +36,8 @@ class HelperDialer : public Dialer {
                              const QString& interfaceName, int pppdExitStatus);
 
   private:
-    // The first argument of the reply as a code; failure when the helper did not answer.
+    // The first argument of the reply as a code; when the helper did not answer, the code of
+    // what kept it from answering (failureCode).
     quint32 code(const QString& method, const QVariantList& arguments, quint32 failure);
 
     HelperClient& helper_;
