@@ -102,8 +102,12 @@ TEST(EntryOptionsDevice, TheDeviceNameIsACommentOnOneLine) {
     EXPECT_TRUE(text.startsWith("# WAN 微型端口 (PPTP) plugin x\n"));
 }
 
-TEST(Xl2tpdConfig, OneLacDialsTheServerOnceWithTheEntryAsPppOptions) {
+// The dial's xl2tpd must not take UDP 1701, which the system's xl2tpd service may hold: port 0
+// in [global] gives it a free port, while the server, named without a port, is called on 1701.
+TEST(Xl2tpdConfig, OneLacCallsTheServerOn1701FromAFreePortOfItsOwn) {
     EXPECT_EQ(platform::xl2tpdConfigText("1215114233", "10.9.8.7", "/pb/1215114233"),
+              "[global]\n"
+              "port = 0\n"
               "[lac 1215114233]\n"
               "lns = 10.9.8.7\n"
               "pppoptfile = /pb/1215114233\n"

@@ -82,6 +82,13 @@ QByteArray pppdOptionsText(const QString& entryName, const EntryProperties& p,
 QByteArray xl2tpdConfigText(const QString& entryName, const QString& serverAddress,
                             const QString& optionsPath) {
     QByteArray text;
+    // Our xl2tpd only calls out, so it needs no UDP 1701 of its own: the system's xl2tpd
+    // service or another dial may hold that port. With port 0 the kernel picks a free one, and
+    // the server answers to the port the call came from. An "lns" without ":port" is still
+    // called on 1701. No listen-addr: which local address reaches the server is the routing
+    // table's choice, and a port of our own already keeps the dial apart from the others.
+    addLine(text, "[global]");
+    addLine(text, "port = 0");
     addLine(text, "[lac " + entryName.toUtf8() + "]");
     addLine(text, "lns = " + serverAddress.toUtf8());
     addLine(text, "pppoptfile = " + optionsPath.toUtf8());

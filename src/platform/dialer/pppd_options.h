@@ -16,8 +16,9 @@ namespace vemo::platform {
 QByteArray pppdOptionsText(const QString& entryName, const EntryProperties& properties,
                            const DialCredentials* credentials, const QString& pptpProgram);
 
-// An xl2tpd configuration with one LAC named after the entry that dials the server at once,
-// without redial, and runs pppd on optionsPath.
+// An xl2tpd configuration with one LAC named after the entry that dials the server (on UDP
+// 1701) at once, without redial, and runs pppd on optionsPath. Its own end is a free port the
+// kernel picks, so it runs beside the system's xl2tpd and beside other dials.
 QByteArray xl2tpdConfigText(const QString& entryName, const QString& serverAddress,
                             const QString& optionsPath);
 
