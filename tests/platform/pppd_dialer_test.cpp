@@ -20,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/dialer/dial_record.h"
 #include "platform/dialer/dialer.h"
@@ -41,6 +43,32 @@ bool settled(quint32 state) {
 }
 bool ended(quint32 state) {
     return settled(state) && state != RasCode::kConnected;
+}
+
+// Generous, so that a loaded machine passes; a wait that fails still ends, with a failure
+// message, well inside the test's time limit (120 s).
+constexpr int kWaitMs = 30000;
+
+// Serves events until done() holds; false when it did not within kWaitMs.
+bool waitUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The dial's status once done(state) holds; a failure that names the state the dial stayed in
+// when that does not come within kWaitMs.
+platform::ConnectionStatus waitForState(platform::Dialer& dialer, quint32 handle,
+                                        const std::function<bool(quint32)>& done) {
+    const platform::ConnectionStatus status = test::waitForDialState(dialer, handle, done, kWaitMs);
+    if (!done(status.state))
+        ADD_FAILURE() << "the dial did not get there within " << kWaitMs << " ms; it stayed at "
+                      << status.state << " (" << status.stateText.toStdString() << ")";
+    return status;
 }
 
 // The dial journal as the dialer sees it: every record with what was on disk when it came.
@@ -109,6 +137,14 @@ class PppdDialerTest : public ::testing::Test {
         settings = test::standInDialerSettings(dir.path());
         dialer = platform::makeDialer(settings);
     }
+    // The dialer ends its dials' children and reports on them into the journal and events:
+    // it goes first, also when a failed assertion left a dial running.
+    void TearDown() override { dialer.reset(); }
+    // A new dialer that records its dials in journal.
+    void recordInJournal() {
+        settings.journal = &journal;
+        dialer = platform::makeDialer(settings);
+    }
     // Writes the entry with credentials and dials it.
     quint32 dialEntry(const QString& name,
                       const platform::DialCredentials& credentials = {"user1", "secret1"}) {
@@ -133,8 +169,10 @@ class PppdDialerTest : public ::testing::Test {
 
     QTemporaryDir dir;
     platform::DialerSettings settings;
-    std::unique_ptr<platform::Dialer> dialer;
+    RecordingJournal journal;
     std::vector<quint32> events;
+    // Last, so that it is gone before what it writes into.
+    std::unique_ptr<platform::Dialer> dialer;
 };
 
 TEST_F(PppdDialerTest, TheEntryIsAPrivateFileAndItsNameIsTakenUntilDeleted) {
@@ -170,7 +208,7 @@ TEST_F(PppdDialerTest, AHostileCredentialReachesPppdAsOneWordAndAddsNoOption) {
     const QString user = "x\nplugin /tmp/evil.so";
     const QString password = "pw\" nodetach \\\"";
     const quint32 handle = dialEntry("1215114233", {user, password});
-    test::waitForDialState(*dialer, handle, ended);
+    waitForState(*dialer, handle, ended);
     const QStringList words = reportWords();
     ASSERT_FALSE(words.isEmpty());
     EXPECT_EQ(
@@ -193,7 +231,7 @@ TEST_P(PppdDialerFailure, PppdsExitBeforeTheLinkIsUpEndsTheDialWithItsCode) {
         dir.path(), {"outcome=exit", QString("exit_status=%1").arg(GetParam().pppdStatus)});
     recordEvents();
     const quint32 handle = dialEntry("1215114233");
-    const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
+    const platform::ConnectionStatus status = waitForState(*dialer, handle, ended);
     EXPECT_EQ(status.state, GetParam().state);
     EXPECT_EQ(status.stateText, platform::rasErrorText(GetParam().state));
     EXPECT_EQ(status.pppdExitStatus, GetParam().pppdStatus);
@@ -209,15 +247,15 @@ INSTANTIATE_TEST_SUITE_P(StandIn, PppdDialerFailure,
 TEST_F(PppdDialerTest, HangingUpDuringTheDialEndsPppdWithoutAnError) {
     test::StandInScenario scenario(dir.path(), {"outcome=wait"});
     const quint32 handle = dialEntry("1215114233");
-    EXPECT_EQ(test::waitForDialState(*dialer, handle, dialing, 200).state, RasCode::kConnectDevice);
+    EXPECT_EQ(waitForState(*dialer, handle, dialing).state, RasCode::kConnectDevice);
     ASSERT_TRUE(dialer->firstActiveConnection().has_value());
     EXPECT_EQ(dialer->firstActiveConnection()->entryName, "1215114233");
     QCoreApplication::processEvents();
     recordEvents();
-    EXPECT_EQ(dialer->hangUp(handle, 3000), 0u);
+    EXPECT_EQ(dialer->hangUp(handle, kWaitMs), 0u);
     EXPECT_FALSE(dialer->firstActiveConnection().has_value());
     EXPECT_EQ(dialer->currentStatus(handle).state, RasCode::kDisconnected);
-    EXPECT_EQ(dialer->hangUp(handle, 3000), RasCode::kInvalidHandle);
+    EXPECT_EQ(dialer->hangUp(handle, kWaitMs), RasCode::kInvalidHandle);
     QCoreApplication::processEvents();
     EXPECT_EQ(events, std::vector<quint32>{RasCode::kDisconnected});
     EXPECT_TRUE(QDir(settings.runtimeFolder).entryList(QDir::Files | QDir::System).isEmpty())
@@ -227,9 +265,7 @@ TEST_F(PppdDialerTest, HangingUpDuringTheDialEndsPppdWithoutAnError) {
 // Each file and process of a dial is in the journal before it exists, and the record goes
 // once nothing of the entry is left.
 TEST_F(PppdDialerTest, TheJournalHearsOfEveryFileAndProcessBeforeItExists) {
-    RecordingJournal journal;
-    settings.journal = &journal;
-    dialer = platform::makeDialer(settings);
+    recordInJournal();
     test::StandInScenario scenario(dir.path(), {"outcome=wait"});
     const quint32 handle = dialEntry("1215114233");
     ASSERT_GE(journal.writes.size(), 3u);
@@ -252,16 +288,14 @@ TEST_F(PppdDialerTest, TheJournalHearsOfEveryFileAndProcessBeforeItExists) {
     EXPECT_EQ(dialer->deleteEntry("1215114233"), 0u);
     EXPECT_TRUE(journal.writes.back().record.entryFile.isEmpty());
     EXPECT_EQ(journal.live.size(), 1) << "the dial still runs";
-    EXPECT_EQ(dialer->hangUp(handle, 3000), 0u);
+    EXPECT_EQ(dialer->hangUp(handle, kWaitMs), 0u);
     EXPECT_FALSE(platform::isRunning(running.child));
     EXPECT_TRUE(journal.live.isEmpty());
     EXPECT_TRUE(journal.restored.isEmpty()) << "pppd ended by itself";
 }
 
 TEST_F(PppdDialerTest, NothingIsWrittenOrStartedThatTheJournalCouldNotRecord) {
-    RecordingJournal journal;
-    settings.journal = &journal;
-    dialer = platform::makeDialer(settings);
+    recordInJournal();
     journal.refuse = true;
     EXPECT_EQ(dialer->writeEntry("1215114233", pptpEntry()), RasCode::kCannotWritePhonebook);
     EXPECT_FALSE(QFile::exists(settings.phonebookFolder + "/1215114233"));
@@ -282,18 +316,16 @@ TEST_F(PppdDialerTest, NothingIsWrittenOrStartedThatTheJournalCouldNotRecord) {
 // A pppd that does not end within the wait is killed, so its own exit work never ran: the
 // journal puts back the default route it had replaced.
 TEST_F(PppdDialerTest, APppdThatMustBeKilledHasItsReplacedDefaultRoutePutBack) {
-    RecordingJournal journal;
-    settings.journal = &journal;
-    dialer = platform::makeDialer(settings);
+    recordInJournal();
     test::StandInScenario scenario(
         dir.path(), {"outcome=wait", "on_term=ignore", "report=" + dir.filePath("report")});
     const quint32 handle = dialEntry("1215114233");
     // The report comes once the stand-in ignores SIGTERM.
-    QDeadlineTimer deadline(20000);
-    while (reportWords().isEmpty() && !deadline.hasExpired()) QThread::msleep(5);
-    ASSERT_FALSE(reportWords().isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return !reportWords().isEmpty(); }))
+        << "the stand-in wrote no report within " << kWaitMs << " ms";
+    ASSERT_FALSE(journal.writes.empty());
     const platform::ProcessIdentity pppd = journal.writes.back().record.child;
-    ASSERT_TRUE(platform::isRunning(pppd));
+    ASSERT_TRUE(platform::isRunning(pppd)) << "pid " << pppd.pid;
     EXPECT_EQ(dialer->hangUp(handle, 300), 0u);
     EXPECT_FALSE(platform::isRunning(pppd));
     EXPECT_EQ(journal.restored, QStringList{journal.writes.back().id});
@@ -308,7 +340,7 @@ TEST_F(PppdDialerTest, AnL2tpDialWhoseXl2tpdDiesEndsWithTheUnreachableServerCode
     ASSERT_EQ(dialer->writeDialCredentials("1215114233", {"u", "p"}), 0u);
     quint32 handle = 0;
     ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
-    EXPECT_EQ(test::waitForDialState(*dialer, handle, ended).state, RasCode::kVpnUnreachable);
+    EXPECT_EQ(waitForState(*dialer, handle, ended).state, RasCode::kVpnUnreachable);
     EXPECT_TRUE(QDir(settings.runtimeFolder).entryList(QDir::Files | QDir::System).isEmpty())
         << "the per-dial xl2tpd files are removed";
 }
@@ -358,9 +390,9 @@ qint64 sendDatagrams(const char* peer, int count, int size) {
     return sent;
 }
 
-// The counts once both directions reached least bytes, or after a few seconds.
+// The counts once both directions reached least bytes, or after kWaitMs.
 platform::ByteCounts waitForByteCounts(platform::Dialer& dialer, quint32 handle, quint64 least) {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kWaitMs);
     platform::ByteCounts counts = dialer.byteCounts(handle);
     while ((counts.sent < least || counts.received < least) && !deadline.hasExpired()) {
         QThread::msleep(10);
@@ -373,7 +405,7 @@ TEST_F(PppdDialerLink, TheLinkComesUpOnReadyAndGoesAwayOnHangUp) {
     test::StandInScenario scenario(
         dir.path(), {"outcome=up", "interface=tunv0", "address=10.64.0.2", "peer=10.64.0.1"});
     const quint32 handle = dialEntry("1215114233");
-    const platform::ConnectionStatus up = test::waitForDialState(*dialer, handle, settled);
+    const platform::ConnectionStatus up = waitForState(*dialer, handle, settled);
     ASSERT_EQ(up.state, RasCode::kConnected) << up.stateText.toStdString();
     EXPECT_EQ(up.stateText, "Connected/Online");
     EXPECT_EQ(up.interfaceName, "tunv0");
@@ -390,7 +422,7 @@ TEST_F(PppdDialerLink, TheLinkComesUpOnReadyAndGoesAwayOnHangUp) {
 
     EXPECT_EQ(dialer->deleteEntry("1215114233"), 0u) << "the link runs on without its entry";
     EXPECT_EQ(dialer->currentStatus(handle).state, RasCode::kConnected);
-    EXPECT_EQ(dialer->hangUp(handle, 3000), 0u);
+    EXPECT_EQ(dialer->hangUp(handle, kWaitMs), 0u);
     EXPECT_FALSE(linkExists("tunv0"));
     EXPECT_FALSE(QFile::exists(settings.linkPidFolder + "/ppp-1215114233.pid"));
     EXPECT_EQ(dialer->clientAddress(handle), "");
@@ -400,8 +432,8 @@ TEST_F(PppdDialerLink, ALinkThatDropsEndsWithTheDisconnectCode) {
     test::StandInScenario scenario(dir.path(),
                                    {"outcome=up", "interface=tunv1", "drop_after_ms=300"});
     const quint32 handle = dialEntry("1215114233");
-    ASSERT_EQ(test::waitForDialState(*dialer, handle, settled).state, RasCode::kConnected);
-    const platform::ConnectionStatus dropped = test::waitForDialState(*dialer, handle, ended);
+    ASSERT_EQ(waitForState(*dialer, handle, settled).state, RasCode::kConnected);
+    const platform::ConnectionStatus dropped = waitForState(*dialer, handle, ended);
     EXPECT_EQ(dropped.state, RasCode::kRemoteDisconnected);
     EXPECT_EQ(dropped.pppdExitStatus, 16);
     EXPECT_EQ(dialer->byteCounts(handle).sent, 0u);
@@ -418,7 +450,7 @@ TEST_F(PppdDialerLink, AReadyFromAnotherProcessIsNotTheLinkComingUp) {
     const QStringList sockets = notifySockets(settings);
     ASSERT_EQ(sockets.size(), 1);
     ASSERT_TRUE(sendReady(sockets.front()));
-    const platform::ConnectionStatus up = test::waitForDialState(*dialer, handle, settled);
+    const platform::ConnectionStatus up = waitForState(*dialer, handle, settled);
     EXPECT_EQ(up.state, RasCode::kConnected);
     EXPECT_EQ(up.interfaceName, "tunv2") << "connected on the forged notification";
 }
@@ -439,10 +471,10 @@ TEST_F(PppdDialerLink, DialersSharingARuntimeFolderNeverHearEachOther) {
                                                        "outcome=up", "interface=tunv3"});
     const quint32 handle = dialEntry("1215114233");
     EXPECT_EQ(notifySockets(settings).size(), 2);
-    ASSERT_EQ(test::waitForDialState(*dialer, handle, settled).state, RasCode::kConnected);
+    ASSERT_EQ(waitForState(*dialer, handle, settled).state, RasCode::kConnected);
     QCoreApplication::processEvents();
     EXPECT_EQ(other->currentStatus(waiting).state, RasCode::kConnectDevice);
-    EXPECT_EQ(other->hangUp(waiting, 3000), 0u);
+    EXPECT_EQ(other->hangUp(waiting, kWaitMs), 0u);
 }
 
 // The real pppd with its dryrun option: it reads every option, and on a kernel with PPP checks
@@ -452,10 +484,24 @@ bool acceptedByPppd(int status) {
     return status == 0 || status == 4;
 }
 
+// The dial's end after a dryrun pppd ended with status.
+quint32 dryRunEnd(int status) {
+    return status == 4 ? RasCode::kNoPppSupport : RasCode::kDisconnected;
+}
+
 // Adds dryrun to an entry the client wrote, so pppd checks it and never dials.
 bool makeDryRun(const QString& entryFile) {
     QFile file(entryFile);
     return file.open(QIODevice::Append) && file.write("dryrun\n") == 7;
+}
+
+// Ends a child of the test: SIGTERM, then SIGKILL when it does not go within kWaitMs.
+void stopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (process.waitForFinished(kWaitMs)) return;
+    process.kill();
+    process.waitForFinished(kWaitMs);
 }
 
 class RealPppd : public ::testing::Test {
@@ -469,6 +515,7 @@ class RealPppd : public ::testing::Test {
         settings.pppdProgram = kPppd;
         dialer = platform::makeDialer(settings);
     }
+    void TearDown() override { dialer.reset(); }
 
     static constexpr const char* kPppd = "/usr/sbin/pppd";
     QTemporaryDir dir;
@@ -486,11 +533,10 @@ TEST_F(RealPppd, AcceptsAPptpEntryTheClientWrote) {
     ASSERT_TRUE(makeDryRun(settings.phonebookFolder + "/1215114233"));
     quint32 handle = 0;
     ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
-    const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
+    const platform::ConnectionStatus status = waitForState(*dialer, handle, ended);
     EXPECT_TRUE(acceptedByPppd(status.pppdExitStatus))
         << status.pppdExitStatus << ": 2 means pppd refused an option of the entry";
-    EXPECT_EQ(status.state,
-              status.pppdExitStatus == 4 ? RasCode::kPortNotAvailable : RasCode::kDisconnected);
+    EXPECT_EQ(status.state, dryRunEnd(status.pppdExitStatus));
 }
 
 TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
@@ -510,7 +556,10 @@ TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
             const QString entryFile = settings.phonebookFolder + "/1215114233";
             const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
             ASSERT_GE(terminal, 0);
-            ASSERT_TRUE(grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+            if (grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+                close(terminal);
+                FAIL() << "no pseudo terminal for pppd";
+            }
             // PPTP entries name their pty program; xl2tpd hands pppd a terminal of its own and
             // runs it as "pppd passive nodetach : file ENTRY TERMINAL".
             if (protocol == platform::TunnelProtocol::Pptp)
@@ -518,20 +567,88 @@ TEST_F(RealPppd, AcceptsEveryL2tpAndPptpEntryOption) {
             else
                 pppd.start(kPppd, {"passive", "nodetach", ":", "file", entryFile,
                                    QString::fromLocal8Bit(ptsname(terminal))});
-            ASSERT_TRUE(pppd.waitForFinished(20000));
+            const bool finished = pppd.waitForFinished(kWaitMs);
+            stopProcess(pppd);
+            close(terminal);
+            ASSERT_TRUE(finished) << "pppd did not end within " << kWaitMs << " ms";
             EXPECT_TRUE(acceptedByPppd(pppd.exitCode()))
                 << pppd.exitCode() << ", " << (strong ? "128-bit " : "optional ")
                 << (protocol == platform::TunnelProtocol::Pptp ? "PPTP" : "L2TP") << ": "
                 << pppd.readAllStandardError().toStdString();
-            close(terminal);
         }
     }
 }
 
+// Reads what the process writes until it holds marker, the process ends, or kWaitMs pass; all
+// it wrote meanwhile.
+QByteArray readUntil(QProcess& process, const QByteArray& marker) {
+    QByteArray output;
+    QDeadlineTimer deadline(kWaitMs);
+    while (!output.contains(marker) && !deadline.hasExpired() &&
+           process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        output += process.readAll();
+    }
+    return output + process.readAll();
+}
+
+// A script that runs xl2tpd in a mount namespace of its own, where /usr/sbin/pppd (the pppd
+// that xl2tpd always runs) is the stand-in. Every step execs, so xl2tpd keeps the pid the dialer
+// started and the stand-in is its child, as its pppd would be.
+QString xl2tpdWithStandIn(const QString& folder) {
+    QString standIn = test::standInPppdPath();
+    standIn.replace('\'', "'\\''");
+    QFile script(folder + "/xl2tpd-with-stand-in");
+    if (!script.open(QIODevice::WriteOnly)) return {};
+    script.write(
+        "#!/bin/sh\nexec unshare --mount --propagation private sh -c 'mount --bind "
+        "\"$0\" /usr/sbin/pppd && exec /usr/sbin/xl2tpd \"$@\"' '" +
+        standIn.toUtf8() + "' \"$@\"\n");
+    script.close();
+    if (!script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner))
+        return {};
+    return script.fileName();
+}
+
+// The local UDP ports of the process's sockets, in the process's own network namespace.
+QList<int> udpPortsOf(qint64 pid) {
+    const QString proc = QString("/proc/%1").arg(pid);
+    QSet<QByteArray> sockets;
+    for (const QString& fd : QDir(proc + "/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(proc + "/fd/" + fd);
+        const ssize_t length = readlink(link.constData(), target, sizeof target - 1);
+        const QByteArray name(target, length > 0 ? length : 0);
+        if (name.startsWith("socket:[")) sockets.insert(name.mid(8).chopped(1));
+    }
+    QFile table(proc + "/net/udp");
+    if (!table.open(QIODevice::ReadOnly)) return {};
+    QList<int> ports;
+    // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode"
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 10 || !sockets.contains(fields[9])) continue;
+        bool ok = false;
+        const int port = fields[1].mid(fields[1].indexOf(':') + 1).toInt(&ok, 16);
+        if (ok) ports << port;
+    }
+    return ports;
+}
+
+// The pids of the xl2tpds the dials run, from the pid files they write.
+QList<qint64> dialXl2tpds(const platform::DialerSettings& settings) {
+    QList<qint64> pids;
+    for (const QString& name : QDir(settings.runtimeFolder).entryList({"xl2tpd-*.pid"})) {
+        QFile file(settings.runtimeFolder + "/" + name);
+        if (file.open(QIODevice::ReadOnly)) pids << file.readAll().trimmed().toLongLong();
+    }
+    return pids;
+}
+
 // Real xl2tpd on both ends: the server in a gateway namespace (its pppd is the stand-in, bound
 // over pppd's path in the server's own mount namespace, and stays up), the client's dial in
-// the client namespace, where the real pppd that xl2tpd starts only checks its options
-// (dryrun).
+// the client namespace.
 class RealXl2tpd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -546,24 +663,35 @@ class RealXl2tpd : public ::testing::Test {
         ASSERT_TRUE(net->ok()) << net->error().toStdString();
     }
     void TearDown() override {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(5000)) server.kill();
-            server.waitForFinished(5000);
-        }
+        // Our xl2tpd ends on SIGTERM without a word to the server, whose pppds would stay.
+        if (server.state() == QProcess::Running)
+            platform::endProcesses(platform::childrenOf(server.processId()), kWaitMs);
+        stopProcess(server);
+        stopProcess(systemXl2tpd);
     }
+    // The server on the gateway's UDP 1701; false, with its log in serverLog, when it does not
+    // come up.
     bool startServer() {
         QFile config(dir.filePath("lns.conf"));
         QFile options(dir.filePath("lns.options"));
-        if (!config.open(QIODevice::WriteOnly) || !options.open(QIODevice::WriteOnly)) return false;
+        QFile scenario(dir.filePath("lns.scenario"));
+        if (!config.open(QIODevice::WriteOnly) || !options.open(QIODevice::WriteOnly) ||
+            !scenario.open(QIODevice::WriteOnly))
+            return false;
         config.write(QString("[global]\nlisten-addr = %1\n[lns default]\n"
                              "ip range = 10.78.0.2-10.78.0.20\nlocal ip = 10.78.0.1\n"
                              "require authentication = no\npppoptfile = %2\n")
                          .arg(net->gatewayAddress, options.fileName())
                          .toUtf8());
         options.write("noauth\nlinkname lnsside\n");
+        // The server's pppds wait for the call's end, whatever the client's stand-in does.
+        scenario.write(QString("pid_folder=%1\noutcome=wait\n").arg(dir.path()).toUtf8());
         config.close();
         options.close();
+        scenario.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VEMO_STAND_IN_PPPD_SCENARIO", scenario.fileName());
+        server.setProcessEnvironment(environment);
         server.setProcessChannelMode(QProcess::MergedChannels);
         // "ip netns exec" gives the server a mount namespace of its own.
         server.start("ip", {"netns", "exec", net->gateway.name(), "sh", "-c",
@@ -571,22 +699,39 @@ class RealXl2tpd : public ::testing::Test {
                             "-c \"$1\" -p \"$2\" -C \"$3\"",
                             test::standInPppdPath(), config.fileName(), dir.filePath("lns.pid"),
                             dir.filePath("lns.control")});
-        QByteArray log;
-        QDeadlineTimer deadline(10000);
-        while (!log.contains("Listening on IP address") && !deadline.hasExpired() &&
-               server.waitForReadyRead(200))
-            log += server.readAll();
-        return log.contains("Listening on IP address");
+        serverLog = readUntil(server, "Listening on IP address");
+        return serverLog.contains("Listening on IP address");
+    }
+    // An xl2tpd in the client namespace as the system's xl2tpd service runs it, on UDP 1701 of
+    // listenAddress (of every address when empty); false, with its log in systemLog, when it
+    // does not come up.
+    bool startSystemXl2tpd(const QString& listenAddress) {
+        QFile config(dir.filePath("system.conf"));
+        if (!config.open(QIODevice::WriteOnly)) return false;
+        config.write("[global]\n");
+        if (!listenAddress.isEmpty())
+            config.write("listen-addr = " + listenAddress.toUtf8() + "\n");
+        config.close();
+        systemXl2tpd.setProcessChannelMode(QProcess::MergedChannels);
+        systemXl2tpd.start("ip", {"netns", "exec", net->client.name(), "/usr/sbin/xl2tpd", "-D",
+                                  "-c", config.fileName(), "-p", dir.filePath("system.pid"), "-C",
+                                  dir.filePath("system.control")});
+        systemLog = readUntil(systemXl2tpd, "Listening on IP address");
+        return systemLog.contains("Listening on IP address");
     }
 
     QTemporaryDir dir;
     std::unique_ptr<test::GatewayNet> net;
     QProcess server;
+    QByteArray serverLog;
+    QProcess systemXl2tpd;
+    QByteArray systemLog;
 };
 
+// The client's real pppd, which xl2tpd starts, only checks its options (dryrun).
 TEST_F(RealXl2tpd, TheClientsPppdExitStatusEndsTheL2tpDial) {
     test::StandInScenario scenario(dir.path(), {"outcome=wait"});
-    ASSERT_TRUE(startServer()) << server.readAll().toStdString();
+    ASSERT_TRUE(startServer()) << serverLog.toStdString();
     test::NetnsEntered inside(net->client);
     ASSERT_TRUE(inside.ok());
     platform::DialerSettings settings = test::standInDialerSettings(dir.path());
@@ -599,13 +744,72 @@ TEST_F(RealXl2tpd, TheClientsPppdExitStatusEndsTheL2tpDial) {
     ASSERT_TRUE(makeDryRun(settings.phonebookFolder + "/1215114233"));
     quint32 handle = 0;
     ASSERT_EQ(dialer->dial("1215114233", &handle), 0u);
-    const platform::ConnectionStatus status = test::waitForDialState(*dialer, handle, ended);
+    const platform::ConnectionStatus status = waitForState(*dialer, handle, ended);
     EXPECT_TRUE(acceptedByPppd(status.pppdExitStatus))
         << status.pppdExitStatus << ": 2 means pppd refused an option of the entry";
-    EXPECT_EQ(status.state,
-              status.pppdExitStatus == 4 ? RasCode::kPortNotAvailable : RasCode::kDisconnected);
+    EXPECT_EQ(status.state, dryRunEnd(status.pppdExitStatus));
     EXPECT_FALSE(dialer->firstActiveConnection().has_value());
 }
+
+// Debian's xl2tpd package starts the system's own xl2tpd, on UDP 1701 of every address or, with
+// listen-addr, of one.
+struct SystemXl2tpdCase {
+    const char* name;
+    bool onClientAddress;
+};
+
+void PrintTo(const SystemXl2tpdCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RealXl2tpdBesideTheSystems : public RealXl2tpd,
+                                   public ::testing::WithParamInterface<SystemXl2tpdCase> {};
+
+// Both sides set SO_REUSEADDR, so a dial's xl2tpd on 1701 as well would start, and the kernel
+// would hand the server's answers to one of them: a system xl2tpd on the client's own address
+// takes them all. Each dial's xl2tpd has a port of its own, and the server, which listens on
+// 1701 only, still answers both dials (the client's stand-in pppd brings each link up).
+TEST_P(RealXl2tpdBesideTheSystems, TwoDialsComeUpAndLeaveUdp1701ToTheSystemsXl2tpd) {
+    ASSERT_TRUE(startServer()) << serverLog.toStdString();
+    ASSERT_TRUE(startSystemXl2tpd(GetParam().onClientAddress ? net->clientAddress : QString()))
+        << systemLog.toStdString();
+    test::NetnsEntered inside(net->client);
+    ASSERT_TRUE(inside.ok());
+    platform::DialerSettings settings = test::standInDialerSettings(dir.path());
+    settings.xl2tpdProgram = xl2tpdWithStandIn(dir.path());
+    ASSERT_FALSE(settings.xl2tpdProgram.isEmpty());
+    auto dialer = platform::makeDialer(settings);
+    platform::EntryProperties entry = pptpEntry(net->gatewayAddress);
+    entry.protocol = platform::TunnelProtocol::L2tp;
+    for (const char* name : {"1215114233", "0101000000"}) {
+        // Each dial's stand-in makes a link of its own.
+        const QString folder = dir.filePath(QString("scenario-") + name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        test::StandInScenario scenario(folder, {"pid_folder=" + settings.linkPidFolder,
+                                                "outcome=up", QString("interface=l2tp-") + name});
+        ASSERT_EQ(dialer->writeEntry(name, entry), 0u);
+        ASSERT_EQ(dialer->writeDialCredentials(name, {"u1", "p1"}), 0u);
+        quint32 handle = 0;
+        ASSERT_EQ(dialer->dial(name, &handle), 0u);
+        const platform::ConnectionStatus up = waitForState(*dialer, handle, settled);
+        ASSERT_EQ(up.state, RasCode::kConnected) << name;
+        EXPECT_EQ(up.interfaceName, QString("l2tp-") + name);
+    }
+    const QList<qint64> dials = dialXl2tpds(settings);
+    EXPECT_EQ(dials.size(), 2);
+    for (const qint64 pid : dials) {
+        const QList<int> ports = udpPortsOf(pid);
+        EXPECT_FALSE(ports.isEmpty()) << "the dial's xl2tpd " << pid << " has no UDP socket";
+        EXPECT_FALSE(ports.contains(1701)) << "the dial's xl2tpd " << pid << " took UDP 1701";
+    }
+    ASSERT_EQ(systemXl2tpd.state(), QProcess::Running) << "the system's xl2tpd ended";
+    EXPECT_TRUE(udpPortsOf(systemXl2tpd.processId()).contains(1701));
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemXl2tpd, RealXl2tpdBesideTheSystems,
+                         ::testing::Values(SystemXl2tpdCase{"OnEveryAddress", false},
+                                           SystemXl2tpdCase{"OnTheClientsAddress", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vemo
