@@ -32,7 +32,7 @@ echo "package: $deb"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
 # The .changes brings the .deb, its debug symbols and the .buildinfo along.
-lintian --pedantic --fail-on error,warning --no-tag-display-limit \
+lintian --display-info --pedantic --show-overrides --fail-on error,warning --tag-display-limit 0 \
   "$OUT/vemoipclient_$version.dsc" "$changes"
 
 # The files the tests ran with are the ones shipped.
@@ -71,5 +71,6 @@ if grep -q "enable 'vemoipclient-helper.service'\|start 'vemoipclient-helper.ser
   "$control/postinst"; then
   echo "postinst must neither enable nor start the helper"; exit 1
 fi
+grep -q "deb-systemd-invoke stop vemoipclient-helper.service" "$control/prerm"
 test -x "$unpacked/usr/libexec/vemoipclient-helper"
 echo "package checked: $deb"
