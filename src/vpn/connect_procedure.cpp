@@ -221,14 +221,15 @@ bool ConnectProcedure::obtainCredentials(const QString& server,
 bool ConnectProcedure::writeEntry(const platform::EntryProperties& properties,
                                   const platform::DialCredentials& credentials) {
     platform::Dialer& dialer = *context_.dialer;
-    if (dialer.writeEntry(context_.connection->entryName, properties) !=
-            platform::RasCode::kSuccess ||
-        dialer.writeDialCredentials(context_.connection->entryName, credentials) !=
-            platform::RasCode::kSuccess) {
-        endWithMessage(troubleshootingMessage(context_.language()));
-        return false;
-    }
-    return true;
+    quint32 result = dialer.writeEntry(context_.connection->entryName, properties);
+    if (result == platform::RasCode::kSuccess)
+        result = dialer.writeDialCredentials(context_.connection->entryName, credentials);
+    if (result == platform::RasCode::kSuccess) return true;
+    // A failure of this system's own says what to do about it; the troubleshooting steps are
+    // for the other system's failures.
+    const QString own = linuxFailureMessage(context_.language(), result);
+    endWithMessage(own.isEmpty() ? troubleshootingMessage(context_.language()) : own);
+    return false;
 }
 
 void ConnectProcedure::startDial(bool userConnect) {

@@ -29,7 +29,9 @@ const QString kConnectedText = QStringLiteral("Connected/Online");
 constexpr int kBalloonMs = 10000;
 
 bool isFailureCode(quint32 state) {
-    return state >= platform::RasCode::kFirstError && state <= platform::RasCode::kLastError;
+    using platform::RasCode;
+    return (state >= RasCode::kFirstError && state <= RasCode::kLastError) ||
+           (state >= RasCode::kFirstLinuxError && state <= RasCode::kLastLinuxError);
 }
 
 platform::ConnectionStatus currentStatus(const ConnectionContext& context) {

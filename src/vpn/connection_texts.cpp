@@ -6,6 +6,7 @@
 
 #include "core/localization.h"
 #include "platform/chinese/chinese.h"
+#include "platform/dialer/dialer.h"
 
 namespace vemo {
 
@@ -99,6 +100,35 @@ QString tooFrequentChangeMessage(Language language) {
         QStringLiteral("你更换IP太频繁了，别累坏了，请稍等一下即可"));
 }
 
+QString linuxFailureMessage(Language language, quint32 code) {
+    switch (code) {
+        case platform::RasCode::kNoPppSupport:
+            return localized(language,
+                             QStringLiteral("No PPP support in the system kernel (/dev/ppp is "
+                                            "missing): load the PPP module or ask your "
+                                            "administrator"),
+                             QStringLiteral("系统内核不支持PPP（缺少/dev/ppp），"
+                                            "请加载PPP模块或向管理员求助"));
+        case platform::RasCode::kHelperNotAuthorized:
+            return localized(
+                language,
+                QStringLiteral("Your account is not allowed to change the network settings: log "
+                               "in at this computer rather than remotely, or ask an "
+                               "administrator for permission"),
+                QStringLiteral("您的账户无权更改网络设置，请直接在本机登录（不要远程登录），"
+                               "或请管理员为您授权"));
+        case platform::RasCode::kHelperUnreachable:
+            return localized(language,
+                             QStringLiteral("The system service vemoipclient-helper is not "
+                                            "installed or not running: reinstall the client or "
+                                            "ask your administrator"),
+                             QStringLiteral("系统服务 vemoipclient-helper 未安装或未运行，"
+                                            "请重新安装客户端或向管理员求助"));
+        default:
+            return {};
+    }
+}
+
 QString networkQualityText(Language language) {
     return localized(
         language,
@@ -113,11 +143,16 @@ QString l2tpPreparationText(Language language) {
 }
 
 QString dialStartErrorText(Language language, quint32 code, const QString& statusText) {
+    const QString own = linuxFailureMessage(language, code);
     return localized(language, QStringLiteral("Error cole:"), QStringLiteral("错误代码")) +
-           QString::number(code) + QLatin1Char('-') + statusText;
+           QString::number(code) + QLatin1Char('-') + (own.isEmpty() ? statusText : own);
 }
 
 QString dialFailureText(Language language, quint32 code) {
+    const QString own = linuxFailureMessage(language, code);
+    if (!own.isEmpty())
+        return localized(language, QStringLiteral("Error:"), QStringLiteral("错误：")) +
+               QString::number(code) + QLatin1Char(' ') + own;
     QString en = QStringLiteral("Unable to connect, please replace the line");
     QString zh = QStringLiteral("无法连接，请更换线路");
     switch (code) {

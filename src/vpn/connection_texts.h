@@ -15,6 +15,10 @@ QString troubleshootingMessage(Language language);
 QString l2tpUnsupportedMessage(Language language);
 QString l2tpFirstUseMessage(Language language);
 QString tooFrequentChangeMessage(Language language);
+// The words for a failure only this system has (no PPP in the kernel, the helper refused the
+// user or cannot be reached: RasCode 20000 up), "" for any other code. They take the place of
+// the troubleshooting message, which is about another system, and of a failure text's words.
+QString linuxFailureMessage(Language language, quint32 code);
 
 // Status texts.
 QString networkQualityText(Language language);

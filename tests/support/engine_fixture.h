@@ -68,10 +68,12 @@ class EngineTest : public HostNetTest {
         HostNetTest::TearDown();
     }
 
-    // A fresh window and dialer on dialerSettings (after a change of the settings).
-    void rebuildWindow() {
+    // A fresh window and dialer on dialerSettings (after a change of the settings), or on
+    // replacement when one is given (a dialer of another kind).
+    void rebuildWindow(std::unique_ptr<platform::Dialer> replacement = nullptr) {
         frm.reset();
-        dialer = platform::makeDialer(dialerSettings, &clock);
+        dialer =
+            replacement ? std::move(replacement) : platform::makeDialer(dialerSettings, &clock);
         frm = std::make_unique<MainWindow>(session);
         built = wireSubsystems(*frm, {icmp, dialer.get(), nullptr});
         frm->hooks.terminate = [this](int) { terminated = true; };

@@ -1,6 +1,7 @@
 // The connect against the demo service and the stand-in pppd: the credentials each line kind
 // dials with, the refusals before any dial, a hostile address or credential never reaching
-// pppd, a dial that cannot start, and the automatic line change armed by the user's connect.
+// pppd, a dial that cannot start, a helper that refuses the window or is missing, and the
+// automatic line change armed by the user's connect.
 #include "vpn/connect_procedure.h"
 
 #include <QCheckBox>
@@ -9,8 +10,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
+#include "platform/helperbus/helper_client.h"
+#include "platform/helperbus/helper_dialer.h"
 #include "support/engine_fixture.h"
+#include "support/helper_client.h"
+#include "support/helper_process.h"
+#include "support/private_bus.h"
 
 namespace vemo::test {
 namespace {
@@ -197,6 +204,79 @@ TEST_F(ConnectProcedureTest, ADialThatCannotStartShowsItsCodeAndResetsTheWindow)
     EXPECT_FALSE(frm->dialStatusTimer->enabled());
     EXPECT_FALSE(QFile::exists(entryPath())) << "the entry goes with the failed dial";
 }
+
+struct HelperCase {
+    const char* name;
+    bool helperRuns;  // else nothing owns the helper's name on the bus
+    const char* message;
+};
+
+// The window dials through the privileged helper on a bus of the test's own: a helper (in the
+// client namespace) that the stand-in polkit does not authorise the window for, or no helper.
+class DialThroughHelper : public ConnectProcedureTest,
+                          public ::testing::WithParamInterface<HelperCase> {
+  protected:
+    void SetUp() override {
+        ConnectProcedureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+        ASSERT_TRUE(authority.ok());
+        authority.answer(false);
+        if (GetParam().helperRuns) {
+            // A folder of its own: the window's folder holds the test's machine hive.
+            ASSERT_TRUE(helperDir.isValid());
+            ASSERT_TRUE(test::writeResolvConf(helperDir.path(), net->gatewayAddress));
+            helper = std::make_unique<HelperProcess>(bus.address(), helperDir.path(),
+                                                     net->client.name());
+            ASSERT_TRUE(helper->start(witness)) << helper->output().toStdString();
+        }
+        client = std::make_unique<platform::HelperClient>(bus.address());
+        rebuildWindow(std::make_unique<platform::HelperDialer>(*client));
+    }
+
+    void TearDown() override {
+        frm.reset();
+        dialer.reset();
+        client.reset();
+        helper.reset();
+        leaveBus(witness);
+        ConnectProcedureTest::TearDown();
+    }
+
+    PrivateBus bus;
+    PolkitStandIn authority{bus.address()};
+    QDBusConnection witness = bus.connect(QStringLiteral("witness"));
+    QTemporaryDir helperDir;
+    std::unique_ptr<HelperProcess> helper;
+    std::unique_ptr<platform::HelperClient> client;
+};
+
+TEST_P(DialThroughHelper, EndsWithWhatToDoInsteadOfTheTroubleshootingSteps) {
+    signIn();
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    EXPECT_EQ(handle(), 0u);
+    ASSERT_EQ(prompts.texts().size(), 1) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(prompts.texts().first(), QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(prompts.shown().first().kind, ShownPrompt::Kind::Message);
+    EXPECT_TRUE(frm->connectButton->isEnabled()) << "back to the idle look";
+    EXPECT_FALSE(frm->dialStatusTimer->enabled());
+    if (helper) {
+        EXPECT_FALSE(authority.questions().isEmpty()) << "the helper asked polkit";
+        EXPECT_FALSE(QFile::exists(helperDir.filePath("phonebook/") + connection.entryName))
+            << "the helper wrote no entry";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RefusedOrMissing, DialThroughHelper,
+    ::testing::Values(
+        HelperCase{"NotAuthorised", true,
+                   "您的账户无权更改网络设置，请直接在本机登录（不要远程登录），"
+                   "或请管理员为您授权"},
+        HelperCase{"NoHelper", false,
+                   "系统服务 vemoipclient-helper 未安装或未运行，请重新安装客户端或向管理员求助"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectProcedureTest, OnlyTheUsersConnectArmsTheLineChangeFromThirtySeconds) {
     useScenario({"outcome=wait"});

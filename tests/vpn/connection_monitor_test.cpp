@@ -110,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{2,
                                   "Error:633 System fault, please open the client or restart "
                                   "the computer"},
-                      FailureCase{6, "Error:720 Unable to connect, please replace the line"}));
+                      FailureCase{6, "Error:720 Unable to connect, please replace the line"},
+                      FailureCase{4,
+                                  "Error:20001 No PPP support in the system kernel (/dev/ppp is "
+                                  "missing): load the PPP module or ask your administrator"}));
 
 TEST_F(ConnectionMonitorTest, ADialNeitherUpNorFailedEndsAtTheFourteenSecondDeadline) {
     useScenario({"outcome=wait"});

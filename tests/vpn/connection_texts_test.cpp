@@ -1,5 +1,5 @@
-// The engine's texts where they are computed: the failure table, the traffic line and its
-// wrapping online time, in the three languages.
+// The engine's texts where they are computed: the failure table, the words of the failures only
+// this system has, the traffic line and its wrapping online time, in the three languages.
 #include <gtest/gtest.h>
 
 #include "core/client_context.h"
@@ -37,6 +37,64 @@ TEST_F(ConnectionTexts, EachDialFailureCodeGetsTheTextOfItsRow) {
     language = Language::Traditional;
     EXPECT_EQ(dialFailureText(language, 633),
               QStringLiteral("錯誤：633 系統故障，請重新打開客戶端或重新啓動電腦"));
+}
+
+struct LinuxFailureRow {
+    quint32 code;
+    const char* english;
+    const char* simplified;
+    const char* traditional;
+};
+
+// The failure text and the start error put the words after the code, in place of the row's
+// words and of the dialer's English text.
+TEST_F(ConnectionTexts, EachLinuxOnlyFailureHasWordsOfItsOwnInTheThreeLanguages) {
+    const LinuxFailureRow rows[] = {
+        {20001,
+         "No PPP support in the system kernel (/dev/ppp is missing): load the PPP module or ask "
+         "your administrator",
+         "系统内核不支持PPP（缺少/dev/ppp），请加载PPP模块或向管理员求助",
+         "系統內核不支持PPP（缺少/dev/ppp），請加載PPP模塊或向管理員求助"},
+        {20002,
+         "Your account is not allowed to change the network settings: log in at this computer "
+         "rather than remotely, or ask an administrator for permission",
+         "您的账户无权更改网络设置，请直接在本机登录（不要远程登录），或请管理员为您授权",
+         "您的賬戶無權更改網絡設置，請直接在本機登錄（不要遠程登錄），或請管理員爲您授權"},
+        {20003,
+         "The system service vemoipclient-helper is not installed or not running: reinstall the "
+         "client or ask your administrator",
+         "系统服务 vemoipclient-helper 未安装或未运行，请重新安装客户端或向管理员求助",
+         "系統服務 vemoipclient-helper 未安裝或未運行，請重新安裝客戶端或向管理員求助"},
+    };
+    struct Prefixes {
+        Language language;
+        QString failure;
+        QString start;
+    };
+    const Prefixes languages[] = {{Language::English, "Error:", "Error cole:"},
+                                  {Language::Simplified, "错误：", "错误代码"},
+                                  {Language::Traditional, "錯誤：", "錯誤代碼"}};
+    for (const LinuxFailureRow& row : rows) {
+        const QString code = QString::number(row.code);
+        const char* const words[] = {row.english, row.simplified, row.traditional};
+        for (int i = 0; i < 3; ++i) {
+            const Prefixes& p = languages[i];
+            const QString expected = QString::fromUtf8(words[i]);
+            EXPECT_EQ(linuxFailureMessage(p.language, row.code), expected) << row.code;
+            EXPECT_EQ(dialFailureText(p.language, row.code), p.failure + code + ' ' + expected);
+            EXPECT_EQ(dialStartErrorText(p.language, row.code, "The dialer's text."),
+                      p.start + code + '-' + expected);
+        }
+    }
+}
+
+TEST_F(ConnectionTexts, EveryOtherCodeKeepsItsTextsAndHasNoLinuxWords) {
+    for (const quint32 code : {0u, 602u, 633u, 691u, 800u, 1000u, 19999u, 20000u, 20004u})
+        EXPECT_TRUE(linuxFailureMessage(language, code).isEmpty()) << code;
+    EXPECT_EQ(dialStartErrorText(language, 633, "The dialer's text."),
+              "Error cole:633-The dialer's text.");
+    EXPECT_EQ(dialFailureText(language, 20004),
+              "Error:20004 Unable to connect, please replace the line");
 }
 
 TEST_F(ConnectionTexts, TrafficIsInKilobytesRoundedHalfToEvenAndTheTimeWrapsAfterADay) {
