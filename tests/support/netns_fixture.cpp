@@ -33,10 +33,19 @@ QString runProgram(const QString& program, const QStringList& args, bool* ok,
                    QString* errorOutput) {
     QProcess p;
     p.start(program, args);
-    bool done = p.waitForStarted(kProgramTimeoutMs) && p.waitForFinished(kProgramTimeoutMs);
+    const bool started = p.waitForStarted(kProgramTimeoutMs);
+    const bool done = started && p.waitForFinished(kProgramTimeoutMs);
+    if (started && !done) {
+        // One that hangs is stopped here and reported as failed, never left running.
+        p.kill();
+        p.waitForFinished(kProgramTimeoutMs);
+    }
     bool success = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (ok) *ok = success;
     if (errorOutput) *errorOutput = QString::fromLocal8Bit(p.readAllStandardError());
+    if (errorOutput && started && !done)
+        *errorOutput +=
+            QStringLiteral("%1 did not end within %2 ms\n").arg(program).arg(kProgramTimeoutMs);
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
