@@ -79,7 +79,8 @@ bool parseOptions(const QCoreApplication& app, Options* options) {
         printError(parser.errorText());
         return false;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    // --help-all is Qt's help option too; a root service must never start in its place.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         std::exit(0);
     }
