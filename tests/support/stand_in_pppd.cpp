@@ -24,6 +24,7 @@ QString standInPppdPath() {
 QString standInPppDevice(const QString& folder) {
     const QString path = folder + QStringLiteral("/ppp");
     // One that cannot be made shows as dials that fail with the no-PPP code.
+    QDir().mkpath(folder);
     QFile device(path);
     if (!device.exists() && device.open(QIODevice::WriteOnly)) device.close();
     return path;

@@ -14,8 +14,8 @@ namespace vemo::test {
 // Path of the stand-in program in the build tree.
 QString standInPppdPath();
 
-// A file that stands for the kernel's PPP device in folder (made when missing): the stand-in
-// needs no PPP in the kernel, so its dials run where the kernel has none.
+// A file that stands for the kernel's PPP device in folder (made, with folder, when missing): the
+// stand-in needs no PPP in the kernel, so its dials run where the kernel has none.
 QString standInPppDevice(const QString& folder);
 
 // Settings of a pppd dialer in folder: phonebook, runtime and link pid folders below it, the

@@ -1,7 +1,7 @@
 // The connect against the demo service and the stand-in pppd: the credentials each line kind
 // dials with, the refusals before any dial, a hostile address or credential never reaching
-// pppd, a dial that cannot start, a helper that refuses the window or is missing, and the
-// automatic line change armed by the user's connect.
+// pppd, a dial that cannot start (no PPP in the kernel among them), a helper that refuses the
+// window or is missing, and the automatic line change armed by the user's connect.
 #include "vpn/connect_procedure.h"
 
 #include <QCheckBox>
@@ -203,6 +203,23 @@ TEST_F(ConnectProcedureTest, ADialThatCannotStartShowsItsCodeAndResetsTheWindow)
     EXPECT_FALSE(frm->disconnectButton->isEnabled());
     EXPECT_FALSE(frm->dialStatusTimer->enabled());
     EXPECT_FALSE(QFile::exists(entryPath())) << "the entry goes with the failed dial";
+}
+
+TEST_F(ConnectProcedureTest, ADialOnAKernelWithoutPppSaysSoInsteadOfTheDialersText) {
+    useScenario({"outcome=wait", "report=" + dir.filePath("report")});
+    dialerSettings.pppDevice = dir.filePath("no-ppp");
+    rebuildWindow();
+    signIn();
+    chooseLine(QStringLiteral("上海电信1"));
+    frm->connectButton->click();
+    EXPECT_EQ(handle(), 0u);
+    EXPECT_EQ(frm->statusLabel->text(),
+              QStringLiteral("错误代码20001-系统内核不支持PPP（缺少/dev/ppp），请加载PPP模块或"
+                             "向管理员求助"));
+    EXPECT_TRUE(prompts.texts().isEmpty());
+    EXPECT_TRUE(reportWords().isEmpty()) << "pppd never ran";
+    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_FALSE(frm->dialStatusTimer->enabled());
 }
 
 struct HelperCase {

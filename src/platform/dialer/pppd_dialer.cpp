@@ -2,18 +2,22 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 
 #include "platform/dialer/dial_cleanup.h"
 #include "platform/dialer/link_files.h"
 #include "platform/dialer/notify_socket.h"
 #include "platform/dialer/outside_input.h"
+#include "platform/dialer/ppp_support.h"
 #include "platform/dialer/pppd_exit.h"
 #include "platform/dialer/pppd_options.h"
 #include "platform/dialer/xl2tpd_log.h"
@@ -57,6 +61,23 @@ void endWithOwner(QProcess& child) {
         // The owner may have died before the line above.
         if (::getppid() != owner) ::_exit(127);
     });
+}
+
+// The identity of a child that has just started. For a moment after the start the kernel may
+// still be setting up the new program, and its command line reads empty: a child read then
+// would be missing from the journal, so it is read again until it shows or the child ended.
+std::optional<ProcessIdentity> startedChildIdentity(qint64 pid) {
+    QDeadlineTimer deadline(kStartWaitMs);
+    for (;;) {
+        if (auto identity = processIdentity(pid)) return identity;
+        siginfo_t ended{};
+        // WNOWAIT leaves the child's status for QProcess to collect.
+        const bool gone =
+            ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0;
+        if (gone || deadline.hasExpired()) return std::nullopt;
+        QThread::msleep(1);
+    }
 }
 
 }  // namespace
@@ -141,6 +162,7 @@ quint32 PppdDialer::dial(const QString& entryName, quint32* handle) {
     if (found == entries_.end() || !QFile::exists(entryPath(entryName)))
         return RasCode::kCannotFindEntry;
     if (runningConnectionOf(entryName)) return RasCode::kDialAlreadyInProgress;
+    if (!hasPppSupport(settings_.pppDevice)) return RasCode::kNoPppSupport;
     if (!prepareRuntimeFolder()) return RasCode::kPortNotAvailable;
 
     const quint32 id = nextHandle_++;
@@ -182,7 +204,7 @@ quint32 PppdDialer::startDial(Connection& connection) {
     connect(connection.notify.get(), &NotifySocket::ready, this,
             [this, id](qint64 pid) { linkReady(id, pid); });
     if (!startChild(connection, connection.status.entryName)) return RasCode::kPortNotAvailable;
-    if (const auto started = processIdentity(connection.child->processId()))
+    if (const auto started = startedChildIdentity(connection.child->processId()))
         connection.childProcess = *started;
     recordHostState(connection.status.entryName);
     return RasCode::kSuccess;
