@@ -21,8 +21,8 @@ QString rasErrorText(quint32 code) {
          "The remote computer stopped answering or hung up, so the connection was closed."},
         {RasCode::kCannotFindEntry, "The phonebook entry for this connection cannot be found."},
         {RasCode::kPortNotAvailable,
-         "The tunnel device cannot be used: the system has no PPP support, or the dial was "
-         "refused its settings or rights."},
+         "The tunnel program could not be started, or the dial was refused its settings or "
+         "rights."},
         {RasCode::kAuthenticationFailed,
          "Access was denied because the user name or password was not accepted."},
         {RasCode::kPppNotConverging,
