@@ -7,13 +7,8 @@ namespace vemo {
 namespace {
 
 TEST(ClientManPage, HasAnEntryForEveryOptionOfHelp) {
-    const QString binaryDir =
-        qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR));
-    const QString sourceDir =
-        qEnvironmentVariable("VEMO_SOURCE_DIR", QStringLiteral(VEMO_SOURCE_DIR));
     test::expectEntryForEveryHelpOption(
-        binaryDir + QStringLiteral("/src/vemoipclient"),
-        sourceDir + QStringLiteral("/config/man/vemoipclient.1"),
+        QStringLiteral("src/vemoipclient"), QStringLiteral("config/man/vemoipclient.1"),
         {QStringLiteral("--help"), QStringLiteral("--restore-network")});
 }
 

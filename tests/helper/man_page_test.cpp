@@ -9,13 +9,9 @@ namespace vemo {
 namespace {
 
 TEST(HelperManPage, HasAnEntryForEveryOptionOfHelp) {
-    const QString binaryDir =
-        qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR));
-    const QString sourceDir =
-        qEnvironmentVariable("VEMO_SOURCE_DIR", QStringLiteral(VEMO_SOURCE_DIR));
     test::expectEntryForEveryHelpOption(
-        binaryDir + QStringLiteral("/src/vemoipclient-helper"),
-        sourceDir + QStringLiteral("/config/man/vemoipclient-helper.8"),
+        QStringLiteral("src/vemoipclient-helper"),
+        QStringLiteral("config/man/vemoipclient-helper.8"),
         {QStringLiteral("--help"), QStringLiteral("--restore-network")});
 }
 

@@ -53,8 +53,14 @@ QStringList manPageEntryOptions(const QString& roff) {
     return options;
 }
 
-void expectEntryForEveryHelpOption(const QString& program, const QString& pagePath,
+void expectEntryForEveryHelpOption(const QString& programInBuild, const QString& pageInSource,
                                    const QStringList& known) {
+    const QString program =
+        qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR)) + u'/' +
+        programInBuild;
+    const QString pagePath =
+        qEnvironmentVariable("VEMO_SOURCE_DIR", QStringLiteral(VEMO_SOURCE_DIR)) + u'/' +
+        pageInSource;
     QFile page(pagePath);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly))
         << pagePath.toStdString() << ": " << page.errorString().toStdString();

@@ -15,9 +15,10 @@ QStringList helpOptions(const QString& helpText);
 // with the escapes of the page undone ("\-\-machine\-hive" is "--machine-hive").
 QStringList manPageEntryOptions(const QString& roff);
 
-// Runs program --help and fails the test for each option it lists that has no entry in the
-// page at pagePath; fails too when either lists none of known, which both must have.
-void expectEntryForEveryHelpOption(const QString& program, const QString& pagePath,
+// Runs the build tree's programInBuild --help and fails the test for each option it lists that
+// has no entry in the source tree's page pageInSource; fails too when either lists none of
+// known, which both must have.
+void expectEntryForEveryHelpOption(const QString& programInBuild, const QString& pageInSource,
                                    const QStringList& known);
 
 }  // namespace vemo::test
