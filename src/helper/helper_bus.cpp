@@ -1,6 +1,8 @@
 #include "helper/helper_bus.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 
 #include "helper/helper_requests.h"
@@ -70,8 +72,32 @@ bool HelperBus::admit() {
                        QStringLiteral("%1 is not authorised for %2").arg(sender, kConnectAction));
         return false;
     }
-    if (!owns && service_.claim(sender)) watcher_->setWatchedServices({sender});
+    if (!owns && !claimFor(sender)) {
+        sendErrorReply(
+            platform::kHelperErrorBusy,
+            QStringLiteral("%1 has left the bus or another client took the helper").arg(sender));
+        return false;
+    }
     return true;
+}
+
+// The bus tells a client's leaving only to a watch that exists by then: a client that left
+// while polkit was asked about it would never be seen to go and would hold the helper for good.
+// So its name is watched before it is recorded as the owner, and the bus is asked whether the
+// name still has an owner once the watch is in place (unique names are never given again).
+bool HelperBus::claimFor(const QString& sender) {
+    watcher_->addWatchedService(sender);
+    if (!service_.claim(sender)) {
+        watcher_->removeWatchedService(sender);
+        return false;
+    }
+    const QDBusConnectionInterface* daemon = bus_.interface();
+    const QDBusReply<bool> present =
+        daemon ? daemon->isServiceRegistered(sender) : QDBusReply<bool>();
+    // No answer is taken as gone: an owner that cannot be seen to leave must not be kept.
+    if (present.isValid() && present.value()) return true;
+    clientLeft(sender);
+    return false;
 }
 
 bool HelperBus::refuse(const QString& what) {
@@ -84,9 +110,16 @@ void HelperBus::clientLeft(const QString& busName) {
     if (service_.owner().isEmpty()) watcher_->setWatchedServices({});
 }
 
+// A dial's status (its entry, interface and pppd's exit status) is the owner's business alone:
+// it is sent to the owner's bus name, never broadcast to every client on the bus.
 void HelperBus::forwardStatus(const platform::ConnectionStatus& status) {
-    emit StatusChanged(status.handle, status.entryName, status.state, status.interfaceName,
-                       status.pppdExitStatus);
+    const QString owner = service_.owner();
+    if (owner.isEmpty()) return;
+    QDBusMessage changed = QDBusMessage::createTargetedSignal(
+        owner, platform::kHelperPath, platform::kHelperInterface, QStringLiteral("StatusChanged"));
+    changed << status.handle << status.entryName << status.state << status.interfaceName
+            << status.pppdExitStatus;
+    bus_.send(changed);
 }
 
 uint HelperBus::WriteEntry(const QString& entryName, const QVariantMap& options) {

@@ -59,6 +59,7 @@ class HelperBus : public QObject, protected QDBusContext {
     void Release();
 
   signals:
+    // Declared for the interface's description; sent to the owner alone (see forwardStatus).
     void StatusChanged(uint handle, const QString& entryName, uint state,
                        const QString& interfaceName, int pppdExitStatus);
 
@@ -66,6 +67,9 @@ class HelperBus : public QObject, protected QDBusContext {
     // The sender may go on: authorised by polkit and the owner (or the service was free).
     // Otherwise the error reply is sent and false returned.
     bool admit();
+    // Records sender as the owner with its leaving watched; false when another owns the
+    // service or sender has already left the bus (then nothing of it is kept).
+    bool claimFor(const QString& sender);
     bool refuse(const QString& what);
     void forwardStatus(const platform::ConnectionStatus& status);
     void clientLeft(const QString& busName);

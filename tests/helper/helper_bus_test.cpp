@@ -5,18 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
+#include "platform/helperbus/helper_client.h"
+#include "platform/helperbus/helper_dialer.h"
 #include "support/helper_client.h"
+#include "support/helper_fixture.h"
 #include "support/helper_process.h"
 #include "support/private_bus.h"
 #include "support/shared_copies.h"
@@ -118,6 +126,36 @@ TEST_F(HelperOnBus, ASecondClientIsRefusedUntilTheFirstLeavesTheBus) {
     })) << "the helper is free once its client has left the bus";
 }
 
+// A client that calls and is gone before the helper watches its name: the helper is held still
+// (SIGSTOP) while the call is sent and its sender leaves, so the name's leaving is over before
+// the helper reads the call, as when the client leaves while polkit is asked about it.
+TEST_F(HelperOnBus, AClientGoneBeforeItsCallIsReadDoesNotKeepTheHelper) {
+    const QDBusReply<uint> pid = first.interface()->servicePid(platform::kHelperService);
+    ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+    const qsizetype askedBefore = authority.questions().size();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGSTOP), 0);
+    QProcess leaver;
+    leaver.setProcessChannelMode(QProcess::MergedChannels);
+    leaver.start(QStringLiteral("dbus-send"),
+                 {QStringLiteral("--bus=") + bus.address(), QStringLiteral("--type=method_call"),
+                  QStringLiteral("--dest=") + platform::kHelperService, platform::kHelperPath,
+                  platform::kHelperInterface + QStringLiteral(".ResetByteCounts")});
+    const bool sent = leaver.waitForFinished(kHelperWaitMs);
+    if (!sent) leaver.kill();
+    ::kill(static_cast<pid_t>(pid.value()), SIGCONT);
+    ASSERT_TRUE(sent && leaver.exitCode() == 0) << "dbus-send: " << leaver.readAll().toStdString();
+
+    ASSERT_TRUE(waitServing([&] { return authority.questions().size() > askedBefore; }))
+        << "the helper never took up the call of the client that left";
+    QDBusMessage reply;
+    EXPECT_TRUE(waitServing([&] {
+        reply = callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    })) << "a client that is gone holds the helper: "
+        << reply.errorMessage().toStdString();
+    EXPECT_TRUE(phonebook().contains("vemo2"));
+}
+
 TEST_F(HelperOnBus, AReleaseFreesTheHelperAtOnce) {
     ASSERT_EQ(callHelper(first, "Release").type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(
@@ -194,6 +232,63 @@ TEST_F(HelperOnBus, CredentialsAreNeverWrittenToTheHelpersOutput) {
                {QStringLiteral("vemo1"), QStringLiteral("demo\n"), password});
     helper.stop();
     EXPECT_FALSE(helper.output().contains(password));
+}
+
+// A dial's status says which entry is dialed, on which interface and how pppd ended: only the
+// owner hears it. Another client on the bus that listens for the helper's StatusChanged, as any
+// window does, hears nothing of it.
+class HelperStatusOnBus : public HelperNamespaceTest {
+  protected:
+    void TearDown() override {
+        ownerDialer.reset();
+        bystanderDialer.reset();
+        owner.reset();
+        bystander.reset();
+        HelperNamespaceTest::TearDown();
+    }
+
+    std::unique_ptr<platform::HelperClient> owner;
+    std::unique_ptr<platform::HelperClient> bystander;
+    std::unique_ptr<platform::HelperDialer> ownerDialer;
+    std::unique_ptr<platform::HelperDialer> bystanderDialer;
+};
+
+TEST_F(HelperStatusOnBus, OnlyTheOwnerHearsItsDialsStatus) {
+    owner = std::make_unique<platform::HelperClient>(bus.address());
+    bystander = std::make_unique<platform::HelperClient>(bus.address());
+    ownerDialer = std::make_unique<platform::HelperDialer>(*owner);
+    bystanderDialer = std::make_unique<platform::HelperDialer>(*bystander);
+    std::vector<quint32> ownerHeard;
+    std::vector<quint32> bystanderHeard;
+    QObject::connect(ownerDialer.get(), &platform::Dialer::statusChanged,
+                     [&ownerHeard](const platform::ConnectionStatus& status) {
+                         ownerHeard.push_back(status.state);
+                     });
+    QObject::connect(bystanderDialer.get(), &platform::Dialer::statusChanged,
+                     [&bystanderHeard](const platform::ConnectionStatus& status) {
+                         bystanderHeard.push_back(status.state);
+                     });
+
+    platform::EntryProperties entry = platform::defaultEntryProperties();
+    entry.serverAddress = net->gatewayAddress;
+    ASSERT_EQ(ownerDialer->writeEntry("vemo1", entry), platform::RasCode::kSuccess);
+    ASSERT_EQ(ownerDialer->writeDialCredentials("vemo1", {"demo", "demo123"}),
+              platform::RasCode::kSuccess);
+    quint32 handle = 0;
+    ASSERT_EQ(ownerDialer->dial("vemo1", &handle), platform::RasCode::kSuccess);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(ownerDialer->hangUp(handle, 3000), platform::RasCode::kSuccess);
+    EXPECT_TRUE(waitServing([&ownerHeard] {
+        return std::find(ownerHeard.begin(), ownerHeard.end(), platform::RasCode::kDisconnected) !=
+               ownerHeard.end();
+    })) << "the owner hears its dial end";
+
+    // A round trip on the bystander's connection comes back after anything the bus had sent it
+    // before; its events are then served, so a broadcast status would have arrived by now.
+    ASSERT_TRUE(bystander->bus().interface()->isServiceRegistered(platform::kHelperService));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bystanderHeard.empty())
+        << bystanderHeard.size() << " status changes reached a client that does not own the helper";
 }
 
 // The bus policy the package installs lets only root own the helper's name: the helper run as
