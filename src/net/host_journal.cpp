@@ -98,9 +98,10 @@ bool isDefaultRoute(const ForwardRow& row) {
     return row.dest == 0 && row.mask == 0;
 }
 
+// The whole row: a route of the same destination through another gateway, device or metric is
+// another route.
 bool sameRoute(const ForwardRow& a, const ForwardRow& b) {
-    return a.dest == b.dest && a.mask == b.mask && a.nextHop == b.nextHop &&
-           a.interfaceIndex == b.interfaceIndex;
+    return sameRow(a, b);
 }
 
 }  // namespace
@@ -351,9 +352,11 @@ bool HostJournal::undoEntry(const Entry& e, QStringList* remarks) {
         return rc == 0 || rc == ESRCH || !tables_.linkExists(e.row.interfaceIndex);
     }
     if (e.kind == kDeleted) {
-        int rc = tables_.createRoute(e.row);
-        // An interface that no longer exists cannot carry the route again.
-        return rc == 0 || rc == EEXIST || !tables_.linkExists(e.row.interfaceIndex);
+        // Back only when the recorded row is: another row of the same destination and metric
+        // (the kernel's "exists") leaves the recorded one to be put beside it. An interface
+        // that no longer exists cannot carry the route again.
+        const int rc = tables_.putBackRoute(e.row);
+        return rc == 0 || !tables_.linkExists(e.row.interfaceIndex);
     }
     if (e.kind == kDial) {
         // pppd puts back the default route it replaced when it ends by itself; a killed one

@@ -34,12 +34,12 @@ class HostJournal : public platform::DialJournal {
     QString recordAddedRoute(const platform::ForwardRow& row);
     // A route the client deletes, with its whole row; undone by adding it back. As above.
     QString recordDeletedRoute(const platform::ForwardRow& row);
-    // Whether the journal holds the route as one the client added.
+    // Whether the journal holds the route, compared whole, as one the client added.
     bool hasAddedRoute(const platform::ForwardRow& row);
     // Drops one entry (a change that the system refused).
     void forget(const QString& entryName);
-    // Forget the entries of that kind for the route with this destination, mask, next hop and
-    // interface (the change was refused, or has been undone by the normal course).
+    // Forget the entries of that kind for this route, compared whole (sameRow of host_tables.h:
+    // the change was refused, or has been undone by the normal course).
     void forgetAddedRoute(const platform::ForwardRow& row);
     void forgetDeletedRoute(const platform::ForwardRow& row);
 

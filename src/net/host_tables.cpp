@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <tuple>
 
@@ -12,6 +13,9 @@ namespace {
 quint32 hostOrder(quint32 networkOrder) {
     return qFromBigEndian(networkOrder);
 }
+
+// RT_TABLE_MAIN: the table a row of table 0 is written to.
+constexpr quint32 kMainTable = 254;
 
 const QString kNoEntries = QStringLiteral("no entries.");
 const QString kArpEmpty = QStringLiteral(" ARP-cache empty.");
@@ -31,12 +35,48 @@ std::optional<std::vector<ForwardRow>> HostTables::forwardRows() const {
     return rows;
 }
 
+bool sameRow(const ForwardRow& a, const ForwardRow& b) {
+    const auto table = [](quint32 t) { return t == 0 ? kMainTable : t; };
+    return a.dest == b.dest && a.mask == b.mask && a.nextHop == b.nextHop &&
+           a.interfaceIndex == b.interfaceIndex && a.metric[0] == b.metric[0] &&
+           table(a.table) == table(b.table);
+}
+
+std::optional<std::vector<platform::AddrRow>> HostTables::addressRows() const {
+    if (!available()) return std::nullopt;
+    std::vector<platform::AddrRow> rows;
+    if (tables_->readAddresses(rows) != 0) return std::nullopt;
+    return rows;
+}
+
 int HostTables::createRoute(const ForwardRow& row) const {
     return available() ? tables_->createRoute(row) : kIpHelperUnavailable;
 }
 
+bool HostTables::hasRoute(const ForwardRow& row) const {
+    const auto rows = forwardRows();
+    return rows && std::any_of(rows->begin(), rows->end(),
+                               [&](const ForwardRow& r) { return sameRow(r, row); });
+}
+
 int HostTables::deleteRoute(const ForwardRow& row) const {
-    return available() ? tables_->deleteRoute(row) : kIpHelperUnavailable;
+    if (!available()) return kIpHelperUnavailable;
+    if (const auto rows = forwardRows();
+        rows && std::none_of(rows->begin(), rows->end(),
+                             [&](const ForwardRow& r) { return sameRow(r, row); }))
+        return ESRCH;
+    return tables_->deleteRoute(row);
+}
+
+int HostTables::putBackRoute(const ForwardRow& row) const {
+    if (!available()) return kIpHelperUnavailable;
+    const int rc = tables_->createRoute(row);
+    if (rc != EEXIST) return rc;
+    if (hasRoute(row)) return 0;
+    // An append is refused only for an identical route: that one is the recorded row. (The
+    // table read keeps one row per destination, prefix and metric, so it may not show it.)
+    const int appended = tables_->appendRoute(row);
+    return appended == EEXIST ? 0 : appended;
 }
 
 bool HostTables::linkExists(quint32 interfaceIndex) const {

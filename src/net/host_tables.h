@@ -17,6 +17,10 @@ class Firewall;
 class ResolverBackend;
 }  // namespace platform
 
+// Whether two rows are the same route of the table: destination, prefix, gateway, interface,
+// metric and table (0 is the main table).
+bool sameRow(const ForwardRow& a, const ForwardRow& b);
+
 class HostTables {
   public:
     HostTables() = default;
@@ -34,9 +38,21 @@ class HostTables {
     // The IPv4 forwarding table sorted by destination (then mask, metric, interface, next hop),
     // so a default route comes first; nullopt when it cannot be read.
     std::optional<std::vector<ForwardRow>> forwardRows() const;
+    // The IPv4 addresses of the host's interfaces; nullopt when they cannot be read.
+    std::optional<std::vector<platform::AddrRow>> addressRows() const;
     // Route writes; 0 or the layer's error code (no layer: kIpHelperUnavailable).
     int createRoute(const ForwardRow& row) const;
+    // Deletes exactly this row (see sameRow); ESRCH when it is not in the table. The kernel takes
+    // a missing gateway, interface or metric of a delete as "any", so a row that is gone would
+    // otherwise take another one with it.
     int deleteRoute(const ForwardRow& row) const;
+    // Puts a recorded row back: 0 when that very row is there afterwards. A different row of
+    // the same destination, prefix and metric (the kernel's "exists") does not count: the
+    // recorded row is added beside it.
+    int putBackRoute(const ForwardRow& row) const;
+    // Whether the table read holds this row (see sameRow). The read keeps one row of a
+    // destination, prefix and metric: a second one of another way may not be seen.
+    bool hasRoute(const ForwardRow& row) const;
     // Whether a link of that index is there; true when the links cannot be read.
     bool linkExists(quint32 interfaceIndex) const;
 

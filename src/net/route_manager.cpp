@@ -1,5 +1,6 @@
 #include "net/route_manager.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -55,6 +56,19 @@ std::optional<quint32> indexOfLineMatching(const QStringList& lines, int piece,
 }
 
 }  // namespace
+
+bool isHostRouteDestination(quint32 address, const std::vector<platform::AddrRow>& addresses) {
+    const quint32 host = qFromBigEndian(address);
+    if (host == 0 || host == 0xFFFFFFFFu) return false;
+    if ((host >> 28) == 0xEu || (host >> 24) == 127u) return false;
+    return std::none_of(addresses.begin(), addresses.end(), [&](const platform::AddrRow& a) {
+        const quint32 mask = qFromBigEndian(a.mask);
+        // A /31 or /32 has no network or broadcast address of its own: both are hosts.
+        if (mask == 0 || mask >= 0xFFFFFFFEu) return false;
+        const quint32 network = qFromBigEndian(a.addr) & mask;
+        return host == network || host == (network | ~mask);
+    });
+}
 
 RouteManager::RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
                            Inputs inputs)
@@ -192,10 +206,18 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
                          : list[0].gateway == localGateway ? localGatewayIndex
                                                            : kUnknownIfIndex;
     }
+    // A host route never leads to an address that stands for more than one host; a loopback
+    // server needs none.
+    const bool hostRoutes = kind == RowKind::Relay || kind == RowKind::Host;
+    const std::vector<platform::AddrRow> addresses =
+        hostRoutes ? tables_.addressRows().value_or(std::vector<platform::AddrRow>{})
+                   : std::vector<platform::AddrRow>{};
     HostJournal& journal = journal_;
     bool allAdded = true;
     for (const RouteEntry& entry : list) {
         if (!namesRoute(entry)) continue;
+        if (hostRoutes && !isHostRouteDestination(ipv4FromText(entry.destination), addresses))
+            continue;
         ForwardRow row = templ;
         row.dest = ipv4FromText(entry.destination);
         row.mask = ipv4FromText(entry.mask);
@@ -204,7 +226,7 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
         if (kind != RowKind::Relay) row.type = kTypeDirect;
         if (kind == RowKind::Host || kind == RowKind::DefaultRestore) row.proto = kProtoNetMgmt;
         if (kind == RowKind::DefaultRestore) {
-            allAdded = restoreRow(row) && allAdded;
+            allAdded = restoreRow(row, false) && allAdded;
             continue;
         }
         QString recorded = journal.recordAddedRoute(row);
@@ -222,16 +244,23 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
     return allAdded;
 }
 
-bool RouteManager::restoreRow(const ForwardRow& row) {
-    const int rc = tables_.createRoute(row);
-    if (rc != 0 && rc != EEXIST) return false;
+bool RouteManager::restoreRow(const ForwardRow& row, bool recorded) {
+    // A recorded row is back only when that very row is: another default route of the same
+    // metric (the kernel's "exists") is not the machine's own.
+    const int rc = recorded ? tables_.putBackRoute(row) : tables_.createRoute(row);
+    if (rc != 0 && (recorded || rc != EEXIST)) return false;
     journal_.forgetDeletedRoute(row);
     return true;
 }
 
-bool RouteManager::deleteList(const RouteList& list, std::vector<ForwardRow>* deleted) {
+bool RouteManager::deleteList(const RouteList& list, RowKind kind,
+                              std::vector<ForwardRow>* deleted) {
     auto rows = tables_.forwardRows();
     if (!rows) return false;
+    const bool hostRoutes = kind == RowKind::Relay || kind == RowKind::Host;
+    const std::vector<platform::AddrRow> addresses =
+        hostRoutes ? tables_.addressRows().value_or(std::vector<platform::AddrRow>{})
+                   : std::vector<platform::AddrRow>{};
     HostJournal& journal = journal_;
     bool allDeleted = true;
     for (ForwardRow row : *rows) {
@@ -240,12 +269,18 @@ bool RouteManager::deleteList(const RouteList& list, std::vector<ForwardRow>* de
         if (row.proto > 18) row.proto = 0;
         // Further entries with the same destination would only ask to delete the row again.
         bool listed = std::any_of(list.begin(), list.end(), [&](const RouteEntry& entry) {
-            return namesRoute(entry) && ipv4FromText(entry.destination) == row.dest;
+            if (!namesRoute(entry)) return false;
+            const quint32 dest = ipv4FromText(entry.destination);
+            return dest == row.dest && ipv4FromText(entry.mask) == row.mask &&
+                   (!hostRoutes || isHostRouteDestination(dest, addresses));
         });
         if (!listed) continue;
-        // A route the client added goes with its entry; any other route is one the machine had,
-        // and its whole row is recorded first so that it can be put back.
+        // A route the client added goes by its whole recorded row. Any other route is one the
+        // machine had: only the cut-off takes those (its default routes), each recorded whole
+        // first so that it can be put back; a host or mode route of the machine's own with the
+        // same destination stays.
         const bool added = journal.hasAddedRoute(original);
+        if (!added && kind != RowKind::Default) continue;
         QString recorded;
         if (!added) {
             recorded = journal.recordDeletedRoute(original);
@@ -281,7 +316,7 @@ bool RouteManager::restoreDefaultRoutes() {
         return addList(defaultRoutesToRestore, IndexFrom::Discovered, RowKind::DefaultRestore);
     bool allRestored = true;
     for (auto it = deletedDefaultRoutes_.begin(); it != deletedDefaultRoutes_.end();) {
-        const bool ok = restoreRow(*it);
+        const bool ok = restoreRow(*it, true);
         allRestored = ok && allRestored;
         it = ok ? deletedDefaultRoutes_.erase(it) : std::next(it);
     }
@@ -295,19 +330,19 @@ bool RouteManager::addDnsServerRoutes() {
 }
 
 bool RouteManager::deleteModeRoutes() {
-    return deleteList(modeRoutes);
+    return deleteList(modeRoutes, RowKind::Mode);
 }
 bool RouteManager::deleteRelayRoutes() {
-    return deleteList(relayRoutes);
+    return deleteList(relayRoutes, RowKind::Relay);
 }
 bool RouteManager::deleteDefaultRoutes() {
-    return deleteList(defaultRoutes, &deletedDefaultRoutes_);
+    return deleteList(defaultRoutes, RowKind::Default, &deletedDefaultRoutes_);
 }
 bool RouteManager::deleteServerRoutes() {
-    return deleteList(serverRoutes);
+    return deleteList(serverRoutes, RowKind::Host);
 }
 bool RouteManager::deleteDnsServerRoutes() {
-    return deleteList(dnsServerRoutes);
+    return deleteList(dnsServerRoutes, RowKind::Host);
 }
 
 void RouteManager::tellUnrecordedChanges() {

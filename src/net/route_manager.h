@@ -38,6 +38,12 @@ struct RouteFlags {
     bool ipv6Blocked = false;           // the firewall table keeps IPv6 on the link
 };
 
+// Whether a host route may lead to this address (network byte order), and so be added or
+// deleted for a server, relay or DNS server: never the unspecified or the broadcast address,
+// a multicast or loopback address, or the network or broadcast address of a connected network
+// (of addresses): a host route there, or its deletion, would stand for far more than one host.
+bool isHostRouteDestination(quint32 address, const std::vector<platform::AddrRow>& addresses);
+
 class RouteManager : public RouteSteps {
   public:
     // What the manager reads from the main window, the session, the preferences and the
@@ -106,11 +112,16 @@ class RouteManager : public RouteSteps {
 
   private:
     enum class IndexFrom { Addresses, Neighbours, Discovered };
-    enum class RowKind { Mode, Relay, Host, DefaultRestore };
+    enum class RowKind { Mode, Relay, Host, Default, DefaultRestore };
     bool discoverGateway();
     bool addList(const RouteList& list, IndexFrom from, RowKind kind);
-    bool deleteList(const RouteList& list, std::vector<platform::ForwardRow>* deleted = nullptr);
-    bool restoreRow(const platform::ForwardRow& row);
+    // Deletes the rows the list's entries name (destination and prefix) that the client added
+    // itself, each by its whole recorded row; the cut-off (RowKind::Default) deletes every
+    // default route of the machine, recorded first.
+    bool deleteList(const RouteList& list, RowKind kind,
+                    std::vector<platform::ForwardRow>* deleted = nullptr);
+    // recorded: a row the cut-off deleted, which counts as back only when that very row is.
+    bool restoreRow(const platform::ForwardRow& row, bool recorded);
     // Tells the user once when a change of the last step was left out for want of its record.
     void tellUnrecordedChanges();
     // IPv6 is kept on the link while a tunnel is up or the local network is cut off: no IPv6

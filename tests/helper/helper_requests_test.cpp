@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "net/iphelper.h"
 #include "platform/helperbus/entry_options.h"
 
 namespace vemo::helper {
 namespace {
+
+// The host's one network in these tables: 10.1.2.3/24.
+std::vector<platform::AddrRow> oneNetwork() {
+    platform::AddrRow row;
+    row.addr = ipv4FromText(QStringLiteral("10.1.2.3"));
+    row.mask = ipv4FromText(QStringLiteral("255.255.255.0"));
+    return {row};
+}
 
 TEST(HelperRequests, AddressesAndListsAreCheckedToTheirEnds) {
     const struct {
@@ -13,7 +22,7 @@ TEST(HelperRequests, AddressesAndListsAreCheckedToTheirEnds) {
         bool ipv4, server, dnsList;
     } cases[] = {
         {"10.0.0.1", true, true, true},
-        {"255.255.255.255", true, true, true},
+        {"255.255.255.255", true, false, false},
         {"256.0.0.1", false, false, false},
         {"010.0.0.1", false, false, false},
         {"10.0.0.1\n", false, false, false},
@@ -32,8 +41,34 @@ TEST(HelperRequests, AddressesAndListsAreCheckedToTheirEnds) {
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(isIpv4Address(text), c.ipv4) << c.text;
-        EXPECT_EQ(isServerAddress(text), c.server) << c.text;
-        EXPECT_EQ(isDnsServerList(text), c.dnsList) << c.text;
+        EXPECT_EQ(isServerAddress(text, oneNetwork()), c.server) << c.text;
+        EXPECT_EQ(isDnsServerList(text, oneNetwork()), c.dnsList) << c.text;
+    }
+}
+
+// A server, relay or DNS server is one host: an address that stands for a network, for every
+// host or for none would lead its host route (and that route's deletion) to far more.
+TEST(HelperRequests, AnAddressStandingForMoreThanOneHostIsRefused) {
+    const struct {
+        const char* text;
+        bool server, dnsList;
+    } cases[] = {
+        {"0.0.0.0", false, false},
+        {"255.255.255.255", false, false},
+        {"224.0.0.1", false, false},
+        {"239.255.255.250", false, false},
+        {"10.1.2.0", false, false},    // the connected network's address
+        {"10.1.2.255", false, false},  // and its broadcast address
+        {"10.1.2.1", true, true},
+        {"10.1.3.0", true, true},  // a network the host is not connected to
+        {"223.255.255.254", true, true},
+        {"127.0.0.1", true, true},  // a line or resolver on this machine: no host route
+        {"8.8.8.8,0.0.0.0", false, false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(isServerAddress(text, oneNetwork()), c.server) << c.text;
+        EXPECT_EQ(isDnsServerList(text, oneNetwork()), c.dnsList) << c.text;
     }
 }
 

@@ -55,6 +55,42 @@ TEST_F(HelperInNamespace, TheCutOffIsUndoneWhenTheClientLeavesTheBus) {
         << net->routes().join('\n').toStdString();
 }
 
+// The helper's own request checks, on the namespace's own networks: a server or relay that
+// stands for more than one host is refused before any route is touched, and a loopback relay
+// is taken without a host route.
+TEST_F(HelperInNamespace, AServerOrRelayStandingForMoreThanOneHostIsRefused) {
+    const QString gateway = net->gatewayAddress;
+    const QString network = QStringLiteral("10.%1.0.0").arg(net->subnet);
+    const struct {
+        const char* what;
+        QString server, relay;
+        bool refused;
+    } cases[] = {
+        {"relay at the connected network's address", gateway, network, true},
+        {"relay 0.0.0.0", gateway, QStringLiteral("0.0.0.0"), true},
+        {"server 0.0.0.0", QStringLiteral("0.0.0.0"), QString(), true},
+        {"relay at a multicast address", gateway, QStringLiteral("224.0.0.251"), true},
+        {"relay on loopback", gateway, QStringLiteral("127.0.0.1"), false},
+    };
+    const QStringList before = net->routes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool cutOffTheNetwork : {false, true}) {
+            const QDBusMessage prepared =
+                call("PrepareRoutes", {c.server, c.relay, 0, cutOffTheNetwork});
+            if (c.refused) {
+                EXPECT_EQ(prepared.type(), QDBusMessage::ErrorMessage);
+                EXPECT_EQ(net->routes(), before);
+            } else {
+                EXPECT_EQ(prepared.type(), QDBusMessage::ReplyMessage)
+                    << prepared.errorMessage().toStdString();
+            }
+            EXPECT_EQ(call("ExitRoutes").type(), QDBusMessage::ReplyMessage);
+            EXPECT_EQ(net->routes(), before);
+        }
+    }
+}
+
 TEST_F(HelperInNamespace, ADialEndsWhenTheClientLeavesTheBus) {
     const QVariantMap entry{{"serverAddress", net->gatewayAddress}, {"protocol", "pptp"}};
     ASSERT_EQ(call("WriteEntry", {QStringLiteral("vemo1"), entry}).arguments().value(0).toUInt(),

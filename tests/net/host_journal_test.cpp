@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -454,6 +455,48 @@ struct KeepingRegistry : platform::HiveRegistry {
     using HiveRegistry::HiveRegistry;
     bool deleteValue(platform::RegRoot, const QString&, const QString&) override { return false; }
 };
+
+class JournalRouteUndo : public HostNetTest {};
+
+// The kernel calls a default route of the same metric "there" whichever way it leads: the undo
+// puts the recorded row back beside a different one, and counts a row as back only when that
+// very row is (done twice, nothing is added twice).
+TEST_F(JournalRouteUndo, ADeletedDefaultRouteComesBackThroughItsOwnGateway) {
+    const QString recorded = "default via " + net->gatewayAddress + " dev lan0";
+    ASSERT_TRUE(net->routes().contains(recorded));
+    const auto rows = hostTables().forwardRows();
+    ASSERT_TRUE(rows);
+    const auto row = std::find_if(rows->begin(), rows->end(), [](const platform::ForwardRow& r) {
+        return r.dest == 0 && r.mask == 0;
+    });
+    ASSERT_NE(row, rows->end());
+    ASSERT_FALSE(HostJournal(registry.get()).recordDeletedRoute(*row).isEmpty());
+
+    const QString stranger = QStringLiteral("default dev x21 scope link");
+    for (const QStringList& args :
+         {QStringList{"route", "del", "default"},
+          QStringList{"link", "add", "x21", "type", "veth", "peer", "name", "x22"},
+          QStringList{"addr", "add", "172.16.210.1/24", "dev", "x21"},
+          QStringList{"link", "set", "x22", "up"}, QStringList{"link", "set", "x21", "up"},
+          QStringList{"route", "add", "default", "dev", "x21"}}) {
+        bool ok = false;
+        net->client.ip(args, &ok);
+        ASSERT_TRUE(ok) << args.join(' ').toStdString();
+    }
+    ASSERT_TRUE(net->routes().contains(stranger));
+    ASSERT_FALSE(net->routes().contains(recorded));
+
+    HostJournal::UndoReport report;
+    EXPECT_TRUE(undoJournal(&report)) << report.notUndone.join('\n').toStdString();
+    const QStringList after = net->routes();
+    EXPECT_TRUE(after.contains(recorded)) << after.join('\n').toStdString();
+    EXPECT_TRUE(after.contains(stranger)) << "a row the client never touched stays";
+    EXPECT_TRUE(HostJournal(registry.get()).isEmpty());
+
+    ASSERT_FALSE(HostJournal(registry.get()).recordDeletedRoute(*row).isEmpty());
+    EXPECT_TRUE(undoJournal());
+    EXPECT_EQ(net->routes(), after) << "the row that is there counts as put back";
+}
 
 TEST(JournalDnsUndo, TheEntryOfAGoneInterfaceIsUndoneAsItsResolverAllows) {
     const struct {

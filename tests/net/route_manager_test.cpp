@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
@@ -261,22 +262,73 @@ TEST_F(RouteManagerNetns, AListWithAFreeFirstEntryAddsNothingButDeletesEveryList
     routes_->addServerRoutes();
     EXPECT_EQ(routes(), before);
 
-    // Deleting looks at every entry, and at the destination only.
+    // Deleting looks at every entry, and takes the rows the client added (here one recorded as
+    // its own) by their whole row: the machine's route to the same host through another way
+    // stays, and nothing of it is recorded.
     bool ok = false;
     net->client.ip({"route", "add", "10.70.0.1", "dev", "lan0"}, &ok);
     ASSERT_TRUE(ok);
+    const QSet<QString> withMachines = routes();
     net->client.ip({"route", "add", "10.70.0.1", "via", gw, "metric", "5"}, &ok);
     ASSERT_TRUE(ok);
-    const QSet<QString> withHandMade = routes();
+    const auto rows = hostTablesNow.forwardRows();
+    ASSERT_TRUE(rows);
+    const auto ours = std::find_if(rows->begin(), rows->end(), [&](const ForwardRow& r) {
+        return r.dest == ipv4FromText("10.70.0.1") && r.metric[0] == 5;
+    });
+    ASSERT_NE(ours, rows->end());
+    ASSERT_FALSE(journal->recordAddedRoute(*ours).isEmpty());
     routes_->deleteServerRoutes();
-    EXPECT_EQ(routes(), before);
-
-    // Routes the client did not add are the machine's own: each deletion is recorded, so the
-    // undo puts them back.
-    EXPECT_FALSE(journalEmpty());
-    EXPECT_TRUE(undoJournal());
-    EXPECT_EQ(routes(), withHandMade);
+    EXPECT_EQ(routes(), withMachines);
     EXPECT_TRUE(journalEmpty());
+}
+
+// Rows of the machine that share a destination with a host route of the client (another
+// prefix, another gateway), and host routes asked for an address that stands for a network or
+// for every route: a run from prepare to exit adds only the client's own /32 and deletes only
+// it.
+TEST_F(RouteManagerNetns, HostRouteDeletionsNeverReachTheMachinesOwnRows) {
+    const QString network = QStringLiteral("10.%1.0.0").arg(net->subnet);
+    const QString neighbour = QStringLiteral("10.%1.0.7").arg(net->subnet);
+    const struct {
+        const char* what;
+        QString relay;
+        QStringList machineRow;  // `ip route add` arguments, none: the table as it is
+        bool hostRouteAdded;
+    } cases[] = {
+        {"relay at a routed network's address",
+         "10.50.0.0",
+         {"10.50.0.0/16", "via", gw, "dev", "lan0"},
+         true},
+        {"relay with a route of its own through another gateway",
+         "10.50.0.9",
+         {"10.50.0.9", "via", neighbour, "dev", "lan0", "metric", "5"},
+         true},
+        {"relay at the connected network's address", network, {}, false},
+        {"relay 0.0.0.0", "0.0.0.0", {}, false},
+        {"relay at the broadcast address", "255.255.255.255", {}, false},
+        {"relay at a multicast address", "224.0.0.251", {}, false},
+        {"relay on loopback", "127.0.0.1", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = true;
+        if (!c.machineRow.isEmpty())
+            net->client.ip(QStringList{"route", "add"} + c.machineRow, &ok);
+        ASSERT_TRUE(ok);
+        const QSet<QString> before = routes();
+        relayAddress = c.relay;
+        cutOff = false;
+        build();
+        routes_->prepareRoutes("10.60.0.1");
+        QSet<QString> expected = before;
+        if (c.hostRouteAdded) expected.insert(via(c.relay));
+        EXPECT_EQ(routes(), expected);
+        routes_->exitRoutes();
+        EXPECT_EQ(routes(), before);
+        EXPECT_TRUE(journalEmpty());
+        if (!c.machineRow.isEmpty()) net->client.ip({"route", "del", c.machineRow[0]}, &ok);
+    }
 }
 
 // Whatever a server answer holds, only a dotted IPv4 address names a route: anything else is a

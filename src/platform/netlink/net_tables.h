@@ -16,7 +16,8 @@
 //   empty protocol name and still comes back unchanged when a row is written.
 //   Writing a row takes dest/mask/nexthop/ifindex/metric[0]/proto (mapped back)/prefsrc/table
 //   (0: the main table); the route is a unicast route, via the gateway when nexthop is not 0.
-//   Deleting a row matches dest/mask/nexthop/ifindex/metric[0] in the row's table.
+//   Deleting a row matches dest/mask/nexthop/ifindex/metric[0] in the row's table (the kernel
+//   takes a 0 of these as "any": HostTables checks the row is there first).
 // - Addresses: every IPv4 address; bcast = the address's broadcast (0 when none), reasmsize =
 //   65535 (the IPv4 reassembly limit), dynamic = the address has a finite lifetime (it was
 //   leased, e.g. by DHCP).
@@ -30,6 +31,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -89,6 +91,10 @@ class NetTables {
     // such route to delete, ENODEV for an unknown interface, EPERM without CAP_NET_ADMIN.
     virtual int createRoute(const ForwardRow& row) = 0;
     virtual int deleteRoute(const ForwardRow& row) = 0;
+    // Adds the row after any routes of the same destination, prefix and metric (`ip route
+    // append`); EEXIST only when an identical route is there, EOPNOTSUPP from a layer that
+    // keeps one route per destination, prefix and metric.
+    virtual int appendRoute(const ForwardRow&) { return EOPNOTSUPP; }
     // The system's message text for an error code of this layer.
     virtual QString errorText(int code) const = 0;
 };

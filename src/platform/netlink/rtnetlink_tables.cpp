@@ -258,6 +258,27 @@ int sendRequest(nl_msg* msg) {
     return rc < 0 ? errnoFromNl(rc) : 0;
 }
 
+// Adds a unicast route of the row; flags: NLM_F_EXCL (refused when one is there) or
+// NLM_F_APPEND.
+int addRoute(const ForwardRow& row, int flags) {
+    int error = 0;
+    rtnl_route* r = routeOfRow(row, &error);
+    if (!r) return error;
+    rtnl_route_set_protocol(r, linuxProtocolFromRow(row.proto));
+    rtnl_route_set_type(r, RTN_UNICAST);
+    if (row.preferredSource != 0) {
+        nl_addr* source = ipv4Addr(row.preferredSource, 32);
+        rtnl_route_set_pref_src(r, source);
+        nl_addr_put(source);
+    }
+    rtnl_route_set_scope(r, row.nextHop != 0 ? RT_SCOPE_UNIVERSE : RT_SCOPE_LINK);
+    nl_msg* msg = nullptr;
+    int rc = rtnl_route_build_add_request(r, flags, &msg);
+    rtnl_route_put(r);
+    if (rc < 0) return errnoFromNl(rc);
+    return sendRequest(msg);
+}
+
 class RtNetlinkTables : public NetTables {
   public:
     int readRoutes(std::vector<ForwardRow>& rows) override {
@@ -332,24 +353,9 @@ class RtNetlinkTables : public NetTables {
         return error;
     }
 
-    int createRoute(const ForwardRow& row) override {
-        int error = 0;
-        rtnl_route* r = routeOfRow(row, &error);
-        if (!r) return error;
-        rtnl_route_set_protocol(r, linuxProtocolFromRow(row.proto));
-        rtnl_route_set_type(r, RTN_UNICAST);
-        if (row.preferredSource != 0) {
-            nl_addr* source = ipv4Addr(row.preferredSource, 32);
-            rtnl_route_set_pref_src(r, source);
-            nl_addr_put(source);
-        }
-        rtnl_route_set_scope(r, row.nextHop != 0 ? RT_SCOPE_UNIVERSE : RT_SCOPE_LINK);
-        nl_msg* msg = nullptr;
-        int rc = rtnl_route_build_add_request(r, NLM_F_EXCL, &msg);
-        rtnl_route_put(r);
-        if (rc < 0) return errnoFromNl(rc);
-        return sendRequest(msg);
-    }
+    int createRoute(const ForwardRow& row) override { return addRoute(row, NLM_F_EXCL); }
+
+    int appendRoute(const ForwardRow& row) override { return addRoute(row, NLM_F_APPEND); }
 
     int deleteRoute(const ForwardRow& row) override {
         int error = 0;
