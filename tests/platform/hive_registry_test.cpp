@@ -83,9 +83,18 @@ TEST_F(HiveRegistryTest, FilesAndFoldersGetTheirModes) {
     ASSERT_TRUE(reg_.openKey(kUser, kKey, true));
     ASSERT_TRUE(reg_.openKey(kMachine, kKey, true));
     EXPECT_EQ(modeOf(sandbox_.userHivePath()), 0600u);
-    EXPECT_EQ(modeOf(sandbox_.machineHivePath()), 0644u);
+    EXPECT_EQ(modeOf(sandbox_.machineHivePath()), 0600u) << "it holds the host-change journal";
     EXPECT_EQ(modeOf(QFileInfo(sandbox_.userHivePath()).absolutePath()), 0700u);
-    EXPECT_EQ(modeOf(QFileInfo(sandbox_.machineHivePath()).absolutePath()), 0755u);
+    EXPECT_EQ(modeOf(QFileInfo(sandbox_.machineHivePath()).absolutePath()), 0700u);
+}
+
+// A machine hive an earlier version left readable by everyone is closed at its next write.
+TEST_F(HiveRegistryTest, AMachineHiveOpenToEveryoneIsClosedAtItsNextWrite) {
+    ASSERT_TRUE(reg_.openKey(kMachine, kKey, true));
+    ASSERT_TRUE(reg_.writeValue(kMachine, kKey, "AREACombobox2", RegValue::string("Area 1")));
+    ASSERT_EQ(::chmod(QFile::encodeName(sandbox_.machineHivePath()).constData(), 0644), 0);
+    ASSERT_TRUE(reg_.writeValue(kMachine, kKey, "AREACombobox2", RegValue::string("Area 2")));
+    EXPECT_EQ(modeOf(sandbox_.machineHivePath()), 0600u);
 }
 
 TEST_F(HiveRegistryTest, MissingKeysAreNotCreatedUnlessAsked) {

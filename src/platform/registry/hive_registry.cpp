@@ -24,7 +24,7 @@ QString userConfigFolder() {
 
 HiveRegistry::HiveRegistry(const QString& userHivePath, const QString& machineHivePath)
     : user_(userHivePath, QStringLiteral("HKEY_CURRENT_USER"), 0600),
-      machine_(machineHivePath, QStringLiteral("HKEY_LOCAL_MACHINE"), 0644) {}
+      machine_(machineHivePath, QStringLiteral("HKEY_LOCAL_MACHINE"), 0600) {}
 
 QString HiveRegistry::defaultUserHivePath() {
     return userConfigFolder() + QStringLiteral("/user.reg");

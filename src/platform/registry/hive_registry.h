@@ -11,8 +11,10 @@ namespace vemo::platform {
 
 class HiveRegistry : public Registry {
   public:
-    // The hive files are created on first write (user hive mode 0600, machine hive 0644), with
-    // their folders.
+    // The hive files are created on first write, with their folders, and are their owner's
+    // alone (mode 0600): the machine hive holds the host-change journal, whose dial entries and
+    // routes no other user may read. Only root processes use the machine hive; a window run as a
+    // user keeps its machine-wide values in a hive of its own.
     HiveRegistry(const QString& userHivePath, const QString& machineHivePath);
 
     // "$XDG_CONFIG_HOME/vemoipclient/user.reg" (~/.config when the variable is unset).
