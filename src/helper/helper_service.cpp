@@ -17,27 +17,38 @@ std::unique_ptr<platform::Dialer> makeOwnDialer(platform::DialerSettings setting
 
 }  // namespace
 
+HelperService::ClientNetwork::ClientNetwork(HelperService& service, platform::Registry* registry)
+    : dns(service.tables_, service.journal_, registry,
+          [&service] { return service.tunnelAddress(); }),
+      routes(service.tables_, dns, service.journal_) {
+    RouteManager::Inputs inputs;
+    inputs.modeIndex = [&service] { return service.choice_.modeIndex; };
+    inputs.relayAddress = [&service] { return service.choice_.relayAddress; };
+    inputs.cutOffLocalNetwork = [&service] { return service.choice_.cutOffLocalNetwork; };
+    inputs.tunnelAddress = [&service] { return service.tunnelAddress(); };
+    inputs.reportUnrecordedChange = [&service] {
+        service.notices_ |= platform::kRouteNoticeUnrecordedChange;
+    };
+    inputs.reportIpv6Unprotected = [&service] {
+        service.notices_ |= platform::kRouteNoticeIpv6Unprotected;
+    };
+    routes.setInputs(std::move(inputs));
+}
+
 HelperService::HelperService(const Layers& layers, QObject* parent)
     : QObject(parent),
       tables_(layers.tables, layers.resolver, layers.firewall),
       journal_(layers.registry, tables_),
       dialer_(makeOwnDialer(layers.dialer, journal_)),
-      dns_(tables_, journal_, layers.registry, [this] { return tunnelAddress(); }),
-      routes_(tables_, dns_, journal_) {
-    RouteManager::Inputs inputs;
-    inputs.modeIndex = [this] { return choice_.modeIndex; };
-    inputs.relayAddress = [this] { return choice_.relayAddress; };
-    inputs.cutOffLocalNetwork = [this] { return choice_.cutOffLocalNetwork; };
-    inputs.tunnelAddress = [this] { return tunnelAddress(); };
-    inputs.reportUnrecordedChange = [this] { notices_ |= platform::kRouteNoticeUnrecordedChange; };
-    inputs.reportIpv6Unprotected = [this] { notices_ |= platform::kRouteNoticeIpv6Unprotected; };
-    routes_.setInputs(std::move(inputs));
+      registry_(layers.registry),
+      network_(std::make_unique<ClientNetwork>(*this, registry_)) {
     connect(dialer_.get(), &platform::Dialer::statusChanged, this, &HelperService::statusChanged);
 }
 
 // Leaving (stopped, or the bus gone) ends what the service changed, as a client's exit would.
 HelperService::~HelperService() {
     restoreAll();
+    deleteOwnEntries();
 }
 
 bool HelperService::claim(const QString& client) {
@@ -49,7 +60,14 @@ bool HelperService::claim(const QString& client) {
 void HelperService::release(const QString& client) {
     if (!ownedBy(client)) return;
     restoreAll();
+    deleteOwnEntries();
+    network_ = std::make_unique<ClientNetwork>(*this, registry_);
     owner_.clear();
+}
+
+void HelperService::deleteOwnEntries() {
+    for (const QString& entryName : std::as_const(entries_)) dialer_->deleteEntry(entryName);
+    entries_.clear();
 }
 
 QString HelperService::tunnelAddress() {
@@ -58,15 +76,21 @@ QString HelperService::tunnelAddress() {
 
 quint32 HelperService::writeEntry(const QString& entryName,
                                   const platform::EntryProperties& entry) {
-    return dialer_->writeEntry(entryName, entry);
+    if (!ownsEntry(entryName) && entries_.size() >= kMaxEntriesPerClient)
+        return platform::RasCode::kCannotWritePhonebook;
+    const quint32 result = dialer_->writeEntry(entryName, entry);
+    if (result == platform::RasCode::kSuccess) entries_.insert(entryName);
+    return result;
 }
 
 quint32 HelperService::writeDialCredentials(const QString& entryName,
                                             const platform::DialCredentials& credentials) {
+    if (!ownsEntry(entryName)) return platform::RasCode::kCannotFindEntry;
     return dialer_->writeDialCredentials(entryName, credentials);
 }
 
 quint32 HelperService::checkDialCredentials(const QString& entryName) {
+    if (!ownsEntry(entryName)) return platform::RasCode::kCannotFindEntry;
     return dialer_->checkDialCredentials(entryName);
 }
 
@@ -75,6 +99,7 @@ quint32 HelperService::validateEntryName(const QString& entryName) {
 }
 
 quint32 HelperService::dial(const QString& entryName, quint32* handle) {
+    if (!ownsEntry(entryName)) return platform::RasCode::kCannotFindEntry;
     const quint32 result = dialer_->dial(entryName, handle);
     if (result == platform::RasCode::kSuccess) handle_ = *handle;
     return result;
@@ -87,7 +112,10 @@ quint32 HelperService::hangUp(quint32 handle, int waitMs) {
 }
 
 quint32 HelperService::deleteEntry(const QString& entryName) {
-    return dialer_->deleteEntry(entryName);
+    if (!ownsEntry(entryName)) return platform::RasCode::kCannotFindEntry;
+    const quint32 result = dialer_->deleteEntry(entryName);
+    if (result == platform::RasCode::kSuccess) entries_.remove(entryName);
+    return result;
 }
 
 platform::ConnectionStatus HelperService::status(quint32 handle) {
@@ -111,37 +139,37 @@ QString HelperService::clientAddress(quint32 handle) {
 }
 
 bool HelperService::readLocalDns() {
-    if (!dns_.getLocalDns()) return false;
-    dns_.setState(DnsServersState::Local);
+    if (!network_->dns.getLocalDns()) return false;
+    network_->dns.setState(DnsServersState::Local);
     return true;
 }
 
 void HelperService::chooseDnsServers(const QString& servers) {
-    dns_.setChosenServers(servers);
+    network_->dns.setChosenServers(servers);
 }
 
 quint32 HelperService::prepareRoutes(const RouteChoice& choice) {
     choice_ = choice;
     notices_ = 0;
-    routes_.prepareRoutes(choice.serverAddress);
+    network_->routes.prepareRoutes(choice.serverAddress);
     return notices_;
 }
 
 quint32 HelperService::connectedRoutes() {
     notices_ = 0;
-    routes_.connectedRoutes();
+    network_->routes.connectedRoutes();
     return notices_;
 }
 
 quint32 HelperService::releaseRoutes() {
     notices_ = 0;
-    routes_.releaseRoutes();
+    network_->routes.releaseRoutes();
     return notices_;
 }
 
 quint32 HelperService::exitRoutes() {
     notices_ = 0;
-    routes_.exitRoutes();
+    network_->routes.exitRoutes();
     return notices_;
 }
 
@@ -150,7 +178,7 @@ void HelperService::restoreAll() {
                dialer_->firstActiveConnection())
         if (dialer_->hangUp(active->handle, kHangUpWaitMs) != platform::RasCode::kSuccess) break;
     handle_ = 0;
-    routes_.exitRoutes();
+    network_->routes.exitRoutes();
     choice_ = {};
 }
 

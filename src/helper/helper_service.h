@@ -7,6 +7,7 @@
 // left changed is put back then.
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -46,12 +47,18 @@ class HelperService : public QObject {
     bool claim(const QString& client);
     bool ownedBy(const QString& client) const { return !owner_.isEmpty() && owner_ == client; }
     QString owner() const { return owner_; }
-    // client is done or gone: its dials are hung up, its routes and DNS servers put back, and
-    // the service is free again. Nothing happens for a client that does not own it.
+    // client is done or gone: its dials are hung up, its routes and DNS servers put back, its
+    // entries and credentials deleted, and the service is free again with the route and DNS
+    // state of a first start. Nothing happens for a client that does not own it.
     void release(const QString& client);
 
+    // How many entries one client may hold at a time (a connect writes one per dial and deletes
+    // it once the link is up or the dial failed).
+    static constexpr int kMaxEntriesPerClient = 8;
+
     // The dial steps (codes of platform::RasCode). Only the entries and handles of this
-    // service's own dials are known to it.
+    // service's own dials are known to it, and of the entries only those the owner wrote:
+    // any other name is not found (623); a ninth entry cannot be written (621).
     quint32 writeEntry(const QString& entryName, const platform::EntryProperties& entry);
     quint32 writeDialCredentials(const QString& entryName,
                                  const platform::DialCredentials& credentials);
@@ -79,21 +86,32 @@ class HelperService : public QObject {
     // restored. What a client's exit path does, and what a client that vanished gets.
     void restoreAll();
 
-    const RouteManager& routes() const { return routes_; }
-    const DnsManager& dns() const { return dns_; }
+    const RouteManager& routes() const { return network_->routes; }
+    const DnsManager& dns() const { return network_->dns; }
 
   signals:
     void statusChanged(const vemo::platform::ConnectionStatus& status);
 
   private:
+    // The route and DNS state of one client, made anew for each: nothing one client's steps
+    // recorded (routes added, servers set) carries over to the next.
+    struct ClientNetwork {
+        ClientNetwork(HelperService& service, platform::Registry* registry);
+        DnsManager dns;
+        RouteManager routes;
+    };
+
     QString tunnelAddress();
+    bool ownsEntry(const QString& entryName) const { return entries_.contains(entryName); }
+    void deleteOwnEntries();
 
     HostTables tables_;
     HostJournal journal_;
     std::unique_ptr<platform::Dialer> dialer_;
-    DnsManager dns_;
+    platform::Registry* registry_;
     RouteChoice choice_;
-    RouteManager routes_;
+    std::unique_ptr<ClientNetwork> network_;
+    QSet<QString> entries_;  // written by the owner and not deleted yet
     QString owner_;
     quint32 handle_ = 0;   // the last dial of the owner
     quint32 notices_ = 0;  // of the route step under way

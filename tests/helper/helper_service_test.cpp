@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,6 +128,61 @@ TEST_F(HelperInNamespace, AHelperKilledOutrightHasItsNextStartPutTheRoutesBack) 
     startHelper();
     EXPECT_TRUE(waitServing([this] { return hasDefaultRoute(); }))
         << net->routes().join('\n').toStdString();
+}
+
+// Each client starts from a first start's route state: the relay route of the client before,
+// added and put back, does not keep the next client's relay route out.
+TEST_F(HelperInNamespace, TheNextClientGetsItsOwnRelayRoute) {
+    const auto relayRouted = [this](const QString& relay) {
+        return net->routes().join('\n').contains(relay);
+    };
+    for (const char* relayText : {"10.77.0.7", "10.77.0.8"}) {
+        const QString relay = QString::fromLatin1(relayText);
+        SCOPED_TRACE(relay.toStdString());
+        ASSERT_TRUE(call("ReadLocalDns").arguments().value(0).toBool());
+        const QDBusMessage prepared = call("PrepareRoutes", {net->gatewayAddress, relay, 0, false});
+        ASSERT_EQ(prepared.type(), QDBusMessage::ReplyMessage)
+            << prepared.errorMessage().toStdString();
+        EXPECT_TRUE(relayRouted(relay)) << net->routes().join('\n').toStdString();
+        leaveBus(client);
+        EXPECT_TRUE(waitServing([&] { return !relayRouted(relay); }))
+            << net->routes().join('\n').toStdString();
+        client = bus.connect(QStringLiteral("window-after-") + relay);
+    }
+}
+
+// The entries and credentials a client wrote are its own: deleted with their files when it
+// leaves, so the next client can neither check, dial nor delete them; and a client holds a few
+// at most.
+TEST_F(HelperInNamespace, EntriesAreTheirWritersAloneAndFew) {
+    const QVariantMap entry{{"serverAddress", net->gatewayAddress}, {"protocol", "pptp"}};
+    const auto code = [this](const QString& method, const QVariantList& arguments) {
+        const QDBusMessage reply = call(method, arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).toUInt();
+    };
+    const QString phonebook = dir.filePath("phonebook");
+    for (int i = 1; i <= helper::HelperService::kMaxEntriesPerClient; ++i)
+        ASSERT_EQ(code("WriteEntry", {QStringLiteral("vemo%1").arg(i), entry}), 0u) << i;
+    EXPECT_EQ(code("WriteEntry", {QStringLiteral("vemo9"), entry}),
+              platform::RasCode::kCannotWritePhonebook);
+    EXPECT_EQ(code("WriteEntry", {QStringLiteral("vemo1"), entry}), 0u) << "rewriting one's own";
+    ASSERT_EQ(code("WriteDialCredentials",
+                   {QStringLiteral("vemo1"), QStringLiteral("demo"), QStringLiteral("demo123")}),
+              0u);
+    ASSERT_FALSE(QDir(phonebook).entryList(QDir::Files).isEmpty());
+
+    leaveBus(client);
+    client = bus.connect(QStringLiteral("another-window"));
+    EXPECT_TRUE(waitServing([&] { return QDir(phonebook).entryList(QDir::Files).isEmpty(); }))
+        << QDir(phonebook).entryList(QDir::Files).join(' ').toStdString();
+    for (const char* method : {"CheckDialCredentials", "Dial", "DeleteEntry"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(code(method, {QStringLiteral("vemo1")}), platform::RasCode::kCannotFindEntry);
+    }
+    EXPECT_EQ(code("WriteDialCredentials",
+                   {QStringLiteral("vemo1"), QStringLiteral("other"), QStringLiteral("x")}),
+              platform::RasCode::kCannotFindEntry);
 }
 
 }  // namespace
