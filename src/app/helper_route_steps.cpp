@@ -1,7 +1,5 @@
 #include "app/helper_route_steps.h"
 
-#include <QDBusMessage>
-
 #include "platform/helperbus/helper_client.h"
 #include "platform/helperbus/helper_names.h"
 
@@ -14,27 +12,28 @@ void HelperRouteSteps::prepareRoutes(const QString& lineAddress) {
     const int modeIndex = inputs_.modeIndex ? inputs_.modeIndex() : 0;
     const QString relay = inputs_.relayAddress ? inputs_.relayAddress() : QString();
     const bool cutOff = inputs_.cutOffLocalNetwork && inputs_.cutOffLocalNetwork();
-    step(QStringLiteral("PrepareRoutes"), {lineAddress, relay, modeIndex, cutOff});
+    tellNotices(helper_.owned().PrepareRoutes(lineAddress, relay, modeIndex, cutOff));
 }
 
 void HelperRouteSteps::connectedRoutes() {
-    step(QStringLiteral("ConnectedRoutes"));
+    tellNotices(helper_.owned().ConnectedRoutes());
 }
 
 void HelperRouteSteps::releaseRoutes() {
-    step(QStringLiteral("ReleaseRoutes"));
+    tellNotices(helper_.owned().ReleaseRoutes());
 }
 
 void HelperRouteSteps::exitRoutes() {
-    step(QStringLiteral("ExitRoutes"));
-    // The exit is the client's last word: the helper is free for the next window.
-    helper_.call(QStringLiteral("Release"));
+    tellNotices(helper_.owned().ExitRoutes());
+    // The exit is the client's last word: the helper is free for the next window. Nothing to
+    // claim for that, and no one to ask.
+    helper_.answer(helper_.proxy().Release());
 }
 
-void HelperRouteSteps::step(const QString& method, const QVariantList& arguments) {
-    const QDBusMessage reply = helper_.call(method, arguments);
-    if (reply.type() != QDBusMessage::ReplyMessage) return;
-    const quint32 notices = reply.arguments().value(0).toUInt();
+void HelperRouteSteps::tellNotices(QDBusPendingReply<uint> reply) {
+    reply = helper_.answer(reply);
+    if (!reply.isValid()) return;
+    const quint32 notices = reply.value();
     if ((notices & platform::kRouteNoticeUnrecordedChange) && inputs_.reportUnrecordedChange)
         inputs_.reportUnrecordedChange();
     if ((notices & platform::kRouteNoticeIpv6Unprotected) && inputs_.reportIpv6Unprotected)

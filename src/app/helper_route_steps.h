@@ -3,7 +3,7 @@
 // the route manager would read from the window (the relay address, the route mode, the
 // cut-off preference) as values the helper checks again.
 
-#include <QVariantList>
+#include <QDBusPendingReply>
 #include <functional>
 
 #include "net/route_steps.h"
@@ -32,8 +32,8 @@ class HelperRouteSteps : public RouteSteps {
     void exitRoutes() override;
 
   private:
-    // Calls a step and passes on what its answer asks to tell.
-    void step(const QString& method, const QVariantList& arguments = {});
+    // Waits for a step's answer and passes on what it asks to tell.
+    void tellNotices(QDBusPendingReply<uint> reply);
 
     platform::HelperClient& helper_;
     Inputs inputs_;

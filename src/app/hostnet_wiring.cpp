@@ -96,11 +96,11 @@ namespace {
 // The DNS hooks when the helper owns the DNS servers.
 void wireHelperDns(MainWindow& frm, platform::HelperClient& helper) {
     frm.hooks.getLocalDns = [&helper] {
-        const QDBusMessage reply = helper.call(QStringLiteral("ReadLocalDns"));
-        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+        const QDBusPendingReply<bool> reply = helper.answer(helper.owned().ReadLocalDns());
+        return reply.isValid() && reply.value();
     };
     frm.hooks.chooseDnsServers = [&helper](const QString& servers) {
-        helper.call(QStringLiteral("ChooseDnsServers"), {servers});
+        helper.answer(helper.owned().ChooseDnsServers(servers));
     };
 }
 

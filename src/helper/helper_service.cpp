@@ -1,5 +1,7 @@
 #include "helper/helper_service.h"
 
+#include <QDateTime>
+
 #include "platform/helperbus/helper_names.h"
 
 namespace vemo::helper {
@@ -42,13 +44,32 @@ HelperService::HelperService(const Layers& layers, QObject* parent)
       dialer_(makeOwnDialer(layers.dialer, journal_)),
       registry_(layers.registry),
       network_(std::make_unique<ClientNetwork>(*this, registry_)) {
-    connect(dialer_.get(), &platform::Dialer::statusChanged, this, &HelperService::statusChanged);
+    connect(dialer_.get(), &platform::Dialer::statusChanged, this, &HelperService::noteStatus);
 }
 
 // Leaving (stopped, or the bus gone) ends what the service changed, as a client's exit would.
 HelperService::~HelperService() {
     restoreAll();
     deleteOwnEntries();
+}
+
+void HelperService::noteStatus(const platform::ConnectionStatus& status) {
+    if (status.handle == handle_ && handle_ != 0) {
+        if (status.state == platform::RasCode::kConnected && upSince_ == 0)
+            upSince_ = QDateTime::currentSecsSinceEpoch();
+        else if (status.state != platform::RasCode::kConnected)
+            upSince_ = 0;
+    }
+    emit statusChanged(status);
+}
+
+HelperService::TunnelState HelperService::tunnelState() {
+    if (handle_ == 0) return {};
+    const platform::ConnectionStatus status = dialer_->currentStatus(handle_);
+    if (status.state != platform::RasCode::kConnected) return {};
+    // A link seen up before its signal arrived is up from now.
+    if (upSince_ == 0) upSince_ = QDateTime::currentSecsSinceEpoch();
+    return {true, choice_.serverAddress, status.interfaceName, upSince_};
 }
 
 bool HelperService::claim(const QString& client) {
@@ -101,13 +122,19 @@ quint32 HelperService::validateEntryName(const QString& entryName) {
 quint32 HelperService::dial(const QString& entryName, quint32* handle) {
     if (!ownsEntry(entryName)) return platform::RasCode::kCannotFindEntry;
     const quint32 result = dialer_->dial(entryName, handle);
-    if (result == platform::RasCode::kSuccess) handle_ = *handle;
+    if (result == platform::RasCode::kSuccess) {
+        handle_ = *handle;
+        upSince_ = 0;
+    }
     return result;
 }
 
 quint32 HelperService::hangUp(quint32 handle, int waitMs) {
     const quint32 result = dialer_->hangUp(handle, waitMs);
-    if (handle == handle_) handle_ = 0;
+    if (handle == handle_) {
+        handle_ = 0;
+        upSince_ = 0;
+    }
     return result;
 }
 
@@ -178,6 +205,7 @@ void HelperService::restoreAll() {
                dialer_->firstActiveConnection())
         if (dialer_->hangUp(active->handle, kHangUpWaitMs) != platform::RasCode::kSuccess) break;
     handle_ = 0;
+    upSince_ = 0;
     network_->routes.exitRoutes();
     choice_ = {};
 }

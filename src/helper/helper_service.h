@@ -40,6 +40,15 @@ class HelperService : public QObject {
         bool cutOffLocalNetwork = false;  // delete the local default routes while dialing
     };
 
+    // What anyone allowed may read of the tunnel: whether it is up, the line it runs to (its
+    // server), its interface and since when (seconds since the epoch, 0 while down).
+    struct TunnelState {
+        bool up = false;
+        QString line;
+        QString interfaceName;
+        qint64 upSince = 0;
+    };
+
     explicit HelperService(const Layers& layers, QObject* parent = nullptr);
     ~HelperService() override;
 
@@ -72,6 +81,7 @@ class HelperService : public QObject {
     void resetByteCounts();
     std::optional<platform::ActiveConnection> firstActiveConnection();
     QString clientAddress(quint32 handle);
+    TunnelState tunnelState();
 
     // The route and DNS steps. Each route step answers what its client should tell the user
     // (kRouteNotice* bits of platform/helperbus/helper_names.h).
@@ -102,6 +112,7 @@ class HelperService : public QObject {
     };
 
     QString tunnelAddress();
+    void noteStatus(const platform::ConnectionStatus& status);
     bool ownsEntry(const QString& entryName) const { return entries_.contains(entryName); }
     void deleteOwnEntries();
 
@@ -115,6 +126,7 @@ class HelperService : public QObject {
     QString owner_;
     quint32 handle_ = 0;   // the last dial of the owner
     quint32 notices_ = 0;  // of the route step under way
+    qint64 upSince_ = 0;   // when the owner's last dial came up (0 while it is not up)
 };
 
 }  // namespace vemo::helper

@@ -3,7 +3,8 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusVariant>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QVariantMap>
 
 namespace vemo::helper {
@@ -30,42 +31,83 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Subject& subject)
     return argument;
 }
 
-// The wait for an answer covers an administrator typing a password.
-constexpr int kAuthorityTimeoutMs = 5 * 60 * 1000;
+const QString kAuthorityService = QStringLiteral("org.freedesktop.PolicyKit1");
+const QString kAuthorityPath = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
+const QString kAuthorityInterface = QStringLiteral("org.freedesktop.PolicyKit1.Authority");
 constexpr quint32 kAllowUserInteraction = 1u;
 
-}  // namespace
+QString cancellationId(quint64 id) {
+    return QStringLiteral("vemoipclient-helper-%1").arg(id);
+}
 
-PolkitCheck::Answer PolkitCheck::check(const QString& busName, const QString& action,
-                                       bool mayAskUser) {
-    static const bool registered = [] {
-        qDBusRegisterMetaType<Subject>();
-        qDBusRegisterMetaType<QMap<QString, QString>>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.PolicyKit1"),
-                                       QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
-                                       QStringLiteral("org.freedesktop.PolicyKit1.Authority"),
-                                       QStringLiteral("CheckAuthorization"));
-    const Subject subject{QStringLiteral("system-bus-name"),
-                          {{QStringLiteral("name"), QVariant::fromValue(busName)}}};
-    call << QVariant::fromValue(subject) << action << QVariant::fromValue(QMap<QString, QString>())
-         << (mayAskUser ? kAllowUserInteraction : 0u) << QString();
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, kAuthorityTimeoutMs);
+// (bba{ss}): authorised, challenge, details.
+PolkitCheck::Answer answerOf(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return Answer::Refused;
-    // (bba{ss}): authorised, challenge, details.
+        return PolkitCheck::Answer::Refused;
     const QDBusArgument result = reply.arguments().constFirst().value<QDBusArgument>();
+    if (result.currentSignature() != QLatin1String("(bba{ss})"))
+        return PolkitCheck::Answer::Refused;
     bool isAuthorized = false;
     bool isChallenge = false;
     QMap<QString, QString> details;
     result.beginStructure();
     result >> isAuthorized >> isChallenge >> details;
     result.endStructure();
-    if (isAuthorized) return Answer::Authorized;
-    return isChallenge ? Answer::NeedsAuthentication : Answer::Refused;
+    if (isAuthorized) return PolkitCheck::Answer::Authorized;
+    return isChallenge ? PolkitCheck::Answer::NeedsAuthentication : PolkitCheck::Answer::Refused;
+}
+
+}  // namespace
+
+PolkitCheck::PolkitCheck(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
+    qDBusRegisterMetaType<Subject>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+}
+
+PolkitCheck::~PolkitCheck() = default;
+
+quint64 PolkitCheck::check(const QString& busName, const QString& action, bool mayAskUser,
+                           Done done) {
+    const quint64 id = ++lastId_;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kAuthorityService, kAuthorityPath, kAuthorityInterface,
+                                       QStringLiteral("CheckAuthorization"));
+    const Subject subject{QStringLiteral("system-bus-name"),
+                          {{QStringLiteral("name"), QVariant::fromValue(busName)}}};
+    call << QVariant::fromValue(subject) << action << QVariant::fromValue(QMap<QString, QString>())
+         << (mayAskUser ? kAllowUserInteraction : 0u) << cancellationId(id);
+    pending_.insert(id, std::move(done));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerLimitMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, id](QDBusPendingCallWatcher* finished) { answered(id, finished); });
+    return id;
+}
+
+void PolkitCheck::cancel(quint64 id) {
+    if (pending_.remove(id) != 0) tellCancelled(id);
+}
+
+void PolkitCheck::tellCancelled(quint64 id) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kAuthorityService, kAuthorityPath, kAuthorityInterface,
+                                       QStringLiteral("CancelCheckAuthorization"));
+    call << cancellationId(id);
+    call.setAutoStartService(false);
+    // Its answer changes nothing here: the check is over for the helper either way.
+    bus_.send(call);
+}
+
+void PolkitCheck::answered(quint64 id, QDBusPendingCallWatcher* watcher) {
+    watcher->deleteLater();
+    const auto found = pending_.constFind(id);
+    if (found == pending_.constEnd()) return;
+    const Done done = *found;
+    pending_.erase(found);
+    const Answer answer = answerOf(watcher->reply());
+    // A check the authority left unanswered is still open there (a prompt on the screen, say).
+    if (watcher->isError() && watcher->error().type() == QDBusError::NoReply) tellCancelled(id);
+    done(answer);
 }
 
 }  // namespace vemo::helper

@@ -43,7 +43,7 @@ TEST_F(HelperRouteStepsTest, TheCutOffTravelsAsAValueAndTheExitPutsTheRoutesBack
                                      [&cutOff] { return cutOff; },
                                      {},
                                      [&ipv6Notices] { ++ipv6Notices; }});
-    ASSERT_EQ(client->call("ReadLocalDns").arguments().value(0).toBool(), true);
+    ASSERT_TRUE(client->answer(client->owned().ReadLocalDns()).value());
     steps.prepareRoutes(net->gatewayAddress);
     EXPECT_TRUE(client->lastError().isEmpty()) << client->lastError().toStdString();
     EXPECT_FALSE(hasDefaultRoute()) << net->routes().join('\n').toStdString();
@@ -60,7 +60,7 @@ TEST_F(HelperRouteStepsTest, TheCutOffTravelsAsAValueAndTheExitPutsTheRoutesBack
 TEST_F(HelperRouteStepsTest, WithoutTheCutOffTheLocalNetworkStays) {
     HelperRouteSteps steps(
         *client, {[] { return 0; }, [] { return QString(); }, [] { return false; }, {}, {}});
-    ASSERT_EQ(client->call("ReadLocalDns").arguments().value(0).toBool(), true);
+    ASSERT_TRUE(client->answer(client->owned().ReadLocalDns()).value());
     steps.prepareRoutes(net->gatewayAddress);
     EXPECT_TRUE(hasDefaultRoute());
     EXPECT_FALSE(firewallTableInPlace());

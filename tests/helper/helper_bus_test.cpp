@@ -66,22 +66,37 @@ class HelperOnBus : public ::testing::Test {
     QDBusConnection second = bus.connect(QStringLiteral("second-client"));
 };
 
-TEST_F(HelperOnBus, EveryCallIsCheckedForItsClientWhichIsAskedForAPasswordOnlyAtItsFirst) {
+// The user is asked only when the call allows it (the window's claim sets the flag) and would
+// make its caller the owner; every later call is still checked, without asking.
+TEST_F(HelperOnBus, EveryCallIsCheckedAndOnlyAClaimThatAllowsItMayAskTheUser) {
+    const QString asked = first.baseService() + QStringLiteral(" org.vemoipclient.connect");
+    ASSERT_EQ(callHelper(first, "ResetByteCounts").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(authority.questions(), QStringList{asked}) << "no flag, no prompt";
+    ASSERT_EQ(callHelper(first, "Release").type(), QDBusMessage::ReplyMessage);
+
+    ASSERT_EQ(callHelperAllowingPrompt(first, "Claim").type(), QDBusMessage::ReplyMessage);
     const QDBusMessage reply =
         callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(reply.arguments().value(0).toUInt(), 0u);
     EXPECT_TRUE(phonebook().contains("vemo1")) << phonebook().join(',').toStdString();
-    ASSERT_EQ(callHelper(first, "ResetByteCounts").type(), QDBusMessage::ReplyMessage);
-    const QString asked = first.baseService() + QStringLiteral(" org.vemoipclient.connect");
-    EXPECT_EQ(authority.questions(), (QStringList{asked + " asking", asked}));
+    ASSERT_EQ(callHelperAllowingPrompt(first, "ResetByteCounts").type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(authority.questions().mid(2), (QStringList{asked + " asking", asked, asked}))
+        << "the owner is never asked again, even when its call allows it";
+
+    EXPECT_EQ(callHelperAllowingPrompt(second, "Claim").errorName(), platform::kHelperErrorBusy);
+    EXPECT_FALSE(authority.questions().join('\n').contains(second.baseService()))
+        << "a caller that cannot be served is not asked";
 }
 
 // Outside the active session polkit wants an administrator's password: given once, at the
 // client's first call, it stands for the rest of that connection; a plain no still ends it.
 TEST_F(HelperOnBus, AClientThatAuthenticatedOnceIsNotAskedAgainWhileItIsConnected) {
     authority.challengeWhenUserCannotBeAsked(true);
-    ASSERT_EQ(callHelper(first, "ResetByteCounts").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(callHelper(first, "ResetByteCounts").errorName(), platform::kHelperErrorNotAuthorized)
+        << "a call that does not let polkit ask cannot make its caller the owner";
+    ASSERT_EQ(callHelperAllowingPrompt(first, "Claim").type(), QDBusMessage::ReplyMessage);
     const QDBusMessage later =
         callHelper(first, "WriteEntry", {QStringLiteral("vemo1"), entryAt("10.0.0.1")});
     EXPECT_EQ(later.type(), QDBusMessage::ReplyMessage) << later.errorMessage().toStdString();
@@ -132,7 +147,6 @@ TEST_F(HelperOnBus, ASecondClientIsRefusedUntilTheFirstLeavesTheBus) {
 TEST_F(HelperOnBus, AClientGoneBeforeItsCallIsReadDoesNotKeepTheHelper) {
     const QDBusReply<uint> pid = first.interface()->servicePid(platform::kHelperService);
     ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
-    const qsizetype askedBefore = authority.questions().size();
     ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGSTOP), 0);
     QProcess leaver;
     leaver.setProcessChannelMode(QProcess::MergedChannels);
@@ -145,8 +159,6 @@ TEST_F(HelperOnBus, AClientGoneBeforeItsCallIsReadDoesNotKeepTheHelper) {
     ::kill(static_cast<pid_t>(pid.value()), SIGCONT);
     ASSERT_TRUE(sent && leaver.exitCode() == 0) << "dbus-send: " << leaver.readAll().toStdString();
 
-    ASSERT_TRUE(waitServing([&] { return authority.questions().size() > askedBefore; }))
-        << "the helper never took up the call of the client that left";
     QDBusMessage reply;
     EXPECT_TRUE(waitServing([&] {
         reply = callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")});
@@ -161,6 +173,65 @@ TEST_F(HelperOnBus, AReleaseFreesTheHelperAtOnce) {
     EXPECT_EQ(
         callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")}).type(),
         QDBusMessage::ReplyMessage);
+}
+
+// polkit's answer is awaited without blocking: while the authority sits on one caller's
+// question (its agent never answers), the helper goes on answering the bus.
+TEST_F(HelperOnBus, AQuestionPolkitSitsOnHoldsUpNothingButItsOwnCall) {
+    authority.withholdAnswersTo(first.baseService());
+    const QDBusPendingCall held = sendToHelper(first, "Claim");
+    ASSERT_TRUE(waitServing([&] { return !authority.questions().isEmpty(); }))
+        << "the helper never asked polkit";
+    const QDBusMessage ping = second.call(QDBusMessage::createMethodCall(
+        platform::kHelperService, platform::kHelperPath,
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    EXPECT_EQ(ping.type(), QDBusMessage::ReplyMessage) << ping.errorMessage().toStdString();
+    EXPECT_FALSE(held.isFinished()) << "the withheld question was answered after all";
+}
+
+// A caller that leaves while its question is open takes the question with it: polkit is told
+// to drop it, and the next call of the same user is checked at once instead of after the limit.
+TEST_F(HelperOnBus, ACallerThatLeavesWhileAskedAboutHasItsQuestionCancelled) {
+    authority.withholdAnswersTo(first.baseService());
+    sendToHelper(first, "Claim");
+    ASSERT_TRUE(waitServing([&] { return !authority.questions().isEmpty(); }));
+    leaveBus(first);
+    ASSERT_TRUE(waitServing([&] {
+        return authority.questions().filter(QStringLiteral("cancel ")).size() == 1;
+    })) << authority.questions().join('\n').toStdString();
+    const QDBusMessage reply =
+        callHelper(second, "WriteEntry", {QStringLiteral("vemo2"), entryAt("10.0.0.2")});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+}
+
+// One user's calls wait in one short queue: more cannot pile up behind a question that hangs.
+TEST_F(HelperOnBus, AUserCannotPileUpCallsBehindAnOpenQuestion) {
+    authority.withholdAnswersTo(first.baseService());
+    std::vector<QDBusPendingCall> waiting;
+    for (int i = 0; i < helper::HelperBus::kMaxWaitingCallsPerUser; ++i)
+        waiting.push_back(sendToHelper(first, "ResetByteCounts"));
+    const QDBusMessage refused = callHelper(first, "ResetByteCounts");
+    EXPECT_EQ(refused.errorName(), platform::kHelperErrorBusy)
+        << refused.errorMessage().toStdString();
+    EXPECT_EQ(authority.questions().size(), 1) << "one question at a time per user";
+}
+
+// The read-only State call: any allowed caller may read it while another client owns the helper,
+// without being asked, and without taking the helper.
+TEST_F(HelperOnBus, StateIsReadWithoutClaimingOrAskingWhileAnotherOwnsTheHelper) {
+    ASSERT_EQ(callHelperAllowingPrompt(first, "Claim").type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage state = callHelperAllowingPrompt(second, "State");
+    ASSERT_EQ(state.type(), QDBusMessage::ReplyMessage) << state.errorMessage().toStdString();
+    ASSERT_EQ(state.signature(), QStringLiteral("bssx"));
+    EXPECT_FALSE(state.arguments().at(0).toBool());
+    EXPECT_EQ(state.arguments().at(3).toLongLong(), 0);
+    EXPECT_EQ(authority.questions().last(),
+              second.baseService() + QStringLiteral(" org.vemoipclient.connect"))
+        << "State never asks the user";
+    EXPECT_EQ(callHelper(second, "ResetByteCounts").errorName(), platform::kHelperErrorBusy)
+        << "reading the state did not take the helper from its owner";
+    authority.answer(false);
+    EXPECT_EQ(callHelper(second, "State").errorName(), platform::kHelperErrorNotAuthorized);
 }
 
 TEST_F(HelperOnBus, HostileArgumentsSentStraightToTheBusAreRefused) {

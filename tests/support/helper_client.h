@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -16,12 +17,30 @@ namespace vemo::test {
 
 inline constexpr int kHelperWaitMs = 20000;
 
-inline QDBusMessage callHelper(const QDBusConnection& client, const QString& method,
-                               const QVariantList& arguments = {}) {
+inline QDBusMessage helperCall(const QString& method, const QVariantList& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         platform::kHelperService, platform::kHelperPath, platform::kHelperInterface, method);
     message.setArguments(arguments);
+    return message;
+}
+
+inline QDBusMessage callHelper(const QDBusConnection& client, const QString& method,
+                               const QVariantList& arguments = {}) {
+    return client.call(helperCall(method, arguments), QDBus::Block, kHelperWaitMs);
+}
+
+// A call that lets polkit ask the user, as the window's first call (its claim) does.
+inline QDBusMessage callHelperAllowingPrompt(const QDBusConnection& client, const QString& method,
+                                             const QVariantList& arguments = {}) {
+    QDBusMessage message = helperCall(method, arguments);
+    message.setInteractiveAuthorizationAllowed(true);
     return client.call(message, QDBus::Block, kHelperWaitMs);
+}
+
+// A call whose answer the test does not wait for.
+inline QDBusPendingCall sendToHelper(const QDBusConnection& client, const QString& method,
+                                     const QVariantList& arguments = {}) {
+    return client.asyncCall(helperCall(method, arguments), kHelperWaitMs * 3);
 }
 
 // The client's connection closes, as when its process ends.

@@ -88,8 +88,14 @@ class AuthorityObject : public QDBusVirtualObject {
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("CancelCheckAuthorization") &&
+            message.arguments().size() == 1) {
+            owner_.asked(QStringLiteral("cancel ") + message.arguments().at(0).toString());
+            connection.send(message.createReply());
+            return true;
+        }
         if (message.member() != QLatin1String("CheckAuthorization") ||
-            message.arguments().size() < 4)
+            message.arguments().size() < 5)
             return false;
         QString kind;
         QVariantMap details;
@@ -102,6 +108,9 @@ class AuthorityObject : public QDBusVirtualObject {
         const bool mayAskUser = message.arguments().at(3).toUInt() & 1u;
         owner_.asked(name.toString() + QLatin1Char(' ') + message.arguments().at(1).toString() +
                      (mayAskUser ? QStringLiteral(" asking") : QString()));
+        // A silent authority (or agent): the question stays open, as polkit keeps it while a
+        // prompt is on the screen; the asker's own limit ends it.
+        if (owner_.withheld(name.toString())) return true;
         const bool challenge = owner_.challenge_ && owner_.authorized_ && !mayAskUser;
         QDBusArgument result;
         result.beginStructure();
@@ -146,6 +155,16 @@ void PolkitStandIn::run() {
 void PolkitStandIn::asked(const QString& question) {
     std::lock_guard lock(mutex_);
     questions_.append(question);
+}
+
+void PolkitStandIn::withholdAnswersTo(const QString& busName) {
+    std::lock_guard lock(mutex_);
+    withheld_.append(busName);
+}
+
+bool PolkitStandIn::withheld(const QString& busName) const {
+    std::lock_guard lock(mutex_);
+    return withheld_.contains(busName);
 }
 
 QStringList PolkitStandIn::questions() const {

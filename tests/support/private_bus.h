@@ -44,7 +44,10 @@ class PolkitStandIn : public QThread {
     // Authorised questions that may not ask the user are answered "would be authorised once
     // authenticated", as polkit does outside the active session.
     void challengeWhenUserCannotBeAsked(bool challenge) { challenge_ = challenge; }
-    // "busName action" per question, in order, with " asking" when the user may be asked.
+    // Questions about busName are never answered, as by an authority whose agent is silent.
+    void withholdAnswersTo(const QString& busName);
+    // "busName action" per question, in order, with " asking" when the user may be asked, and
+    // "cancel ID" per cancelled question.
     QStringList questions() const;
 
   protected:
@@ -53,6 +56,7 @@ class PolkitStandIn : public QThread {
   private:
     friend class AuthorityObject;
     void asked(const QString& question);
+    bool withheld(const QString& busName) const;
 
     QString busAddress_;
     std::atomic<bool> authorized_{true};
@@ -60,6 +64,7 @@ class PolkitStandIn : public QThread {
     std::atomic<bool> ready_{false};
     mutable std::mutex mutex_;
     QStringList questions_;
+    QStringList withheld_;
 };
 
 }  // namespace vemo::test

@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QStringList>
 
+#include "helper_methods.h"
 #include "platform/helperbus/helper_names.h"
 
 namespace vemo::platform {
@@ -58,9 +59,13 @@ HelperClient::Failure HelperClient::failureOf(const QDBusMessage& reply) {
 
 HelperClient::HelperClient(const QString& address)
     : connectionName_(QStringLiteral("vemoipclient-helper-client-%1").arg(quintptr(this))),
-      bus_(connectTo(address, connectionName_)) {}
+      bus_(connectTo(address, connectionName_)),
+      proxy_(std::make_unique<HelperProxy>(kHelperService, kHelperPath, bus_)) {
+    proxy_->setTimeout(kCallTimeoutMs);
+}
 
 HelperClient::~HelperClient() {
+    proxy_.reset();
     bus_ = QDBusConnection(QStringLiteral("closed"));
     QDBusConnection::disconnectFromBus(connectionName_);
 }
@@ -73,13 +78,28 @@ bool HelperClient::reachable() const {
     return bus->activatableServiceNames().value().contains(kHelperService);
 }
 
-QDBusMessage HelperClient::call(const QString& method, const QVariantList& arguments) const {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(kHelperService, kHelperPath, kHelperInterface, method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, kCallTimeoutMs);
-    lastError_ = reply.type() == QDBusMessage::ReplyMessage ? QString() : reply.errorMessage();
-    return reply;
+// The generated proxy cannot mark a call as allowing interactive authorisation, so the claim is
+// the one message built here, named from the same contract.
+HelperProxy& HelperClient::owned() {
+    if (claimed_) return *proxy_;
+    QDBusMessage claim = QDBusMessage::createMethodCall(
+        kHelperService, kHelperPath, kHelperInterface, QLatin1String(helpermethod::kClaim));
+    claim.setInteractiveAuthorizationAllowed(true);
+    const QDBusMessage reply = bus_.call(claim, QDBus::Block, kCallTimeoutMs);
+    note(reply);
+    claimed_ = reply.type() == QDBusMessage::ReplyMessage;
+    return *proxy_;
+}
+
+// A refusal or a busy helper means this client does not (or no longer) own it: a helper that
+// was restarted meanwhile, say. The next call claims it again.
+void HelperClient::note(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        lastError_.clear();
+        return;
+    }
+    lastError_ = reply.errorMessage();
+    if (failureOf(reply) != Failure::None) claimed_ = false;
 }
 
 }  // namespace vemo::platform

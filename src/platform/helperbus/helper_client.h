@@ -1,13 +1,16 @@
 #pragma once
-// The window's side of the privileged helper: one connection to the bus the helper is on, and
-// the calls to it. A call the helper does not answer (not installed, not running, refused)
-// comes back as an error message, and failureOf() says which of those it was; reachable() says
-// whether the helper can be asked at all.
+// The window's side of the privileged helper: one connection to the bus the helper is on and
+// the typed proxy generated from the helper's bus contract. A call the helper does not answer
+// (not installed, not running, refused) comes back as an error, and failureOf() says which of
+// those it was; reachable() says whether the helper can be asked at all.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QString>
-#include <QVariantList>
+#include <memory>
+
+#include "helper_proxy.h"
 
 namespace vemo::platform {
 
@@ -21,7 +24,19 @@ class HelperClient {
 
     // The helper runs or can be started by the bus.
     bool reachable() const;
-    QDBusMessage call(const QString& method, const QVariantList& arguments = {}) const;
+    // The proxy for calls that need the helper to be this client's. The first of them claims
+    // it with a call that lets polkit ask the user (for an administrator's password outside
+    // the active session); later calls never ask.
+    HelperProxy& owned();
+    // The proxy as it is: for the read-only State call and the signals.
+    HelperProxy& proxy() { return *proxy_; }
+    // Waits for reply, notes how it ended (lastError()) and gives it back.
+    template <typename... Types>
+    QDBusPendingReply<Types...> answer(QDBusPendingReply<Types...> reply) {
+        reply.waitForFinished();
+        note(reply.reply());
+        return reply;
+    }
     QDBusConnection& bus() { return bus_; }
     // The text of the last failed call ("" when the last call was answered).
     QString lastError() const { return lastError_; }
@@ -36,9 +51,13 @@ class HelperClient {
     static Failure failureOf(const QDBusMessage& reply);
 
   private:
+    void note(const QDBusMessage& reply);
+
     QString connectionName_;
     QDBusConnection bus_;
-    mutable QString lastError_;
+    std::unique_ptr<HelperProxy> proxy_;
+    bool claimed_ = false;
+    QString lastError_;
 };
 
 }  // namespace vemo::platform

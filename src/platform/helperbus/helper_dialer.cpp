@@ -29,90 +29,86 @@ quint32 failureCode(const QDBusMessage& reply, quint32 failure) {
 
 HelperDialer::HelperDialer(HelperClient& helper, QObject* parent)
     : Dialer(parent), helper_(helper) {
-    helper_.bus().connect(kHelperService, kHelperPath, kHelperInterface,
-                          QStringLiteral("StatusChanged"), this,
-                          SLOT(helperStatusChanged(uint, QString, uint, QString, int)));
+    connect(&helper_.proxy(), &HelperProxy::StatusChanged, this,
+            &HelperDialer::helperStatusChanged);
 }
 
-quint32 HelperDialer::code(const QString& method, const QVariantList& arguments, quint32 failure) {
-    const QDBusMessage reply = helper_.call(method, arguments);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return failureCode(reply, failure);
-    return reply.arguments().constFirst().toUInt();
+quint32 HelperDialer::code(QDBusPendingReply<uint> reply, quint32 failure) {
+    reply = helper_.answer(reply);
+    if (!reply.isValid()) return failureCode(reply.reply(), failure);
+    return reply.value();
 }
 
 quint32 HelperDialer::writeEntry(const QString& entryName, const EntryProperties& properties) {
-    return code(QStringLiteral("WriteEntry"), {entryName, optionsOfEntry(properties)},
+    return code(helper_.owned().WriteEntry(entryName, optionsOfEntry(properties)),
                 RasCode::kCannotWritePhonebook);
 }
 
 quint32 HelperDialer::writeDialCredentials(const QString& entryName,
                                            const DialCredentials& credentials) {
-    return code(QStringLiteral("WriteDialCredentials"),
-                {entryName, credentials.userName, credentials.password}, RasCode::kCannotFindEntry);
+    return code(
+        helper_.owned().WriteDialCredentials(entryName, credentials.userName, credentials.password),
+        RasCode::kCannotFindEntry);
 }
 
 quint32 HelperDialer::checkDialCredentials(const QString& entryName) {
-    return code(QStringLiteral("CheckDialCredentials"), {entryName}, RasCode::kCannotFindEntry);
+    return code(helper_.owned().CheckDialCredentials(entryName), RasCode::kCannotFindEntry);
 }
 
 quint32 HelperDialer::validateEntryName(const QString& entryName) {
-    return code(QStringLiteral("ValidateEntryName"), {entryName}, RasCode::kInvalidName);
+    return code(helper_.owned().ValidateEntryName(entryName), RasCode::kInvalidName);
 }
 
 quint32 HelperDialer::deleteEntry(const QString& entryName) {
-    return code(QStringLiteral("DeleteEntry"), {entryName}, RasCode::kCannotFindEntry);
+    return code(helper_.owned().DeleteEntry(entryName), RasCode::kCannotFindEntry);
 }
 
 quint32 HelperDialer::dial(const QString& entryName, quint32* handle) {
     *handle = 0;
-    const QDBusMessage reply = helper_.call(QStringLiteral("Dial"), {entryName});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
-        return failureCode(reply, RasCode::kPortNotAvailable);
-    *handle = reply.arguments().at(1).toUInt();
-    return reply.arguments().at(0).toUInt();
+    const QDBusPendingReply<uint, uint> reply = helper_.answer(helper_.owned().Dial(entryName));
+    if (!reply.isValid()) return failureCode(reply.reply(), RasCode::kPortNotAvailable);
+    *handle = reply.argumentAt<1>();
+    return reply.argumentAt<0>();
 }
 
 ConnectionStatus HelperDialer::currentStatus(quint32 handle) {
-    const QDBusMessage reply = helper_.call(QStringLiteral("Status"), {handle});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 3)
-        return unknownConnection(handle);
+    const QDBusPendingReply<uint, QString, int> reply =
+        helper_.answer(helper_.owned().Status(handle));
+    if (!reply.isValid()) return unknownConnection(handle);
     ConnectionStatus status;
     status.handle = handle;
-    status.state = reply.arguments().at(0).toUInt();
+    status.state = reply.argumentAt<0>();
     status.stateText = connectionStateText(status.state);
-    status.interfaceName = reply.arguments().at(1).toString();
-    status.pppdExitStatus = reply.arguments().at(2).toInt();
+    status.interfaceName = reply.argumentAt<1>();
+    status.pppdExitStatus = reply.argumentAt<2>();
     return status;
 }
 
 quint32 HelperDialer::hangUp(quint32 handle, int waitMs) {
-    return code(QStringLiteral("HangUp"), {handle, waitMs}, RasCode::kInvalidHandle);
+    return code(helper_.owned().HangUp(handle, waitMs), RasCode::kInvalidHandle);
 }
 
 std::optional<ActiveConnection> HelperDialer::firstActiveConnection() {
-    const QDBusMessage reply = helper_.call(QStringLiteral("FirstActiveConnection"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
-        return std::nullopt;
-    const quint32 handle = reply.arguments().at(0).toUInt();
-    if (handle == 0) return std::nullopt;
-    return ActiveConnection{handle, reply.arguments().at(1).toString()};
+    const QDBusPendingReply<uint, QString> reply =
+        helper_.answer(helper_.owned().FirstActiveConnection());
+    if (!reply.isValid() || reply.argumentAt<0>() == 0) return std::nullopt;
+    return ActiveConnection{reply.argumentAt<0>(), reply.argumentAt<1>()};
 }
 
 ByteCounts HelperDialer::byteCounts(quint32 handle) {
-    const QDBusMessage reply = helper_.call(QStringLiteral("ByteCounts"), {handle});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return {};
-    return {reply.arguments().at(0).toULongLong(), reply.arguments().at(1).toULongLong()};
+    const QDBusPendingReply<qulonglong, qulonglong> reply =
+        helper_.answer(helper_.owned().ByteCounts(handle));
+    if (!reply.isValid()) return {};
+    return {reply.argumentAt<0>(), reply.argumentAt<1>()};
 }
 
 void HelperDialer::resetByteCounts() {
-    helper_.call(QStringLiteral("ResetByteCounts"));
+    helper_.answer(helper_.owned().ResetByteCounts());
 }
 
 QString HelperDialer::clientAddress(quint32 handle) {
-    const QDBusMessage reply = helper_.call(QStringLiteral("ClientAddress"), {handle});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().constFirst().toString();
+    const QDBusPendingReply<QString> reply = helper_.answer(helper_.owned().ClientAddress(handle));
+    return reply.isValid() ? reply.value() : QString();
 }
 
 void HelperDialer::helperStatusChanged(uint handle, const QString& entryName, uint state,

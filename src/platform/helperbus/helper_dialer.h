@@ -5,6 +5,8 @@
 // it with the code that command gives for a failure of its own (a dial: 633, as when it cannot
 // start). Without an answer a connection reads as ended.
 
+#include <QDBusPendingReply>
+
 #include "platform/dialer/dialer.h"
 
 namespace vemo::platform {
@@ -36,9 +38,9 @@ class HelperDialer : public Dialer {
                              const QString& interfaceName, int pppdExitStatus);
 
   private:
-    // The first argument of the reply as a code; when the helper did not answer, the code of
-    // what kept it from answering (failureCode).
-    quint32 code(const QString& method, const QVariantList& arguments, quint32 failure);
+    // The reply's code; when the helper did not answer, the code of what kept it from
+    // answering (failureCode).
+    quint32 code(QDBusPendingReply<uint> reply, quint32 failure);
 
     HelperClient& helper_;
 };
