@@ -362,6 +362,46 @@ TEST_F(HelperStatusOnBus, OnlyTheOwnerHearsItsDialsStatus) {
         << bystanderHeard.size() << " status changes reached a client that does not own the helper";
 }
 
+// What anyone allowed may read of the tunnel, through the proxy, without taking the helper.
+TEST_F(HelperStatusOnBus, AnotherClientReadsTheTunnelsStateWithoutTakingTheHelper) {
+    scenario.emplace(dir.path(), QStringList{"outcome=up"});
+    owner = std::make_unique<platform::HelperClient>(bus.address());
+    bystander = std::make_unique<platform::HelperClient>(bus.address());
+    ownerDialer = std::make_unique<platform::HelperDialer>(*owner);
+    ASSERT_EQ(
+        owner->answer(owner->owned().PrepareRoutes(net->gatewayAddress, {}, 1, false)).isValid(),
+        true)
+        << owner->lastError().toStdString();
+    platform::EntryProperties entry = platform::defaultEntryProperties();
+    entry.serverAddress = net->gatewayAddress;
+    ASSERT_EQ(ownerDialer->writeEntry("vemo1", entry), platform::RasCode::kSuccess);
+    ASSERT_EQ(ownerDialer->writeDialCredentials("vemo1", {"demo", "demo123"}),
+              platform::RasCode::kSuccess);
+    quint32 handle = 0;
+    ASSERT_EQ(ownerDialer->dial("vemo1", &handle), platform::RasCode::kSuccess);
+    ASSERT_TRUE(waitServing([&] {
+        return ownerDialer->currentStatus(handle).state == platform::RasCode::kConnected;
+    })) << "the stand-in's link never came up";
+
+    const QDBusPendingReply<bool, QString, QString, qlonglong> up =
+        bystander->answer(bystander->proxy().State());
+    ASSERT_TRUE(up.isValid()) << bystander->lastError().toStdString();
+    EXPECT_TRUE(up.argumentAt<0>());
+    EXPECT_EQ(up.argumentAt<1>(), net->gatewayAddress);
+    EXPECT_EQ(up.argumentAt<2>(), ownerDialer->currentStatus(handle).interfaceName);
+    EXPECT_GT(up.argumentAt<3>(), 0);
+    EXPECT_EQ(bystander->answer(bystander->proxy().ResetByteCounts()).error().name(),
+              platform::kHelperErrorBusy)
+        << "the owner still owns the helper";
+
+    ASSERT_EQ(ownerDialer->hangUp(handle, 3000), platform::RasCode::kSuccess);
+    const QDBusPendingReply<bool, QString, QString, qlonglong> down =
+        bystander->answer(bystander->proxy().State());
+    ASSERT_TRUE(down.isValid());
+    EXPECT_FALSE(down.argumentAt<0>());
+    EXPECT_EQ(down.argumentAt<3>(), 0);
+}
+
 // The bus policy the package installs lets only root own the helper's name: the helper run as
 // nobody gets a connection but not the name, and says so.
 TEST(HelperBusPolicy, OnlyRootMayOwnTheHelpersName) {
