@@ -84,6 +84,9 @@ RouteManager::RouteManager(const HostTables& tables, DnsManager& dns, HostJourna
       inputs_(std::move(inputs)) {}
 
 bool RouteManager::discoverGateway() {
+    // While the cut-off is in force the table has no default route to read the gateway from:
+    // it is the one the cut-off found, to which its restore leads back.
+    if (flags_.defaultRoutesDeleted) return true;
     QStringList routes;
     tables_.routeLines(&routes);
     if (routes.isEmpty()) return false;
@@ -185,6 +188,10 @@ bool RouteManager::addList(const RouteList& list, IndexFrom from, RowKind kind) 
     auto rows = tables_.forwardRows();
     if (!rows) return false;
     ForwardRow templ = rows->empty() ? ForwardRow{} : rows->front();
+    // A relay route is made like the default route it goes beside (the table's first row);
+    // while the cut-off is in force, that is the first one the cut-off took away.
+    if (kind == RowKind::Relay && flags_.defaultRoutesDeleted && !deletedDefaultRoutes_.empty())
+        templ = deletedDefaultRoutes_.front();
     // The template's own source address and table belong to its route, not to the new ones.
     templ.preferredSource = 0;
     templ.table = 0;
@@ -381,8 +388,34 @@ void RouteManager::settleIpv6Block() {
         unblockIpv6();
 }
 
+void RouteManager::takeBack(bool* added, const RouteList& list, RowKind kind) {
+    if (!*added) return;
+    if (!deleteList(list, kind)) leftRoutes_.push_back({list, kind});
+    *added = false;
+}
+
+void RouteManager::forgetConnections() {
+    // What cannot be taken back even now stays in the journal, for the next start's undo.
+    for (const LeftRoutes& left : leftRoutes_) deleteList(left.list, left.kind);
+    leftRoutes_.clear();
+    for (RouteList* list : {&modeRoutes, &relayRoutes, &serverRoutes, &dnsServerRoutes})
+        list->freeAll();
+    // A cut-off that could not be put back is still in force, and its restore needs its lists.
+    if (!flags_.defaultRoutesDeleted) {
+        defaultRoutes.freeAll();
+        defaultRoutesToRestore.freeAll();
+    }
+    localDns1_.clear();
+    localDns2_.clear();
+    connectionEnded_ = false;
+}
+
 void RouteManager::prepareRoutes(const QString& lineAddress) {
     RouteFlags& f = flags_;
+    // The relay route of the connection before leads to the relay, the gateway and the mode
+    // that connection had; this one makes its own.
+    if (std::exchange(connectionEnded_, false))
+        takeBack(&f.relayRouteAdded, relayRoutes, RowKind::Relay);
     if (!f.relayRouteAdded && modeIndex() == 0 && buildRelayRoutes())
         f.relayRouteAdded = addRelayRoutes();
     if (cutOffLocalNetwork()) {
@@ -425,10 +458,13 @@ void RouteManager::connectedRoutes() {
 
 void RouteManager::releaseRoutes() {
     tunnelUp_ = false;
+    connectionEnded_ = true;
     RouteFlags& f = flags_;
-    if (f.modeRoutesAdded) f.modeRoutesAdded = !deleteModeRoutes();
-    if (f.serverRouteAdded) f.serverRouteAdded = !deleteServerRoutes();
-    if (f.dnsRoutesAdded) f.dnsRoutesAdded = !deleteDnsServerRoutes();
+    // A route the system would not take back is no route of the next connection: that one adds
+    // its own and deletes only those at its release.
+    takeBack(&f.modeRoutesAdded, modeRoutes, RowKind::Mode);
+    takeBack(&f.serverRouteAdded, serverRoutes, RowKind::Host);
+    takeBack(&f.dnsRoutesAdded, dnsServerRoutes, RowKind::Host);
     if (dns_.state() == DnsServersState::ClientSet) {
         dns_.restoreLocalDns();
         dns_.setState(DnsServersState::Local);
@@ -439,10 +475,10 @@ void RouteManager::releaseRoutes() {
 
 void RouteManager::exitRoutes() {
     RouteFlags& f = flags_;
-    if (f.modeRoutesAdded) deleteModeRoutes();
-    if (f.relayRouteAdded) deleteRelayRoutes();
-    if (f.serverRouteAdded) deleteServerRoutes();
-    if (f.dnsRoutesAdded) deleteDnsServerRoutes();
+    takeBack(&f.modeRoutesAdded, modeRoutes, RowKind::Mode);
+    takeBack(&f.relayRouteAdded, relayRoutes, RowKind::Relay);
+    takeBack(&f.serverRouteAdded, serverRoutes, RowKind::Host);
+    takeBack(&f.dnsRoutesAdded, dnsServerRoutes, RowKind::Host);
     if (f.defaultRoutesDeleted) {
         buildDefaultRoutesToRestore();
         f.defaultRoutesDeleted = !restoreDefaultRoutes();
@@ -454,6 +490,7 @@ void RouteManager::exitRoutes() {
     tunnelUp_ = false;
     unblockIpv6();
     tellUnrecordedChanges();
+    forgetConnections();
 }
 
 void RouteManager::routeModeChanged() {

@@ -122,6 +122,12 @@ class RouteManager : public RouteSteps {
                     std::vector<platform::ForwardRow>* deleted = nullptr);
     // recorded: a row the cut-off deleted, which counts as back only when that very row is.
     bool restoreRow(const platform::ForwardRow& row, bool recorded);
+    // Takes back a list's routes when *added, and clears *added: what the system refused is
+    // kept among the left routes.
+    void takeBack(bool* added, const RouteList& list, RowKind kind);
+    // After the exit put everything back: the state of a first start, but for a cut-off that is
+    // still in force.
+    void forgetConnections();
     // Tells the user once when a change of the last step was left out for want of its record.
     void tellUnrecordedChanges();
     // IPv6 is kept on the link while a tunnel is up or the local network is cut off: no IPv6
@@ -154,6 +160,16 @@ class RouteManager : public RouteSteps {
     std::vector<platform::ForwardRow> deletedDefaultRoutes_;
     bool unrecordedChange_ = false;
     bool tunnelUp_ = false;  // between the connected step and the release
+    // The last connection ended (a release): its relay route stays for the cut-off while
+    // disconnected, but the next connection makes its own.
+    bool connectionEnded_ = false;
+    // Routes of an ended connection that the system would not take back: they stay recorded and
+    // are tried again at the exit, but no later connection takes them for its own.
+    struct LeftRoutes {
+        RouteList list;
+        RowKind kind;
+    };
+    std::vector<LeftRoutes> leftRoutes_;
 };
 
 }  // namespace vemo

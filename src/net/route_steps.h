@@ -10,7 +10,8 @@ class RouteSteps {
   public:
     virtual ~RouteSteps() = default;
     // Before the dial: the relay route, and with the cut-off the local default routes out and
-    // host routes to the line's server and the local DNS servers in.
+    // host routes to the line's server and the local DNS servers in. Each connection makes its
+    // own: nothing an earlier one added (or failed to take back) counts as made for it.
     virtual void prepareRoutes(const QString& lineAddress) = 0;
     // The link is up: the mode routes and the chosen DNS servers.
     virtual void connectedRoutes() = 0;

@@ -103,7 +103,8 @@ TEST_F(RouteManagerNetns, DirectAddressGetsOneHostRouteViaTheLocalGateway) {
     EXPECT_EQ(routes_->localGateway, gw);
     EXPECT_EQ(routes_->localGatewayIndex, interfaceIndex("lan0"));
 
-    // Once per run: a second dial adds nothing, even for a new address.
+    // Once per connection: a second dial before its hang-up adds nothing, even for a new
+    // address.
     relayAddress = "10.50.0.10";
     routes_->prepareRoutes("10.60.0.1");
     EXPECT_EQ(routes(), (QSet<QString>{defaultRoute, connected, via("10.50.0.9")}));
@@ -150,6 +151,65 @@ TEST_F(RouteManagerNetns, CutOffReleaseAndExit) {
     EXPECT_TRUE(journalEmpty());
     EXPECT_TRUE(undoJournal()) << "a second undo finds nothing to do";
     EXPECT_EQ(routes(), before);
+}
+
+// Each connection of the window's own route steps starts clean, as each client of the helper
+// does: after the exit put everything back, the next connection makes every change again
+// (none is taken for made because a flag of the last one says so), and after a hang-up the
+// next connection's relay route leads to the relay it has now, the last one's going.
+TEST_F(RouteManagerNetns, EachConnectionMakesItsOwnChanges) {
+    ASSERT_TRUE(net->pingGateway());
+    const QSet<QString> before = routes();
+    const auto cutOffFor = [this](const QString& relay, const QString& server) {
+        return QSet<QString>{connected, via(relay), via("10.53.0.1"), via("10.53.0.2"),
+                             via(server)};
+    };
+    cutOff = true;
+    routes_->prepareRoutes("10.60.0.1");
+    routes_->connectedRoutes();
+    ASSERT_EQ(routes(), cutOffFor("10.50.0.9", "10.60.0.1"));
+    routes_->exitRoutes();
+    ASSERT_EQ(routes(), before);
+
+    routes_->prepareRoutes("10.60.0.2");
+    EXPECT_EQ(routes(), cutOffFor("10.50.0.9", "10.60.0.2")) << "after the exit";
+    EXPECT_TRUE(flags().relayRouteAdded && flags().defaultRoutesDeleted && flags().dnsRoutesAdded &&
+                flags().serverRouteAdded);
+
+    routes_->releaseRoutes();
+    relayAddress = "10.50.0.10";
+    routes_->prepareRoutes("10.60.0.3");
+    EXPECT_EQ(routes(), cutOffFor("10.50.0.10", "10.60.0.3")) << "after a hang-up";
+
+    routes_->releaseRoutes();
+    routes_->exitRoutes();
+    EXPECT_EQ(routes(), before);
+    EXPECT_TRUE(journalEmpty());
+}
+
+// A host route the system would not take back at a hang-up stays recorded for the exit, but it
+// is no route of the next connection: that one adds its own and takes only those back.
+TEST_F(RouteManagerNetns, ARouteLeftAtAHangUpIsNotTheNextConnections) {
+    ASSERT_TRUE(net->pingGateway());
+    const QSet<QString> before = routes();
+    cutOff = true;
+    routes_->prepareRoutes("10.60.0.1");
+    {
+        test::DroppedCapability noNetAdmin(CAP_NET_ADMIN);
+        ASSERT_TRUE(noNetAdmin.ok());
+        routes_->releaseRoutes();
+    }
+    ASSERT_TRUE(routes().contains(via("10.60.0.1"))) << "the hang-up could not take it back";
+
+    routes_->prepareRoutes("10.60.0.2");
+    EXPECT_TRUE(routes().contains(via("10.60.0.2"))) << "the next line's server is reachable";
+    EXPECT_TRUE(flags().serverRouteAdded);
+    routes_->releaseRoutes();
+    EXPECT_FALSE(routes().contains(via("10.60.0.2")));
+
+    routes_->exitRoutes();
+    EXPECT_EQ(routes(), before);
+    EXPECT_TRUE(journalEmpty());
 }
 
 // Machines with more than one default route, one of them through a device without a gateway
