@@ -4,9 +4,18 @@
 // excess. The stand-in brings up a real TUN link in a network namespace of this program's own.
 // The window's timers run on the real clock; the drop detection's 20 s period is shortened (see
 // the output), the 1 s status poll is kept. Needs root; says so and exits 0 otherwise.
+//
+// The same run also times the connect click through the privileged helper, as a window that
+// may not change the host uses it: the helper runs in this program's namespace on a private
+// dbus-daemon with a stand-in polkit authority and dials the same stand-in; a second window is
+// wired to it with a HelperClient on that bus. Its line is printed against the same stand-in
+// time, beside the stand-in's own time through the helper (dial to its StatusChanged signal),
+// which tells the helper's part from the window's.
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,12 +37,17 @@
 #include "lines/line_store.h"
 #include "platform/clock/real_clock.h"
 #include "platform/dialer/dialer.h"
+#include "platform/helperbus/helper_client.h"
+#include "platform/helperbus/helper_dialer.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"
 #include "support/demo_service.h"
 #include "support/echo_scripted_icmp.h"
+#include "support/helper_client.h"
+#include "support/helper_process.h"
 #include "support/netns_fixture.h"
+#include "support/private_bus.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"
 #include "support/stand_in_pppd.h"
@@ -132,6 +146,115 @@ struct Bench {
     }
 };
 
+// A window of a user who leaves the host changes to the privileged helper: the helper on a
+// dbus-daemon of this program's own, with the stand-in as its pppd and its files in a folder of
+// its own; the window keeps its hives and resolver file in another.
+struct HelperBench {
+    test::PrivateBus bus;
+    test::PolkitStandIn authority{bus.address()};
+    QTemporaryDir dir;
+    QTemporaryDir windowDir;
+    QDBusConnection witness = bus.connect(QStringLiteral("bench-witness"));
+    std::unique_ptr<test::HelperProcess> helper;
+    std::unique_ptr<platform::HelperClient> client;
+    std::unique_ptr<platform::Dialer> dialer;
+    // The window's own layers, which outlive it.
+    test::ScriptedIcmp icmp;
+    test::ScriptedPrompts prompts;
+    test::RecordingDesktop desktop;
+    std::unique_ptr<platform::HiveRegistry> registry;
+    std::unique_ptr<platform::ResolverBackend> resolver;
+    ClientSession session;
+    std::unique_ptr<MainWindow> frm;
+
+    // Starts the helper inside the namespace; "" when it serves, else what kept it from it.
+    QString start(const QString& namespaceName) {
+        if (!bus.ok()) return bus.error();
+        if (!authority.ok())
+            return QStringLiteral("the stand-in polkit authority is not on the bus");
+        if (!dir.isValid() || !windowDir.isValid()) return QStringLiteral("no temporary folder");
+        if (!test::writeResolvConf(dir.path(), QStringLiteral("192.0.2.53")))
+            return QStringLiteral("cannot write %1/resolv.conf").arg(dir.path());
+        QDir().mkpath(dir.filePath("pid"));
+        // The helper's stand-ins find the scenario through the environment the helper starts
+        // with; the file itself is rewritten before each dial.
+        test::StandInScenario scenario(dir.path(), {"outcome=wait"});
+        helper = std::make_unique<test::HelperProcess>(bus.address(), dir.path(), namespaceName);
+        if (!helper->start(witness))
+            return QStringLiteral("the helper did not come up: %1").arg(helper->output());
+        client = std::make_unique<platform::HelperClient>(bus.address());
+        if (!client->reachable()) return QStringLiteral("the helper cannot be reached");
+        dialer = std::make_unique<platform::HelperDialer>(*client);
+        return {};
+    }
+
+    // The window as the direct one is set up (same service, account and lines), wired to the
+    // helper.
+    void buildWindow(const Env& direct, const ClientSession& like) {
+        const QString folder = windowDir.path();
+        registry =
+            std::make_unique<platform::HiveRegistry>(folder + "/user.reg", folder + "/machine.reg");
+        resolver = platform::makeResolvConfBackend(folder + "/resolv.conf");
+        Env& env = session.context.env;
+        env = direct;
+        env.registry = registry.get();
+        env.prompts = &prompts;
+        env.desktop = &desktop;
+        env.resolver = resolver.get();
+        env.programDir = folder;
+        env.webDataDir = folder + "/web";
+        session.account = like.account;
+        session.lines = like.lines;
+        frm = std::make_unique<MainWindow>(session);
+        wireSubsystems(*frm, {icmp, dialer.get(), nullptr, client.get()});
+        frm->hooks.createRasComponents();
+        frm->firstShowWork();
+        frm->pptpRadio->setChecked(true);
+    }
+
+    // The stand-in's time from dial() to READY=1 as the helper reports it (its StatusChanged
+    // signal): what the helper adds to the dial before any window logic.
+    qint64 standInReadyMs() {
+        test::StandInScenario scenario(dir.path(), {"outcome=up", "interface=tunh9"});
+        platform::EntryProperties entry = platform::defaultEntryProperties();
+        entry.serverAddress = kLine;
+        dialer->writeEntry("bench", entry);
+        dialer->writeDialCredentials("bench", {"u", "p"});
+        quint32 handle = 0;
+        quint32 state = 0;
+        QElapsedTimer elapsed;
+        qint64 readyMs = -1;
+        const QMetaObject::Connection watch = QObject::connect(
+            dialer.get(), &platform::Dialer::statusChanged,
+            [&](const platform::ConnectionStatus& status) {
+                if (status.handle != handle || status.state < platform::RasCode::kFirstError)
+                    return;
+                state = status.state;
+                readyMs = elapsed.elapsed();
+            });
+        elapsed.start();
+        const bool dialed = dialer->dial("bench", &handle) == 0;
+        const bool ended = dialed && serveUntil([&] { return state != 0; }) >= 0;
+        QObject::disconnect(watch);
+        if (dialed) dialer->hangUp(handle, 3000);
+        dialer->deleteEntry("bench");
+        return ended && state == platform::RasCode::kConnected ? readyMs : -1;
+    }
+
+    qint64 clickToConnected() {
+        test::StandInScenario scenario(dir.path(), {"outcome=up", "interface=tunh0"});
+        QElapsedTimer elapsed;
+        elapsed.start();
+        frm->connectButton->click();
+        const qint64 ms = serveUntil([this] { return session.connection.connected; });
+        // Read before the disconnect: its calls to the helper (hang-up, routes) are not part
+        // of the connect.
+        const qint64 connectedMs = elapsed.elapsed();
+        frm->hooks.disconnectLine();
+        return ms < 0 ? -1 : connectedMs;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,17 +300,32 @@ int main(int argc, char** argv) {
     bench.frm->firstShowWork();
     bench.frm->pptpRadio->setChecked(true);
 
-    std::vector<qint64> ready, click, redial;
+    // The helper makes its changes in this program's namespace, as it would on the window's host.
+    HelperBench viaHelper;
+    const QString helperProblem = viaHelper.start(ns.name());
+    if (!helperProblem.isEmpty()) {
+        std::printf("bench_connect: cannot set up the helper: %s\n", qPrintable(helperProblem));
+        bench.frm.reset();
+        return 1;
+    }
+    viaHelper.buildWindow(bench.session.context.env, bench.session);
+
+    std::vector<qint64> ready, click, redial, helperReady, helperClick;
     for (int run = 0; run < kRuns; ++run) {
         ready.push_back(bench.standInReadyMs());
         click.push_back(bench.clickToConnected());
         redial.push_back(bench.dropToRedialConnected());
+        helperReady.push_back(viaHelper.standInReadyMs());
+        helperClick.push_back(viaHelper.clickToConnected());
     }
-    const char* names[] = {"stand-in alone", "connect click", "redial"};
+    const char* names[] = {"stand-in alone", "connect click", "redial",
+                           "stand-in through the helper", "connect click through the helper"};
     int index = 0;
-    for (const auto* series : {&ready, &click, &redial}) {
+    for (const auto* series : {&ready, &click, &redial, &helperReady, &helperClick}) {
         if (std::count(series->begin(), series->end(), -1) > 0) {
             std::printf("bench_connect: a dial did not come up (%s)\n", names[index]);
+            viaHelper.frm.reset();
+            bench.frm.reset();
             return 1;
         }
         ++index;
@@ -200,9 +338,19 @@ int main(int argc, char** argv) {
         "drop to the redial's \"Connected\": median %.0f ms = the stand-in's time + %.0f ms\n",
         median(redial), median(redial) - median(ready));
     std::printf(
+        "stand-in pppd through the helper, dial to its StatusChanged for READY=1: median %.0f ms "
+        "= the stand-in's time + %.0f ms\n",
+        median(helperReady), median(helperReady) - median(ready));
+    std::printf(
+        "connect click to \"Connected\" through the helper on a private bus: median %.0f ms = "
+        "the stand-in's time + %.0f ms\n",
+        median(helperClick), median(helperClick) - median(ready));
+    std::printf(
         "(medians of %d runs; status poll dialupstatus at its 1000 ms; drop detection "
         "autodialstatus shortened from 20000 to %d ms by setting its interval)\n",
         kRuns, kShortDropCheckMs);
+    // The windows go while the helper still answers their hang-ups.
+    viaHelper.frm.reset();
     bench.frm.reset();
     return 0;
 }
