@@ -102,8 +102,18 @@ int reportRunningClient(const platform::SingleInstance& instance) {
                 QStringLiteral("vemoipclient: already running; its window was brought forward\n"));
         return 0;
     }
-    printTo(stderr, QStringLiteral("vemoipclient: already running (%1 is held by another client)\n")
-                        .arg(instance.takenLock()));
+    const auto& holder = instance.machineLockHolder();
+    if (holder && holder->name == platform::MachineHiveLock::kHelper) {
+        // The helper owns this machine hive's journal for its whole life: a window that changed
+        // the host itself would share the journal with it.
+        printTo(stderr, QStringLiteral("vemoipclient: the helper, %1, makes this machine's network "
+                                       "changes (%2 is held); start the client with --helper-bus "
+                                       "system to go through it, or stop the helper first\n")
+                            .arg(instance.describeMachineLockHolder(), instance.takenLock()));
+        return kAlreadyRunning;
+    }
+    printTo(stderr, QStringLiteral("vemoipclient: already running (%1 is held by %2)\n")
+                        .arg(instance.takenLock(), instance.describeMachineLockHolder()));
     return kAlreadyRunning;
 }
 
@@ -113,10 +123,17 @@ int restoreWhenAlone(const CliOptions& options, platform::SingleInstance& instan
         return kUsageError;
     }
     if (!instance.held()) {
-        printTo(stderr, QStringLiteral("vemoipclient: a client is running (%1 is held); it puts "
-                                       "back its own network changes when it exits\n")
-                            .arg(instance.takenLock()));
+        printTo(stderr, QStringLiteral("vemoipclient: a client is running (%1 is held by %2); it "
+                                       "puts back its own network changes when it exits\n")
+                            .arg(instance.takenLock(), instance.describeMachineLockHolder()));
         return kAlreadyRunning;
+    }
+    if (!instance.holdsJournal()) {
+        // Without the lock no one can tell whether a live client owns the journal.
+        printTo(
+            stderr,
+            QStringLiteral("vemoipclient: nothing undone: %1\n").arg(instance.machineLockError()));
+        return kUsageError;
     }
     QString message;
     const int code = restoreNetwork(options.userHive, options.machineHive, &message);
@@ -173,9 +190,10 @@ int clientMain(int argc, char** argv) {
         return kUsageError;
     }
     // Whatever a run that did not exit cleanly left changed is put back before anything else;
-    // only the one client of the machine may do so, and a demo run's tables are in memory, so
-    // the host's journal waits for the next real run. With the helper, the journal is its own.
-    if (!options.demo && !runtime.helper())
+    // only the holder of the machine hive's lock may do so (the lock is what tells that no live
+    // client or helper owns the journal), and a demo run's tables are in memory, so the host's
+    // journal waits for the next real run. With the helper, the journal is its own.
+    if (!options.demo && !runtime.helper() && instance.holdsJournal())
         HostJournal(
             runtime.env().registry,
             HostTables(runtime.env().netTables, runtime.env().resolver, runtime.env().firewall))

@@ -13,6 +13,7 @@
 #include "net/host_journal.h"
 #include "net/host_tables.h"
 #include "platform/firewall/firewall.h"
+#include "platform/instance/machine_hive_lock.h"
 #include "platform/netlink/net_tables.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"
@@ -24,6 +25,8 @@ using namespace vemo;
 
 constexpr int kUsageError = 2;
 constexpr int kServiceError = 3;
+// A root client that changes the host itself holds the machine hive's journal.
+constexpr int kJournalTaken = 4;
 
 void printError(const QString& text) {
     std::fprintf(stderr, "vemoipclient-helper: %s\n", qPrintable(text));
@@ -116,6 +119,24 @@ int main(int argc, char** argv) {
     QString machineHive = options.machineHive;
     if (machineHive.isEmpty()) machineHive = qEnvironmentVariable("VEMO_MACHINE_HIVE");
     if (machineHive.isEmpty()) machineHive = platform::HiveRegistry::defaultMachineHivePath();
+    // The journal is the lock holder's: while a root client that changes the host itself runs,
+    // its journal is neither undone nor written here. Held for the helper's whole life, so that
+    // such a client, started later, finds it taken in turn and leaves the journal alone.
+    platform::MachineHiveLock journalLock(machineHive);
+    switch (journalLock.take(platform::MachineHiveLock::kHelper)) {
+        case platform::MachineHiveLock::Result::Held:
+            break;
+        case platform::MachineHiveLock::Result::Taken:
+            printError(QStringLiteral("the journal in %1 belongs to %2, which is running (%3 "
+                                      "is held): nothing undone, and the helper does not start "
+                                      "while it runs")
+                           .arg(machineHive, journalLock.describeHolder(), journalLock.path()));
+            return kJournalTaken;
+        case platform::MachineHiveLock::Result::Unavailable:
+            // Without the lock nobody can tell whose journal it is.
+            printError(journalLock.error() + QStringLiteral(": nothing undone"));
+            return kServiceError;
+    }
     // The helper keeps nothing per user; the registry still wants a user hive beside it.
     platform::HiveRegistry registry(machineHive + QStringLiteral(".helper-user"), machineHive);
     std::unique_ptr<platform::NetTables> tables = platform::makeRtNetlinkTables();

@@ -15,7 +15,10 @@
 
 #include "net/host_journal.h"
 #include "platform/registry/hive_registry.h"
+#include "support/helper_client.h"
+#include "support/helper_process.h"
 #include "support/main_window_fixture.h"
+#include "support/private_bus.h"
 
 namespace vemo {
 namespace {
@@ -48,10 +51,11 @@ QProcessEnvironment sandboxEnvironment(const QTemporaryDir& dir) {
     return env;
 }
 
-ClientRun runClient(const QStringList& args, const QProcessEnvironment& env) {
+ClientRun runProgram(const QString& program, const QStringList& args,
+                     const QProcessEnvironment& env) {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(clientBinary(), args);
+    process.start(program, args);
     ClientRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -64,6 +68,10 @@ ClientRun runClient(const QStringList& args, const QProcessEnvironment& env) {
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+ClientRun runClient(const QStringList& args, const QProcessEnvironment& env) {
+    return runProgram(clientBinary(), args, env);
 }
 
 // The repository's service settings with every server on a closed loopback port.
@@ -235,6 +243,87 @@ TEST_F(ClientBinary, ASecondStartLeavesTheRunningClientAlone) {
     const ClientRun after = runClient({"--restore-network"}, env);
     EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
     EXPECT_TRUE(journalEmpty(dir));
+}
+
+// The journal of the machine hive is its one live owner's. While a client that changes the
+// host itself runs, the helper undoes nothing of it, neither at boot nor started by the bus,
+// and does not start; once the client is gone, the helper's undo runs.
+TEST_F(ClientBinary, TheHelperLeavesTheJournalOfARunningClientAlone) {
+    env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
+    env.insert("VEMO_SERVICE_CONFIG", writeServiceConfig(dir, "service.ini"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(clientBinary(), {});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    const QString socket = dir.filePath("runtime/vemoipclient.socket");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return first.state() != QProcess::Running || QFile::exists(socket); }, 60000));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    addJournalEntry(dir);
+    if (HasFatalFailure()) return;
+
+    const QStringList hive{"--machine-hive", dir.filePath("machine.reg"), "--resolver",
+                           "resolvconf:" + dir.filePath("resolv.conf")};
+    const struct {
+        const char* what;
+        QStringList args;
+    } starts[] = {
+        {"the boot-time undo", {"--restore-network"}},
+        {"started by the bus", {"--bus", "unix:path=/nonexistent/bus"}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.what);
+        const ClientRun run = runProgram(test::helperProgram(), hive + start.args, env);
+        EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("nothing undone")) << run.err.toStdString();
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("vemoipclient (pid %1)").arg(first.processId())))
+            << run.err.toStdString();
+        EXPECT_FALSE(journalEmpty(dir));
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    const ClientRun after = runProgram(test::helperProgram(), hive + starts[0].args, env);
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_TRUE(journalEmpty(dir));
+}
+
+// The other way round: while the helper runs, the journal is its own for the helper's whole
+// life. A client that would change the host itself does not start beside it (it says how to go
+// through the helper instead), and its --restore-network undoes nothing.
+TEST_F(ClientBinary, AClientLeavesTheJournalOfARunningHelperAlone) {
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    {
+        QFile resolvConf(dir.filePath("resolv.conf"));
+        ASSERT_TRUE(resolvConf.open(QIODevice::WriteOnly));
+        resolvConf.write("nameserver 10.53.0.1\n");
+    }
+    QDBusConnection witness = bus.connect(QStringLiteral("witness"));
+    test::HelperProcess helper(bus.address(), dir.path());
+    ASSERT_TRUE(helper.start(witness)) << helper.output().toStdString();
+    addJournalEntry(dir);
+    if (HasFatalFailure()) return;
+    env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
+    env.insert("VEMO_SERVICE_CONFIG", writeServiceConfig(dir, "service.ini"));
+
+    const ClientRun window = runClient({}, env);
+    EXPECT_EQ(window.exitCode, 3) << window.err.toStdString();
+    EXPECT_TRUE(window.err.contains("vemoipclient-helper (pid")) << window.err.toStdString();
+    EXPECT_TRUE(window.err.contains("--helper-bus")) << window.err.toStdString();
+    const ClientRun restore = runClient({"--restore-network"}, env);
+    EXPECT_EQ(restore.exitCode, 3) << restore.err.toStdString();
+    EXPECT_TRUE(restore.err.contains("vemoipclient-helper (pid")) << restore.err.toStdString();
+    EXPECT_FALSE(journalEmpty(dir));
+    EXPECT_TRUE(helper.running());
+
+    helper.stop();
+    const ClientRun after = runClient({"--restore-network"}, env);
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_TRUE(journalEmpty(dir));
+    test::leaveBus(witness);
 }
 
 // The boot-time undo runs before anyone logs in: no display, no Qt platform chosen.

@@ -61,13 +61,11 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
 }  // namespace
 
 SingleInstance::SingleInstance(QString runtimeDir, QString machineHivePath, QObject* parent)
-    : QObject(parent),
-      runtimeDir_(std::move(runtimeDir)),
-      machineLockPath_(machineHivePath + QStringLiteral(".client.lock")) {}
+    : QObject(parent), runtimeDir_(std::move(runtimeDir)), machineLock_(machineHivePath) {}
 
 SingleInstance::~SingleInstance() {
     stopListening();
-    closeFd(&machineLock_);
+    machineLock_.release();
     closeFd(&runtimeLock_);
 }
 
@@ -114,8 +112,8 @@ bool SingleInstance::claim() {
                              .arg(runtimePath, QString::fromLocal8Bit(::strerror(errno)));
             return false;
     }
-    if (lockFile(machineLockPath_, &machineLock_) == Lock::Taken) {
-        takenLock_ = machineLockPath_;
+    if (machineLock_.take(MachineHiveLock::kClient) == MachineHiveLock::Result::Taken) {
+        takenLock_ = machineLock_.path();
         closeFd(&runtimeLock_);
         return false;
     }

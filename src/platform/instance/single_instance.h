@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/instance/machine_hive_lock.h"
+
 class QSocketNotifier;
 
 namespace vemo::platform {
@@ -25,14 +27,24 @@ class SingleInstance : public QObject {
     // temporary folder.
     static QString defaultRuntimeDir();
 
-    // Takes both locks; false when another client holds either. A machine hive folder that
-    // cannot hold a lock file (it cannot hold the journal either) does not stop the claim.
+    // Takes both locks; false when another client (or the helper) holds either. A machine hive
+    // folder that cannot hold a lock file (it cannot hold the journal either) does not stop the
+    // claim, but then the journal is not this client's to undo.
     bool claim();
     bool held() const { return runtimeLock_ >= 0; }
+    // Whether this client holds the lock beside the machine hive: the journal there is its own.
+    bool holdsJournal() const { return machineLock_.held(); }
     // After a failed claim: the lock file that another client holds, or else why the runtime
     // folder's lock could not be taken at all.
     const QString& takenLock() const { return takenLock_; }
     const QString& lockError() const { return lockError_; }
+    // After a claim that found the machine hive's lock taken: its holder, as it named itself.
+    const std::optional<MachineHiveLock::Holder>& machineLockHolder() const {
+        return machineLock_.holder();
+    }
+    QString describeMachineLockHolder() const { return machineLock_.describeHolder(); }
+    // When the machine hive's lock could not be taken at all: why.
+    const QString& machineLockError() const { return machineLock_.error(); }
     // After a successful claim: answers later starts, emitting showRequested.
     bool listen();
     // Asks the running client to bring its window forward; true when it confirmed.
@@ -51,11 +63,10 @@ class SingleInstance : public QObject {
     void stopListening();
 
     QString runtimeDir_;
-    QString machineLockPath_;
     QString takenLock_;
     QString lockError_;
     int runtimeLock_ = -1;
-    int machineLock_ = -1;
+    MachineHiveLock machineLock_;
     int listener_ = -1;
     struct Peer {
         QSocketNotifier* notifier;
