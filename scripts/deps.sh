@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 iputils-ping procps
   ppp pptp-linux xl2tpd
-  dbus-daemon gnome-keyring
+  dbus-daemon gnome-keyring polkitd
   lintian debhelper dpkg-dev fakeroot appstream desktop-file-utils
   xvfb trayer fonts-wqy-microhei
   clang libclang-rt-14-dev
