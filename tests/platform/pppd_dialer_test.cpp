@@ -192,6 +192,33 @@ TEST_F(PppdDialerTest, TheEntryIsAPrivateFileAndItsNameIsTakenUntilDeleted) {
     EXPECT_EQ(dialer->validateEntryName("../etc"), 123u);
 }
 
+// An entry holds the dial's password: it lives on the runtime tmpfs, in a folder of the
+// dialer's own that it makes where none is yet (as at the first dial after a boot), and
+// neither the folder nor the entry is anyone else's to read, whatever the umask.
+TEST_F(PppdDialerTest, EntriesAndCredentialsArePrivateAndGoneAtReboot) {
+    const platform::DialerSettings defaults;
+    EXPECT_TRUE(defaults.phonebookFolder.startsWith("/run/"))
+        << defaults.phonebookFolder.toStdString();
+
+    settings.phonebookFolder = dir.filePath("fresh-run/vemoipclient/phonebook");
+    dialer = platform::makeDialer(settings);
+    const mode_t umaskBefore = ::umask(0);
+    const quint32 written = dialer->writeEntry("1215114233", pptpEntry());
+    const quint32 credentialsWritten = dialer->writeDialCredentials("1215114233", {"u", "p"});
+    ::umask(umaskBefore);
+    ASSERT_EQ(written, 0u);
+    ASSERT_EQ(credentialsWritten, 0u);
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(settings.phonebookFolder), 0700u);
+    EXPECT_EQ(modeOf(settings.phonebookFolder + "/1215114233"), 0600u);
+    EXPECT_EQ(dialer->deleteEntry("1215114233"), 0u);
+    EXPECT_TRUE(QDir(settings.phonebookFolder).isEmpty());
+}
+
 TEST_F(PppdDialerTest, AHostileServerAddressIsRefusedBeforeAnyFileIsWritten) {
     for (const char* server : {"1.2.3.4; touch /tmp/vemo-owned", "$(reboot)", "a\nplugin x"}) {
         EXPECT_EQ(dialer->writeEntry("e1", pptpEntry(server)), RasCode::kInvalidParameter)

@@ -182,7 +182,9 @@ class Dialer : public QObject {
 // Where a dial's files and programs are, and how the simulated backend behaves.
 struct DialerSettings {
     bool simulated = false;
-    QString phonebookFolder = QStringLiteral("/var/lib/vemoipclient/phonebook");
+    // Entries with the dial's password: on the runtime tmpfs, so none outlives a reboot on disk
+    // (created mode 0700, the files 0600).
+    QString phonebookFolder = QStringLiteral("/run/vemoipclient/phonebook");
     // Notify sockets and per-dial xl2tpd files (created mode 0700).
     QString runtimeFolder = QStringLiteral("/run/vemoipclient");
     // Where pppd writes "ppp-<linkname>.pid" (fixed in pppd at /var/run).
