@@ -12,13 +12,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
 #include <optional>
 
 #include "helper/helper_bus.h"
+#include "net/host_journal.h"
 #include "platform/dialer/dialer.h"
+#include "platform/registry/hive_registry.h"
 #include "support/helper_fixture.h"
 
 namespace vemo::test {
@@ -183,6 +186,40 @@ TEST_F(HelperInNamespace, EntriesAreTheirWritersAloneAndFew) {
     EXPECT_EQ(code("WriteDialCredentials",
                    {QStringLiteral("vemo1"), QStringLiteral("other"), QStringLiteral("x")}),
               platform::RasCode::kCannotFindEntry);
+}
+
+// In process: a client that writes and deletes entry after entry, as one connect after another
+// does, leaves the journal, the machine hive and the phonebook as they were after its first.
+// Each entry's record goes with the entry; none piles up.
+TEST(HelperServiceEntries, WriteAndDeleteCyclesLeaveTheJournalAtItsSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString machineHive = dir.filePath("machine.reg");
+    platform::HiveRegistry registry(dir.filePath("helper-user.reg"), machineHive);
+    helper::HelperService::Layers layers;
+    layers.registry = &registry;
+    layers.dialer = standInDialerSettings(dir.path());
+    helper::HelperService service(layers);
+    ASSERT_TRUE(service.claim(QStringLiteral(":1.7")));
+    platform::EntryProperties entry = platform::defaultEntryProperties();
+    entry.serverAddress = QStringLiteral("10.0.0.1");
+    const QString phonebook = layers.dialer.phonebookFolder;
+    qint64 hiveSize = -1;
+    for (int cycle = 1; cycle <= 3 * helper::HelperService::kMaxEntriesPerClient; ++cycle) {
+        SCOPED_TRACE(cycle);
+        const QString name = QStringLiteral("vemo%1").arg(cycle);
+        ASSERT_EQ(service.writeEntry(name, entry), 0u);
+        ASSERT_EQ(
+            service.writeDialCredentials(name, {QStringLiteral("demo"), QStringLiteral("demo123")}),
+            0u);
+        EXPECT_FALSE(HostJournal(&registry).isEmpty()) << "the entry is recorded while it is";
+        ASSERT_EQ(service.deleteEntry(name), 0u);
+        EXPECT_TRUE(HostJournal(&registry).isEmpty());
+        EXPECT_TRUE(
+            QDir(phonebook).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        if (cycle == 1) hiveSize = QFileInfo(machineHive).size();
+        EXPECT_EQ(QFileInfo(machineHive).size(), hiveSize);
+    }
 }
 
 }  // namespace
