@@ -59,12 +59,26 @@ grep -qx "ExecStart=/usr/libexec/vemoipclient-helper" \
   "$unpacked/lib/systemd/system/vemoipclient-helper.service"
 grep -qx "ExecStart=/usr/libexec/vemoipclient-helper --restore-network" \
   "$unpacked/lib/systemd/system/vemoipclient-restore-network.service"
+# The units' sandbox: systemd scores each packaged unit's exposure, and above 3.0 (30 on the
+# threshold's scale) the package fails; so does any line of a unit that systemd would ignore.
+command -v systemd-analyze >/dev/null || { echo "needs systemd-analyze (package systemd)"; exit 1; }
+analyzed=$(mktemp)
+trap 'rm -rf "$unpacked" "$analyzed"' EXIT
+for unit in vemoipclient-helper.service vemoipclient-restore-network.service; do
+  file=$unpacked/lib/systemd/system/$unit
+  if ! report=$(systemd-analyze security --offline=true --threshold=30 --no-pager "$file" \
+    2>"$analyzed"); then
+    echo "$report"; cat "$analyzed"; echo "$unit: exposure above 3.0, or not scored"; exit 1
+  fi
+  if grep -F "$file" "$analyzed"; then echo "$unit has lines systemd ignores"; exit 1; fi
+  grep -F "Overall exposure level" <<<"$report"
+done
 # Only the bus starts the helper; only the restore unit is enabled at install.
 if grep -q '^\[Install\]' "$unpacked/lib/systemd/system/vemoipclient-helper.service"; then
   echo "the helper's unit must not be enabled"; exit 1
 fi
 control=$(mktemp -d)
-trap 'rm -rf "$unpacked" "$control"' EXIT
+trap 'rm -rf "$unpacked" "$analyzed" "$control"' EXIT
 dpkg-deb -e "$deb" "$control"
 grep -q "deb-systemd-helper enable 'vemoipclient-restore-network.service'" "$control/postinst"
 if grep -q "enable 'vemoipclient-helper.service'\|start 'vemoipclient-helper.service'" \

@@ -47,6 +47,7 @@ class HelperNamespaceTest : public ::testing::Test {
 
     void startHelper() {
         helper = std::make_unique<HelperProcess>(bus.address(), dir.path(), net->client.name());
+        helper->limitAs(helperLimits);
         ASSERT_TRUE(helper->start(witness)) << helper->output().toStdString();
     }
 
@@ -56,6 +57,8 @@ class HelperNamespaceTest : public ::testing::Test {
         return false;
     }
 
+    // What the helper runs under (set before SetUp; none by default).
+    UnitLimits helperLimits;
     std::unique_ptr<GatewayNet> net;
     PrivateBus bus;
     PolkitStandIn authority{bus.address()};
