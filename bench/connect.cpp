@@ -112,8 +112,9 @@ struct Bench {
         elapsed.start();
         frm->connectButton->click();
         const qint64 ms = serveUntil([this] { return session.connection.connected; });
+        const qint64 connectedMs = elapsed.elapsed();
         frm->hooks.disconnectLine();
-        return ms < 0 ? -1 : elapsed.elapsed();
+        return ms < 0 ? -1 : connectedMs;
     }
 
     qint64 dropToRedialConnected() {
@@ -141,8 +142,9 @@ struct Bench {
         QObject::disconnect(watch);
         if (!dropped) return -1;
         const qint64 ms = serveUntil([this] { return session.connection.connected; });
+        const qint64 redialedMs = elapsed.elapsed();
         frm->hooks.disconnectLine();
-        return ms < 0 ? -1 : elapsed.elapsed();
+        return ms < 0 ? -1 : redialedMs;
     }
 };
 

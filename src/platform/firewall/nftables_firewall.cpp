@@ -59,8 +59,16 @@ table inet vemoipclient {
 constexpr char kRemove[] = "add table inet vemoipclient\ndelete table inet vemoipclient\n";
 constexpr char kList[] = "list table inet vemoipclient\n";
 
+// One libnftables context for the firewall's life: closing a context's netlink socket waits in
+// the kernel (tens of milliseconds on a busy machine), and a connect changes the table twice.
+// The context is made at the first change, so its socket is in the network namespace the
+// firewall works in.
 class NftablesFirewall : public Firewall {
   public:
+    ~NftablesFirewall() override {
+        if (context_) nftablesLibrary()->contextFree(context_);
+    }
+
     bool blockIpv6() override { return run(kReplace); }
 
     bool removeTable() override {
@@ -83,19 +91,20 @@ class NftablesFirewall : public Firewall {
             error_ = QStringLiteral("libnftables could not be loaded");
             return false;
         }
-        nft_ctx* context = nft->contextNew(NFT_CTX_DEFAULT);
-        if (!context) {
+        if (!context_) context_ = nft->contextNew(NFT_CTX_DEFAULT);
+        if (!context_) {
             error_ = QStringLiteral("libnftables could not be initialised");
             return false;
         }
-        nft->bufferOutput(context);
-        nft->bufferError(context);
-        const bool ok = nft->runFromBuffer(context, commands) == 0;
-        error_ = ok ? QString() : QString::fromLocal8Bit(nft->errorBuffer(context)).trimmed();
-        nft->contextFree(context);
+        // Buffering again empties both buffers of the previous command.
+        nft->bufferOutput(context_);
+        nft->bufferError(context_);
+        const bool ok = nft->runFromBuffer(context_, commands) == 0;
+        error_ = ok ? QString() : QString::fromLocal8Bit(nft->errorBuffer(context_)).trimmed();
         return ok;
     }
 
+    nft_ctx* context_ = nullptr;
     QString error_;
 };
 
