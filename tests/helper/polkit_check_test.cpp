@@ -522,5 +522,67 @@ TEST_F(HelperWithRealPolkit, HostileArgumentsToEveryMethodAreRefusedAndChangeNot
     EXPECT_FALSE(QFile::exists(reportPath())) << "pppd was started: " << fileText(reportPath());
 }
 
+// A user whose rule wants it to authenticate as itself, with an agent of its own that never
+// answers (a prompt no one types into). Only a call that allows it may ask the user, and then
+// only the caller's own check waits for the agent: another allowed user is served meanwhile,
+// and the waiting caller is refused once polkit has not answered in time.
+TEST_F(HelperWithRealPolkit, AnAgentThatNeverAnswersHoldsUpOnlyItsOwnCaller) {
+    BusCaller* prompted = startCaller(U::kMustAuthenticate);
+    ASSERT_NE(prompted, nullptr);
+    QString error;
+    ASSERT_TRUE(prompted->registerAgent(&error)) << error.toStdString();
+
+    const BusAnswer unasked = prompted->call("Claim");
+    EXPECT_EQ(errorOf(unasked), kNotAuthorized)
+        << "a call that does not allow it cannot have the user asked: " << unasked.describe();
+    EXPECT_FALSE(prompted->agentAsked(0)) << "the user was asked for a call that did not allow it";
+
+    const int claim = prompted->send("Claim", {}, /*interactive=*/true);
+    ASSERT_TRUE(prompted->agentAsked(kHelperWaitMs))
+        << "polkit never asked the caller's agent: " << prompted->errors().toStdString();
+
+    BusCaller* allowed = startCaller(U::kAllowed);
+    ASSERT_NE(allowed, nullptr);
+    BusAnswer served = allowed->call("WriteEntry", {QStringLiteral("e1"), entry()});
+    EXPECT_TRUE(served.replied()) << "the allowed user waited for another's agent: "
+                                  << served.describe();
+    EXPECT_FALSE(prompted->answered(claim))
+        << "the prompted caller was answered before its agent could: the check did not wait";
+    served = allowed->call("ResetByteCounts");
+    EXPECT_TRUE(served.replied()) << served.describe();
+
+    const BusAnswer ended = prompted->answer(claim, 60000);
+    EXPECT_EQ(ended.kind, BusAnswer::Kind::Error)
+        << "the prompted caller was left without an answer: " << ended.describe();
+    EXPECT_TRUE(errorOf(ended) == kNotAuthorized || errorOf(ended) == kBusy) << ended.describe();
+    EXPECT_TRUE(prompted->agentCancelled(kHelperWaitMs))
+        << "the prompt of a refused call stays open: a password typed now would count";
+    served = allowed->call("ValidateEntryName", {QStringLiteral("e2")});
+    EXPECT_TRUE(served.replied()) << "the allowed user lost the helper: " << served.describe();
+}
+
+// polkitd stopped (SIGSTOP) takes the caller's question and answers nothing: the caller is
+// refused when the helper stops waiting, and polkitd's late answer, once it runs again, makes no
+// one the owner, so the next user is served.
+TEST_F(HelperWithRealPolkit, AStoppedPolkitRefusesItsCallerAndItsLateAnswerHoldsNothing) {
+    BusCaller* first = startCaller(U::kAllowed);
+    BusCaller* second = startCaller(U::kAlsoAllowed);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(polkit->pause());
+    const int id = first->send("WriteEntry", {QStringLiteral("e1"), entry()});
+    const BusAnswer refused = first->answer(id, 60000);
+    ASSERT_TRUE(polkit->resume());
+    EXPECT_EQ(errorOf(refused), kNotAuthorized)
+        << "a caller polkit never answered: " << refused.describe();
+    EXPECT_FALSE(phonebook().contains("e1"));
+
+    ASSERT_TRUE(polkit->drained(witness)) << "polkitd does not answer once it runs again";
+    const BusAnswer served = second->call("WriteEntry", {QStringLiteral("e2"), entry()});
+    EXPECT_TRUE(served.replied()) << "polkit's late answer made the refused caller the owner: "
+                                  << served.describe();
+    EXPECT_TRUE(phonebook().contains("e2"));
+    EXPECT_FALSE(phonebook().contains("e1"));
+}
+
 }  // namespace
 }  // namespace vemo::test
