@@ -142,7 +142,10 @@ bool DnsManager::setVpnDns(const QString& servers) {
     for (qsizetype i = 0; i < adapters.size() && !address.isEmpty(); ++i) {
         if (!deleteSpaces(splitFive(adapters[i], kSep)[0]).contains(address, Qt::CaseInsensitive))
             continue;
-        if (i >= 2 && !writeAdapterDns(splitFive(adapters[i - 2], kSep)[0], servers)) return false;
+        if (i < 2) break;
+        const QString adapter = splitFive(adapters[i - 2], kSep)[0];
+        if (!writeAdapterDns(adapter, servers)) return false;
+        vpnAdapter_ = adapter;
         break;
     }
     state_ = DnsServersState::ClientSet;
@@ -150,8 +153,12 @@ bool DnsManager::setVpnDns(const QString& servers) {
 }
 
 bool DnsManager::restoreLocalDns() {
-    return localSource_ == LocalServersSource::Kept ? setLocalDns(localServers_)
-                                                    : setLocalDns(kNoList);
+    const bool local = localSource_ == LocalServersSource::Kept ? setLocalDns(localServers_)
+                                                                : setLocalDns(kNoList);
+    if (vpnAdapter_.isEmpty()) return local;
+    if (!journal_.putBackDns(vpnAdapter_)) return false;
+    vpnAdapter_.clear();
+    return local;
 }
 
 }  // namespace vemo

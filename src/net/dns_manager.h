@@ -64,6 +64,8 @@ class DnsManager {
     // registry write failed; the state then stays as it was.
     bool setLocalDns(const QString& servers);
     bool setVpnDns(const QString& servers);
+    // The local adapter's servers back, and those set for the tunnel's adapter taken back as a
+    // crash's undo would (the link is often gone by then): the connection's servers end with it.
     bool restoreLocalDns();
 
     // The local default gateway as getLocalDns found it (dotted, no spaces).
@@ -102,6 +104,8 @@ class DnsManager {
     LocalServersSource localSource_ = LocalServersSource::None;
     DnsServersState state_ = DnsServersState::NotRead;
     QString chosenServers_;
+    // The tunnel's adapter the client set servers for; put back with the local servers.
+    QString vpnAdapter_;
     bool unrecordedChange_ = false;
 };
 

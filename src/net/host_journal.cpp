@@ -331,6 +331,16 @@ void HostJournal::forgetDns(const QString& adapter) {
         probe);
 }
 
+bool HostJournal::putBackDns(const QString& adapter) {
+    bool allPutBack = true;
+    for (const Entry& e : readEntries<Entry>(registry_)) {
+        if (e.kind != kDns || e.adapter != adapter) continue;
+        if (!undoDns(e, nullptr) || !registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name))
+            allPutBack = false;
+    }
+    return allPutBack;
+}
+
 bool HostJournal::isEmpty() {
     return !registry_ || registry_->valueNames(RegRoot::LocalMachine, kKey).isEmpty();
 }

@@ -50,6 +50,9 @@ class HostJournal : public platform::DialJournal {
     // The "NameServer" value recorded for the adapter, when there is an entry.
     std::optional<QString> recordedNameServer(const QString& adapter);
     void forgetDns(const QString& adapter);
+    // Undoes the adapter's DNS entry now, as undo() would (its adapter may be gone), and drops
+    // it: the connection that wrote it ended. True when no entry of the adapter is left.
+    bool putBackDns(const QString& adapter);
 
     // The client's firewall table, recorded before it is made; undone by removing it. Empty
     // when the entry could not be written (then the table must not be made).

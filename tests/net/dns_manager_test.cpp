@@ -181,5 +181,33 @@ TEST_F(DnsManagerNetns, ConnectedThenReleasedThroughTheRouteManager) {
     EXPECT_EQ(resolvConf(), kAutomatic);
 }
 
+// The servers set for the tunnel are its connection's: taken back at the release, whether the
+// link is still up or (as after a hang-up) already gone, so that nothing of them is left in the
+// journal for the next start to undo.
+TEST_F(DnsManagerNetns, TheTunnelsServersEndWithTheConnection) {
+    writeResolvConf(kAutomatic);
+    RouteManager routes(hostTablesNow, *dns, *journal);
+    ASSERT_TRUE(dns->getLocalDns());
+    dns->setState(DnsServersState::Local);
+    dns->setChosenServers("8.8.8.8");
+    for (const bool linkGoneFirst : {false, true}) {
+        SCOPED_TRACE(linkGoneFirst ? "the link went first" : "the link is still up");
+        recording->writes.clear();
+        routes.connectedRoutes();
+        ASSERT_TRUE(recording->writes.contains("tun7=8.8.8.8"))
+            << recording->writes.join(' ').toStdString();
+        if (linkGoneFirst) {
+            bool removed = false;
+            net->client.ip({"link", "del", "tun7"}, &removed);
+            ASSERT_TRUE(removed);
+        }
+        routes.releaseRoutes();
+        EXPECT_EQ(resolvConf(), kAutomatic);
+        EXPECT_TRUE(journalEmpty());
+    }
+    routes.exitRoutes();
+    EXPECT_TRUE(journalEmpty());
+}
+
 }  // namespace
 }  // namespace vemo
