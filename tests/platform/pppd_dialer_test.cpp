@@ -214,6 +214,9 @@ TEST_F(PppdDialerTest, EntriesAndCredentialsArePrivateAndGoneAtReboot) {
         return info.st_mode & 07777;
     };
     EXPECT_EQ(modeOf(settings.phonebookFolder), 0700u);
+    // A parent it made is as private: under a lax one another user could swap the folder.
+    EXPECT_EQ(modeOf(dir.filePath("fresh-run/vemoipclient")), 0700u);
+    EXPECT_EQ(modeOf(dir.filePath("fresh-run")), 0700u);
     EXPECT_EQ(modeOf(settings.phonebookFolder + "/1215114233"), 0600u);
     EXPECT_EQ(dialer->deleteEntry("1215114233"), 0u);
     EXPECT_TRUE(QDir(settings.phonebookFolder).isEmpty());

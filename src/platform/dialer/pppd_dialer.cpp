@@ -1,7 +1,9 @@
 #include "platform/dialer/pppd_dialer.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +39,17 @@ bool writePrivateFile(const QString& path, const QByteArray& content) {
     return file.write(content) == content.size() && file.commit();
 }
 
+// Every folder made on the way is its owner's alone from the moment it exists, whatever the
+// umask: a parent open to others would let another user move the folder below it aside and put
+// one of its own in its place. Folders already there are left as they are.
 bool makePrivateFolder(const QString& path) {
-    if (!QDir().mkpath(path)) return false;
+    const QString clean = QDir::cleanPath(path);
+    QString made = clean.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral(".");
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        made += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(made).constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
     return QFile::setPermissions(
         path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
