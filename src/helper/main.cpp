@@ -151,8 +151,16 @@ int main(int argc, char** argv) {
     platform::installTcpipInterfaceView(registry, *resolver);
     // Whatever an earlier run left changed, a recorded dial included, is put back first.
     std::unique_ptr<platform::Firewall> firewall = platform::makeNftablesFirewall();
-    HostJournal(&registry, HostTables(tables.get(), resolver.get(), firewall.get())).undo();
-    if (options.restoreNetwork) return 0;
+    HostJournal::UndoReport report;
+    const bool undone =
+        HostJournal(&registry, HostTables(tables.get(), resolver.get(), firewall.get()))
+            .undo(&report);
+    for (const QString& line : std::as_const(report.notUndone))
+        printError(QStringLiteral("not undone, kept for the next try: %1").arg(line));
+    for (const QString& line : std::as_const(report.journalKept))
+        printError(QStringLiteral("undone, but still in the journal: %1").arg(line));
+    // The boot-time undo's unit fails when something is still changed, so it shows.
+    if (options.restoreNetwork) return undone ? 0 : kServiceError;
 
     QDBusConnection bus = connectBus(options.bus);
     if (!bus.isConnected()) {
