@@ -40,6 +40,7 @@
 #include <optional>
 
 #include "platform/helperbus/helper_names.h"
+#include "support/bus_json.h"
 
 namespace {
 
@@ -49,68 +50,6 @@ void emitEvent(const QJsonObject& event) {
     const QByteArray line = QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
     std::fflush(stdout);
-}
-
-QVariant decodeArgument(const QJsonValue& value, QString* error) {
-    const QJsonObject typed = value.toObject();
-    if (typed.size() != 1) {
-        *error = QStringLiteral("an argument is an object of one typed value");
-        return {};
-    }
-    const QString type = typed.constBegin().key();
-    const QJsonValue content = typed.constBegin().value();
-    bool ok = true;
-    QVariant decoded;
-    if (type == QLatin1String("s"))
-        decoded = content.toString();
-    else if (type == QLatin1String("b"))
-        decoded = content.toBool();
-    else if (type == QLatin1String("i"))
-        decoded = QVariant::fromValue(content.toString().toInt(&ok));
-    else if (type == QLatin1String("u"))
-        decoded = QVariant::fromValue(content.toString().toUInt(&ok));
-    else if (type == QLatin1String("x"))
-        decoded = QVariant::fromValue(content.toString().toLongLong(&ok));
-    else if (type == QLatin1String("t"))
-        decoded = QVariant::fromValue(content.toString().toULongLong(&ok));
-    else if (type == QLatin1String("d"))
-        decoded = content.toDouble();
-    else if (type == QLatin1String("as")) {
-        QStringList texts;
-        for (const QJsonValue& text : content.toArray()) texts << text.toString();
-        decoded = texts;
-    } else if (type == QLatin1String("a{sv}")) {
-        QVariantMap map;
-        const QJsonObject entries = content.toObject();
-        for (auto it = entries.constBegin(); it != entries.constEnd() && error->isEmpty(); ++it)
-            map.insert(it.key(), decodeArgument(it.value(), error));
-        decoded = map;
-    } else {
-        *error = QStringLiteral("unknown argument type %1").arg(type);
-    }
-    if (!ok) *error = QStringLiteral("%1 is no number of type %2").arg(content.toString(), type);
-    return decoded;
-}
-
-QJsonValue encodeArgument(const QVariant& value) {
-    switch (value.metaType().id()) {
-        case QMetaType::QString:
-            return QJsonObject{{"s", value.toString()}};
-        case QMetaType::Bool:
-            return QJsonObject{{"b", value.toBool()}};
-        case QMetaType::Int:
-            return QJsonObject{{"i", QString::number(value.toInt())}};
-        case QMetaType::UInt:
-            return QJsonObject{{"u", QString::number(value.toUInt())}};
-        case QMetaType::LongLong:
-            return QJsonObject{{"x", QString::number(value.toLongLong())}};
-        case QMetaType::ULongLong:
-            return QJsonObject{{"t", QString::number(value.toULongLong())}};
-        case QMetaType::Double:
-            return QJsonObject{{"d", value.toDouble()}};
-        default:
-            return QJsonObject{{"?", QString::fromLatin1(value.typeName())}};
-    }
 }
 
 // The polkit subject of this process: ("unix-process", {pid, start-time}). polkit tells a
@@ -228,7 +167,7 @@ class Caller : public QObject {
             vemo::platform::kHelperInterface, command.value("method").toString());
         QVariantList arguments;
         for (const QJsonValue& argument : command.value("args").toArray())
-            arguments << decodeArgument(argument, error);
+            arguments << vemo::test::decodeBusArgument(argument, error);
         message.setArguments(arguments);
         message.setInteractiveAuthorizationAllowed(command.value("interactive").toBool());
         return message;
@@ -242,7 +181,7 @@ class Caller : public QObject {
                     if (reply.type() == QDBusMessage::ReplyMessage) {
                         QJsonArray values;
                         for (const QVariant& value : reply.arguments())
-                            values << encodeArgument(value);
+                            values << vemo::test::encodeBusArgument(value);
                         emitEvent({{"event", "reply"}, {"id", id}, {"args", values}});
                     } else {
                         emitEvent({{"event", "error"},

@@ -22,6 +22,8 @@
 #include <array>
 #include <cstring>
 
+#include "support/bus_json.h"
+
 namespace vemo::test {
 
 namespace {
@@ -120,49 +122,11 @@ std::optional<std::pair<uid_t, gid_t>> account(const QString& user) {
     return std::make_pair(entry->pw_uid, entry->pw_gid);
 }
 
-QJsonValue encodeArgument(const QVariant& value) {
-    switch (value.metaType().id()) {
-        case QMetaType::QString:
-            return QJsonObject{{"s", value.toString()}};
-        case QMetaType::Bool:
-            return QJsonObject{{"b", value.toBool()}};
-        case QMetaType::Int:
-            return QJsonObject{{"i", QString::number(value.toInt())}};
-        case QMetaType::UInt:
-            return QJsonObject{{"u", QString::number(value.toUInt())}};
-        case QMetaType::LongLong:
-            return QJsonObject{{"x", QString::number(value.toLongLong())}};
-        case QMetaType::ULongLong:
-            return QJsonObject{{"t", QString::number(value.toULongLong())}};
-        case QMetaType::Double:
-            return QJsonObject{{"d", value.toDouble()}};
-        case QMetaType::QStringList:
-            return QJsonObject{{"as", QJsonArray::fromStringList(value.toStringList())}};
-        case QMetaType::QVariantMap: {
-            QJsonObject entries;
-            const QVariantMap map = value.toMap();
-            for (auto it = map.cbegin(); it != map.cend(); ++it)
-                entries.insert(it.key(), encodeArgument(it.value()));
-            return QJsonObject{{"a{sv}", entries}};
-        }
-        default:
-            qFatal("a bus caller cannot send a %s", value.typeName());
-    }
-}
-
+// A reply value as the test reads it: what the caller could not encode reads as its error.
 QVariant decodeArgument(const QJsonValue& value) {
-    const QJsonObject typed = value.toObject();
-    if (typed.isEmpty()) return {};
-    const QString type = typed.constBegin().key();
-    const QJsonValue content = typed.constBegin().value();
-    if (type == QLatin1String("s")) return content.toString();
-    if (type == QLatin1String("b")) return content.toBool();
-    if (type == QLatin1String("i")) return QVariant::fromValue(content.toString().toInt());
-    if (type == QLatin1String("u")) return QVariant::fromValue(content.toString().toUInt());
-    if (type == QLatin1String("x")) return QVariant::fromValue(content.toString().toLongLong());
-    if (type == QLatin1String("t")) return QVariant::fromValue(content.toString().toULongLong());
-    if (type == QLatin1String("d")) return content.toDouble();
-    return QStringLiteral("(unreadable %1)").arg(type);
+    QString error;
+    const QVariant decoded = decodeBusArgument(value, &error);
+    return error.isEmpty() ? decoded : QVariant(QStringLiteral("(unreadable: %1)").arg(error));
 }
 
 }  // namespace
@@ -428,7 +392,7 @@ std::optional<QJsonObject> BusCaller::take(const std::function<bool(const QJsonO
 int BusCaller::send(const QString& method, const QVariantList& arguments, bool interactive,
                     int timeoutMs) {
     QJsonArray encoded;
-    for (const QVariant& argument : arguments) encoded << encodeArgument(argument);
+    for (const QVariant& argument : arguments) encoded << encodeBusArgument(argument);
     const int id = ++lastId_;
     write({{"op", "call"},
            {"id", id},
@@ -520,7 +484,7 @@ bool BusCaller::agentCancelled(int waitMs) {
 bool BusCaller::callAndLeave(const QString& method, const QVariantList& arguments, int delayUs,
                              QString* error) {
     QJsonArray encoded;
-    for (const QVariant& argument : arguments) encoded << encodeArgument(argument);
+    for (const QVariant& argument : arguments) encoded << encodeBusArgument(argument);
     write({{"op", "leave"}, {"method", method}, {"args", encoded}, {"delayUs", delayUs}});
     if (!process_.waitForFinished(kStartMs)) {
         *error = QStringLiteral("the caller as %1 did not leave").arg(user_);
