@@ -119,6 +119,8 @@ class ClientBinary : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         env = sandboxEnvironment(dir);
     }
+    void startClientWithAJournal(QProcess& client);
+
     QTemporaryDir dir;
     QProcessEnvironment env;
 };
@@ -212,20 +214,26 @@ bool journalEmpty(const QTemporaryDir& dir) {
     return HostJournal(&registry).isEmpty();
 }
 
+// Starts the machine's one client, waits until it answers later starts, and gives the journal
+// it holds an entry.
+void ClientBinary::startClientWithAJournal(QProcess& client) {
+    env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
+    env.insert("VEMO_SERVICE_CONFIG", writeServiceConfig(dir, "service.ini"));
+    client.setProcessEnvironment(env);
+    client.start(clientBinary(), {});
+    ASSERT_TRUE(client.waitForStarted(30000));
+    const QString socket = dir.filePath("runtime/vemoipclient.socket");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return client.state() != QProcess::Running || QFile::exists(socket); }, 60000));
+    ASSERT_EQ(client.state(), QProcess::Running) << client.readAllStandardError().toStdString();
+    addJournalEntry(dir);
+}
+
 // While a client runs, a second start brings its window forward and goes; neither it nor a
 // --restore-network touches the journal of the running client.
 TEST_F(ClientBinary, ASecondStartLeavesTheRunningClientAlone) {
-    env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
-    env.insert("VEMO_SERVICE_CONFIG", writeServiceConfig(dir, "service.ini"));
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(clientBinary(), {});
-    ASSERT_TRUE(first.waitForStarted(30000));
-    const QString socket = dir.filePath("runtime/vemoipclient.socket");
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return first.state() != QProcess::Running || QFile::exists(socket); }, 60000));
-    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
-    addJournalEntry(dir);
+    startClientWithAJournal(first);
     if (HasFatalFailure()) return;
 
     const ClientRun second = runClient({}, env);
@@ -249,17 +257,8 @@ TEST_F(ClientBinary, ASecondStartLeavesTheRunningClientAlone) {
 // host itself runs, the helper undoes nothing of it, neither at boot nor started by the bus,
 // and does not start; once the client is gone, the helper's undo runs.
 TEST_F(ClientBinary, TheHelperLeavesTheJournalOfARunningClientAlone) {
-    env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
-    env.insert("VEMO_SERVICE_CONFIG", writeServiceConfig(dir, "service.ini"));
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(clientBinary(), {});
-    ASSERT_TRUE(first.waitForStarted(30000));
-    const QString socket = dir.filePath("runtime/vemoipclient.socket");
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return first.state() != QProcess::Running || QFile::exists(socket); }, 60000));
-    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
-    addJournalEntry(dir);
+    startClientWithAJournal(first);
     if (HasFatalFailure()) return;
 
     const QStringList hive{"--machine-hive", dir.filePath("machine.reg"), "--resolver",
