@@ -1,0 +1,220 @@
+// What the client costs while a tunnel is up and nobody touches it: its wake-ups (context
+// switches of all its threads) and CPU time per minute, beside those of a plain Qt window that
+// changes one label's text every 4 s (what the traffic display does), measured over the same
+// stretch of the same run. The client is wired as the demo run builds it: the simulated dialer
+// with routes and resolver in memory and the demo service on loopback as its account server,
+// on the real clock. Goal: the client at most 1.5 times the plain window.
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "account/tokens.h"
+#include "app/client_session.h"
+#include "app/host_network_layers.h"
+#include "app/main_window.h"
+#include "app/wiring.h"
+#include "core/client_context.h"
+#include "core/service_settings.h"
+#include "platform/clock/real_clock.h"
+#include "platform/dialer/dialer.h"
+#include "platform/registry/hive_registry.h"
+#include "support/demo_service.h"
+#include "support/echo_scripted_icmp.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_prompts.h"
+
+namespace {
+
+using namespace vemo;
+
+constexpr int kSettleMs = 3000;
+constexpr int kMeasureMs = 30000;
+const char kPlainWindowArgument[] = "--plain-window";
+
+// The yardstick: one label whose text changes every 4 s.
+int runPlainWindow(QApplication& app) {
+    QLabel label(QStringLiteral("0"));
+    label.show();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { label.setText(QString::number(++ticks)); });
+    timer.start(4000);
+    return app.exec();
+}
+
+struct ProcessCost {
+    qint64 switches = 0;  // voluntary and involuntary, over every thread
+    double cpuMs = 0;     // user and system
+    int threads = 0;
+};
+
+qint64 fieldOf(const QByteArray& status, const QByteArray& name) {
+    const qsizetype at = status.indexOf("\n" + name + ":");
+    if (at < 0) return 0;
+    const qsizetype end = status.indexOf('\n', at + 1);
+    return status.mid(at + name.size() + 2, end - at - name.size() - 2).trimmed().toLongLong();
+}
+
+// This process's own, counting the threads that ended meanwhile too.
+ProcessCost ownCost() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    ProcessCost cost;
+    cost.switches = usage.ru_nvcsw + usage.ru_nivcsw;
+    const auto ms = [](const timeval& time) {
+        return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+    };
+    cost.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    cost.threads = int(QDir(QStringLiteral("/proc/self/task"))
+                           .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                           .size());
+    return cost;
+}
+
+// Another process's, summed over the threads it has now.
+ProcessCost costOf(qint64 pid) {
+    ProcessCost cost;
+    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& thread : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(task + '/' + thread + "/status");
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = "\n" + status.readAll();
+        cost.switches +=
+            fieldOf(text, "voluntary_ctxt_switches") + fieldOf(text, "nonvoluntary_ctxt_switches");
+        ++cost.threads;
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            cost.cpuMs = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1e3 /
+                         double(::sysconf(_SC_CLK_TCK));
+    }
+    return cost;
+}
+
+// Serves events until done() or timeoutMs; false on timeout.
+bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void printCost(const char* who, const ProcessCost& before, const ProcessCost& after) {
+    const double perMinute = 60000.0 / kMeasureMs;
+    std::printf("%s: %.0f wake-ups and %.0f ms CPU per minute, %d threads\n", who,
+                double(after.switches - before.switches) * perMinute,
+                (after.cpuMs - before.cpuMs) * perMinute, after.threads);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (app.arguments().contains(QLatin1String(kPlainWindowArgument))) return runPlainWindow(app);
+
+    QTemporaryDir dir;
+    QString error;
+    auto service = loadServiceSettings(test::DemoService::serviceConfigPath(), &error);
+    test::DemoService demo;
+    if (!dir.isValid() || !service || !demo.start({}, &error)) {
+        std::printf("bench_idle: cannot set up: %s\n", qPrintable(error));
+        return 1;
+    }
+    service->discovery = service->fallback = service->banner = demo.hostPort();
+    platform::HiveRegistry registry(dir.filePath("user.reg"), dir.filePath("machine.reg"));
+    platform::RealClock clock;
+    test::ScriptedPrompts prompts;
+    test::RecordingDesktop desktop;
+    test::ScriptedIcmp icmp;
+    HostNetworkLayers layers;
+    ClientSession session;
+    Env& env = session.context.env;
+    env.registry = &registry;
+    env.clock = &clock;
+    env.prompts = &prompts;
+    env.desktop = &desktop;
+    env.service = &*service;
+    env.programDir = dir.path();
+    env.webDataDir = dir.filePath("webdata");
+    if (!layers.installSimulated(env, QString(), &error)) {
+        std::printf("bench_idle: cannot set up the simulated layers: %s\n", qPrintable(error));
+        return 1;
+    }
+    platform::DialerSettings settings;
+    settings.simulated = true;
+    settings.simulatedTables = layers.simulatedTables();
+    std::unique_ptr<platform::Dialer> dialer = platform::makeDialer(settings, &clock);
+    auto frm = std::make_unique<MainWindow>(session);
+    wireSubsystems(*frm, {icmp, dialer.get(), nullptr});
+    frm->hooks.createRasComponents();
+    frm->pptpRadio->setChecked(true);
+
+    AccountSession& account = session.account;
+    account.loginOk = true;
+    account.hosts.main = account.hosts.backup = account.addressQueryHost = demo.hostPort();
+    account.userName = QStringLiteral("demo");
+    account.password = QStringLiteral("demo123");
+    makeTokens(account.tokens, account.userName, account.password, *service);
+    makeSessionTokens(account.tokens, *service);
+    frm->loadLineList(account.userName);
+    frm->firstShowWork();
+    frm->show();
+    frm->connectButton->click();
+    if (!serveUntil([&] { return session.connection.connected; })) {
+        std::printf("bench_idle: the simulated dial did not come up\n");
+        return 1;
+    }
+
+    QProcess plain;
+    plain.start(QCoreApplication::applicationFilePath(), {QLatin1String(kPlainWindowArgument)});
+    if (!plain.waitForStarted(10000)) {
+        std::printf("bench_idle: the plain window did not start\n");
+        return 1;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    const ProcessCost clientBefore = ownCost();
+    const ProcessCost plainBefore = costOf(plain.processId());
+    QTimer::singleShot(kMeasureMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    const ProcessCost clientAfter = ownCost();
+    const ProcessCost plainAfter = costOf(plain.processId());
+
+    printCost("the client, connected and idle", clientBefore, clientAfter);
+    printCost("a plain Qt window changing a label every 4 s", plainBefore, plainAfter);
+    const double plainSwitches =
+        double(std::max<qint64>(1, plainAfter.switches - plainBefore.switches));
+    std::printf(
+        "(over %d s of the same run; the client's wake-ups are %.1f times the plain "
+        "window's; goal: at most 1.5)\n",
+        kMeasureMs / 1000, double(clientAfter.switches - clientBefore.switches) / plainSwitches);
+    plain.kill();
+    plain.waitForFinished(5000);
+    frm.reset();
+    return 0;
+}
