@@ -3,6 +3,7 @@
 // expected again, a change to another table or our own replacement is not, and a stopped watch
 // says nothing.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 #include "platform/firewall/firewall.h"
 #include "platform/firewall/firewall_watch.h"
+#include "support/dropped_capability.h"
 #include "support/netns_fixture.h"
 #include "support/qt_print.h"
 
@@ -169,6 +171,15 @@ TEST_F(FirewallWatchTest, AStoppedWatchSaysNothingAndAStartedOneChecksAtOnce) {
     settle();
     nft(QStringLiteral("delete table inet vemoipclient"));
     EXPECT_TRUE(waitFor([&] { return gone == 2; }));
+}
+
+TEST_F(FirewallWatchTest, WithoutCapNetAdminTheWatchSaysWhyItCannotStart) {
+    watch->stop();
+    test::DroppedCapability noNetAdmin(CAP_NET_ADMIN);
+    ASSERT_TRUE(noNetAdmin.ok());
+    EXPECT_FALSE(watch->start());
+    EXPECT_FALSE(watch->running());
+    EXPECT_TRUE(watch->error().contains("nftables notifications")) << watch->error().toStdString();
 }
 
 }  // namespace
