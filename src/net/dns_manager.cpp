@@ -8,6 +8,8 @@
 #include "net/host_journal.h"
 #include "net/host_tables.h"
 #include "platform/registry/registry.h"
+#include "platform/resolver/ipv4_text.h"
+#include "platform/resolver/resolver.h"
 
 namespace vemo {
 
@@ -55,7 +57,10 @@ DnsManager::DnsManager(const HostTables& tables, HostJournal& journal, platform:
     : tables_(tables),
       journal_(journal),
       registry_(registry),
-      tunnelAddress_(std::move(tunnelAddress)) {}
+      tunnelAddress_(std::move(tunnelAddress)),
+      self_(std::make_shared<DnsManager*>(this)) {}
+
+DnsManager::~DnsManager() = default;
 
 void DnsManager::setTunnelAddressSource(std::function<QString()> tunnelAddress) {
     tunnelAddress_ = std::move(tunnelAddress);
@@ -95,9 +100,42 @@ bool DnsManager::getLocalDns() {
     return true;
 }
 
+bool DnsManager::perInterfaceResolver() const {
+    const platform::ResolverBackend* resolver = tables_.resolver();
+    return resolver && resolver->serversPerInterface();
+}
+
+bool DnsManager::recordOthersServers(const QStringList& servers) {
+    bool recorded = true;
+    for (const QString& adapter : {localAdapter_, vpnAdapter_}) {
+        if (adapter.isEmpty() || !journal_.recordedNameServer(adapter)) continue;
+        // Replaced, not added beside: an older entry undone after this one would add the
+        // servers the other program had replaced to its file.
+        journal_.forgetDns(adapter);
+        if (!journal_.recordDns(adapter, QString(), servers.join(QLatin1Char(','))))
+            recorded = false;
+    }
+    if (!recorded) {
+        // The other program's file stays: nothing of the client's is left to undo in it.
+        unrecordedChange_ = true;
+        return false;
+    }
+    ++rewrittenByOthers_;
+    return true;
+}
+
 bool DnsManager::writeAdapterDns(const QString& adapter, const QString& servers) {
     QString key = adapterKey(adapter);
     QString value = valueOf(servers);
+    platform::ResolverBackend* resolver = tables_.resolver();
+    if (resolver && !value.isEmpty() && !resolver->serversPerInterface()) {
+        // A weak hold: the backend may outlive this manager, and then leaves the file alone.
+        resolver->setRewriteHandler(
+            [held = std::weak_ptr<DnsManager*>(self_)](const QStringList& theirs) {
+                const auto manager = held.lock();
+                return manager && (*manager)->recordOthersServers(theirs);
+            });
+    }
     bool recordedNow = false;
     if (!journal_.recordedNameServer(adapter)) {
         // What the adapter had is its own servers; servers the client set before (its own lines
@@ -129,24 +167,41 @@ bool DnsManager::takeUnrecordedChange() {
 
 bool DnsManager::setLocalDns(const QString& servers) {
     if (servers.isEmpty()) return true;
-    if (!localAdapter_.isEmpty() && !writeAdapterDns(localAdapter_, servers)) return false;
+    QStringList parsed;
+    if (servers != kNoList && !platform::parseServerList(servers, &parsed)) return false;
+    bool leaveLocalAdapter = false;
+    if (perInterfaceResolver()) {
+        // Servers on the local adapter while the tunnel is there would be asked in the clear
+        // on the local network: the tunnel's adapter takes every query instead. Taking back
+        // what the client never set would undo what the adapter's own manager gave it.
+        leaveLocalAdapter = servers == kNoList ? !journal_.recordedNameServer(localAdapter_)
+                                               : !tunnelAdapter().isEmpty();
+    }
+    if (!localAdapter_.isEmpty() && !leaveLocalAdapter && !writeAdapterDns(localAdapter_, servers))
+        return false;
     state_ = DnsServersState::ClientSet;
     return true;
 }
 
-bool DnsManager::setVpnDns(const QString& servers) {
-    if (servers.isEmpty()) return true;
-    QString address = tunnelAddress_ ? tunnelAddress_() : QString();
+QString DnsManager::tunnelAdapter() const {
+    const QString address = tunnelAddress_ ? tunnelAddress_() : QString();
+    if (address.isEmpty()) return {};
     QStringList adapters;
     tables_.adapterLines(&adapters);
-    for (qsizetype i = 0; i < adapters.size() && !address.isEmpty(); ++i) {
+    for (qsizetype i = 0; i < adapters.size(); ++i) {
         if (!deleteSpaces(splitFive(adapters[i], kSep)[0]).contains(address, Qt::CaseInsensitive))
             continue;
         if (i < 2) break;
-        const QString adapter = splitFive(adapters[i - 2], kSep)[0];
+        return splitFive(adapters[i - 2], kSep)[0];
+    }
+    return {};
+}
+
+bool DnsManager::setVpnDns(const QString& servers) {
+    if (servers.isEmpty()) return true;
+    if (const QString adapter = tunnelAdapter(); !adapter.isEmpty()) {
         if (!writeAdapterDns(adapter, servers)) return false;
         vpnAdapter_ = adapter;
-        break;
     }
     state_ = DnsServersState::ClientSet;
     return true;

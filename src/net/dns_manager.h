@@ -7,9 +7,17 @@
 // The interface keys' "NameServer" value lists the servers the client set (its own resolver
 // lines, maybe left by a client that died); they are never taken for the user's servers: what is
 // recorded and put back is the adapter's own servers ("DhcpNameServer").
+// With a resolver that keeps servers per interface (systemd-resolved) the tunnel's servers go to
+// the tunnel's adapter only, which then takes every query: the local adapter is never given
+// them while the tunnel is there, and is taken back only when the client changed it. With one
+// list for the machine (a resolv.conf) another program that rewrites it while the client's
+// servers are set has its servers recorded in the journal's DNS entries (what comes back, also
+// after a crash), and the backend writes the client's servers again.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vemo {
@@ -57,6 +65,9 @@ class DnsManager {
     // tunnelAddress: the client-side address of the current connection ("" when none).
     DnsManager(const HostTables& tables, HostJournal& journal, platform::Registry* registry,
                std::function<QString()> tunnelAddress = {});
+    ~DnsManager();
+    DnsManager(const DnsManager&) = delete;
+    DnsManager& operator=(const DnsManager&) = delete;
 
     // False when no default gateway can be read; then nothing is recorded.
     bool getLocalDns();
@@ -89,9 +100,17 @@ class DnsManager {
     // Whether a write was left out since the last call because its journal entry could not be
     // written.
     bool takeUnrecordedChange();
+    // How often another program rewrote the servers while the client's were set, and the
+    // client's were written again (each time after the journal recorded the other program's).
+    int serversRewrittenByOthers() const { return rewrittenByOthers_; }
 
   private:
     bool writeAdapterDns(const QString& adapter, const QString& servers);
+    // The adapter holding the tunnel address; "" when there is none.
+    QString tunnelAdapter() const;
+    bool perInterfaceResolver() const;
+    // The servers another program wrote become what the adapters written get back.
+    bool recordOthersServers(const QStringList& servers);
     std::optional<QString> readString(const QString& key, const QString& name) const;
 
     const HostTables& tables_;
@@ -107,6 +126,9 @@ class DnsManager {
     // The tunnel's adapter the client set servers for; put back with the local servers.
     QString vpnAdapter_;
     bool unrecordedChange_ = false;
+    int rewrittenByOthers_ = 0;
+    // Held by the resolver's rewrite handler, which may outlive this manager.
+    std::shared_ptr<DnsManager*> self_;
 };
 
 }  // namespace vemo

@@ -1,6 +1,12 @@
 // The DNS manager in a network namespace: the local adapter found by the default gateway, the
 // servers written through the TCP/IP interface keys into a resolv.conf, restored as they were.
 #include "net/dns_manager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <cstdio>
+#include <functional>
+
 #include "net/host_journal.h"
 #include "net/route_manager.h"
 #include "support/hostnet_netns.h"
@@ -25,9 +31,29 @@ struct RecordingResolver : platform::ResolverBackend {
         writes << i + "=";
         return inner.revert(i, k);
     }
+    // As systemd-resolved when perInterface: servers kept per link.
+    bool serversPerInterface() const override {
+        return perInterface ? *perInterface : inner.serversPerInterface();
+    }
+    void setRewriteHandler(RewriteHandler handler) override {
+        inner.setRewriteHandler(std::move(handler));
+    }
+    bool watchingServers() const override { return inner.watchingServers(); }
     platform::ResolverBackend& inner;
     QStringList writes;
+    std::optional<bool> perInterface;
 };
+
+// Turns the event loop until `done`; false when it never is (the watch's event is queued by the
+// kernel before this runs).
+bool turnUntil(const std::function<bool()>& done) {
+    QDeadlineTimer guard(60000);
+    while (!done()) {
+        if (guard.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
 
 const QByteArray kAutomatic =
     "# written by the network manager\n"
@@ -206,6 +232,119 @@ TEST_F(DnsManagerNetns, TheTunnelsServersEndWithTheConnection) {
         EXPECT_TRUE(journalEmpty());
     }
     routes.exitRoutes();
+    EXPECT_TRUE(journalEmpty());
+}
+
+// With servers per link (systemd-resolved) the tunnel's link takes every query: the local
+// link was given the tunnel's servers too, and resolved sent queries there in the clear. It is
+// left alone while the tunnel is there, and taken back only when the client changed it.
+TEST_F(DnsManagerNetns, APerLinkResolverNeverGetsTheTunnelsServersOnTheLocalLink) {
+    writeResolvConf(kAutomatic);
+    recording->perInterface = true;
+    RouteManager routes(hostTablesNow, *dns, *journal);
+    ASSERT_TRUE(dns->getLocalDns());
+    dns->setState(DnsServersState::Local);
+    dns->setChosenServers("8.8.8.8");
+    routes.connectedRoutes();
+    EXPECT_EQ(recording->writes, QStringList{"tun7=8.8.8.8"});
+    EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
+    routes.releaseRoutes();
+    EXPECT_EQ(recording->writes, (QStringList{"tun7=8.8.8.8", "tun7="}))
+        << "nothing of the local link's is taken back: the client never changed it";
+    EXPECT_EQ(dns->state(), DnsServersState::Local);
+    EXPECT_TRUE(journalEmpty());
+
+    // Without a tunnel a server choice is the local link's own, and is taken back again.
+    recording->writes.clear();
+    tunnelAddress.clear();
+    ASSERT_TRUE(dns->setLocalDns("9.9.9.9"));
+    ASSERT_TRUE(dns->restoreLocalDns());
+    EXPECT_EQ(recording->writes, (QStringList{"lan0=9.9.9.9", "lan0="}));
+    EXPECT_TRUE(journalEmpty());
+    EXPECT_FALSE(dns->setLocalDns("9.9.9.9\noptions rotate")) << "refused before any link";
+}
+
+// Another program rewrites resolv.conf while connected (a DHCP renewal): its servers would be
+// asked outside the tunnel. The client's servers are written again at once, and the journal's
+// entries now name the other program's servers, so that an undo after a crash gives its latest
+// file back and never the servers it replaced.
+TEST_F(DnsManagerNetns, AResolvConfRewrittenWhileConnectedIsTakenOverAndComesBackAfterACrash) {
+    struct Case {
+        const char* name;
+        QByteArray theirs;
+    } cases[] = {
+        {"with servers", "# renewed\nsearch lan.test\nnameserver 10.9.9.9\n"},
+        {"without servers", "search lan.test\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeResolvConf(kAutomatic);
+        auto routes = std::make_unique<RouteManager>(hostTablesNow, *dns, *journal);
+        ASSERT_TRUE(dns->getLocalDns());
+        dns->setState(DnsServersState::Local);
+        dns->setChosenServers("8.8.8.8");
+        routes->connectedRoutes();
+        ASSERT_TRUE(recording->watchingServers());
+        const int before = dns->serversRewrittenByOthers();
+
+        const QString fresh = dir.filePath("resolv.conf.dhcp");
+        QFile f(fresh);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(c.theirs), c.theirs.size());
+        f.close();
+        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(),
+                           QFile::encodeName(resolvPath).constData()),
+                  0);
+        ASSERT_TRUE(turnUntil([&] {
+            return resolver->activeServers("") == QStringList{"8.8.8.8"};
+        })) << "the client's servers never came back:\n"
+            << resolvConf().toStdString();
+        EXPECT_EQ(dns->serversRewrittenByOthers(), before + 1);
+        EXPECT_FALSE(dns->takeUnrecordedChange());
+
+        // The client dies: nothing of this process undoes anything, nor watches any more.
+        routes.reset();
+        dns.reset();
+        journal.reset();
+        registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+        recording.reset();
+        resolver = platform::makeResolvConfBackend(resolvPath);
+        platform::installTcpipInterfaceView(*registry, *resolver);
+        env.registry = registry.get();
+        env.resolver = resolver.get();
+        EXPECT_FALSE(journalEmpty());
+        ASSERT_TRUE(undoJournal());
+        EXPECT_EQ(resolvConf(), c.theirs) << "the other program's latest file, as it wrote it";
+        EXPECT_TRUE(journalEmpty());
+
+        // A client again, for the next case.
+        recording = std::make_unique<RecordingResolver>(*resolver);
+        registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
+        platform::installTcpipInterfaceView(*registry, *recording);
+        env.registry = registry.get();
+        env.resolver = recording.get();
+        hostTablesNow = hostTables();
+        journal = std::make_unique<HostJournal>(registry.get(), hostTablesNow);
+        dns = std::make_unique<DnsManager>(hostTablesNow, *journal, registry.get(),
+                                           [this] { return tunnelAddress; });
+    }
+}
+
+// Taken back in the normal course, the other program's file is what is left, and the watch ends.
+TEST_F(DnsManagerNetns, TheReleaseGivesBackTheOtherProgramsFileAndEndsTheWatch) {
+    writeResolvConf(kAutomatic);
+    RouteManager routes(hostTablesNow, *dns, *journal);
+    ASSERT_TRUE(dns->getLocalDns());
+    dns->setState(DnsServersState::Local);
+    dns->setChosenServers("8.8.8.8");
+    routes.connectedRoutes();
+    const QByteArray theirs = "nameserver 10.9.9.9\noptions edns0\n";
+    writeResolvConf(theirs);
+    ASSERT_TRUE(turnUntil([&] { return resolver->activeServers("") == QStringList{"8.8.8.8"}; }))
+        << resolvConf().toStdString();
+    routes.releaseRoutes();
+    EXPECT_EQ(resolvConf(), theirs);
+    EXPECT_FALSE(recording->watchingServers());
     EXPECT_TRUE(journalEmpty());
 }
 

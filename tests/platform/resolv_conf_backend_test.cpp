@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 
 #include "platform/resolver/resolver.h"
 #include "support/qt_print.h"
@@ -85,6 +89,16 @@ TEST_F(ResolvConfFile, RevertFallsBackToTheRecordedServersWhenTheFileLostThem) {
     write("search example.test\nnameserver 8.8.8.8 # vemoipclient\n");
     ASSERT_TRUE(backend->revert("eth0", {"10.53.0.1", "10.53.0.2"}));
     EXPECT_EQ(read(), "search example.test\nnameserver 10.53.0.1\nnameserver 10.53.0.2\n");
+}
+
+// A file with nothing of the client's is another program's (written after the client died):
+// the servers recorded before it are not added to it, whether it names servers or not.
+TEST_F(ResolvConfFile, AFileWithNothingOfTheClientsIsLeftAsItIs) {
+    for (const QByteArray& text : {QByteArray("search lan.test\n"), QByteArray()}) {
+        write(text);
+        ASSERT_TRUE(backend->revert("eth0", {"10.53.0.1"}));
+        EXPECT_EQ(read(), text);
+    }
 }
 
 TEST_F(ResolvConfFile, RefusesWhatIsNotAnAddressList) {
@@ -188,6 +202,140 @@ TEST_F(ResolvConfFile, OnlyRealServerLinesAreTheClients) {
     ASSERT_TRUE(backend->setServers("eth0", {"8.8.8.8"}));
     ASSERT_TRUE(backend->revert("eth0", {}));
     EXPECT_EQ(read(), text);
+}
+
+// Turns the event loop until `done`; false (the test fails) when it never is. The kernel has
+// queued the watch's event before this runs, so a turn or two does it.
+bool turnUntil(const std::function<bool()>& done) {
+    QDeadlineTimer guard(60000);
+    while (!done()) {
+        if (guard.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// Another program writing the file while the client's servers are in force: by a file renamed
+// over it (a new inode) or written in place.
+enum class OtherWrite { Rename, InPlace };
+
+class ResolvConfWatch : public ResolvConfFile, public ::testing::WithParamInterface<OtherWrite> {
+  protected:
+    void otherWrites(const QByteArray& text) {
+        if (GetParam() == OtherWrite::InPlace) return write(text);
+        const QString fresh = dir.filePath("resolv.conf.dhcp-new");
+        QFile f(fresh);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+        f.close();
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    bool clientsBack() { return read().contains("nameserver 8.8.8.8 # vemoipclient\n"); }
+};
+
+const QByteArray kOthersFile =
+    "# renewed lease\n"
+    "search lan.test\n"
+    "nameserver 10.9.9.9\n"
+    "options rotate\n";
+
+TEST_P(ResolvConfWatch, AnotherProgramsFileIsTakenOverAndComesBackOnRevert) {
+    write(kMixed);
+    QList<QStringList> told;
+    backend->setRewriteHandler([&](const QStringList& theirs) {
+        told << theirs;
+        return true;
+    });
+    EXPECT_FALSE(backend->watchingServers());
+    ASSERT_TRUE(backend->setServers("tun0", {"8.8.8.8"}));
+    EXPECT_TRUE(backend->watchingServers());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first rewrite" : "second rewrite");
+        const QByteArray theirs = round == 0 ? kOthersFile : "nameserver 10.9.9.10\n";
+        otherWrites(theirs);
+        ASSERT_TRUE(turnUntil([&] { return clientsBack(); }))
+            << "the client's servers never came back:\n"
+            << read().toStdString();
+        EXPECT_EQ(backend->activeServers("tun0"), QStringList{"8.8.8.8"});
+        EXPECT_EQ(told.size(), round + 1);
+        EXPECT_EQ(told.value(round), QStringList{round == 0 ? "10.9.9.9" : "10.9.9.10"});
+    }
+    // The client's own rewrite is not taken for another program's.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 2);
+
+    ASSERT_TRUE(backend->revert("tun0", {"10.53.0.1"}));
+    EXPECT_EQ(read(), "nameserver 10.9.9.10\n") << "the latest file of the other program";
+    EXPECT_FALSE(backend->watchingServers());
+    otherWrites(kOthersFile);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(read(), kOthersFile) << "not watched once the servers are taken back";
+    EXPECT_EQ(told.size(), 2);
+}
+
+// A file without servers (the network manager's "none yet") must not get the servers recorded
+// before it on revert, and a handler that cannot record the change leaves the file alone.
+TEST_P(ResolvConfWatch, AFileWithoutServersStaysWithoutAndARefusedRecordLeavesTheFile) {
+    write(kMixed);
+    backend->setRewriteHandler([&](const QStringList& theirs) {
+        EXPECT_TRUE(theirs.isEmpty()) << theirs.join(',').toStdString();
+        return true;
+    });
+    ASSERT_TRUE(backend->setServers("tun0", {"8.8.8.8"}));
+    otherWrites("search lan.test\n");
+    ASSERT_TRUE(turnUntil([&] { return clientsBack(); })) << read().toStdString();
+    ASSERT_TRUE(backend->revert("tun0", {"10.53.0.1"}));
+    EXPECT_EQ(read(), "search lan.test\n");
+
+    ASSERT_TRUE(backend->setServers("tun0", {"8.8.8.8"}));
+    bool asked = false;
+    backend->setRewriteHandler([&](const QStringList&) {
+        asked = true;
+        return false;
+    });
+    otherWrites("search lan.test\n");
+    ASSERT_TRUE(turnUntil([&] { return asked; })) << "the handler was never asked";
+    EXPECT_EQ(read(), "search lan.test\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ResolvConfWatch,
+                         ::testing::Values(OtherWrite::Rename, OtherWrite::InPlace),
+                         [](const auto& info) {
+                             return info.param == OtherWrite::Rename ? "Rename" : "InPlace";
+                         });
+
+// The watch follows a link to another manager's file: the manager replacing its file behind the
+// link is seen as well.
+TEST(ResolvConfLinkWatch, AManagersFileReplacedBehindTheLinkIsTakenOver) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run/manager"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("etc"));
+    const QString managed = dir.filePath("run/manager/resolv.conf");
+    const QString link = dir.filePath("etc/resolv.conf");
+    const auto put = [](const QString& at, const QByteArray& text) {
+        QFile f(at + ".new");
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return false;
+        f.close();
+        return ::rename(QFile::encodeName(at + ".new").constData(),
+                        QFile::encodeName(at).constData()) == 0;
+    };
+    ASSERT_TRUE(put(managed, "nameserver 10.53.0.1\n"));
+    ASSERT_TRUE(QFile::link(managed, link));
+    auto backend = platform::chooseResolverBackend(link, [] { return false; });
+    ASSERT_TRUE(backend->setServers("tun0", {"8.8.8.8"}));
+    ASSERT_TRUE(backend->watchingServers());
+    ASSERT_TRUE(put(managed, "nameserver 10.9.9.9\n"));
+    ASSERT_TRUE(turnUntil([&] { return backend->activeServers("tun0") == QStringList{"8.8.8.8"}; }))
+        << "the client's servers never came back";
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays a link";
+    EXPECT_FALSE(backend->serversPerInterface()) << "one file for every interface";
+    ASSERT_TRUE(backend->revert("tun0", {}));
+    QFile f(managed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "nameserver 10.9.9.9\n");
 }
 
 // The backend is the one the system uses, by what resolv.conf is.

@@ -1,12 +1,17 @@
 // The systemd-resolved backend against a stand-in resolve1 service on a private D-Bus daemon
-// (never the system bus). The stand-in keeps per-link servers and logs the calls it gets.
+// (never the system bus). The stand-in keeps per-link servers, domains and default route, and
+// logs the calls it gets in order. No systemd-resolved is installed where these run, and
+// installing one would take over the host's resolv.conf: the stand-in answers resolved's calls
+// by their documented signatures.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <memory>
@@ -27,7 +32,11 @@ struct ResolvedState {
     QStringList calls;
     QList<QString> servers;         // of link 1, as text
     QList<QString> managerServers;  // what the link's manager had pushed
+    QStringList domains;            // of link 1, "~" before those that only route
+    bool defaultRoute = false;
     bool revertBringsServersBack = false;
+    QString failing;       // a method that answers with an error
+    QString failingError;  // the error's name
 };
 
 QString textOf(const ResolvedDnsAddress& a) {
@@ -61,7 +70,7 @@ class FakeLink : public QObject {
     ResolvedState& state_;
 };
 
-class FakeManager : public QObject {
+class FakeManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.resolve1.Manager")
   public:
@@ -75,17 +84,44 @@ class FakeManager : public QObject {
     void SetLinkDNS(int interfaceIndex, const vemo::platform::ResolvedDnsList& dns) {
         QStringList texts;
         for (const auto& a : dns) texts << textOf(a);
-        log(QStringLiteral("SetLinkDNS %1 %2").arg(interfaceIndex).arg(texts.join(',')));
+        if (!log("SetLinkDNS", QStringLiteral("%1 %2").arg(interfaceIndex).arg(texts.join(','))))
+            return;
         QMutexLocker l(&state_.lock);
         state_.servers = texts;
     }
+    void SetLinkDomains(int interfaceIndex, const vemo::platform::ResolvedDomainList& domains) {
+        QStringList texts;
+        for (const auto& d : domains) texts << (d.routeOnly ? "~" : "") + d.domain;
+        if (!log("SetLinkDomains",
+                 QStringLiteral("%1 %2").arg(interfaceIndex).arg(texts.join(','))))
+            return;
+        QMutexLocker l(&state_.lock);
+        state_.domains = texts;
+    }
+    void SetLinkDefaultRoute(int interfaceIndex, bool enable) {
+        if (!log("SetLinkDefaultRoute",
+                 QStringLiteral("%1 %2").arg(interfaceIndex).arg(enable ? "true" : "false")))
+            return;
+        QMutexLocker l(&state_.lock);
+        state_.defaultRoute = enable;
+    }
     void RevertLink(int interfaceIndex) {
-        log(QStringLiteral("RevertLink %1").arg(interfaceIndex));
+        if (!log("RevertLink", QString::number(interfaceIndex))) return;
         QMutexLocker l(&state_.lock);
         state_.servers = state_.revertBringsServersBack ? state_.managerServers : QStringList();
+        state_.domains.clear();
+        state_.defaultRoute = false;
     }
 
   private:
+    // Logs the call; false (and an error sent back) when this method is set to fail.
+    bool log(const QString& method, const QString& arguments) {
+        QMutexLocker l(&state_.lock);
+        state_.calls << method + " " + arguments;
+        if (state_.failing != method) return true;
+        sendErrorReply(state_.failingError, QStringLiteral("refused by the test"));
+        return false;
+    }
     void log(const QString& call) {
         QMutexLocker l(&state_.lock);
         state_.calls << call;
@@ -168,6 +204,79 @@ TEST_F(ResolvedBackendTest, SetsAndRevertsTheServersOfALink) {
     ASSERT_TRUE(log.contains("RevertLink 1"));
     EXPECT_GT(log.lastIndexOf("SetLinkDNS 1 10.53.0.1"), log.indexOf("RevertLink 1"));
     EXPECT_TRUE(backend->clientServers("lo").isEmpty());
+}
+
+// Servers alone on a link are asked only for names no other link takes: every other query went
+// to the LAN link's server. The link takes every query ("~." and the default route) before its
+// servers are set, and the revert takes all of it back.
+TEST_F(ResolvedBackendTest, TheLinkTakesEveryQueryBeforeItsServersAreSet) {
+    auto backend = platform::makeResolvedBackend(address);
+    ASSERT_TRUE(backend->setServers("lo", {"10.8.0.53"}));
+    EXPECT_EQ(calls().filter(QRegularExpression("^Set")),
+              (QStringList{"SetLinkDomains 1 ~.", "SetLinkDefaultRoute 1 true",
+                           "SetLinkDNS 1 10.8.0.53"}));
+    {
+        QMutexLocker l(&state.lock);
+        EXPECT_EQ(state.domains, QStringList{"~."});
+        EXPECT_TRUE(state.defaultRoute);
+    }
+    ASSERT_TRUE(backend->revert("lo", {}));
+    EXPECT_EQ(calls().filter(QRegularExpression("^(Set|Revert)")).last(), "SetLinkDNS 1 10.53.0.1")
+        << "only the servers the link's manager had come back";
+    QMutexLocker l(&state.lock);
+    EXPECT_TRUE(state.domains.isEmpty());
+    EXPECT_FALSE(state.defaultRoute);
+}
+
+// A call refused halfway leaves nothing of the client's on the link; a resolved too old to know
+// SetLinkDefaultRoute routes every query by "~." alone.
+TEST_F(ResolvedBackendTest, ARefusedStepTakesBackWhatWasSet) {
+    const QString unknown = "org.freedesktop.DBus.Error.UnknownMethod";
+    const QString failed = "org.freedesktop.DBus.Error.Failed";
+    struct Case {
+        const char* failing;
+        QString error;
+        bool set;
+        QStringList calls;
+    } cases[] = {
+        {"SetLinkDomains", failed, false, {"SetLinkDomains 1 ~."}},
+        {"SetLinkDefaultRoute",
+         failed,
+         false,
+         {"SetLinkDomains 1 ~.", "SetLinkDefaultRoute 1 true", "RevertLink 1"}},
+        {"SetLinkDefaultRoute",
+         unknown,
+         true,
+         {"SetLinkDomains 1 ~.", "SetLinkDefaultRoute 1 true", "SetLinkDNS 1 10.8.0.53"}},
+        {"SetLinkDNS",
+         failed,
+         false,
+         {"SetLinkDomains 1 ~.", "SetLinkDefaultRoute 1 true", "SetLinkDNS 1 10.8.0.53",
+          "RevertLink 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing + (" " + c.error).toStdString());
+        {
+            QMutexLocker l(&state.lock);
+            state.calls.clear();
+            state.failing = c.failing;
+            state.failingError = c.error;
+        }
+        auto backend = platform::makeResolvedBackend(address);
+        EXPECT_EQ(backend->setServers("lo", {"10.8.0.53"}), c.set);
+        EXPECT_EQ(calls().filter(QRegularExpression("^(Set|Revert)")), c.calls);
+        if (!c.set) {
+            QMutexLocker l(&state.lock);
+            EXPECT_NE(state.servers, QStringList{"10.8.0.53"});
+            EXPECT_TRUE(state.domains.isEmpty());
+            EXPECT_FALSE(state.defaultRoute);
+        }
+        QMutexLocker l(&state.lock);
+        state.failing.clear();
+        state.servers = state.managerServers;
+        state.domains.clear();
+        state.defaultRoute = false;
+    }
 }
 
 TEST_F(ResolvedBackendTest, ARevertThatBringsServersBackIsLeftAlone) {

@@ -159,7 +159,11 @@ Text reverted(const Text& text, const QStringList& knownAutomatic) {
     Text out;
     out.finalNewline = text.finalNewline;
     bool anyServer = false;
+    // A file with nothing of the client's in it is another program's, servers or none: the
+    // recorded servers (maybe older than that file) are never added to it.
+    bool anyOfTheClients = false;
     for (const QByteArray& line : text.lines) {
+        if (isClientLine(line) || isKeptLine(line)) anyOfTheClients = true;
         if (isClientLine(line)) continue;
         if (isKeptLine(line)) {
             const QByteArray original = keptOriginal(line);
@@ -171,7 +175,7 @@ Text reverted(const Text& text, const QStringList& knownAutomatic) {
         anyServer = anyServer || isNameserverLine(line);
         out.lines << line;
     }
-    if (!anyServer) {
+    if (!anyServer && anyOfTheClients) {
         for (const QString& s : knownAutomatic) {
             if (!isIpv4Text(s)) continue;
             out.finalNewline = true;

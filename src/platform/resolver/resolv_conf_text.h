@@ -52,8 +52,8 @@ QStringList automaticServers(const Text& text);
 // kept behind the marker prefix; nothing when a server is not dotted IPv4.
 std::optional<Text> withServers(const Text& text, const QStringList& servers);
 // The file with the client's lines taken out and the kept lines back (a kept copy of one of the
-// client's own lines is dropped); when no server line is left, knownAutomatic's servers are
-// appended.
+// client's own lines is dropped); when no server line is left of a file that held the client's
+// lines, knownAutomatic's servers are appended (a file with none of them is left as it is).
 Text reverted(const Text& text, const QStringList& knownAutomatic);
 
 }  // namespace vemo::platform::resolvconf

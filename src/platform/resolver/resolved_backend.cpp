@@ -1,4 +1,7 @@
-// systemd-resolved backend: per-link servers through org.freedesktop.resolve1.
+// systemd-resolved backend: per-link servers through org.freedesktop.resolve1. The client's
+// servers for a link come with the routing domain "~." and the default route on that link, so
+// that resolved sends every query there and not to another link's servers (a LAN link's server
+// would see every name the user looks up while connected).
 #include <arpa/inet.h>
 #include <net/if.h>
 
@@ -21,6 +24,8 @@ void registerResolvedTypes() {
     static const bool done = [] {
         qDBusRegisterMetaType<ResolvedDnsAddress>();
         qDBusRegisterMetaType<ResolvedDnsList>();
+        qDBusRegisterMetaType<ResolvedDomain>();
+        qDBusRegisterMetaType<ResolvedDomainList>();
         return true;
     }();
     (void)done;
@@ -102,7 +107,27 @@ class ResolvedBackend : public ResolverBackend {
         }
         if (!originals_.contains(interfaceName))
             originals_.insert(interfaceName, activeServers(interfaceName));
-        return setLinkDns(interfaceName, list);
+        const int index = static_cast<int>(if_nametoindex(interfaceName.toUtf8().constData()));
+        // The routing comes first: servers put on a link before it takes every query would
+        // answer only the names routed to it, the rest going on to the other links meanwhile.
+        QDBusMessage domains = managerCall("SetLinkDomains");
+        domains << index
+                << QVariant::fromValue(
+                       ResolvedDomainList{ResolvedDomain{QStringLiteral("."), true}});
+        if (!callOk(domains)) return false;
+        QDBusMessage defaultRoute = managerCall("SetLinkDefaultRoute");
+        defaultRoute << index << true;
+        // resolved before version 240 has no such call; there "~." alone makes the link the
+        // one every query goes to.
+        const QDBusMessage reply = bus_.call(defaultRoute, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage &&
+            reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+            revertLink(index);
+            return false;
+        }
+        if (setLinkDns(interfaceName, list)) return true;
+        revertLink(index);
+        return false;
     }
 
     bool revert(const QString& interfaceName, const QStringList& knownAutomatic) override {
@@ -110,10 +135,7 @@ class ResolvedBackend : public ResolverBackend {
             originals_.contains(interfaceName) ? originals_.take(interfaceName) : knownAutomatic;
         int index = static_cast<int>(if_nametoindex(interfaceName.toUtf8().constData()));
         if (index == 0) return false;
-        QDBusMessage call = managerCall("RevertLink");
-        call << index;
-        if (bus_.call(call, QDBus::Block, kCallTimeoutMs).type() != QDBusMessage::ReplyMessage)
-            return false;
+        if (!revertLink(index)) return false;
         // A link whose servers were pushed over the bus by its manager loses them on revert;
         // the servers it had come back then.
         if (!fallback.isEmpty() && activeServers(interfaceName).isEmpty()) {
@@ -130,6 +152,17 @@ class ResolvedBackend : public ResolverBackend {
     }
 
   private:
+    bool callOk(const QDBusMessage& call) {
+        return bus_.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    }
+
+    // Takes back everything set for the link over the bus: servers, domains, default route.
+    bool revertLink(int index) {
+        QDBusMessage call = managerCall("RevertLink");
+        call << index;
+        return callOk(call);
+    }
+
     bool setLinkDns(const QString& interfaceName, const ResolvedDnsList& list) {
         int index = static_cast<int>(if_nametoindex(interfaceName.toUtf8().constData()));
         if (index == 0) return false;

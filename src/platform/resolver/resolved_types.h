@@ -1,10 +1,12 @@
 #pragma once
-// D-Bus shapes of systemd-resolved's per-link DNS calls: a(iay) = (address family, bytes).
+// D-Bus shapes of systemd-resolved's per-link DNS calls: a(iay) = (address family, bytes) for
+// servers, a(sb) = (domain, routing only) for domains.
 
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QList>
 #include <QMetaType>
+#include <QString>
 
 namespace vemo::platform {
 
@@ -28,6 +30,29 @@ inline const QDBusArgument& operator>>(const QDBusArgument& arg, ResolvedDnsAddr
     return arg;
 }
 
+// A domain of a link: with routeOnly it only routes the queries below it to the link (written
+// "~domain" in resolved's own tools) and is never a search suffix. "." with routeOnly routes
+// every query.
+struct ResolvedDomain {
+    QString domain;
+    bool routeOnly = false;
+};
+using ResolvedDomainList = QList<ResolvedDomain>;
+
+inline QDBusArgument& operator<<(QDBusArgument& arg, const ResolvedDomain& d) {
+    arg.beginStructure();
+    arg << d.domain << d.routeOnly;
+    arg.endStructure();
+    return arg;
+}
+
+inline const QDBusArgument& operator>>(const QDBusArgument& arg, ResolvedDomain& d) {
+    arg.beginStructure();
+    arg >> d.domain >> d.routeOnly;
+    arg.endStructure();
+    return arg;
+}
+
 // Registers the types with QtDBus (idempotent).
 void registerResolvedTypes();
 
@@ -40,3 +65,5 @@ inline const char* const kResolvedLink = "org.freedesktop.resolve1.Link";
 
 Q_DECLARE_METATYPE(vemo::platform::ResolvedDnsAddress)
 Q_DECLARE_METATYPE(vemo::platform::ResolvedDnsList)
+Q_DECLARE_METATYPE(vemo::platform::ResolvedDomain)
+Q_DECLARE_METATYPE(vemo::platform::ResolvedDomainList)

@@ -35,12 +35,30 @@ class ResolverBackend {
     // Whether servers belong to an interface and go with it (systemd-resolved), or are one list
     // for the whole machine that outlives any interface (a resolv.conf).
     virtual bool serversPerInterface() const { return true; }
+
+    // Told that another program rewrote the servers while the client's were in force, with the
+    // IPv4 servers that program put in: the servers the interfaces are to get back now. True
+    // once that is recorded: the client's servers are then written again over the other
+    // program's file, whose lines come back on revert. False leaves the file as the other
+    // program wrote it.
+    using RewriteHandler = std::function<bool(const QStringList& theirServers)>;
+    // Backends whose servers no other program rewrites (systemd-resolved keeps each link's
+    // apart) never call it. Without a handler the client's servers are written again at once.
+    virtual void setRewriteHandler(RewriteHandler handler) { (void)handler; }
+    // Whether the client's servers are watched now, to be written again when another program
+    // rewrites them (from setServers until revert).
+    virtual bool watchingServers() const { return false; }
 };
 
 // resolv.conf at `path`: the client's servers replace the active "nameserver" lines, which are
-// kept in the file as comments and come back on revert; every other line is left alone.
+// kept in the file as comments and come back on revert; every other line is left alone. While
+// the client's servers are in force the file is watched (inotify on its folder, in the thread's
+// event loop): another program's file, written in place or renamed over it, is kept behind the
+// client's servers the same way, and the rewrite handler is told first.
 std::unique_ptr<ResolverBackend> makeResolvConfBackend(const QString& path);
-// systemd-resolved on the system bus (or the bus at `busAddress` when not empty).
+// systemd-resolved on the system bus (or the bus at `busAddress` when not empty). The client's
+// servers for a link come with the routing domain "~." and the default route on it, set first,
+// so every query goes to that link; revert takes all of it back (RevertLink).
 std::unique_ptr<ResolverBackend> makeResolvedBackend(const QString& busAddress = {});
 // Whether systemd-resolved answers on the system bus (or the bus at `busAddress`).
 bool resolvedAnswers(const QString& busAddress = {});

@@ -51,6 +51,12 @@ class ManagedFileBackend : public ResolverBackend {
     }
     bool revert(const QString& i, const QStringList& k) override { return inner_->revert(i, k); }
     QString limitation() const override { return why_; }
+    bool serversPerInterface() const override { return inner_->serversPerInterface(); }
+    // The file another manager writes is the one most likely rewritten while connected.
+    void setRewriteHandler(RewriteHandler handler) override {
+        inner_->setRewriteHandler(std::move(handler));
+    }
+    bool watchingServers() const override { return inner_->watchingServers(); }
 
   private:
     std::unique_ptr<ResolverBackend> inner_;
