@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -54,17 +53,21 @@ class NetWatchTest : public ::testing::Test {
         inside.emplace(net->client);
         ASSERT_TRUE(inside->ok());
         watch = std::make_unique<NetWatch>();
-        gateway.emplace(watch.get(), &NetWatch::defaultGatewayChanged);
-        appeared.emplace(watch.get(), &NetWatch::defaultRouteAppeared);
-        links.emplace(watch.get(), &NetWatch::linkChanged);
-        addresses.emplace(watch.get(), &NetWatch::addressesChanged);
+        QObject::connect(watch.get(), &NetWatch::defaultGatewayChanged,
+                         [this](const DefaultRoute& before, const DefaultRoute& now) {
+                             gateways.append({before, now});
+                         });
+        QObject::connect(watch.get(), &NetWatch::defaultRouteAppeared,
+                         [this](const DefaultRoute& route) { appeared.append(route); });
+        QObject::connect(watch.get(), &NetWatch::linkChanged,
+                         [this](int index, const QString& name, bool up) {
+                             links.append({index, name, up});
+                         });
+        QObject::connect(watch.get(), &NetWatch::addressesChanged,
+                         [this](int index) { addresses.append(index); });
     }
 
     void TearDown() override {
-        gateway.reset();
-        appeared.reset();
-        links.reset();
-        addresses.reset();
         watch.reset();
         inside.reset();
         net.reset();
@@ -83,7 +86,7 @@ class NetWatchTest : public ::testing::Test {
 
     // `ip -batch` of the lines: one process, so one burst of messages.
     void ipBatch(const QStringList& lines) {
-        QTemporaryFileHolder file(lines.join('\n') + '\n');
+        BatchFile file(lines.join('\n') + '\n');
         ASSERT_TRUE(file.ok());
         ip({"-batch", file.path()});
     }
@@ -135,24 +138,22 @@ class NetWatchTest : public ::testing::Test {
     // A new address on the loopback, and the event loop run until the watch reported it: every
     // message before it has been read and answered by then.
     void settle() {
-        const int before = static_cast<int>(addresses->count());
+        const int before = static_cast<int>(addresses.count());
         ip({"addr", "add", QStringLiteral("127.1.0.%1/32").arg(++settles), "dev", "lo"});
-        ASSERT_TRUE(waitFor([&] { return addresses->count() > before; }))
+        ASSERT_TRUE(waitFor([&] { return addresses.count() > before; }))
             << "the watch did not report a new address";
         QCoreApplication::processEvents();
     }
 
     DefaultRoute gatewayArg(int signal, int argument) const {
-        return gateway->at(signal).at(argument).value<DefaultRoute>();
+        return argument == 0 ? gateways.at(signal).first : gateways.at(signal).second;
     }
-    DefaultRoute appearedArg(int signal) const {
-        return appeared->at(signal).at(0).value<DefaultRoute>();
-    }
+    DefaultRoute appearedArg(int signal) const { return appeared.at(signal); }
 
     // A file of `ip -batch` lines that lives for one call.
-    class QTemporaryFileHolder {
+    class BatchFile {
       public:
-        explicit QTemporaryFileHolder(const QString& text) {
+        explicit BatchFile(const QString& text) {
             ok_ = dir_.isValid();
             path_ = dir_.filePath(QStringLiteral("batch"));
             QFile f(path_);
@@ -170,7 +171,16 @@ class NetWatchTest : public ::testing::Test {
     std::unique_ptr<test::GatewayNet> net;
     std::optional<test::NetnsEntered> inside;
     std::unique_ptr<NetWatch> watch;
-    std::optional<QSignalSpy> gateway, appeared, links, addresses;
+    // What the watch said, in order.
+    struct LinkEvent {
+        int index;
+        QString name;
+        bool up;
+    };
+    QList<std::pair<DefaultRoute, DefaultRoute>> gateways;
+    QList<DefaultRoute> appeared;
+    QList<LinkEvent> links;
+    QList<int> addresses;
     int settles = 0;
 };
 
@@ -193,9 +203,9 @@ TEST_P(GatewayMoveTest, IsToldOnceWithBothGateways) {
 
     move.change(*this);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitFor([&] { return gateway->count() > 0; })) << "no defaultGatewayChanged";
+    ASSERT_TRUE(waitFor([&] { return gateways.count() > 0; })) << "no defaultGatewayChanged";
     settle();
-    ASSERT_EQ(gateway->count(), 1);
+    ASSERT_EQ(gateways.count(), 1);
     EXPECT_EQ(describe(gatewayArg(0, 0)), before);
     EXPECT_EQ(describe(gatewayArg(0, 1)), describe(move.now(*this)));
     EXPECT_EQ(describe(watch->defaultGateway()), describe(move.now(*this)));
@@ -253,23 +263,22 @@ TEST_F(NetWatchTest, ADefaultRouteDeletedAndAddedAgainAppears) {
     ipBatch(
         {"route del default",
          QStringLiteral("route add default via %1 dev lan0 proto dhcp").arg(net->gatewayAddress)});
-    ASSERT_TRUE(waitFor([&] { return appeared->count() > 0; })) << "the re-added route went unseen";
+    ASSERT_TRUE(waitFor([&] { return appeared.count() > 0; })) << "the re-added route went unseen";
     settle();
-    ASSERT_EQ(appeared->count(), 1);
+    ASSERT_EQ(appeared.count(), 1);
     EXPECT_EQ(describe(appearedArg(0)), describe(lan));
     EXPECT_EQ(appearedArg(0).protocol, RTPROT_DHCP);
-    EXPECT_EQ(gateway->count(), 0) << "the gateway is the same";
+    EXPECT_EQ(gateways.count(), 0) << "the gateway is the same";
 
     // Deleted (as the cut-off does) and added again in turns of their own.
     ip({"route", "del", "default"});
-    ASSERT_TRUE(waitFor([&] { return gateway->count() == 1; })) << "the deletion went unseen";
+    ASSERT_TRUE(waitFor([&] { return gateways.count() == 1; })) << "the deletion went unseen";
     EXPECT_EQ(describe(gatewayArg(0, 1)), describe(DefaultRoute{}));
-    EXPECT_EQ(appeared->count(), 1);
+    EXPECT_EQ(appeared.count(), 1);
     ip({"route", "add", "default", "via", net->gatewayAddress, "dev", "lan0"});
-    ASSERT_TRUE(waitFor([&] { return appeared->count() == 2; }))
-        << "the re-added route went unseen";
+    ASSERT_TRUE(waitFor([&] { return appeared.count() == 2; })) << "the re-added route went unseen";
     EXPECT_EQ(describe(appearedArg(1)), describe(lan));
-    ASSERT_TRUE(waitFor([&] { return gateway->count() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return gateways.count() == 2; }));
     EXPECT_EQ(describe(gatewayArg(1, 0)), describe(DefaultRoute{}));
     EXPECT_EQ(describe(gatewayArg(1, 1)), describe(lan));
 
@@ -281,7 +290,7 @@ TEST_F(NetWatchTest, ADefaultRouteDeletedAndAddedAgainAppears) {
     EXPECT_EQ(row.interfaceIndex, static_cast<quint32>(indexOf("lan0")));
     EXPECT_EQ(row.metric[0], 0u);
     EXPECT_EQ(platform::makeRtNetlinkTables()->deleteRoute(row), 0);
-    ASSERT_TRUE(waitFor([&] { return gateway->count() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return gateways.count() == 3; }));
 }
 
 TEST_F(NetWatchTest, ACutOffDeletingInTheReceiverSeesEveryRenewal) {
@@ -293,7 +302,7 @@ TEST_F(NetWatchTest, ACutOffDeletingInTheReceiverSeesEveryRenewal) {
         if (tables->deleteRoute(r.forwardRow()) == 0) ++deleted;
     });
     ip({"route", "del", "default"});
-    ASSERT_TRUE(waitFor([&] { return gateway->count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gateways.count() == 1; }));
     for (int renewal = 1; renewal <= 3; ++renewal) {
         ip({"route", "add", "default", "via", net->gatewayAddress, "dev", "lan0", "proto", "dhcp"});
         ASSERT_TRUE(waitFor([&] { return deleted == renewal; })) << "renewal " << renewal;
@@ -310,14 +319,17 @@ class IgnoredInterfaceTest : public NetWatchTest, public ::testing::WithParamInt
 TEST_P(IgnoredInterfaceTest, DefaultRouteThroughIt) {
     const bool ignored = GetParam();
     lanDefaultAtMetric(100);
-    ip({"link", "add", "ppp9", "type", "dummy"});
+    // A veth pair plays the tunnel device: what counts is the interface, not its kind.
+    ip({"link", "add", "ppp9", "type", "veth", "peer", "name", "ppp9p"});
     ip({"addr", "add", "10.200.0.2/32", "dev", "ppp9"});
+    ip({"link", "set", "ppp9p", "up"});
     ip({"link", "set", "ppp9", "up"});
+    if (HasFatalFailure()) return;
     startWatch();
     const int tunnel = indexOf("ppp9");
     if (ignored) watch->ignoreInterface(tunnel);
     settle();
-    ASSERT_EQ(gateway->count(), 0) << "ignoring an interface with no route changes nothing";
+    ASSERT_EQ(gateways.count(), 0) << "ignoring an interface with no route changes nothing";
 
     // The tunnel's own default route, ahead of the LAN's, as the route manager adds it in
     // global mode.
@@ -328,21 +340,21 @@ TEST_P(IgnoredInterfaceTest, DefaultRouteThroughIt) {
     viaTunnel.interfaceIndex = tunnel;
     viaTunnel.interfaceName = QStringLiteral("ppp9");
     if (ignored) {
-        EXPECT_EQ(gateway->count(), 0);
-        EXPECT_EQ(appeared->count(), 0);
+        EXPECT_EQ(gateways.count(), 0);
+        EXPECT_EQ(appeared.count(), 0);
         EXPECT_EQ(describe(watch->defaultGateway()), describe(lan));
         ASSERT_EQ(watch->defaultRoutes().size(), 1u);
 
         // No longer ignored (the tunnel is down, its route left behind): it counts now.
         watch->watchInterfaceAgain(tunnel);
-        ASSERT_TRUE(waitFor([&] { return gateway->count() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return gateways.count() > 0; }));
         settle();
     }
-    ASSERT_EQ(gateway->count(), 1);
+    ASSERT_EQ(gateways.count(), 1);
     EXPECT_EQ(describe(gatewayArg(0, 0)), describe(lan));
     EXPECT_EQ(describe(gatewayArg(0, 1)), describe(viaTunnel));
     EXPECT_EQ(gatewayArg(0, 1).gatewayText(), QStringLiteral("0.0.0.0"));
-    ASSERT_EQ(appeared->count(), 1);
+    ASSERT_EQ(appeared.count(), 1);
     EXPECT_EQ(describe(appearedArg(0)), describe(viaTunnel));
     EXPECT_EQ(watch->defaultRoutes().size(), 2u);
 }
@@ -356,16 +368,15 @@ TEST_F(NetWatchTest, LinksGoingDownUpAndAway) {
     startWatch();
     const int lan = indexOf("lan0");
     auto sawLink = [&](int index, const QString& name, bool up) {
-        for (const QList<QVariant>& s : *links)
-            if (s.at(0).toInt() == index && s.at(1).toString() == name && s.at(2).toBool() == up)
-                return true;
+        for (const LinkEvent& e : links)
+            if (e.index == index && e.name == name && e.up == up) return true;
         return false;
     };
 
     ip({"link", "set", "lan0", "down"});
     ASSERT_TRUE(waitFor([&] { return sawLink(lan, "lan0", false); })) << "no link down";
     // The kernel drops the link's routes without telling: the read finds it.
-    ASSERT_TRUE(waitFor([&] { return gateway->count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gateways.count() == 1; }));
     EXPECT_EQ(describe(gatewayArg(0, 1)), describe(DefaultRoute{}));
 
     ip({"link", "set", "lan0", "up"});
@@ -377,7 +388,7 @@ TEST_F(NetWatchTest, LinksGoingDownUpAndAway) {
     ip({"link", "del", "eth1"});
     ASSERT_TRUE(waitFor([&] { return sawLink(second, "eth1", false); })) << "link gone unseen";
     settle();
-    for (const QList<QVariant>& s : *links) EXPECT_NE(s.at(0).toInt(), indexOf("lo"));
+    for (const LinkEvent& e : links) EXPECT_NE(e.index, indexOf("lo"));
 }
 
 TEST_F(NetWatchTest, AddressesChangedOnlyWhenTheAddressesDo) {
@@ -385,7 +396,7 @@ TEST_F(NetWatchTest, AddressesChangedOnlyWhenTheAddressesDo) {
     const int lan = indexOf("lan0");
     auto countFor = [&](int index) {
         int n = 0;
-        for (const QList<QVariant>& s : *addresses) n += s.at(0).toInt() == index;
+        for (int changed : addresses) n += changed == index;
         return n;
     };
     ip({"addr", "add", lanHost(9) + "/24", "dev", "lan0"});
@@ -407,13 +418,13 @@ TEST_F(NetWatchTest, ABurstOfRouteChangesIsAnsweredOnce) {
     for (int i = 0; i < 50; ++i)
         lines << QStringLiteral("route replace default via %1 dev lan0").arg(lanHost(100 + i));
     ipBatch(lines);
-    ASSERT_TRUE(waitFor([&] { return gateway->count() > 0; })) << "the burst went unseen";
+    ASSERT_TRUE(waitFor([&] { return gateways.count() > 0; })) << "the burst went unseen";
     settle();
-    ASSERT_EQ(gateway->count(), 1) << "one read for the whole burst";
+    ASSERT_EQ(gateways.count(), 1) << "one read for the whole burst";
     EXPECT_EQ(describe(gatewayArg(0, 0)), describe(expected(net->gatewayAddress, "lan0", 0)));
     EXPECT_EQ(describe(gatewayArg(0, 1)), describe(expected(lanHost(149), "lan0", 0)));
     // Only the route still there at the read appeared.
-    ASSERT_EQ(appeared->count(), 1);
+    ASSERT_EQ(appeared.count(), 1);
     EXPECT_EQ(describe(appearedArg(0)), describe(expected(lanHost(149), "lan0", 0)));
     EXPECT_EQ(watch->overflowCount(), 0);
 }
@@ -428,19 +439,18 @@ TEST_F(NetWatchTest, MessagesTheKernelDroppedCostAFullRead) {
     lines << QStringLiteral("route replace default via %1 dev lan0").arg(lanHost(7));
     lines << QStringLiteral("addr add %1/24 dev lan0").arg(lanHost(8));
     ipBatch(lines);
-    ASSERT_TRUE(waitFor([&] { return gateway->count() > 0; })) << "the burst went unseen";
+    ASSERT_TRUE(waitFor([&] { return gateways.count() > 0; })) << "the burst went unseen";
     settle();
     EXPECT_GT(watch->overflowCount(), 0) << "the buffer did not overflow: nothing shown";
-    ASSERT_EQ(gateway->count(), 1);
+    ASSERT_EQ(gateways.count(), 1);
     EXPECT_EQ(describe(gatewayArg(0, 1)), describe(expected(lanHost(7), "lan0", 0)));
     EXPECT_EQ(describe(watch->defaultGateway()), describe(expected(lanHost(7), "lan0", 0)));
     const int lan = indexOf("lan0");
-    EXPECT_TRUE(std::any_of(addresses->begin(), addresses->end(),
-                            [&](const QList<QVariant>& s) { return s.at(0).toInt() == lan; }));
+    EXPECT_TRUE(addresses.contains(lan));
 
     // And the watch goes on.
     ip({"route", "del", "default"});
-    ASSERT_TRUE(waitFor([&] { return gateway->count() == 2; })) << "deaf after the overflow";
+    ASSERT_TRUE(waitFor([&] { return gateways.count() == 2; })) << "deaf after the overflow";
     EXPECT_TRUE(watch->defaultGateway().isEmpty());
 }
 
@@ -452,9 +462,9 @@ TEST_F(NetWatchTest, WatchesTheNamespaceItWasStartedIn) {
     test::Netns other(QStringLiteral("nwo"));
     ASSERT_TRUE(other.ok());
     for (const QStringList& args :
-         {QStringList{"link", "add", "lan0", "type", "dummy"},
+         {QStringList{"link", "add", "lan0", "type", "veth", "peer", "name", "lan0p"},
           QStringList{"addr", "add", "192.168.77.2/24", "dev", "lan0"},
-          QStringList{"link", "set", "lan0", "up"},
+          QStringList{"link", "set", "lan0p", "up"}, QStringList{"link", "set", "lan0", "up"},
           QStringList{"route", "add", "default", "via", "192.168.77.1"}}) {
         bool ok = false;
         other.ip(args, &ok);
@@ -468,9 +478,9 @@ TEST_F(NetWatchTest, WatchesTheNamespaceItWasStartedIn) {
 
     // Only the watched namespace's change is told, read from that namespace's tables.
     ip({"route", "replace", "default", "via", lanHost(5), "dev", "lan0"});
-    ASSERT_TRUE(waitFor([&] { return gateway->count() > 0; })) << "the watched change unseen";
+    ASSERT_TRUE(waitFor([&] { return gateways.count() > 0; })) << "the watched change unseen";
     settle();
-    ASSERT_EQ(gateway->count(), 1);
+    ASSERT_EQ(gateways.count(), 1);
     EXPECT_EQ(describe(gatewayArg(0, 0)), describe(home));
     EXPECT_EQ(describe(gatewayArg(0, 1)), describe(expected(lanHost(5), "lan0", 0)));
 }
@@ -483,14 +493,14 @@ TEST_F(NetWatchTest, AStoppedWatchSaysNothing) {
     QCoreApplication::processEvents();
     ip({"link", "set", "lan0", "down"});
     QCoreApplication::processEvents();
-    EXPECT_EQ(gateway->count() + links->count(), 0);
+    EXPECT_EQ(gateways.count() + links.count(), 0);
 
     // Started again, it compares with the tables as they are then.
     startWatch();
     EXPECT_TRUE(watch->defaultGateway().isEmpty());
     ip({"link", "set", "lan0", "up"});
     ip({"route", "add", "default", "via", net->gatewayAddress, "dev", "lan0"});
-    ASSERT_TRUE(waitFor([&] { return gateway->count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gateways.count() == 1; }));
     EXPECT_EQ(describe(gatewayArg(0, 0)), describe(DefaultRoute{}));
 }
 

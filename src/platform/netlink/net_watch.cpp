@@ -241,7 +241,8 @@ void NetWatch::recheck() {
 }
 
 void NetWatch::scheduleCheck() {
-    if (!checkTimer_.isActive()) checkTimer_.start(0);
+    // A change answers at the next turn, even while a retry after a failed read waits.
+    if (!checkTimer_.isActive() || checkTimer_.interval() != 0) checkTimer_.start(0);
 }
 
 void NetWatch::readMessages() {
