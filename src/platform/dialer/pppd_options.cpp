@@ -72,6 +72,10 @@ QByteArray pppdOptionsText(const QString& entryName, const EntryProperties& p,
         addLine(text, "replacedefaultroute");
     }
     if (!p.idleDisconnect) addLine(text, "idle 0");
+    // A link that died unseen (a suspend, a tunnel that went silent) ends after 4 echoes
+    // unanswered 5 s apart, about 20 s, rather than pppd's own 4 x 30 s.
+    addLine(text, "lcp-echo-interval " + QByteArray::number(kLcpEchoIntervalSeconds));
+    addLine(text, "lcp-echo-failure " + QByteArray::number(kLcpEchoFailures));
     if (credentials) {
         addLine(text, "user " + pppdWord(credentials->userName));
         addLine(text, "password " + pppdWord(credentials->password));

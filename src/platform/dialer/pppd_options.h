@@ -10,9 +10,14 @@
 
 namespace vemo::platform {
 
+// pppd's LCP echo: a link whose peer no longer answers is found dead within about
+// kLcpEchoIntervalSeconds x kLcpEchoFailures.
+inline constexpr int kLcpEchoIntervalSeconds = 5;
+inline constexpr int kLcpEchoFailures = 4;
+
 // Options for pppd: authentication, encryption and compression from the properties, the link
-// name, nodetach and up_sdnotify, the credentials when given, and for PPTP the pty command
-// "'<pptpProgram>' '<server>' --nolaunchpppd", each of ours one shell word.
+// name, nodetach and up_sdnotify, the LCP echo above, the credentials when given, and for PPTP
+// the pty command "'<pptpProgram>' '<server>' --nolaunchpppd", each of ours one shell word.
 QByteArray pppdOptionsText(const QString& entryName, const EntryProperties& properties,
                            const DialCredentials* credentials, const QString& pptpProgram);
 
