@@ -12,6 +12,7 @@
 #include "lines/batch_latency_test.h"
 #include "lines/line_tree_view.h"
 #include "platform/dialer/dialer.h"
+#include "platform/sleep/sleep_watch.h"
 #include "vpn/vpn_engine.h"
 
 namespace vemo {
@@ -104,6 +105,8 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     context.dialer = dialer;
     auto* engine = new VpnEngine(std::move(context), layers.hotkey, &frm);
     if (ownDialer) ownDialer.release()->setParent(engine);
+    // logind on the system bus; without it the watch only says so in the log.
+    engine->watchSleep(new platform::SleepWatch(QString(), engine));
     hostNetwork.setTunnelAddressSource([dialer, &connection = frm.session().connection] {
         return dialer->clientAddress(static_cast<quint32>(connection.handle));
     });

@@ -251,6 +251,7 @@ void ConnectProcedure::startDial(bool userConnect) {
         disconnect_.hangUpVpn();
         return;
     }
+    if (context_.commands.dialChanged) context_.commands.dialChanged();
     setTimers({c.dialStatusTimer, c.connectedNoticeTimer}, true);
     if (c.connectButton) c.connectButton->setEnabled(false);
     setTimers({c.trafficTimer, c.dialDeadlineTimer}, true);

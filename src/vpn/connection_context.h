@@ -75,6 +75,8 @@ struct ConnectionCommands {
     std::function<void()> stopBatchTest;
     std::function<void()> ipShowThread;    // the current-address query of the account checks
     std::function<void()> minimizeToTray;  // the connected notice, when the preference asks
+    // A dial was started or hung up; the engine sets it (the sleep lock follows the dial).
+    std::function<void()> dialChanged;
 };
 
 struct ConnectionContext {

@@ -42,6 +42,11 @@ void DisconnectProcedure::run(bool stopLineChange) {
 }
 
 void DisconnectProcedure::hangUpVpn() {
+    hangUpDial();
+    if (context_.commands.dialChanged) context_.commands.dialChanged();
+}
+
+void DisconnectProcedure::hangUpDial() {
     platform::Dialer& dialer = *context_.dialer;
     ConnectionState& state = *context_.connection;
     if (state.handle != 0 && dialer.hangUp(static_cast<quint32>(state.handle), kHangUpWaitMs) ==

@@ -20,6 +20,7 @@ class DisconnectProcedure {
 
   private:
     void run(bool stopLineChange);
+    void hangUpDial();
 
     ConnectionContext& context_;
 };

@@ -3,6 +3,7 @@
 #include "core/connection_state.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
+#include "platform/sleep/sleep_watch.h"
 
 namespace vemo {
 
@@ -14,9 +15,27 @@ VpnEngine::VpnEngine(ConnectionContext context, platform::GlobalHotkey* hotkey, 
       lineChange_(context_, connect_, disconnect_),
       monitor_(context_, disconnect_, [this] { lineChange_.autoChangeLine(); }),
       dropDetection_(context_, connect_, disconnect_),
-      hotkey_(hotkey, [this] { lineChange_.oneChangeLine(); }) {}
+      hotkey_(hotkey, [this] { lineChange_.oneChangeLine(); }),
+      sleep_(context_, connect_, disconnect_) {
+    context_.commands.dialChanged = [this] { sleep_.followDial(); };
+}
 
-VpnEngine::~VpnEngine() = default;
+VpnEngine::~VpnEngine() {
+    watchSleep(nullptr);
+}
+
+void VpnEngine::watchSleep(platform::SleepWatch* watch) {
+    for (const QMetaObject::Connection& handler : sleepHandlers_) QObject::disconnect(handler);
+    sleepHandlers_.clear();
+    sleep_.useWatch(watch);
+    if (!watch) return;
+    // Direct: the hang-up is done before the watch lets logind go on.
+    sleepHandlers_.push_back(QObject::connect(
+        watch, &platform::SleepWatch::sleepComing, this, [this] { sleep_.sleepComing(); },
+        Qt::DirectConnection));
+    sleepHandlers_.push_back(QObject::connect(watch, &platform::SleepWatch::resumed, this,
+                                              [this] { sleep_.resumed(); }));
+}
 
 void VpnEngine::start() {
     if (!timerHandlers_.empty()) return;

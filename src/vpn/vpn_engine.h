@@ -13,11 +13,13 @@
 #include "vpn/drop_detection.h"
 #include "vpn/hotkey_registration.h"
 #include "vpn/line_change.h"
+#include "vpn/sleep_handling.h"
 
 namespace vemo {
 
 namespace platform {
 class GlobalHotkey;
+class SleepWatch;
 struct ConnectionStatus;
 }  // namespace platform
 
@@ -35,6 +37,11 @@ class VpnEngine : public QObject {
     LineChange& lineChange() { return lineChange_; }
     DropDetection& dropDetection() { return dropDetection_; }
     HotkeyRegistration& hotkey() { return hotkey_; }
+    SleepHandling& sleep() { return sleep_; }
+
+    // Suspend and resume from watch (nullptr: none; the last one given is followed): a dial or
+    // link holds its sleep lock, a sleep hangs up, a resume redials. The watch may go first.
+    void watchSleep(platform::SleepWatch* watch);
 
     // The timers run their handlers from now on; the stored hotkey is registered.
     void start();
@@ -51,7 +58,9 @@ class VpnEngine : public QObject {
     ConnectionMonitor monitor_;
     DropDetection dropDetection_;
     HotkeyRegistration hotkey_;
+    SleepHandling sleep_;
     std::vector<QMetaObject::Connection> timerHandlers_;
+    std::vector<QMetaObject::Connection> sleepHandlers_;
 };
 
 }  // namespace vemo
