@@ -6,7 +6,14 @@
 namespace vemo {
 
 HelperRouteSteps::HelperRouteSteps(platform::HelperClient& helper, Inputs inputs)
-    : helper_(helper), inputs_(std::move(inputs)) {}
+    : helper_(helper), inputs_(std::move(inputs)) {
+    betweenSteps_ = QObject::connect(&helper_.proxy(), &HelperProxy::RouteNotice,
+                                     [this](uint notices) { tell(notices); });
+}
+
+HelperRouteSteps::~HelperRouteSteps() {
+    QObject::disconnect(betweenSteps_);
+}
 
 void HelperRouteSteps::prepareRoutes(const QString& lineAddress) {
     const int modeIndex = inputs_.modeIndex ? inputs_.modeIndex() : 0;
@@ -32,12 +39,16 @@ void HelperRouteSteps::exitRoutes() {
 
 void HelperRouteSteps::tellNotices(QDBusPendingReply<uint> reply) {
     reply = helper_.answer(reply);
-    if (!reply.isValid()) return;
-    const quint32 notices = reply.value();
+    if (reply.isValid()) tell(reply.value());
+}
+
+void HelperRouteSteps::tell(quint32 notices) {
     if ((notices & platform::kRouteNoticeUnrecordedChange) && inputs_.reportUnrecordedChange)
         inputs_.reportUnrecordedChange();
     if ((notices & platform::kRouteNoticeIpv6Unprotected) && inputs_.reportIpv6Unprotected)
         inputs_.reportIpv6Unprotected();
+    if ((notices & platform::kRouteNoticeFirewallRemade) && inputs_.reportFirewallRemade)
+        inputs_.reportFirewallRemade();
 }
 
 }  // namespace vemo

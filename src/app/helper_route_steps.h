@@ -4,6 +4,7 @@
 // cut-off preference) as values the helper checks again.
 
 #include <QDBusPendingReply>
+#include <QObject>
 #include <functional>
 
 #include "net/route_steps.h"
@@ -23,8 +24,10 @@ class HelperRouteSteps : public RouteSteps {
         // What the helper's answer to a step asks to tell the user.
         std::function<void()> reportUnrecordedChange;
         std::function<void()> reportIpv6Unprotected;
+        std::function<void()> reportFirewallRemade;
     };
     HelperRouteSteps(platform::HelperClient& helper, Inputs inputs);
+    ~HelperRouteSteps() override;
 
     void prepareRoutes(const QString& lineAddress) override;
     void connectedRoutes() override;
@@ -34,9 +37,12 @@ class HelperRouteSteps : public RouteSteps {
   private:
     // Waits for a step's answer and passes on what it asks to tell.
     void tellNotices(QDBusPendingReply<uint> reply);
+    void tell(quint32 notices);
 
     platform::HelperClient& helper_;
     Inputs inputs_;
+    // The helper's notices between the steps (its RouteNotice signal).
+    QMetaObject::Connection betweenSteps_;
 };
 
 }  // namespace vemo

@@ -35,6 +35,15 @@ QString ipv6UnprotectedMessage(Language language) {
                        "（本系统可能不支持nftables）。只有IPv4流量经过隧道。"));
 }
 
+QString firewallRemadeMessage(Language language) {
+    return localized(
+        language,
+        QStringLiteral("Another program removed the firewall table that keeps traffic from "
+                       "going around the VPN tunnel and the cut-off. It has been made again."),
+        QStringLiteral(
+            "另一个程序删除了防止流量绕过VPN隧道和断开本地网络的防火墙表，已重新建立。"));
+}
+
 HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences,
                                  platform::HelperClient* helper)
     : QObject(&frm),
@@ -72,11 +81,18 @@ HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences
         context.env.prompts->message(nullptr, platform::PromptIcon::Warning, context.ui.title,
                                      ipv6UnprotectedMessage(context.ui.language));
     };
+    // Once a run too: a firewall service that reloads may do so again and again.
+    inputs.reportFirewallRemade = [this, &context] {
+        if (std::exchange(firewallRemadeTold_, true) || !context.env.prompts) return;
+        context.env.prompts->message(nullptr, platform::PromptIcon::Warning, context.ui.title,
+                                     firewallRemadeMessage(context.ui.language));
+    };
     if (helper_) {
         helperSteps_ = std::make_unique<HelperRouteSteps>(
-            *helper_, HelperRouteSteps::Inputs{
-                          inputs.modeIndex, inputs.relayAddress, inputs.cutOffLocalNetwork,
-                          inputs.reportUnrecordedChange, inputs.reportIpv6Unprotected});
+            *helper_,
+            HelperRouteSteps::Inputs{inputs.modeIndex, inputs.relayAddress,
+                                     inputs.cutOffLocalNetwork, inputs.reportUnrecordedChange,
+                                     inputs.reportIpv6Unprotected, inputs.reportFirewallRemade});
         steps_ = helperSteps_.get();
     }
     routes.setInputs(std::move(inputs));

@@ -46,12 +46,15 @@ class HostNetHandlers : public QObject {
     std::unique_ptr<RouteSteps> helperSteps_;
     RouteSteps* steps_;
     bool ipv6UnprotectedTold_ = false;
+    bool firewallRemadeTold_ = false;
 };
 
 // The warning shown once when a network change was left out because it could not be recorded.
 QString unrecordedChangeMessage(Language language);
 // The warning that IPv6 goes unprotected (the firewall table could not be made).
 QString ipv6UnprotectedMessage(Language language);
+// The warning that another program removed the firewall table, which was made again.
+QString firewallRemadeMessage(Language language);
 
 // Builds the handlers as a child of frm and sets their hooks.
 HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences = nullptr,

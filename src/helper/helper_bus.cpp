@@ -53,6 +53,7 @@ HelperBus::HelperBus(HelperService& service, PolkitCheck& polkit, QDBusConnectio
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &HelperBus::clientLeft);
     connect(&service_, &HelperService::statusChanged, this, &HelperBus::forwardStatus);
+    connect(&service_, &HelperService::routeNotice, this, &HelperBus::forwardRouteNotice);
 }
 
 HelperBus::~HelperBus() {
@@ -255,6 +256,15 @@ void HelperBus::forwardStatus(const platform::ConnectionStatus& status) {
     changed << uint(status.handle) << status.entryName << uint(status.state) << status.interfaceName
             << int(status.pppdExitStatus);
     bus_.send(changed);
+}
+
+void HelperBus::forwardRouteNotice(quint32 notices) {
+    const QString owner = service_.owner();
+    if (owner.isEmpty()) return;
+    QDBusMessage notice = QDBusMessage::createTargetedSignal(
+        owner, platform::kHelperPath, platform::kHelperInterface, QStringLiteral("RouteNotice"));
+    notice << uint(notices);
+    bus_.send(notice);
 }
 
 void HelperBus::Claim() {

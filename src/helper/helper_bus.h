@@ -105,6 +105,7 @@ class HelperBus : public QObject, protected QDBusContext {
     void answer(const QDBusMessage& call, const Outcome& outcome);
     void refuse(const QDBusMessage& call, const QString& errorName, const QString& text);
     void forwardStatus(const platform::ConnectionStatus& status);
+    void forwardRouteNotice(quint32 notices);
     void clientLeft(const QString& busName);
     void dropCallsOf(const QString& busName);
     void stopWatchingUnlessNeeded(const QString& busName);

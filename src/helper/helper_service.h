@@ -101,6 +101,8 @@ class HelperService : public QObject {
 
   signals:
     void statusChanged(const vemo::platform::ConnectionStatus& status);
+    // Notice bits (kRouteNotice*) that arose outside a route step, for the owner.
+    void routeNotice(quint32 notices);
 
   private:
     // The route and DNS state of one client, made anew for each: nothing one client's steps

@@ -86,6 +86,14 @@ bool HostTables::linkExists(quint32 interfaceIndex) const {
                        [&](const platform::LinkRow& l) { return l.index == interfaceIndex; });
 }
 
+QString HostTables::linkName(quint32 interfaceIndex) const {
+    std::vector<platform::LinkRow> links;
+    if (!available() || tables_->readLinks(links) != 0) return {};
+    for (const platform::LinkRow& link : links)
+        if (link.index == interfaceIndex) return link.name;
+    return {};
+}
+
 void HostTables::routeLines(QStringList* list) const {
     if (!list || !available()) return;
     list->clear();

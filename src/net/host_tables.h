@@ -55,6 +55,8 @@ class HostTables {
     bool hasRoute(const ForwardRow& row) const;
     // Whether a link of that index is there; true when the links cannot be read.
     bool linkExists(quint32 interfaceIndex) const;
+    // The interface's name; "" when there is no such link or the links cannot be read.
+    QString linkName(quint32 interfaceIndex) const;
 
     // The adapters (non-loopback links); 0 or an error code.
     int adapters(int& count, std::vector<AdapterInfo>& records) const;

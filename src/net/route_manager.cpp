@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "net/dns_manager.h"
 #include "net/host_journal.h"
 #include "net/host_tables.h"
+#include "net/iphelper.h"
 #include "platform/chinese/chinese.h"
 #include "platform/firewall/firewall.h"
 #include "platform/resolver/ipv4_text.h"
@@ -69,6 +71,8 @@ bool isHostRouteDestination(quint32 address, const std::vector<platform::AddrRow
         return host == network || host == (network | ~mask);
     });
 }
+
+RouteManager::~RouteManager() = default;
 
 RouteManager::RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
                            Inputs inputs)
@@ -358,34 +362,96 @@ void RouteManager::tellUnrecordedChanges() {
     if (inputs_.reportUnrecordedChange) inputs_.reportUnrecordedChange();
 }
 
-void RouteManager::blockIpv6() {
+void RouteManager::settleFirewall() {
+    if (tunnelUp_ || flags_.defaultRoutesDeleted)
+        applyFirewall();
+    else
+        removeFirewall();
+}
+
+void RouteManager::applyFirewall() {
     platform::Firewall* firewall = tables_.firewall();
-    if (flags_.ipv6Blocked || !firewall) return;
-    const QString recorded = journal_.recordFirewallTable();
-    if (recorded.isEmpty()) {
+    if (!firewall) return;
+    if (!flags_.ipv6Blocked && journal_.recordFirewallTable().isEmpty()) {
         unrecordedChange_ = true;
         return;
     }
-    if (firewall->blockIpv6()) {
-        flags_.ipv6Blocked = true;
+    if (!firewall->applyPolicy(firewallPolicy())) {
+        if (!flags_.ipv6Blocked) journal_.forgetFirewallTable();
+        if (inputs_.reportIpv6Unprotected) inputs_.reportIpv6Unprotected();
         return;
     }
-    journal_.forget(recorded);
-    if (inputs_.reportIpv6Unprotected) inputs_.reportIpv6Unprotected();
+    flags_.ipv6Blocked = true;
+    if (!firewallWatch_) {
+        firewallWatch_ = std::make_unique<platform::FirewallWatch>(*firewall);
+        QObject::connect(firewallWatch_.get(), &platform::FirewallWatch::tableGone,
+                         [this] { firewallGone(); });
+    }
+    // Without a watch (no right to the notifications) the table is still made at each step.
+    if (!firewallWatch_->running())
+        firewallWatch_->start();
+    else
+        firewallWatch_->expectTable();
 }
 
-void RouteManager::unblockIpv6() {
+void RouteManager::removeFirewall() {
     platform::Firewall* firewall = tables_.firewall();
+    if (firewallWatch_) firewallWatch_->stop();
     if (!flags_.ipv6Blocked || !firewall || !firewall->removeTable()) return;
     journal_.forgetFirewallTable();
     flags_.ipv6Blocked = false;
 }
 
-void RouteManager::settleIpv6Block() {
-    if (tunnelUp_ || flags_.defaultRoutesDeleted)
-        blockIpv6();
-    else
-        unblockIpv6();
+void RouteManager::firewallGone() {
+    if (!flags_.ipv6Blocked) return;
+    platform::Firewall* firewall = tables_.firewall();
+    if (!firewall || !firewall->applyPolicy(firewallPolicy())) {
+        if (inputs_.reportIpv6Unprotected) inputs_.reportIpv6Unprotected();
+        return;
+    }
+    firewallWatch_->expectTable();
+    if (inputs_.reportFirewallRemade) inputs_.reportFirewallRemade();
+}
+
+QString RouteManager::tunnelInterface() const {
+    const QString address = tunnelAddress().trimmed();
+    if (!tunnelUp_ || !platform::isIpv4Text(address)) return {};
+    const quint32 wanted = ipv4FromText(address);
+    const std::optional<std::vector<platform::AddrRow>> rows = tables_.addressRows();
+    if (!rows) return {};
+    for (const platform::AddrRow& row : *rows)
+        if (row.addr == wanted) return tables_.linkName(row.interfaceIndex);
+    return {};
+}
+
+platform::FirewallPolicy RouteManager::firewallPolicy() const {
+    platform::FirewallPolicy policy;
+    policy.blockIpv6 = true;
+    policy.cutOff = flags_.defaultRoutesDeleted;
+    if (!policy.cutOff) return policy;
+    policy.tunnelInterface = tunnelInterface();
+    policy.serverAddress = serverAddress_;
+    const QString relay = relayAddress().trimmed();
+    if (platform::isIpv4Text(relay)) policy.relayAddress = relay;
+    for (const QString& server : {localDns1_, localDns2_})
+        if (platform::isIpv4Text(server)) policy.localDnsServers << server;
+    for (const QString& server : dns_.chosenServers().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (platform::isIpv4Text(server.trimmed())) policy.dnsServers << server.trimmed();
+    // No servers of its own chosen: the tunnel's queries go to the local ones.
+    policy.keepLocalDns = policy.dnsServers.isEmpty();
+    const QString tunnelText = tunnelAddress().trimmed();
+    const quint32 tunnel = platform::isIpv4Text(tunnelText) ? ipv4FromText(tunnelText) : 0;
+    if (const std::optional<std::vector<platform::AddrRow>> rows = tables_.addressRows()) {
+        for (const platform::AddrRow& row : *rows) {
+            const quint32 host = qFromBigEndian(row.addr);
+            if ((host >> 24) == 127 || (tunnelUp_ && row.addr == tunnel) || row.mask == 0) continue;
+            const int prefix = std::popcount(row.mask);
+            policy.connectedNetworks << QStringLiteral("%1/%2")
+                                            .arg(deleteSpaces(ipv4Text(row.addr & row.mask)))
+                                            .arg(prefix);
+        }
+    }
+    return policy;
 }
 
 void RouteManager::takeBack(bool* added, const RouteList& list, RowKind kind) {
@@ -407,6 +473,7 @@ void RouteManager::forgetConnections() {
     }
     localDns1_.clear();
     localDns2_.clear();
+    serverAddress_.clear();
     connectionEnded_ = false;
 }
 
@@ -425,8 +492,9 @@ void RouteManager::prepareRoutes(const QString& lineAddress) {
             buildDnsServerRoutes();
             f.dnsRoutesAdded = addDnsServerRoutes();
         }
+        auto [ok, address] = hostToIp(lineAddress);
+        serverAddress_ = ok && platform::isIpv4Text(address) ? address : QString();
         if (!f.serverRouteAdded) {
-            auto [ok, address] = hostToIp(lineAddress);
             buildServerRoutes(ok ? address : QString());
             f.serverRouteAdded = addServerRoutes();
         }
@@ -438,13 +506,13 @@ void RouteManager::prepareRoutes(const QString& lineAddress) {
         if (f.dnsRoutesAdded) f.dnsRoutesAdded = !deleteDnsServerRoutes();
         if (f.serverRouteAdded) f.serverRouteAdded = !deleteServerRoutes();
     }
-    settleIpv6Block();
+    settleFirewall();
     tellUnrecordedChanges();
 }
 
 void RouteManager::connectedRoutes() {
     tunnelUp_ = true;
-    settleIpv6Block();
+    settleFirewall();
     if (!flags_.modeRoutesAdded && modeIndex() != 0 && !modeText().isEmpty()) {
         loadModeRoutes(modeText());
         flags_.modeRoutesAdded = addModeRoutes();
@@ -469,7 +537,7 @@ void RouteManager::releaseRoutes() {
         dns_.restoreLocalDns();
         dns_.setState(DnsServersState::Local);
     }
-    settleIpv6Block();
+    settleFirewall();
     tellUnrecordedChanges();
 }
 
@@ -488,7 +556,7 @@ void RouteManager::exitRoutes() {
         dns_.setState(DnsServersState::Local);
     }
     tunnelUp_ = false;
-    unblockIpv6();
+    removeFirewall();
     tellUnrecordedChanges();
     forgetConnections();
 }

@@ -8,12 +8,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/localization.h"
 #include "net/route_list.h"
 #include "net/route_steps.h"
+#include "platform/firewall/firewall.h"
+#include "platform/firewall/firewall_watch.h"
 #include "platform/netlink/net_tables.h"
 
 namespace vemo {
@@ -60,10 +63,14 @@ class RouteManager : public RouteSteps {
         // IPv6 should be kept on the link (a tunnel is up, or the cut-off is on) and the
         // firewall table could not be made; said at each step where it failed.
         std::function<void()> reportIpv6Unprotected;
+        // Another program removed the firewall table while it was in force (a ruleset flush):
+        // it has been made again.
+        std::function<void()> reportFirewallRemade;
     };
 
     RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
                  Inputs inputs = {});
+    ~RouteManager() override;
 
     RouteList modeRoutes, relayRoutes, defaultRoutes, defaultRoutesToRestore, serverRoutes,
         dnsServerRoutes;
@@ -130,11 +137,16 @@ class RouteManager : public RouteSteps {
     void forgetConnections();
     // Tells the user once when a change of the last step was left out for want of its record.
     void tellUnrecordedChanges();
-    // IPv6 is kept on the link while a tunnel is up or the local network is cut off: no IPv6
-    // packet may go around the IPv4 tunnel or the cut-off.
-    void settleIpv6Block();
-    void blockIpv6();
-    void unblockIpv6();
+    // The firewall table is in force while a tunnel is up or the local network is cut off: no
+    // IPv6 packet may go around the IPv4 tunnel or the cut-off, and while the cut-off holds no
+    // IPv4 packet leaves but to what dialing and the local network need. It is made again
+    // with each step's values, and when another program removes it.
+    void settleFirewall();
+    void applyFirewall();
+    void removeFirewall();
+    void firewallGone();
+    platform::FirewallPolicy firewallPolicy() const;
+    QString tunnelInterface() const;
     int modeIndex() const { return inputs_.modeIndex ? inputs_.modeIndex() : 0; }
     QString modeText() const { return inputs_.modeText ? inputs_.modeText() : QString(); }
     QString tunnelAddress() const {
@@ -156,6 +168,9 @@ class RouteManager : public RouteSteps {
     // The local DNS servers the host routes lead to (the last two the DNS manager recorded).
     QString localDns1_;
     QString localDns2_;
+    // The line's server as an address, while the cut-off holds (its traffic passes the table).
+    QString serverAddress_;
+    std::unique_ptr<platform::FirewallWatch> firewallWatch_;
     // The default routes the cut-off deleted, whole, for their restore.
     std::vector<platform::ForwardRow> deletedDefaultRoutes_;
     bool unrecordedChange_ = false;

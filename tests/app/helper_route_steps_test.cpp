@@ -38,17 +38,25 @@ class HelperRouteStepsTest : public HelperNamespaceTest {
 TEST_F(HelperRouteStepsTest, TheCutOffTravelsAsAValueAndTheExitPutsTheRoutesBackAndFreesTheHelper) {
     bool cutOff = true;
     int ipv6Notices = 0;
+    int remade = 0;
     HelperRouteSteps steps(*client, {[] { return 0; },
                                      [] { return QString(); },
                                      [&cutOff] { return cutOff; },
                                      {},
-                                     [&ipv6Notices] { ++ipv6Notices; }});
+                                     [&ipv6Notices] { ++ipv6Notices; },
+                                     [&remade] { ++remade; }});
     ASSERT_TRUE(client->answer(client->owned().ReadLocalDns()).value());
     steps.prepareRoutes(net->gatewayAddress);
     EXPECT_TRUE(client->lastError().isEmpty()) << client->lastError().toStdString();
     EXPECT_FALSE(hasDefaultRoute()) << net->routes().join('\n').toStdString();
     EXPECT_TRUE(firewallTableInPlace()) << "the cut-off keeps IPv6 on the link too";
     EXPECT_EQ(ipv6Notices, 0);
+    // A firewall service reloading its rules between the steps: the helper makes the table
+    // again and tells its window.
+    net->client.exec({"nft", "flush", "ruleset"});
+    EXPECT_TRUE(waitServing([&remade] { return remade > 0; }))
+        << "the window never heard that the table was made again";
+    EXPECT_TRUE(firewallTableInPlace());
 
     steps.exitRoutes();
     EXPECT_TRUE(hasDefaultRoute()) << net->routes().join('\n').toStdString();
@@ -59,7 +67,7 @@ TEST_F(HelperRouteStepsTest, TheCutOffTravelsAsAValueAndTheExitPutsTheRoutesBack
 
 TEST_F(HelperRouteStepsTest, WithoutTheCutOffTheLocalNetworkStays) {
     HelperRouteSteps steps(
-        *client, {[] { return 0; }, [] { return QString(); }, [] { return false; }, {}, {}});
+        *client, {[] { return 0; }, [] { return QString(); }, [] { return false; }, {}, {}, {}});
     ASSERT_TRUE(client->answer(client->owned().ReadLocalDns()).value());
     steps.prepareRoutes(net->gatewayAddress);
     EXPECT_TRUE(hasDefaultRoute());

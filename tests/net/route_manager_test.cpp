@@ -10,6 +10,7 @@
 #include "net/host_journal.h"
 #include "net/route_manager.h"
 #include "support/dropped_capability.h"
+#include "support/echo_wait.h"
 #include "support/hostnet_netns.h"
 
 namespace vemo {
@@ -546,11 +547,55 @@ TEST_F(RouteManagerNetns, IPv6StaysOnTheLinkWhileATunnelIsUpOrTheCutOffIsOn) {
     EXPECT_EQ(ipv6Reports, 0);
 }
 
+// While the cut-off holds, the firewall lets IPv4 leave only to the line, the relay, the local
+// DNS servers and the connected networks: a default route another program puts back (a DHCP
+// renewal) and a socket bound to the LAN device get nowhere beyond the gateway.
+TEST_F(RouteManagerNetns, WhileTheCutOffHoldsARouteAddedBackCarriesNothingBeyondTheGateway) {
+    const QString beyond = QStringLiteral("198.51.100.7");
+    bool ok = false;
+    net->gateway.ip({"addr", "add", beyond + "/32", "dev", "lo"}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(net->ping(beyond)) << "the address beyond the gateway answers before";
+    cutOff = true;
+    routes_->prepareRoutes("10.60.0.1");
+    ASSERT_TRUE(flags().defaultRoutesDeleted);
+    net->client.ip({"route", "add", "default", "via", gw, "dev", "lan0"}, &ok);
+    ASSERT_TRUE(ok) << "the route put back by another program";
+    EXPECT_FALSE(net->ping(beyond)) << "the cut-off's table let a packet out";
+    net->client.exec({"ping", "-c", "1", "-W", "1", "-I", "lan0", beyond}, &ok);
+    EXPECT_FALSE(ok) << "a socket bound to the LAN device went around the cut-off";
+    EXPECT_TRUE(net->pingGateway()) << "the connected network stays reachable";
+
+    routes_->exitRoutes();
+    EXPECT_TRUE(net->ping(beyond)) << "the exit lets the local network out again";
+    EXPECT_FALSE(tableOfOurs());
+}
+
+// Another program flushing the ruleset (a firewall service reloading) takes the table away while
+// it is in force: it is made again at once and the user is told once.
+TEST_F(RouteManagerNetns, AFlushedTableIsMadeAgainAndToldOnce) {
+    int remade = 0;
+    RouteManager::Inputs inputs = routes_->inputs();
+    inputs.reportFirewallRemade = [&remade] { ++remade; };
+    routes_->setInputs(inputs);
+    cutOff = true;
+    routes_->prepareRoutes("10.60.0.1");
+    ASSERT_TRUE(tableOfOurs());
+    net->client.exec({"nft", "flush", "ruleset"});
+    EXPECT_TRUE(test::waitUntil([&] { return remade > 0; }, std::chrono::seconds(10)))
+        << "the loss went unnoticed";
+    EXPECT_TRUE(tableOfOurs());
+    EXPECT_EQ(remade, 1);
+    routes_->exitRoutes();
+    EXPECT_FALSE(tableOfOurs());
+    EXPECT_TRUE(journalEmpty());
+}
+
 // A system where the table cannot be made (no nftables): the user is told, and nothing of it
 // stays recorded.
 TEST_F(RouteManagerNetns, AFirewallThatCannotBeMadeIsReportedAndNotRecorded) {
     struct Refusing : platform::Firewall {
-        bool blockIpv6() override { return false; }
+        bool applyPolicy(const platform::FirewallPolicy&) override { return false; }
         bool removeTable() override { return true; }
         bool tablePresent() override { return false; }
         QString error() const override { return QStringLiteral("no nftables"); }

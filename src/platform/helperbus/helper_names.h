@@ -17,5 +17,8 @@ inline const QString kHelperErrorInvalidArgument =
 // What a route step answers the window should tell its user (bits of the step's reply).
 inline constexpr quint32 kRouteNoticeUnrecordedChange = 1u;  // a change left out, unrecorded
 inline constexpr quint32 kRouteNoticeIpv6Unprotected = 2u;   // the firewall table was not made
+// Another program removed the firewall table while it was in force; it was made again. Comes
+// between the steps too, as the RouteNotice signal.
+inline constexpr quint32 kRouteNoticeFirewallRemade = 4u;
 
 }  // namespace vemo::platform
