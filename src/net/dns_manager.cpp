@@ -100,9 +100,9 @@ bool DnsManager::getLocalDns() {
     return true;
 }
 
-bool DnsManager::perInterfaceResolver() const {
+bool DnsManager::resolverAsksOverEachLink() const {
     const platform::ResolverBackend* resolver = tables_.resolver();
-    return resolver && resolver->serversPerInterface();
+    return resolver && resolver->asksServersOverTheirInterface();
 }
 
 bool DnsManager::recordOthersServers(const QStringList& servers) {
@@ -170,7 +170,7 @@ bool DnsManager::setLocalDns(const QString& servers) {
     QStringList parsed;
     if (servers != kNoList && !platform::parseServerList(servers, &parsed)) return false;
     bool leaveLocalAdapter = false;
-    if (perInterfaceResolver()) {
+    if (resolverAsksOverEachLink()) {
         // Servers on the local adapter while the tunnel is there would be asked in the clear
         // on the local network: the tunnel's adapter takes every query instead. Taking back
         // what the client never set would undo what the adapter's own manager gave it.

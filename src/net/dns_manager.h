@@ -7,12 +7,12 @@
 // The interface keys' "NameServer" value lists the servers the client set (its own resolver
 // lines, maybe left by a client that died); they are never taken for the user's servers: what is
 // recorded and put back is the adapter's own servers ("DhcpNameServer").
-// With a resolver that keeps servers per interface (systemd-resolved) the tunnel's servers go to
-// the tunnel's adapter only, which then takes every query: the local adapter is never given
-// them while the tunnel is there, and is taken back only when the client changed it. With one
-// list for the machine (a resolv.conf) another program that rewrites it while the client's
-// servers are set has its servers recorded in the journal's DNS entries (what comes back, also
-// after a crash), and the backend writes the client's servers again.
+// With a resolver that asks each link's servers over that link (systemd-resolved) the tunnel's
+// servers go to the tunnel's adapter only, which then takes every query: the local adapter is
+// never given them while the tunnel is there, and is taken back only when the client changed
+// it. With one list for the machine (a resolv.conf) another program that rewrites it while the
+// client's servers are set has its servers recorded in the journal's DNS entries (what comes
+// back, also after a crash), and the backend writes the client's servers again.
 
 #include <QString>
 #include <QStringList>
@@ -108,7 +108,7 @@ class DnsManager {
     bool writeAdapterDns(const QString& adapter, const QString& servers);
     // The adapter holding the tunnel address; "" when there is none.
     QString tunnelAdapter() const;
-    bool perInterfaceResolver() const;
+    bool resolverAsksOverEachLink() const;
     // The servers another program wrote become what the adapters written get back.
     bool recordOthersServers(const QStringList& servers);
     std::optional<QString> readString(const QString& key, const QString& name) const;

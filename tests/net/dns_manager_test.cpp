@@ -31,7 +31,7 @@ struct RecordingResolver : platform::ResolverBackend {
         writes << i + "=";
         return inner.revert(i, k);
     }
-    // As systemd-resolved when perInterface: servers kept per link.
+    // As systemd-resolved when perInterface: servers kept per link, asked over it.
     bool serversPerInterface() const override {
         return perInterface ? *perInterface : inner.serversPerInterface();
     }
@@ -39,6 +39,9 @@ struct RecordingResolver : platform::ResolverBackend {
         inner.setRewriteHandler(std::move(handler));
     }
     bool watchingServers() const override { return inner.watchingServers(); }
+    bool asksServersOverTheirInterface() const override {
+        return perInterface ? *perInterface : inner.asksServersOverTheirInterface();
+    }
     platform::ResolverBackend& inner;
     QStringList writes;
     std::optional<bool> perInterface;

@@ -211,6 +211,7 @@ TEST_F(ResolvedBackendTest, SetsAndRevertsTheServersOfALink) {
 // servers are set, and the revert takes all of it back.
 TEST_F(ResolvedBackendTest, TheLinkTakesEveryQueryBeforeItsServersAreSet) {
     auto backend = platform::makeResolvedBackend(address);
+    EXPECT_TRUE(backend->asksServersOverTheirInterface());
     ASSERT_TRUE(backend->setServers("lo", {"10.8.0.53"}));
     EXPECT_EQ(calls().filter(QRegularExpression("^Set")),
               (QStringList{"SetLinkDomains 1 ~.", "SetLinkDefaultRoute 1 true",

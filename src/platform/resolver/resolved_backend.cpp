@@ -55,6 +55,7 @@ class ResolvedBackend : public ResolverBackend {
     }
 
     QString name() const override { return QStringLiteral("systemd-resolved"); }
+    bool asksServersOverTheirInterface() const override { return true; }
 
     QStringList activeServers(const QString& interfaceName) override {
         int index = static_cast<int>(if_nametoindex(interfaceName.toUtf8().constData()));

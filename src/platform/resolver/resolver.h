@@ -35,6 +35,10 @@ class ResolverBackend {
     // Whether servers belong to an interface and go with it (systemd-resolved), or are one list
     // for the whole machine that outlives any interface (a resolv.conf).
     virtual bool serversPerInterface() const { return true; }
+    // Whether each interface's servers are asked over that interface, every query going to the
+    // interfaces the resolver routes it to (systemd-resolved): servers given to the local
+    // interface while a tunnel is up would be asked in the clear on the local network.
+    virtual bool asksServersOverTheirInterface() const { return false; }
 
     // Told that another program rewrote the servers while the client's were in force, with the
     // IPv4 servers that program put in: the servers the interfaces are to get back now. True

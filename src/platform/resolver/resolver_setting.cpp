@@ -31,6 +31,9 @@ class UnreachableBackend : public ResolverBackend {
     bool setServers(const QString&, const QStringList&) override { return false; }
     bool revert(const QString&, const QStringList&) override { return false; }
     QString limitation() const override { return why_; }
+    bool asksServersOverTheirInterface() const override {
+        return inner_->asksServersOverTheirInterface();
+    }
 
   private:
     std::unique_ptr<ResolverBackend> inner_;
