@@ -81,6 +81,10 @@ HostNetHandlers::HostNetHandlers(MainWindow& frm, const Preferences* preferences
         context.env.prompts->message(nullptr, platform::PromptIcon::Warning, context.ui.title,
                                      ipv6UnprotectedMessage(context.ui.language));
     };
+    // The real host's network is followed (a demo run's tables are in memory, and it has no
+    // firewall of the host's).
+    if (context.env.firewall)
+        inputs.makeNetWatch = [] { return std::make_unique<platform::NetWatch>(); };
     // Once a run too: a firewall service that reloads may do so again and again.
     inputs.reportFirewallRemade = [this, &context] {
         if (std::exchange(firewallRemadeTold_, true) || !context.env.prompts) return;

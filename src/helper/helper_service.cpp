@@ -34,6 +34,7 @@ HelperService::ClientNetwork::ClientNetwork(HelperService& service, platform::Re
     inputs.reportIpv6Unprotected = [&service] {
         service.notices_ |= platform::kRouteNoticeIpv6Unprotected;
     };
+    inputs.makeNetWatch = [] { return std::make_unique<platform::NetWatch>(); };
     // The table is watched between the steps too: a loss then is told at once.
     inputs.reportFirewallRemade = [&service] {
         emit service.routeNotice(platform::kRouteNoticeFirewallRemade);

@@ -302,9 +302,11 @@ bool RouteManager::deleteList(const RouteList& list, RowKind kind,
             }
         }
         const int rc = tables_.deleteRoute(row);
-        if (rc == 0) {
+        // A route of the client's that is gone already (its link went down) has nothing left
+        // to undo either.
+        if (rc == 0 || (added && rc == ESRCH)) {
             if (added) journal.forgetAddedRoute(original);
-            if (deleted) deleted->push_back(original);
+            if (deleted && rc == 0) deleted->push_back(original);
             continue;
         }
         if (!added) journal.forget(recorded);
@@ -454,6 +456,131 @@ platform::FirewallPolicy RouteManager::firewallPolicy() const {
     return policy;
 }
 
+void RouteManager::followNetwork() {
+    if (!inputs_.makeNetWatch) return;
+    if (!netWatch_) {
+        netWatch_ = inputs_.makeNetWatch();
+        if (!netWatch_) return;
+        QObject::connect(netWatch_.get(), &platform::NetWatch::defaultGatewayChanged,
+                         [this](const platform::DefaultRoute&, const platform::DefaultRoute& now) {
+                             gatewayChanged(now);
+                         });
+        QObject::connect(
+            netWatch_.get(), &platform::NetWatch::defaultRouteAppeared,
+            [this](const platform::DefaultRoute& route) { defaultRouteAppeared(route); });
+        QObject::connect(netWatch_.get(), &platform::NetWatch::linkChanged,
+                         [this](int index, const QString&, bool up) { linkChanged(index, up); });
+    }
+    netWatch_->start();
+}
+
+void RouteManager::stopFollowingNetwork() {
+    if (!netWatch_) return;
+    netWatch_->stop();
+    if (ignoredTunnelIndex_) netWatch_->watchInterfaceAgain(std::exchange(ignoredTunnelIndex_, 0));
+}
+
+int RouteManager::tunnelInterfaceIndex() const {
+    const QString address = tunnelAddress().trimmed();
+    if (!platform::isIpv4Text(address)) return 0;
+    const quint32 wanted = ipv4FromText(address);
+    if (const std::optional<std::vector<platform::AddrRow>> rows = tables_.addressRows())
+        for (const platform::AddrRow& row : *rows)
+            if (row.addr == wanted) return int(row.interfaceIndex);
+    return 0;
+}
+
+// Another default gateway (DHCP gave another one, the machine went from Wi-Fi to Ethernet): the
+// host routes that keep the line's server, the relay and the local DNS servers outside the
+// tunnel lead through it from now on, or the server would be reached through the tunnel itself.
+void RouteManager::gatewayChanged(const platform::DefaultRoute& now) {
+    if (now.isEmpty()) return;  // gone (the cut-off's own deletion among the causes)
+    const QString gateway = now.gatewayText();
+    const quint32 index = quint32(now.interfaceIndex);
+    if (gateway == localGateway && index == localGatewayIndex) return;
+    moveHostRoutes(gateway, index);
+}
+
+// Its link came back: the kernel dropped the routes through it when it went down.
+void RouteManager::linkChanged(int index, bool up) {
+    if (!up || quint32(index) != localGatewayIndex || !netWatch_) return;
+    const platform::DefaultRoute gateway = netWatch_->defaultGateway();
+    if (!gateway.isEmpty() && quint32(gateway.interfaceIndex) == localGatewayIndex)
+        moveHostRoutes(gateway.gatewayText(), localGatewayIndex);
+    else
+        moveHostRoutes(localGateway, localGatewayIndex);
+}
+
+void RouteManager::moveHostRoutes(const QString& gateway, quint32 interfaceIndex) {
+    RouteFlags& f = flags_;
+    const bool relay = f.relayRouteAdded;
+    const bool server = f.serverRouteAdded;
+    const bool dnsRoutes = f.dnsRoutesAdded;
+    takeBack(&f.relayRouteAdded, relayRoutes, RowKind::Relay);
+    takeBack(&f.serverRouteAdded, serverRoutes, RowKind::Host);
+    takeBack(&f.dnsRoutesAdded, dnsServerRoutes, RowKind::Host);
+    // Routes through a gateway that is gone are gone with it: nothing to keep for the exit.
+    leftRoutes_.clear();
+    localGateway = gateway;
+    localGatewayIndex = interfaceIndex;
+    if (relay) {
+        relayRoutes.freeAll();
+        setEntry(relayRoutes, 0, relayAddress(), kHostMask, localGateway);
+        f.relayRouteAdded = addRelayRoutes();
+    }
+    if (server) {
+        buildServerRoutes(serverAddress_);
+        f.serverRouteAdded = addServerRoutes();
+    }
+    if (dnsRoutes) {
+        setEntry(dnsServerRoutes, 0, localDns1_, kHostMask, localGateway);
+        setEntry(dnsServerRoutes, 1, localDns2_, kHostMask, localGateway);
+        f.dnsRoutesAdded = addDnsServerRoutes();
+    }
+    if (f.defaultRoutesDeleted) {
+        // The default route to put back at the end is the new network's.
+        buildDefaultRoutesToRestore();
+        settleFirewall();
+    }
+    tellUnrecordedChanges();
+}
+
+// While the cut-off holds, a default route that comes back (a DHCP client renewing its lease)
+// is deleted again, recorded first, and put back with the others at the end; one it replaces on
+// the same link (another gateway) is no route to put back any more.
+void RouteManager::defaultRouteAppeared(const platform::DefaultRoute& route) {
+    if (!flags_.defaultRoutesDeleted) return;
+    const platform::ForwardRow row = route.forwardRow();
+    const auto sameRow = [&row](const platform::ForwardRow& other) {
+        return other.nextHop == row.nextHop && other.interfaceIndex == row.interfaceIndex &&
+               other.metric[0] == row.metric[0];
+    };
+    // The same route back again (a renewal of the same lease) is recorded once.
+    const bool known =
+        std::any_of(deletedDefaultRoutes_.begin(), deletedDefaultRoutes_.end(), sameRow);
+    QString recorded;
+    if (!known) {
+        recorded = journal_.recordDeletedRoute(row);
+        if (recorded.isEmpty()) {
+            unrecordedChange_ = true;
+            tellUnrecordedChanges();
+            return;
+        }
+    }
+    if (tables_.deleteRoute(row) != 0) {
+        if (!known) journal_.forget(recorded);
+        return;
+    }
+    if (known) return;
+    for (auto it = deletedDefaultRoutes_.begin(); it != deletedDefaultRoutes_.end();) {
+        const bool superseded =
+            it->interfaceIndex == row.interfaceIndex && it->nextHop != row.nextHop;
+        if (superseded) journal_.forgetDeletedRoute(*it);
+        it = superseded ? deletedDefaultRoutes_.erase(it) : std::next(it);
+    }
+    deletedDefaultRoutes_.push_back(row);
+}
+
 void RouteManager::takeBack(bool* added, const RouteList& list, RowKind kind) {
     if (!*added) return;
     if (!deleteList(list, kind)) leftRoutes_.push_back({list, kind});
@@ -479,6 +606,7 @@ void RouteManager::forgetConnections() {
 
 void RouteManager::prepareRoutes(const QString& lineAddress) {
     RouteFlags& f = flags_;
+    followNetwork();
     // The relay route of the connection before leads to the relay, the gateway and the mode
     // that connection had; this one makes its own.
     if (std::exchange(connectionEnded_, false))
@@ -512,6 +640,12 @@ void RouteManager::prepareRoutes(const QString& lineAddress) {
 
 void RouteManager::connectedRoutes() {
     tunnelUp_ = true;
+    // The tunnel's own default route (the global mode's) is no default route of the network.
+    if (netWatch_) {
+        if (ignoredTunnelIndex_) netWatch_->watchInterfaceAgain(ignoredTunnelIndex_);
+        ignoredTunnelIndex_ = tunnelInterfaceIndex();
+        if (ignoredTunnelIndex_) netWatch_->ignoreInterface(ignoredTunnelIndex_);
+    }
     settleFirewall();
     if (!flags_.modeRoutesAdded && modeIndex() != 0 && !modeText().isEmpty()) {
         loadModeRoutes(modeText());
@@ -538,6 +672,7 @@ void RouteManager::releaseRoutes() {
         dns_.setState(DnsServersState::Local);
     }
     settleFirewall();
+    if (!f.defaultRoutesDeleted) stopFollowingNetwork();
     tellUnrecordedChanges();
 }
 
@@ -556,6 +691,7 @@ void RouteManager::exitRoutes() {
         dns_.setState(DnsServersState::Local);
     }
     tunnelUp_ = false;
+    stopFollowingNetwork();
     removeFirewall();
     tellUnrecordedChanges();
     forgetConnections();

@@ -18,6 +18,7 @@
 #include "platform/firewall/firewall.h"
 #include "platform/firewall/firewall_watch.h"
 #include "platform/netlink/net_tables.h"
+#include "platform/netlink/net_watch.h"
 
 namespace vemo {
 
@@ -66,6 +67,9 @@ class RouteManager : public RouteSteps {
         // Another program removed the firewall table while it was in force (a ruleset flush):
         // it has been made again.
         std::function<void()> reportFirewallRemade;
+        // A watch on the host's network, for the managers that change the real host (unset: the
+        // network is not followed, as for the simulated tables of a demo run).
+        std::function<std::unique_ptr<platform::NetWatch>()> makeNetWatch;
     };
 
     RouteManager(const HostTables& tables, DnsManager& dns, HostJournal& journal,
@@ -147,6 +151,17 @@ class RouteManager : public RouteSteps {
     void firewallGone();
     platform::FirewallPolicy firewallPolicy() const;
     QString tunnelInterface() const;
+    // The network is followed from the dial's preparation until the exit, and after a release
+    // as long as the cut-off holds: the host routes move to a new default gateway (and are made
+    // again when their link comes back), and a default route that reappears while the cut-off
+    // holds (a DHCP renewal) is deleted again.
+    void followNetwork();
+    void stopFollowingNetwork();
+    void gatewayChanged(const platform::DefaultRoute& now);
+    void defaultRouteAppeared(const platform::DefaultRoute& route);
+    void linkChanged(int index, bool up);
+    void moveHostRoutes(const QString& gateway, quint32 interfaceIndex);
+    int tunnelInterfaceIndex() const;
     int modeIndex() const { return inputs_.modeIndex ? inputs_.modeIndex() : 0; }
     QString modeText() const { return inputs_.modeText ? inputs_.modeText() : QString(); }
     QString tunnelAddress() const {
@@ -171,6 +186,8 @@ class RouteManager : public RouteSteps {
     // The line's server as an address, while the cut-off holds (its traffic passes the table).
     QString serverAddress_;
     std::unique_ptr<platform::FirewallWatch> firewallWatch_;
+    std::unique_ptr<platform::NetWatch> netWatch_;
+    int ignoredTunnelIndex_ = 0;  // the tunnel's interface, whose routes are its own
     // The default routes the cut-off deleted, whole, for their restore.
     std::vector<platform::ForwardRow> deletedDefaultRoutes_;
     bool unrecordedChange_ = false;

@@ -3,6 +3,7 @@
 #include <linux/capability.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -588,6 +589,76 @@ TEST_F(RouteManagerNetns, AFlushedTableIsMadeAgainAndToldOnce) {
     EXPECT_EQ(remade, 1);
     routes_->exitRoutes();
     EXPECT_FALSE(tableOfOurs());
+    EXPECT_TRUE(journalEmpty());
+}
+
+// The route manager following the network: a watch on the client namespace.
+void followTheNetwork(RouteManager& routes) {
+    RouteManager::Inputs inputs = routes.inputs();
+    inputs.makeNetWatch = [] { return std::make_unique<platform::NetWatch>(); };
+    routes.setInputs(inputs);
+}
+
+// DHCP gives another gateway on the same link while the cut-off holds: the host routes to the
+// line's server, the relay and the local DNS servers move to it, the default route it brings is
+// deleted again, and the exit puts back the new network's default route, not the old one.
+TEST_F(RouteManagerNetns, AnotherGatewayOnTheLinkTakesTheHostRoutesAndNothingElse) {
+    followTheNetwork(*routes_);
+    const QString newGateway = QStringLiteral("10.%1.0.254").arg(net->subnet);
+    relayAddress = "198.51.100.20";
+    cutOff = true;
+    routes_->prepareRoutes("10.60.0.1");
+    ASSERT_TRUE(routes().contains(via("10.60.0.1"))) << net->routes().join('\n').toStdString();
+    bool ok = false;
+    net->client.ip({"route", "add", "default", "via", newGateway, "dev", "lan0"}, &ok);
+    ASSERT_TRUE(ok);
+    const auto movedTo = [&](const QString& dest) {
+        return routes().contains(dest + " via " + newGateway + " dev lan0");
+    };
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return movedTo("10.60.0.1") && movedTo("198.51.100.20") && movedTo("10.53.0.1") &&
+                   movedTo("10.53.0.2") &&
+                   !routes().contains("default via " + newGateway + " dev lan0");
+        },
+        std::chrono::seconds(10)))
+        << net->routes().join('\n').toStdString();
+    EXPECT_FALSE(routes().contains(via("10.60.0.1"))) << "a host route stayed on the old gateway";
+
+    routes_->exitRoutes();
+    EXPECT_TRUE(routes().contains("default via " + newGateway + " dev lan0"))
+        << net->routes().join('\n').toStdString();
+    EXPECT_FALSE(routes().contains(defaultRoute)) << "the old network's route came back";
+    EXPECT_FALSE(movedTo("10.60.0.1"));
+    EXPECT_TRUE(journalEmpty());
+}
+
+// The LAN link goes down and up: the kernel drops the routes through it, and the relay's host
+// route is made again once the link is back.
+TEST_F(RouteManagerNetns, TheRelayRouteComesBackWithItsLink) {
+    followTheNetwork(*routes_);
+    relayAddress = "198.51.100.20";
+    routes_->prepareRoutes("10.60.0.1");
+    ASSERT_TRUE(routes().contains(via("198.51.100.20")));
+    bool ok = false;
+    net->client.ip({"link", "set", "lan0", "down"}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(test::waitUntil([&] { return !routes().contains(via("198.51.100.20")); },
+                                std::chrono::seconds(5)));
+    net->client.ip({"link", "set", "lan0", "up"}, &ok);
+    ASSERT_TRUE(ok);
+    // Made again from what the table holds then (no default route yet), so its origin may read
+    // otherwise.
+    const auto relayRoute = [&] {
+        return !net->routes()
+                    .filter(QRegularExpression(
+                        "^" + QRegularExpression::escape(via("198.51.100.20")) + "( |$)"))
+                    .isEmpty();
+    };
+    EXPECT_TRUE(test::waitUntil(relayRoute, std::chrono::seconds(10)))
+        << net->routes().join('\n').toStdString();
+    routes_->exitRoutes();
+    EXPECT_FALSE(relayRoute());
     EXPECT_TRUE(journalEmpty());
 }
 

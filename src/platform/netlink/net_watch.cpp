@@ -169,6 +169,7 @@ bool NetWatch::start() {
     overflows_ = 0;
     failedReads_ = 0;
     announced_.clear();
+    seenDown_.clear();
     // Subscribed before the first read, so no change can fall between the two: one the read
     // already saw only costs a read that finds nothing new.
     int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
@@ -282,6 +283,13 @@ void NetWatch::noteMessages(const char* data, std::size_t length) {
     for (auto* h = reinterpret_cast<const nlmsghdr*>(data); NLMSG_OK(h, left);
          h = NLMSG_NEXT(h, left)) {
         if (h->nlmsg_type == RTM_NEWROUTE) defaultRoutesOfMessage(h, announced_);
+        // A link that goes down loses its routes even when it is up again by the next read.
+        if ((h->nlmsg_type == RTM_NEWLINK || h->nlmsg_type == RTM_DELLINK) &&
+            h->nlmsg_len >= NLMSG_LENGTH(sizeof(ifinfomsg))) {
+            const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(h));
+            if (h->nlmsg_type == RTM_DELLINK || !linkIsUp(info->ifi_flags))
+                seenDown_.insert(info->ifi_index);
+        }
     }
 }
 
@@ -391,10 +399,15 @@ void NetWatch::check() {
     std::vector<LinkChange> linkChanges;
     for (const auto& [index, state] : now.links) {
         auto before = tables_.links.find(index);
-        if (before == tables_.links.end() || before->second.name != state.name ||
+        // Down and up again between two reads: both are told, the routes went with the down.
+        const bool flapped = state.up && before != tables_.links.end() && before->second.up &&
+                             seenDown_.contains(index);
+        if (flapped) linkChanges.push_back({index, before->second.name, false});
+        if (flapped || before == tables_.links.end() || before->second.name != state.name ||
             before->second.up != state.up)
             linkChanges.push_back({index, state.name, state.up});
     }
+    seenDown_.clear();
     for (const auto& [index, state] : tables_.links)
         if (!now.links.contains(index)) linkChanges.push_back({index, state.name, false});
 

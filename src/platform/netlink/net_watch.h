@@ -142,6 +142,8 @@ class NetWatch : public QObject {
     // Default routes the kernel announced as added since the last read (gateway,
     // interface, metric).
     std::vector<DefaultRoute> announced_;
+    // Links the kernel announced as down or gone since the last read.
+    QSet<int> seenDown_;
 };
 
 }  // namespace vemo::platform
