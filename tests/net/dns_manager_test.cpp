@@ -70,8 +70,14 @@ class DnsManagerNetns : public HostNetTest {
     void SetUp() override {
         HostNetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        startClient();
+        ASSERT_TRUE(net->addTunnel("10.8.0.5"));
+    }
+
+    // A client as a run starts it, over the machine hive: the view reads and writes through
+    // the recording resolver.
+    void startClient() {
         recording = std::make_unique<RecordingResolver>(*resolver);
-        // The view reads and writes through the recording resolver.
         registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
         platform::installTcpipInterfaceView(*registry, *recording);
         env.registry = registry.get();
@@ -80,7 +86,6 @@ class DnsManagerNetns : public HostNetTest {
         journal = std::make_unique<HostJournal>(registry.get(), hostTablesNow);
         dns = std::make_unique<DnsManager>(hostTablesNow, *journal, registry.get(),
                                            [this] { return tunnelAddress; });
-        ASSERT_TRUE(net->addTunnel("10.8.0.5"));
     }
 
     bool journalEmpty() { return HostJournal(registry.get()).isEmpty(); }
@@ -321,15 +326,7 @@ TEST_F(DnsManagerNetns, AResolvConfRewrittenWhileConnectedIsTakenOverAndComesBac
         EXPECT_TRUE(journalEmpty());
 
         // A client again, for the next case.
-        recording = std::make_unique<RecordingResolver>(*resolver);
-        registry = std::make_unique<platform::HiveRegistry>(dir.filePath("user.reg"), machineHive);
-        platform::installTcpipInterfaceView(*registry, *recording);
-        env.registry = registry.get();
-        env.resolver = recording.get();
-        hostTablesNow = hostTables();
-        journal = std::make_unique<HostJournal>(registry.get(), hostTablesNow);
-        dns = std::make_unique<DnsManager>(hostTablesNow, *journal, registry.get(),
-                                           [this] { return tunnelAddress; });
+        startClient();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/firewall/firewall.h"
 #include "platform/firewall/firewall_watch.h"
 #include "support/dropped_capability.h"
+#include "support/echo_wait.h"
 #include "support/netns_fixture.h"
 #include "support/qt_print.h"
 
@@ -73,13 +74,7 @@ class FirewallWatchTest : public ::testing::Test {
     // Runs the event loop until the condition holds; false after a bound that only a stuck
     // watch reaches.
     static bool waitFor(const std::function<bool()>& condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 20000) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
+        return test::waitUntil(condition, std::chrono::seconds(20));
     }
 
     // A change to a table that is not ours, and the event loop run until the watch has checked

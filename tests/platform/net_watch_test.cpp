@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "platform/netlink/net_watch.h"
+#include "support/echo_wait.h"
 #include "support/netns_fixture.h"
 #include "support/qt_print.h"
 
@@ -125,14 +126,7 @@ class NetWatchTest : public ::testing::Test {
     }
 
     static bool waitFor(const std::function<bool()>& condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            // Only a stuck watch gets here: a change is read within milliseconds.
-            if (timer.elapsed() > 20000) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
+        return test::waitUntil(condition, std::chrono::seconds(20));
     }
 
     // A new address on the loopback, and the event loop run until the watch reported it: every
