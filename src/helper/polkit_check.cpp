@@ -7,30 +7,13 @@
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
+#include "helper/polkit_subject.h"
+
 namespace vemo::helper {
 
 namespace {
 
 // A polkit subject: its kind and its details, (sa{sv}) on the bus.
-struct Subject {
-    QString kind;
-    QVariantMap details;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Subject& subject) {
-    argument.beginStructure();
-    argument << subject.kind << subject.details;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, Subject& subject) {
-    argument.beginStructure();
-    argument >> subject.kind >> subject.details;
-    argument.endStructure();
-    return argument;
-}
-
 const QString kAuthorityService = QStringLiteral("org.freedesktop.PolicyKit1");
 const QString kAuthorityPath = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
 const QString kAuthorityInterface = QStringLiteral("org.freedesktop.PolicyKit1.Authority");
@@ -61,7 +44,7 @@ PolkitCheck::Answer answerOf(const QDBusMessage& reply) {
 
 PolkitCheck::PolkitCheck(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
-    qDBusRegisterMetaType<Subject>();
+    qDBusRegisterMetaType<PolkitSubject>();
     qDBusRegisterMetaType<QMap<QString, QString>>();
 }
 
@@ -73,8 +56,8 @@ quint64 PolkitCheck::check(const QString& busName, const QString& action, bool m
     QDBusMessage call =
         QDBusMessage::createMethodCall(kAuthorityService, kAuthorityPath, kAuthorityInterface,
                                        QStringLiteral("CheckAuthorization"));
-    const Subject subject{QStringLiteral("system-bus-name"),
-                          {{QStringLiteral("name"), QVariant::fromValue(busName)}}};
+    const PolkitSubject subject{QStringLiteral("system-bus-name"),
+                                {{QStringLiteral("name"), QVariant::fromValue(busName)}}};
     call << QVariant::fromValue(subject) << action << QVariant::fromValue(QMap<QString, QString>())
          << (mayAskUser ? kAllowUserInteraction : 0u) << cancellationId(id);
     pending_.insert(id, std::move(done));

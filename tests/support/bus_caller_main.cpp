@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "helper/polkit_subject.h"
 #include "platform/helperbus/helper_names.h"
 #include "support/bus_json.h"
 
@@ -54,25 +55,6 @@ void emitEvent(const QJsonObject& event) {
 
 // The polkit subject of this process: ("unix-process", {pid, start-time}). polkit tells a
 // process from a later one with the same pid by its start time, field 22 of /proc/self/stat.
-struct Subject {
-    QString kind;
-    QVariantMap details;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Subject& subject) {
-    argument.beginStructure();
-    argument << subject.kind << subject.details;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, Subject& subject) {
-    argument.beginStructure();
-    argument >> subject.kind >> subject.details;
-    argument.endStructure();
-    return argument;
-}
-
 std::optional<quint64> ownStartTime() {
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -217,8 +199,8 @@ class Caller : public QObject {
             emitEvent({{"event", "agent"}, {"ok", false}, {"message", "cannot export the agent"}});
             return;
         }
-        qDBusRegisterMetaType<Subject>();
-        const Subject subject{
+        qDBusRegisterMetaType<vemo::helper::PolkitSubject>();
+        const vemo::helper::PolkitSubject subject{
             QStringLiteral("unix-process"),
             {{QStringLiteral("pid"), QVariant::fromValue(quint32(::getpid()))},
              {QStringLiteral("start-time"), QVariant::fromValue(quint64(*startTime))},
