@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "account/tokens.h"
@@ -30,6 +31,7 @@
 #include "app/wiring.h"
 #include "core/client_context.h"
 #include "core/service_settings.h"
+#include "platform/clock/clock.h"
 #include "platform/clock/real_clock.h"
 #include "platform/dialer/dialer.h"
 #include "platform/registry/hive_registry.h"
@@ -108,6 +110,47 @@ ProcessCost costOf(qint64 pid) {
                          double(::sysconf(_SC_CLK_TCK));
     }
     return cost;
+}
+
+// Each thread's context switches so far, by thread id, with the thread's name (the program's
+// own name unless the thread named itself, as Qt's D-Bus thread does).
+struct ThreadCost {
+    QString name;
+    qint64 switches = 0;
+};
+
+std::map<QString, ThreadCost> threadCosts() {
+    std::map<QString, ThreadCost> costs;
+    const QString task = QStringLiteral("/proc/self/task");
+    for (const QString& thread : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(task + '/' + thread + "/status");
+        QFile comm(task + '/' + thread + "/comm");
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = "\n" + status.readAll();
+        ThreadCost& cost = costs[thread];
+        cost.switches =
+            fieldOf(text, "voluntary_ctxt_switches") + fieldOf(text, "nonvoluntary_ctxt_switches");
+        if (comm.open(QIODevice::ReadOnly)) cost.name = QString::fromUtf8(comm.readAll().trimmed());
+    }
+    return costs;
+}
+
+// Where the wake-ups came from: each thread that woke, and each window timer that fired.
+void printSources(const std::map<QString, ThreadCost>& before,
+                  const std::map<QString, ThreadCost>& after, const std::map<QString, int>& fired) {
+    const double perMinute = 60000.0 / kMeasureMs;
+    const qint64 mainThread = ::getpid();
+    for (const auto& [id, cost] : after) {
+        const auto was = before.find(id);
+        const qint64 switches = cost.switches - (was == before.end() ? 0 : was->second.switches);
+        if (switches == 0) continue;
+        std::printf("  thread %s (%s%s): %.0f wake-ups per minute\n", qPrintable(id),
+                    qPrintable(cost.name), id.toLongLong() == mainThread ? ", main" : "",
+                    double(switches) * perMinute);
+    }
+    for (const auto& [name, count] : fired)
+        std::printf("  timer %s: fired %.0f times per minute\n", qPrintable(name),
+                    double(count) * perMinute);
 }
 
 // Serves events until done() or timeoutMs; false on timeout.
@@ -198,14 +241,21 @@ int main(int argc, char** argv) {
     QEventLoop loop;
     QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
     loop.exec();
+    std::map<QString, int> fired;
+    for (platform::Timer* timer : frm->findChildren<platform::Timer*>())
+        QObject::connect(timer, &platform::Timer::timeout, &loop,
+                         [&fired, timer] { ++fired[timer->objectName()]; });
+    const std::map<QString, ThreadCost> threadsBefore = threadCosts();
     const ProcessCost clientBefore = ownCost();
     const ProcessCost plainBefore = costOf(plain.processId());
     QTimer::singleShot(kMeasureMs, &loop, &QEventLoop::quit);
     loop.exec();
     const ProcessCost clientAfter = ownCost();
     const ProcessCost plainAfter = costOf(plain.processId());
+    const std::map<QString, ThreadCost> threadsAfter = threadCosts();
 
     printCost("the client, connected and idle", clientBefore, clientAfter);
+    printSources(threadsBefore, threadsAfter, fired);
     printCost("a plain Qt window changing a label every 4 s", plainBefore, plainAfter);
     const double plainSwitches =
         double(std::max<qint64>(1, plainAfter.switches - plainBefore.switches));
