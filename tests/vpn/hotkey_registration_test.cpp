@@ -8,12 +8,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QProcess>
-#include <QThread>
 
 #include "core/client_context.h"
 #include "platform/hotkey/global_hotkey.h"
+#include "support/x_session.h"
 
 namespace vemo {
 namespace {
@@ -42,38 +40,32 @@ TEST(HotkeyWithoutX11, NothingIsRegisteredAndPressesNeverCome) {
 }
 
 // An Xvfb of the test's own on a free display, and a connection to it.
-class XvfbServer {
+// A private X server and a connection to it. The server picks a free display itself
+// (support/x_session.h): tests that run side by side never end up on one server, where the
+// first one's grab would refuse the next one's.
+class XvfbConnection {
   public:
-    XvfbServer() {
-        if (!QFileInfo(QStringLiteral("/usr/bin/Xvfb")).isExecutable()) return;
-        for (int display = 93; display < 110 && !connection_; ++display) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) continue;
-            process_.start(QStringLiteral("/usr/bin/Xvfb"),
-                           {QStringLiteral(":%1").arg(display), "-nolisten", "tcp"});
-            if (!process_.waitForStarted(3000)) return;
-            name_ = QStringLiteral(":%1").arg(display).toLatin1();
-            for (int i = 0; i < 100 && !connection_; ++i) {
-                QThread::msleep(30);
-                xcb_connection_t* c = xcb_connect(name_.constData(), nullptr);
-                if (xcb_connection_has_error(c) == 0)
-                    connection_ = c;
-                else
-                    xcb_disconnect(c);
-            }
-            if (!connection_) process_.kill(), process_.waitForFinished();
-        }
+    XvfbConnection() {
+        QString problem;
+        if (!server_.start(&problem)) return;
+        name_ = server_.display().toLatin1();
+        xcb_connection_t* c = xcb_connect(name_.constData(), nullptr);
+        if (xcb_connection_has_error(c) == 0)
+            connection_ = c;
+        else
+            xcb_disconnect(c);
     }
-    ~XvfbServer() {
+    ~XvfbConnection() {
         if (connection_) xcb_disconnect(connection_);
-        process_.terminate();
-        process_.waitForFinished(3000);
     }
+    XvfbConnection(const XvfbConnection&) = delete;
+    XvfbConnection& operator=(const XvfbConnection&) = delete;
     xcb_connection_t* connection() const { return connection_; }
     // A second client of the same server.
     xcb_connection_t* connectAgain() const { return xcb_connect(name_.constData(), nullptr); }
 
   private:
-    QProcess process_;
+    test::XvfbServer server_;
     QByteArray name_;
     xcb_connection_t* connection_ = nullptr;
 };
@@ -88,7 +80,7 @@ xcb_keycode_t keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym) {
 }
 
 TEST(HotkeyOnX11, TheKeyIsGrabbedForTheWholeDesktopAndItsPressRunsTheChange) {
-    XvfbServer server;
+    XvfbConnection server;
     // The test command installs Xvfb: without it this fails, never skips.
     ASSERT_TRUE(server.connection()) << "needs Xvfb (Debian package xvfb)";
     auto hotkey = platform::makeX11Hotkey(server.connection());
