@@ -63,13 +63,18 @@ constexpr int kAsleepMs = 500;
 const QString kLine = QStringLiteral("192.0.2.10");
 const QString kDnsServer = QStringLiteral("192.0.2.53");
 
-// Serves events until done() or timeoutMs; the elapsed ms, or -1 on timeout.
-qint64 serveUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+// Serves events until done() or timeoutMs; the elapsed ms, or -1 on timeout. *longestTurn, when
+// given, grows to the longest single turn of the event loop: work the window did in one go.
+qint64 serveUntil(const std::function<bool()>& done, int timeoutMs = 30000,
+                  qint64* longestTurn = nullptr) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!done()) {
         if (elapsed.elapsed() > timeoutMs) return -1;
+        QElapsedTimer turn;
+        turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (longestTurn) *longestTurn = std::max(*longestTurn, turn.elapsed());
         QThread::usleep(200);
     }
     return elapsed.elapsed();
@@ -85,6 +90,7 @@ struct Roam {
     qint64 total = -1;           // the change (or resume) to "Connected" again
     qint64 dropSeen = -1;        // the change to the dialer's report of the drop
     qint64 redialed = -1;        // the change (or resume) to the redial's dial started
+    qint64 heldBeforeDrop = -1;  // the longest turn of the event loop before the drop's report
     bool routeFollowed = false;  // the line's host route led via the new gateway afterwards
 };
 
@@ -138,10 +144,11 @@ struct Bench {
     //
     // The drop is the stand-in's own (drop_after_ms, exit status 16): a link pppd ends itself,
     // as it ends one whose LCP echo goes unanswered once its packets no longer reach the server
-    // through the old gateway. Ending it with SIGTERM instead would be a hang-up by a signal
-    // (status 5), which the dialer reports as a disconnect no one asked to redial for. pppd's
-    // own wait for the echo (kLcpEchoIntervalSeconds x kLcpEchoFailures) is left out: the drop
-    // comes kChangeLeadMs after the change, and the time is measured from the change.
+    // through the old gateway (status 15); the dialer reports both as the remote end gone.
+    // Ending it with SIGTERM instead would be pppd hung up by a signal (status 5), which the
+    // dialer reports as an orderly disconnect: not what a dead path does to a link. pppd's own
+    // wait for the echo (kLcpEchoIntervalSeconds x kLcpEchoFailures) is left out: the drop
+    // comes at most kChangeLeadMs after the change, and the time is measured from the change.
     Roam gatewayChangeToConnected() {
         Roam roam;
         std::optional<test::StandInScenario> scenario;
@@ -188,9 +195,13 @@ struct Bench {
         }
         const QString newGateway = otherGateway;
         otherGateway = newGateway == net.gatewayAddress ? secondGateway() : net.gatewayAddress;
-        const bool redialed = serveUntil([&] {
-                                  return connection().handle != 0 && connection().handle != first;
-                              }) >= 0;
+        roam.heldBeforeDrop = 0;
+        const bool dropped =
+            serveUntil([&] { return roam.dropSeen >= 0; }, 30000, &roam.heldBeforeDrop) >= 0;
+        const bool redialed =
+            dropped && serveUntil([&] {
+                           return connection().handle != 0 && connection().handle != first;
+                       }) >= 0;
         roam.redialed = sinceChange.elapsed();
         const bool back = redialed && serveUntil([this] { return connection().connected; }) >= 0;
         roam.total = sinceChange.elapsed();
@@ -199,8 +210,9 @@ struct Bench {
         frm->hooks.disconnectLine();
         serveUntil([this] { return idle(); });
         if (!back) {
-            error = redialed ? QStringLiteral("the redial after the change did not come up")
-                             : QStringLiteral("no redial after the change");
+            error = !dropped   ? QStringLiteral("the link did not drop after the change")
+                    : redialed ? QStringLiteral("the redial after the change did not come up")
+                               : QStringLiteral("no redial after the drop");
             return {};
         }
         return roam;
@@ -375,15 +387,23 @@ int main(int argc, char** argv) {
     std::printf("stand-in pppd, dial to READY=1 (through the dialer layer): median %.0f ms\n",
                 readyMs);
     printGoal("gateway change to \"Connected\" again", median(pick(roams, &Roam::total)), readyMs);
+    const double dropSeen = median(pick(roams, &Roam::dropSeen));
+    const double roamRedialed = median(pick(roams, &Roam::redialed));
     std::printf(
-        "  of which: the change to the dialer's report of the drop %.0f ms (the drop is due %d "
-        "ms after the change), the change to the redial's dial %.0f ms; the line's host route "
-        "led via the new gateway after %ld of %d changes\n",
-        median(pick(roams, &Roam::dropSeen)), kChangeLeadMs, median(pick(roams, &Roam::redialed)),
-        followed, kRuns);
+        "  the change to the dialer's report of the drop: %.0f ms (the drop is due at most %d ms "
+        "after the change; the longest turn of the window's event loop in between: %.0f ms)\n",
+        dropSeen, kChangeLeadMs, median(pick(roams, &Roam::heldBeforeDrop)));
+    std::printf(
+        "  the drop's report to the redial's dial: %.0f ms; that dial to \"Connected\": %.0f ms\n",
+        roamRedialed - dropSeen, median(pick(roams, &Roam::total)) - roamRedialed);
+    std::printf("  the line's host route led via the new gateway after %ld of %d changes\n",
+                followed, kRuns);
     printGoal("resume to \"Connected\" again", median(pick(resumes, &Roam::total)), readyMs);
-    std::printf("  of which: PrepareForSleep(false) sent to the redial's dial %.0f ms\n",
-                median(pick(resumes, &Roam::redialed)));
+    const double resumeRedialed = median(pick(resumes, &Roam::redialed));
+    std::printf(
+        "  PrepareForSleep(false) sent to the redial's dial: %.0f ms; that dial to "
+        "\"Connected\": %.0f ms\n",
+        resumeRedialed, median(pick(resumes, &Roam::total)) - resumeRedialed);
     std::printf(
         "(medians of %d runs; redial and the cut-off on; status poll dialupstatus at its 1000 ms, "
         "drop check autodialstatus at its 20000 ms; %d ms asleep)\n",
