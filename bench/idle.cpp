@@ -35,6 +35,7 @@
 #include "platform/clock/real_clock.h"
 #include "platform/dialer/dialer.h"
 #include "platform/registry/hive_registry.h"
+#include "platform/tray/tray.h"
 #include "support/demo_service.h"
 #include "support/echo_scripted_icmp.h"
 #include "support/recording_desktop.h"
@@ -224,6 +225,8 @@ int main(int argc, char** argv) {
     makeTokens(account.tokens, account.userName, account.password, *service);
     makeSessionTokens(account.tokens, *service);
     frm->loadLineList(account.userName);
+    // As the start-up does once signed in: the icon follows a tray that comes or goes.
+    frm->trayIcon->setEnabled(true);
     frm->firstShowWork();
     frm->show();
     frm->connectButton->click();
