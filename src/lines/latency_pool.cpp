@@ -74,8 +74,13 @@ int LatencyPool::busyCount() const {
 void LatencyPool::workerLoop(Worker* self) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        const bool woken =
-            wake_.wait_for(lock, idleSpell_, [this] { return closing_ || !tasks_.empty(); });
+        const auto ready = [this] { return closing_ || !tasks_.empty(); };
+        // A thread within the minimum is kept anyway: it sleeps until there is work.
+        bool woken = true;
+        if (threads_ > minThreads_)
+            woken = wake_.wait_for(lock, idleSpell_, ready);
+        else
+            wake_.wait(lock, ready);
         if (closing_) break;
         if (!woken) {
             if (threads_ > minThreads_) break;  // idle for a whole spell and not needed
