@@ -30,6 +30,7 @@
 #include "app/client_session.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
+#include "bench_timing.h"
 #include "core/client_context.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
@@ -55,27 +56,12 @@
 namespace {
 
 using namespace vemo;
+using bench::median;
+using bench::serveUntil;
 
 constexpr int kRuns = 5;
 constexpr int kShortDropCheckMs = 200;
 const QString kLine = QStringLiteral("192.0.2.10");
-
-// Serves events until done() or timeoutMs; the elapsed ms, or -1 on timeout.
-qint64 serveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > timeoutMs) return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(200);
-    }
-    return elapsed.elapsed();
-}
-
-double median(std::vector<qint64> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : static_cast<double>(values[values.size() / 2]);
-}
 
 struct Bench {
     QTemporaryDir dir;
@@ -87,23 +73,7 @@ struct Bench {
 
     // The stand-in's own time from dial() to READY=1 (the dialer reporting the link up).
     qint64 standInReadyMs() {
-        test::StandInScenario scenario(dir.path(), {"outcome=up", "interface=tunb9"});
-        platform::EntryProperties entry = platform::defaultEntryProperties();
-        entry.serverAddress = kLine;
-        dialer->writeEntry("bench", entry);
-        dialer->writeDialCredentials("bench", {"u", "p"});
-        QElapsedTimer elapsed;
-        elapsed.start();
-        quint32 handle = 0;
-        if (dialer->dial("bench", &handle) != 0) return -1;
-        const qint64 ms = serveUntil(
-            [&] { return dialer->currentStatus(handle).state >= platform::RasCode::kFirstError; });
-        const qint64 result = dialer->currentStatus(handle).state == platform::RasCode::kConnected
-                                  ? elapsed.elapsed()
-                                  : -1;
-        dialer->hangUp(handle, 3000);
-        dialer->deleteEntry("bench");
-        return ms < 0 ? -1 : result;
+        return bench::standInReadyMs(dir.path(), *dialer, QStringLiteral("tunb9"), kLine);
     }
 
     qint64 clickToConnected() {

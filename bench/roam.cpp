@@ -28,6 +28,7 @@
 #include "app/host_network_layers.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
+#include "bench_timing.h"
 #include "core/client_context.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
@@ -50,6 +51,7 @@
 namespace {
 
 using namespace vemo;
+using bench::median;
 
 constexpr int kRuns = 5;
 // The first link of a roaming run drops this long after its READY=1: late enough for the window
@@ -63,26 +65,10 @@ constexpr int kAsleepMs = 500;
 const QString kLine = QStringLiteral("192.0.2.10");
 const QString kDnsServer = QStringLiteral("192.0.2.53");
 
-// Serves events until done() or timeoutMs; the elapsed ms, or -1 on timeout. *longestTurn, when
-// given, grows to the longest single turn of the event loop: work the window did in one go.
+// A redial after a change may wait for pppd's own work: a longer bound than the others'.
 qint64 serveUntil(const std::function<bool()>& done, int timeoutMs = 30000,
                   qint64* longestTurn = nullptr) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > timeoutMs) return -1;
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        if (longestTurn) *longestTurn = std::max(*longestTurn, turn.elapsed());
-        QThread::usleep(200);
-    }
-    return elapsed.elapsed();
-}
-
-double median(std::vector<qint64> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : static_cast<double>(values[values.size() / 2]);
+    return bench::serveUntil(done, timeoutMs, longestTurn);
 }
 
 // What one run took; -1 everywhere when it failed.
@@ -115,23 +101,7 @@ struct Bench {
 
     // The stand-in's own time from dial() to READY=1 (the dialer reporting the link up).
     qint64 standInReadyMs() {
-        test::StandInScenario scenario(dir.path(), {"outcome=up", "interface=tunr9"});
-        platform::EntryProperties entry = platform::defaultEntryProperties();
-        entry.serverAddress = kLine;
-        dialer->writeEntry("bench", entry);
-        dialer->writeDialCredentials("bench", {"u", "p"});
-        QElapsedTimer elapsed;
-        elapsed.start();
-        quint32 handle = 0;
-        if (dialer->dial("bench", &handle) != 0) return -1;
-        const qint64 ms = serveUntil(
-            [&] { return dialer->currentStatus(handle).state >= platform::RasCode::kFirstError; });
-        const qint64 result = dialer->currentStatus(handle).state == platform::RasCode::kConnected
-                                  ? elapsed.elapsed()
-                                  : -1;
-        dialer->hangUp(handle, 3000);
-        dialer->deleteEntry("bench");
-        return ms < 0 ? -1 : result;
+        return bench::standInReadyMs(dir.path(), *dialer, QStringLiteral("tunr9"), kLine);
     }
 
     // The route the namespace takes to the line's server, as `ip route get` says.
