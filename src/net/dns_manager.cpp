@@ -111,8 +111,7 @@ bool DnsManager::recordOthersServers(const QStringList& servers) {
         if (adapter.isEmpty() || !journal_.recordedNameServer(adapter)) continue;
         // Replaced, not added beside: an older entry undone after this one would add the
         // servers the other program had replaced to its file.
-        journal_.forgetDns(adapter);
-        if (!journal_.recordDns(adapter, QString(), servers.join(QLatin1Char(','))))
+        if (!journal_.replaceDns(adapter, QString(), servers.join(QLatin1Char(','))))
             recorded = false;
     }
     if (!recorded) {

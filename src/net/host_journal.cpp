@@ -241,11 +241,39 @@ void HostJournal::forgetFirewallTable() {
     forgetWhere([](const Entry& e, const Entry& p) { return e.kind == p.kind; }, probe);
 }
 
+namespace {
+
+QString dnsText(const QString& adapter, const QString& nameServer, const QString& dhcpNameServer) {
+    return kDns + kSep + encodeText(adapter) + kSep + encodeText(nameServer) + kSep +
+           encodeText(dhcpNameServer);
+}
+
+}  // namespace
+
 bool HostJournal::recordDns(const QString& adapter, const QString& nameServer,
                             const QString& dhcpNameServer) {
-    return !append(kDns + kSep + encodeText(adapter) + kSep + encodeText(nameServer) + kSep +
-                   encodeText(dhcpNameServer))
-                .isEmpty();
+    return !append(dnsText(adapter, nameServer, dhcpNameServer)).isEmpty();
+}
+
+bool HostJournal::replaceDns(const QString& adapter, const QString& nameServer,
+                             const QString& dhcpNameServer) {
+    if (!registry_) return false;
+    QString kept;
+    for (const Entry& e : readEntries<Entry>(registry_)) {
+        if (e.kind != kDns || e.adapter != adapter) continue;
+        if (kept.isEmpty()) {
+            kept = e.name;
+            if (!registry_->writeValue(
+                    RegRoot::LocalMachine, kKey, kept,
+                    RegValue::string(dnsText(adapter, nameServer, dhcpNameServer))))
+                return false;
+        } else {
+            // Only one entry an adapter: an older one undone after it would bring back servers
+            // the newer one replaced.
+            registry_->deleteValue(RegRoot::LocalMachine, kKey, e.name);
+        }
+    }
+    return !kept.isEmpty() || recordDns(adapter, nameServer, dhcpNameServer);
 }
 
 namespace {

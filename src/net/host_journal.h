@@ -47,6 +47,11 @@ class HostJournal : public platform::DialJournal {
     // could not be written.
     bool recordDns(const QString& adapter, const QString& nameServer,
                    const QString& dhcpNameServer);
+    // The adapter's entry now says these servers, written over the one there in one step (a
+    // crash meanwhile leaves the old entry or the new one, never none); made when there is none.
+    // False when it could not be written.
+    bool replaceDns(const QString& adapter, const QString& nameServer,
+                    const QString& dhcpNameServer);
     // The "NameServer" value recorded for the adapter, when there is an entry.
     std::optional<QString> recordedNameServer(const QString& adapter);
     void forgetDns(const QString& adapter);

@@ -21,6 +21,7 @@
 #include "platform/dialer/dialer.h"
 #include "platform/dialer/process_identity.h"
 #include "platform/firewall/firewall.h"
+#include "platform/registry/hive_registry.h"
 #include "support/hostnet_netns.h"
 #include "support/stand_in_pppd.h"
 
@@ -563,6 +564,33 @@ TEST(JournalAppend, ConcurrentWritersKeepEveryEntry) {
     platform::HiveRegistry reader(dir.filePath("user.reg"), machineHive);
     EXPECT_EQ(reader.valueNames(platform::RegRoot::LocalMachine, HostJournal::kKey).size(),
               2 * kPerWriter);
+}
+
+// Another program's servers take the place of the adapter's entry in one write: there is never
+// a moment with no entry (a crash then would leave the client's servers for good), and never
+// two (the older one, undone last, would bring back what the newer one replaced).
+TEST(HostJournalDns, AReplacedEntryIsWrittenOverInPlace) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    platform::HiveRegistry registry(dir.filePath("user.reg"), dir.filePath("machine.reg"));
+    HostJournal journal(&registry);
+    ASSERT_TRUE(journal.replaceDns("eth9", "", "10.53.0.1")) << "made when there was none";
+    ASSERT_TRUE(journal.recordDns("eth9", "", "10.53.0.2"));
+    ASSERT_TRUE(journal.recordDns("wlan9", "", "10.54.0.1"));
+    const QStringList before =
+        registry.valueNames(platform::RegRoot::LocalMachine, HostJournal::kKey);
+    ASSERT_EQ(before.size(), 3);
+
+    ASSERT_TRUE(journal.replaceDns("eth9", "", "192.0.2.53"));
+    const QStringList after =
+        registry.valueNames(platform::RegRoot::LocalMachine, HostJournal::kKey);
+    EXPECT_EQ(after, (QStringList{before.at(0), before.at(2)}))
+        << "the first entry is written over, the second dropped, the other adapter's kept";
+    const std::optional<platform::RegValue> written =
+        registry.readValue(platform::RegRoot::LocalMachine, HostJournal::kKey, after.value(0));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(written->text.contains("192.0.2.53")) << written->text.toStdString();
+    EXPECT_TRUE(journal.recordedNameServer("wlan9").has_value());
 }
 
 }  // namespace
