@@ -1,6 +1,7 @@
 #pragma once
-// What the dial benchmarks share: serving the event loop until something holds, medians, and
-// the stand-in pppd's own time to its link, against which the window's times are put.
+// What the dial benchmarks share: serving the event loop until something holds, medians, the
+// stand-in pppd's own time to its link (against which the window's times are put), and the
+// account and line the window dials.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include "app/client_session.h"
+#include "core/service_settings.h"
+#include "demo_encoders.h"
+#include "lines/line_store.h"
 #include "platform/dialer/dialer.h"
 #include "support/stand_in_pppd.h"
 
@@ -57,6 +62,17 @@ inline qint64 standInReadyMs(const QString& folder, platform::Dialer& dialer,
     dialer.hangUp(handle, 3000);
     dialer.deleteEntry("bench");
     return ms < 0 ? -1 : result;
+}
+
+// The bench's account, signed in, and one line leading to the stand-in's server.
+inline void giveBenchAccountAndLine(ClientSession& session, const ServiceSettings& service,
+                                    const QString& line) {
+    session.account.userName = QStringLiteral("bench");
+    session.account.password = QStringLiteral("bench");
+    loadLineStore(session.lines,
+                  QStringLiteral("[bench]\n") + line + "=" +
+                      demo::encodeAddress(demo::bytesAsText(line), service.addressSchedule) +
+                      ",98%,1,1\n");
 }
 
 }  // namespace vemo::bench

@@ -34,8 +34,6 @@
 #include "core/client_context.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
-#include "demo_encoders.h"
-#include "lines/line_store.h"
 #include "platform/clock/real_clock.h"
 #include "platform/dialer/dialer.h"
 #include "platform/helperbus/helper_client.h"
@@ -256,12 +254,7 @@ int main(int argc, char** argv) {
     bench.session.context.env =
         Env{&registry,    &clock,         &prompts, &desktop,         &*service,
             tables.get(), resolver.get(), nullptr,  bench.dir.path(), bench.dir.filePath("web")};
-    bench.session.account.userName = QStringLiteral("bench");
-    bench.session.account.password = QStringLiteral("bench");
-    loadLineStore(bench.session.lines,
-                  QStringLiteral("[bench]\n") + kLine + "=" +
-                      demo::encodeAddress(demo::bytesAsText(kLine), service->addressSchedule) +
-                      ",98%,1,1\n");
+    bench::giveBenchAccountAndLine(bench.session, *service, kLine);
 
     bench.settings = test::standInDialerSettings(bench.dir.path());
     bench.dialer = platform::makeDialer(bench.settings);

@@ -32,8 +32,6 @@
 #include "core/client_context.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
-#include "demo_encoders.h"
-#include "lines/line_store.h"
 #include "platform/clock/real_clock.h"
 #include "platform/dialer/dialer.h"
 #include "platform/registry/hive_registry.h"
@@ -311,12 +309,7 @@ int main(int argc, char** argv) {
         std::printf("bench_roam: cannot install the host layers: %s\n", qPrintable(error));
         return 1;
     }
-    bench.session.account.userName = QStringLiteral("bench");
-    bench.session.account.password = QStringLiteral("bench");
-    loadLineStore(bench.session.lines,
-                  QStringLiteral("[bench]\n") + kLine + "=" +
-                      demo::encodeAddress(demo::bytesAsText(kLine), service->addressSchedule) +
-                      ",98%,1,1\n");
+    bench::giveBenchAccountAndLine(bench.session, *service, kLine);
 
     bench.settings = test::standInDialerSettings(bench.dir.path());
     bench.dialer = platform::makeDialer(bench.settings);

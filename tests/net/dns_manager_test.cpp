@@ -74,6 +74,14 @@ class DnsManagerNetns : public HostNetTest {
         ASSERT_TRUE(net->addTunnel("10.8.0.5"));
     }
 
+    // The local servers read, as at a dial's start, and the user's choice for the tunnel.
+    bool readLocalDnsAndChoose(const QString& servers) {
+        if (!dns->getLocalDns()) return false;
+        dns->setState(DnsServersState::Local);
+        dns->setChosenServers(servers);
+        return true;
+    }
+
     // A client as a run starts it, over the machine hive: the view reads and writes through
     // the recording resolver.
     void startClient() {
@@ -201,9 +209,7 @@ TEST_F(DnsManagerNetns, VpnServersGoToTheAdapterHoldingTheTunnelAddress) {
 TEST_F(DnsManagerNetns, ConnectedThenReleasedThroughTheRouteManager) {
     writeResolvConf(kAutomatic);
     RouteManager routes(hostTablesNow, *dns, *journal);
-    ASSERT_TRUE(dns->getLocalDns());
-    dns->setState(DnsServersState::Local);
-    dns->setChosenServers("8.8.8.8");
+    ASSERT_TRUE(readLocalDnsAndChoose("8.8.8.8"));
     routes.connectedRoutes();
     EXPECT_EQ(recording->writes, (QStringList{"lan0=8.8.8.8", "tun7=8.8.8.8"}));
     EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
@@ -221,9 +227,7 @@ TEST_F(DnsManagerNetns, ConnectedThenReleasedThroughTheRouteManager) {
 TEST_F(DnsManagerNetns, TheTunnelsServersEndWithTheConnection) {
     writeResolvConf(kAutomatic);
     RouteManager routes(hostTablesNow, *dns, *journal);
-    ASSERT_TRUE(dns->getLocalDns());
-    dns->setState(DnsServersState::Local);
-    dns->setChosenServers("8.8.8.8");
+    ASSERT_TRUE(readLocalDnsAndChoose("8.8.8.8"));
     for (const bool linkGoneFirst : {false, true}) {
         SCOPED_TRACE(linkGoneFirst ? "the link went first" : "the link is still up");
         recording->writes.clear();
@@ -250,9 +254,7 @@ TEST_F(DnsManagerNetns, APerLinkResolverNeverGetsTheTunnelsServersOnTheLocalLink
     writeResolvConf(kAutomatic);
     recording->perInterface = true;
     RouteManager routes(hostTablesNow, *dns, *journal);
-    ASSERT_TRUE(dns->getLocalDns());
-    dns->setState(DnsServersState::Local);
-    dns->setChosenServers("8.8.8.8");
+    ASSERT_TRUE(readLocalDnsAndChoose("8.8.8.8"));
     routes.connectedRoutes();
     EXPECT_EQ(recording->writes, QStringList{"tun7=8.8.8.8"});
     EXPECT_EQ(dns->state(), DnsServersState::ClientSet);
@@ -288,9 +290,7 @@ TEST_F(DnsManagerNetns, AResolvConfRewrittenWhileConnectedIsTakenOverAndComesBac
         SCOPED_TRACE(c.name);
         writeResolvConf(kAutomatic);
         auto routes = std::make_unique<RouteManager>(hostTablesNow, *dns, *journal);
-        ASSERT_TRUE(dns->getLocalDns());
-        dns->setState(DnsServersState::Local);
-        dns->setChosenServers("8.8.8.8");
+        ASSERT_TRUE(readLocalDnsAndChoose("8.8.8.8"));
         routes->connectedRoutes();
         ASSERT_TRUE(recording->watchingServers());
         const int before = dns->serversRewrittenByOthers();
@@ -334,9 +334,7 @@ TEST_F(DnsManagerNetns, AResolvConfRewrittenWhileConnectedIsTakenOverAndComesBac
 TEST_F(DnsManagerNetns, TheReleaseGivesBackTheOtherProgramsFileAndEndsTheWatch) {
     writeResolvConf(kAutomatic);
     RouteManager routes(hostTablesNow, *dns, *journal);
-    ASSERT_TRUE(dns->getLocalDns());
-    dns->setState(DnsServersState::Local);
-    dns->setChosenServers("8.8.8.8");
+    ASSERT_TRUE(readLocalDnsAndChoose("8.8.8.8"));
     routes.connectedRoutes();
     const QByteArray theirs = "nameserver 10.9.9.9\noptions edns0\n";
     writeResolvConf(theirs);

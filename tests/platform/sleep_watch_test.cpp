@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QThread>
 #include <functional>
 #include <memory>
 
+#include "support/echo_wait.h"
 #include "support/logind_stand_in.h"
 #include "support/private_bus.h"
 
@@ -23,14 +22,7 @@ using test::LogindStandIn;
 
 // Serves events until done, for at most 20 s of waiting.
 bool serveUntil(const std::function<bool()>& done) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return test::waitUntil(done, std::chrono::seconds(20));
 }
 
 // The messages of the watch's log category while one lives.

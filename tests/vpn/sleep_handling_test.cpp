@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -18,6 +16,7 @@
 #include "platform/simulated/simulated_net_tables.h"
 #include "platform/sleep/sleep_watch.h"
 #include "support/demo_dial_fixture.h"
+#include "support/echo_wait.h"
 #include "support/logind_stand_in.h"
 #include "support/private_bus.h"
 #include "vpn/vpn_engine.h"
@@ -31,14 +30,7 @@ const QString kDisconnectedText = QStringLiteral("连接已经断开");
 
 // Serves events until done, for at most 20 s of waiting.
 bool serveUntil(const std::function<bool()>& done) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitUntil(done, std::chrono::seconds(20));
 }
 
 class SleepOverDemoDial : public DemoDial {
