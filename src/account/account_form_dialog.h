@@ -1,14 +1,15 @@
 #pragma once
 // The frame both account dialogs share: a fixed-size window with a system menu only, a column of
 // captioned edits, a submit and a cancel button, and captions set in the language in use each
-// time it is shown.
+// time it is shown. Return submits; the window is as large as its font needs.
 
 #include <QDialog>
-#include <QSize>
 #include <span>
 
 #include "core/localization.h"
 
+class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -34,17 +35,19 @@ class AccountFormDialog : public QDialog {
         const char* name;
         const CaptionRow* windowCaption;
         std::span<const CaptionRow> captions;
-        QSize size;
         bool staysOnTop = false;
     };
     AccountFormDialog(const ClientContext& context, const Design& design, QWidget* parent);
 
-    // The next row: a caption label and its edit, with their control names.
+    // The next row: a caption label and its edit, with their control names; the caption is the
+    // edit's buddy.
     QLineEdit* addField(const char* captionName, const char* editName);
+    // The next row: a note across both columns, wrapped when it is long.
+    QLabel* addNote(const char* name);
     // A password edit: its text shows as "*", one per character (Qt's own mask is a dot).
     static void maskAsPassword(QLineEdit* edit);
-    // The two buttons at height y; the last controls, so the designed captions are set here.
-    void addButtons(int y);
+    // The two buttons under the rows; the last controls, so the designed captions are set here.
+    void addButtons();
 
     void showEvent(QShowEvent* event) override;
 
@@ -52,7 +55,7 @@ class AccountFormDialog : public QDialog {
 
   private:
     Design design_;
-    int rows_ = 0;
+    QGridLayout* rows_;
 };
 
 }  // namespace vemo

@@ -65,6 +65,10 @@ class LoginDialog : public QDialog {
     QGroupBox* loginGroup = nullptr;
     BannerView* loginBanner = nullptr;
 
+  signals:
+    // The dialog and its main form were relabelled in a newly chosen language.
+    void languageApplied();
+
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +76,9 @@ class LoginDialog : public QDialog {
   private:
     void buildControls();
     void buildButtons();
+    void arrangeControls();
+    // Accessible names for the controls no caption names.
+    void nameUnlabelledControls();
 
     ClientContext& context_;
     LoginHost* mainForm_;

@@ -14,9 +14,6 @@ namespace vemo {
 
 namespace {
 
-constexpr int kWidth = 330;
-constexpr int kHeight = 176;
-
 constexpr CaptionRow kWindowCaption = {"TForm4", -1, u"Update Password", u"修改密码", nullptr};
 
 constexpr CaptionRow kCaptions[] = {
@@ -51,8 +48,7 @@ QString passwordChangeAnswer(Language language, PasswordChangeReply reply) {
 
 PasswordChangeDialog::PasswordChangeDialog(const ClientContext& context, QString scriptUrl,
                                            QWidget* parent)
-    : AccountFormDialog(context, {"TForm4", &kWindowCaption, kCaptions, QSize(kWidth, kHeight)},
-                        parent),
+    : AccountFormDialog(context, {"TForm4", &kWindowCaption, kCaptions}, parent),
       scriptUrl_(std::move(scriptUrl)) {
     buildControls();
 }
@@ -66,7 +62,7 @@ void PasswordChangeDialog::buildControls() {
     confirmationEdit = addField("sLabel4", "Upassword2");
     for (QLineEdit* edit : {oldPasswordEdit, newPasswordEdit, confirmationEdit})
         maskAsPassword(edit);
-    addButtons(134);
+    addButtons();
 }
 
 void PasswordChangeDialog::submit() {

@@ -11,14 +11,11 @@
 #include "core/comm.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
-#include "core/widget_placement.h"
+#include "core/readable_colour.h"
 
 namespace vemo {
 
 namespace {
-
-constexpr int kWidth = 330;
-constexpr int kHeight = 340;
 
 constexpr CaptionRow kWindowCaption = {"TForm2", -1, u"Register", u"帐户注册", nullptr};
 
@@ -63,8 +60,7 @@ QString registrationAnswer(Language language, RegistrationReply reply) {
 RegistrationDialog::RegistrationDialog(const ClientContext& context, QString scriptUrl,
                                        const ConnectionState& connection,
                                        MacAddressSource macAddress, QWidget* parent)
-    : AccountFormDialog(
-          context, {"TForm2", &kWindowCaption, kCaptions, QSize(kWidth, kHeight), true}, parent),
+    : AccountFormDialog(context, {"TForm2", &kWindowCaption, kCaptions, true}, parent),
       scriptUrl_(std::move(scriptUrl)),
       connection_(connection),
       macAddress_(std::move(macAddress)) {
@@ -85,13 +81,12 @@ void RegistrationDialog::buildControls() {
     maskAsPassword(passwordEdit);
     maskAsPassword(confirmationEdit);
 
-    contactRequiredNote = place(new QLabel(this), "sLabel9", 16, 256, kWidth - 32, 18);
-    contactRequiredNote->setTextFormat(Qt::PlainText);
+    contactRequiredNote = addNote("sLabel9");
     QPalette red = contactRequiredNote->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, readableOnWindow(Qt::red, red));
     contactRequiredNote->setPalette(red);
 
-    addButtons(290);
+    addButtons();
 }
 
 void RegistrationDialog::submit() {

@@ -1,15 +1,31 @@
 #include "account/update_prompt.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "core/client_context.h"
 #include "core/localization.h"
+#include "core/readable_colour.h"
 #include "platform/desktop/desktop.h"
 
 namespace vemo {
+
+namespace {
+
+// The designed sizes at the font the prompt was drawn for; a larger font grows it.
+constexpr int kMargin = 16;
+constexpr int kTopMargin = 12;
+constexpr int kMessageWidth = 328;
+constexpr int kMessageHeight = 80;
+constexpr int kButtonWidth = 90;
+constexpr int kButtonHeight = 28;
+constexpr int kButtonGap = 20;
+
+}  // namespace
 
 bool openDownloadPage(platform::Desktop* desktop, const QString& url) {
     const bool web = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -24,23 +40,38 @@ UpdatePrompt::UpdatePrompt(const ClientContext& context, const QString& download
     setObjectName(QStringLiteral("Form6"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(360, 150);
     messageLabel = new QLabel(this);
     messageLabel->setObjectName(QStringLiteral("sLabel1"));
-    messageLabel->setGeometry(16, 12, 328, 80);
     messageLabel->setWordWrap(true);
     messageLabel->setTextFormat(Qt::PlainText);
+    messageLabel->setMinimumSize(kMessageWidth, kMessageHeight);
     QPalette red = messageLabel->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, readableOnWindow(Qt::red, red));
     messageLabel->setPalette(red);
     downloadButton = new QPushButton(this);
     downloadButton->setObjectName(QStringLiteral("sButton1"));
-    downloadButton->setGeometry(80, 105, 90, 28);
     laterButton = new QPushButton(this);
     laterButton->setObjectName(QStringLiteral("sButton2"));
-    laterButton->setGeometry(190, 105, 90, 28);
+    arrange();
     connect(downloadButton, &QPushButton::clicked, this, &UpdatePrompt::download);
     connect(laterButton, &QPushButton::clicked, this, &UpdatePrompt::later);
+}
+
+// The designed arrangement, growing with the font: the text over the two buttons.
+void UpdatePrompt::arrange() {
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(kButtonGap);
+    buttons->addStretch();
+    for (QPushButton* button : {downloadButton, laterButton}) {
+        button->setMinimumSize(kButtonWidth, kButtonHeight);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(kMargin, kTopMargin, kMargin, kTopMargin);
+    whole->addWidget(messageLabel);
+    whole->addLayout(buttons);
+    whole->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void UpdatePrompt::showEvent(QShowEvent* event) {

@@ -39,6 +39,8 @@ class UpdatePrompt : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void arrange();
+
     const ClientContext& context_;
     QString downloadUrl_;
     bool downloadChosen_ = false;
