@@ -107,12 +107,17 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     if (ownDialer) ownDialer.release()->setParent(engine);
     // logind on the system bus; without it the watch only says so in the log.
     engine->watchSleep(new platform::SleepWatch(QString(), engine));
+    // The host's network as the route manager follows it (none for a demo run's tables in
+    // memory): the engine's own watch, since a helper's route manager is in another process
+    // and reading the network needs no rights.
+    if (const auto& makeNetWatch = hostNetwork.routes.inputs().makeNetWatch)
+        engine->watchNetwork(makeNetWatch());
     hostNetwork.setTunnelAddressSource([dialer, &connection = frm.session().connection] {
         return dialer->clientAddress(static_cast<quint32>(connection.handle));
     });
 
-    frm.hooks.connectLine = [engine] { engine->connecter().connect(); };
-    frm.hooks.disconnectLine = [engine] { engine->disconnecter().disconnect(); };
+    frm.hooks.connectLine = [engine] { engine->connectByUser(); };
+    frm.hooks.disconnectLine = [engine] { engine->disconnectByUser(); };
     frm.hooks.hangUpVpn = [engine] { engine->disconnecter().hangUpVpn(); };
     frm.hooks.createRasComponents = [engine] { engine->start(); };
     frm.hooks.releaseRasComponents = [engine] { engine->stop(); };

@@ -9,6 +9,7 @@
 #include "vpn/connection_context.h"
 #include "vpn/connection_looks.h"
 #include "vpn/disconnect_procedure.h"
+#include "vpn/gateway_watch.h"
 
 namespace vemo {
 
@@ -22,12 +23,36 @@ void SleepHandling::useWatch(platform::SleepWatch* watch) {
     followDial();
 }
 
+void SleepHandling::waitForGateway(GatewayWatch* gateway, platform::Timer* window) {
+    gateway_ = gateway;
+    if (window_ && window_ != window) window_->setEnabled(false);
+    window_ = window;
+    if (window_) window_->setInterval(kResumeRedialWindowMs);
+}
+
 bool SleepHandling::lineActive() const {
     return context_.connection &&
            (context_.connection->connected || context_.connection->handle != 0);
 }
 
+bool SleepHandling::gatewayBack() const {
+    // The cut-off outlives the hang-up before the sleep: the default routes stay deleted.
+    return !gateway_ || gateway_->gatewayBack(context_.preferencesOrDefaults().cutOffLocalNetwork);
+}
+
+void SleepHandling::endRedialWhenOvertaken() {
+    const ConnectionState* connection = context_.connection;
+    if (redialPending_ && !redialing_ && connection &&
+        (connection->connected || (connection->handle != 0 && connection->handle != redialHandle_)))
+        cancelRedial();
+}
+
+void SleepHandling::followLink() {
+    endRedialWhenOvertaken();
+}
+
 void SleepHandling::followDial() {
+    endRedialWhenOvertaken();
     if (!watch_ || handingOver_) return;
     if (lineActive())
         // Without logind, or when it refuses, the link simply goes to sleep as before: the echo
@@ -38,7 +63,7 @@ void SleepHandling::followDial() {
 }
 
 void SleepHandling::sleepComing() {
-    redialPending_ = false;
+    cancelRedial();
     if (lineActive()) {
         lineUpBeforeSleep_ = true;
         handingOver_ = true;
@@ -58,18 +83,33 @@ void SleepHandling::sleepComing() {
 void SleepHandling::resumed() {
     redialPending_ = lineUpBeforeSleep_ && context_.preferencesOrDefaults().redialOn;
     lineUpBeforeSleep_ = false;
+    redialHandle_ = 0;
+    // Without a network to wait for, the one try below is all there is.
+    if (redialPending_ && gateway_ && window_) window_->setEnabled(true);
     redialAfterSleep();
+    if (!gateway_ || !window_) redialPending_ = false;
 }
 
 void SleepHandling::redialAfterSleep() {
-    if (!redialPending_) return;
-    redialPending_ = false;
-    if (lineActive()) return;
+    if (!redialPending_ || lineActive() || !gatewayBack()) return;
+    redialing_ = true;
     try {
         connect_.connect();
     } catch (const std::exception&) {
         // As the drop detection's redial: a connect that throws leaves the window idle.
     }
+    redialing_ = false;
+    redialHandle_ = context_.connection->handle;
+}
+
+void SleepHandling::cancelRedial() {
+    redialPending_ = false;
+    redialHandle_ = 0;
+    if (window_) window_->setEnabled(false);
+}
+
+void SleepHandling::giveUp() {
+    cancelRedial();
 }
 
 }  // namespace vemo

@@ -3,6 +3,7 @@
 #include "core/connection_state.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
+#include "platform/netlink/net_watch.h"
 #include "platform/sleep/sleep_watch.h"
 
 namespace vemo {
@@ -18,6 +19,8 @@ VpnEngine::VpnEngine(ConnectionContext context, platform::GlobalHotkey* hotkey, 
       hotkey_(hotkey, [this] { lineChange_.oneChangeLine(); }),
       sleep_(context_, connect_, disconnect_) {
     context_.commands.dialChanged = [this] { sleep_.followDial(); };
+    QObject::connect(&gateway_, &GatewayWatch::mayBeBack, this,
+                     [this] { sleep_.redialAfterSleep(); });
 }
 
 VpnEngine::~VpnEngine() {
@@ -35,6 +38,28 @@ void VpnEngine::watchSleep(platform::SleepWatch* watch) {
         Qt::DirectConnection));
     sleepHandlers_.push_back(QObject::connect(watch, &platform::SleepWatch::resumed, this,
                                               [this] { sleep_.resumed(); }));
+}
+
+void VpnEngine::watchNetwork(std::unique_ptr<platform::NetWatch> watch) {
+    if (watch && !redialWindow_ && context_.client && context_.env().clock) {
+        redialWindow_ = context_.env().clock->createTimer(
+            this, QStringLiteral("resumeRedialWindow"), kResumeRedialWindowMs);
+        QObject::connect(redialWindow_, &platform::Timer::timeout, this,
+                         [this] { sleep_.giveUp(); });
+    }
+    const bool follow = watch != nullptr;
+    gateway_.useWatch(std::move(watch));
+    sleep_.waitForGateway(follow ? &gateway_ : nullptr, redialWindow_);
+}
+
+void VpnEngine::connectByUser() {
+    sleep_.cancelRedial();
+    connect_.connect();
+}
+
+void VpnEngine::disconnectByUser() {
+    sleep_.cancelRedial();
+    disconnect_.disconnect();
 }
 
 void VpnEngine::start() {
@@ -65,14 +90,16 @@ void VpnEngine::start() {
 // (while connected) would decide at its next tick; both keep running as the fallback.
 void VpnEngine::dialStatusChanged(const platform::ConnectionStatus& status) {
     const ConnectionControls& c = context_.controls;
+    // The tunnel's own default route is no way out for the next dial.
+    if (status.state == platform::RasCode::kConnected && !status.interfaceName.isEmpty())
+        gateway_.ignoreTunnel(status.interfaceName);
     if (status.handle == 0 || status.handle != static_cast<quint32>(context_.connection->handle))
         return;
-    if (c.dialStatusTimer && c.dialStatusTimer->enabled()) {
+    if (c.dialStatusTimer && c.dialStatusTimer->enabled())
         monitor_.pollDialStatus();
-        return;
-    }
-    if (c.dropCheckTimer && c.dropCheckTimer->enabled() && context_.connection->connected)
+    else if (c.dropCheckTimer && c.dropCheckTimer->enabled() && context_.connection->connected)
         dropDetection_.autoDialStatus();
+    sleep_.followLink();
 }
 
 void VpnEngine::stop() {

@@ -11,6 +11,7 @@
 #include "vpn/connection_monitor.h"
 #include "vpn/disconnect_procedure.h"
 #include "vpn/drop_detection.h"
+#include "vpn/gateway_watch.h"
 #include "vpn/hotkey_registration.h"
 #include "vpn/line_change.h"
 #include "vpn/sleep_handling.h"
@@ -19,7 +20,9 @@ namespace vemo {
 
 namespace platform {
 class GlobalHotkey;
+class NetWatch;
 class SleepWatch;
+class Timer;
 struct ConnectionStatus;
 }  // namespace platform
 
@@ -38,10 +41,19 @@ class VpnEngine : public QObject {
     DropDetection& dropDetection() { return dropDetection_; }
     HotkeyRegistration& hotkey() { return hotkey_; }
     SleepHandling& sleep() { return sleep_; }
+    GatewayWatch& gateway() { return gateway_; }
 
     // Suspend and resume from watch (nullptr: none; the last one given is followed): a dial or
     // link holds its sleep lock, a sleep hangs up, a resume redials. The watch may go first.
     void watchSleep(platform::SleepWatch* watch);
+    // The host's network from watch (nullptr: not followed): a redial after resume waits for
+    // its default gateway. The watch is started here and kept.
+    void watchNetwork(std::unique_ptr<platform::NetWatch> watch);
+
+    // The user's own connect and disconnect (the buttons, the tray, the line list, an account
+    // check's disconnect): a redial after resume that is still due is not made any more.
+    void connectByUser();
+    void disconnectByUser();
 
     // The timers run their handlers from now on; the stored hotkey is registered.
     void start();
@@ -59,6 +71,8 @@ class VpnEngine : public QObject {
     DropDetection dropDetection_;
     HotkeyRegistration hotkey_;
     SleepHandling sleep_;
+    GatewayWatch gateway_;
+    platform::Timer* redialWindow_ = nullptr;  // the wait for the gateway after a resume
     std::vector<QMetaObject::Connection> timerHandlers_;
     std::vector<QMetaObject::Connection> sleepHandlers_;
 };

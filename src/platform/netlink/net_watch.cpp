@@ -147,6 +147,25 @@ ForwardRow DefaultRoute::forwardRow() const {
     return row;
 }
 
+bool NetWatch::linkUp(int index) const {
+    const auto link = tables_.links.find(index);
+    return link != tables_.links.end() && link->second.up;
+}
+
+bool NetWatch::linkReaches(int index, quint32 gateway) const {
+    if (!linkUp(index)) return false;
+    const auto addresses = tables_.addresses.find(index);
+    if (addresses == tables_.addresses.end()) return false;
+    const quint32 host = ntohl(gateway);
+    return std::any_of(addresses->second.begin(), addresses->second.end(),
+                       [&](const AddressKey& key) {
+                           if (gateway == 0) return true;
+                           const quint32 mask =
+                               key.prefix <= 0 ? 0 : ~quint32(0) << (32 - std::min(key.prefix, 32));
+                           return (ntohl(key.address) & mask) == (host & mask);
+                       });
+}
+
 bool DefaultRoute::sameGateway(const DefaultRoute& other) const {
     return sameRoute(*this, other) && interfaceName == other.interfaceName;
 }
@@ -431,6 +450,13 @@ void NetWatch::check() {
         const bool announced = std::any_of(announced_.begin(), announced_.end(), matches);
         if (!wasThere || announced) appeared.push_back(route);
     }
+    std::vector<DefaultRoute> announced;
+    for (DefaultRoute route : announced_) {
+        if (ignored_.contains(route.interfaceIndex)) continue;
+        auto link = now.links.find(route.interfaceIndex);
+        if (link != now.links.end()) route.interfaceName = link->second.name;
+        announced.push_back(route);
+    }
     announced_.clear();
 
     const DefaultRoute before = gateway_;
@@ -455,6 +481,10 @@ void NetWatch::check() {
     for (const DefaultRoute& route : appeared) {
         if (!alive()) return;
         emit defaultRouteAppeared(route);
+    }
+    for (const DefaultRoute& route : announced) {
+        if (!alive()) return;
+        emit defaultRouteAnnounced(route);
     }
 }
 

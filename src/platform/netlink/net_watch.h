@@ -77,6 +77,12 @@ class NetWatch : public QObject {
     std::vector<DefaultRoute> defaultRoutes() const { return routes_; }
     // How often the kernel dropped messages for a full socket buffer since start().
     int overflowCount() const { return overflows_; }
+    // As last seen: the link is switched on and can carry packets.
+    bool linkUp(int index) const;
+    // As last seen: the link is up and one of its IPv4 addresses lies on a network that holds
+    // gateway (network byte order; any address for 0, a route on the link), so a gateway
+    // through it can be reached without a route of anyone's making.
+    bool linkReaches(int index, quint32 gateway) const;
 
   public slots:
     // Reads the tables again at the next turn of the event loop (after a resume, say) and
@@ -90,6 +96,10 @@ class NetWatch : public QObject {
     // the last read, or one the kernel announced as added since then (a DHCP client that
     // deletes and re-adds its route in one go).
     void defaultRouteAppeared(vemo::platform::DefaultRoute route);
+    // The kernel announced a default route through an interface not ignored since the last
+    // read, whether that read still found it or not: another program may have deleted it again
+    // at once (a cut-off that keeps the local network's default routes out).
+    void defaultRouteAnnounced(vemo::platform::DefaultRoute route);
     // A link came, went up or down, was renamed, or went away (up false).
     void linkChanged(int index, QString name, bool up);
     // The IPv4 addresses (address and prefix) of the interface changed.
