@@ -6,7 +6,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libcurl4-openssl-dev libssl-dev libnl-3-dev libnl-route-3-dev libnftables-dev nftables
   libopencc-dev opencc libcpp-httplib-dev libsecret-1-dev
   libxcb1-dev libxcb-keysyms1-dev libpng-dev libfontconfig-dev

@@ -399,6 +399,7 @@ void MainWindow::connectCommands() {
 
 void MainWindow::applyLanguage() {
     const Language language = session_.context.ui.language;
+    if (hooks.languageChanged) hooks.languageChanged(language);
     if (language == Language::Unchosen) return;
     setWindowTitle(titleForLanguage(language));
     applyCaptions(this, mainCaptions(), language);
@@ -675,6 +676,7 @@ QStringList MainWindow::Hooks::unsetNames() const {
     check(bool(sizeRouteLists), "sizeRouteLists");
     check(bool(createSpeedTestDialog), "createSpeedTestDialog");
     check(bool(createSettingsDialog), "createSettingsDialog");
+    check(bool(languageChanged), "languageChanged");
     check(bool(fillCatalogue), "fillCatalogue");
     check(bool(selectFirstArea), "selectFirstArea");
     check(bool(openFirstNode), "openFirstNode");

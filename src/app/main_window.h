@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "account/login_host.h"
+#include "core/localization.h"
 
 class QAction;
 class QCheckBox;
@@ -50,6 +51,8 @@ class MainWindow : public QMainWindow, public LoginHost {
         std::function<void()> sizeRouteLists;
         std::function<void()> createSpeedTestDialog;
         std::function<void()> createSettingsDialog;  // loads preferences, registers the hotkey
+        // The interface language was chosen or changed (the login dialog's language box).
+        std::function<void(Language)> languageChanged;
         // First show
         std::function<bool()> fillCatalogue;    // fill lists and tree, restore last choice
         std::function<void()> selectFirstArea;  // when fillCatalogue failed

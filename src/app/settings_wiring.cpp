@@ -3,6 +3,7 @@
 #include "app/client_session.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
+#include "app/qt_translations.h"
 #include "settings/settings_dialog.h"
 #include "vpn/vpn_engine.h"
 
@@ -19,6 +20,11 @@ void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engi
         SettingsDialog dialog(layers, &frm);
         dialog.exec();
     };
+    // The language restored before the window existed applies now; each later choice comes
+    // through the hook.
+    auto* qtTexts = new QtTranslations(&frm);
+    qtTexts->choose(frm.session().context.ui.language);
+    frm.hooks.languageChanged = [qtTexts](Language language) { qtTexts->choose(language); };
 }
 
 }  // namespace vemo

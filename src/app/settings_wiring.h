@@ -11,7 +11,8 @@ class MainWindow;
 class VpnEngine;
 
 // Sets the window's createSettingsDialog and showSettingsDialog hooks. The dialogs change the
-// DNS servers through hostNetwork's DNS manager and the hotkey through the engine's.
+// DNS servers through hostNetwork's DNS manager and the hotkey through the engine's. Sets the
+// languageChanged hook too: Qt's own texts follow the interface language.
 void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engine,
                   Preferences& preferences);
 
