@@ -307,6 +307,70 @@ TEST_F(NetWatchTest, ACutOffDeletingInTheReceiverSeesEveryRenewal) {
         << net->routes().join(QStringLiteral("; ")).toStdString();
 }
 
+// Another program deletes each default route as it comes (a cut-off in the privileged helper):
+// the read finds none, yet every one was announced; one through an ignored interface was not.
+TEST_F(NetWatchTest, ARouteDeletedBeforeTheReadIsStillAnnounced) {
+    addSecondLink();
+    if (HasFatalFailure()) return;
+    startWatch();
+    QList<DefaultRoute> announced;
+    QObject::connect(watch.get(), &NetWatch::defaultRouteAnnounced,
+                     [&](const DefaultRoute& route) { announced.append(route); });
+    ip({"route", "del", "default"});
+    settle();
+    gateways.clear();
+    watch->ignoreInterface(indexOf("eth1"));
+    ipBatch({QStringLiteral("route add default via %1 dev lan0 metric 7").arg(net->gatewayAddress),
+             QStringLiteral("route add default via %1 dev eth1 metric 8").arg(secondGateway()),
+             "route del default dev lan0", "route del default dev eth1"});
+    settle();
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(describe(announced.at(0)), describe(expected(net->gatewayAddress, "lan0", 7)));
+    EXPECT_EQ(appeared.count(), 0) << "a route the read did not find appeared";
+    EXPECT_EQ(gateways.count(), 0);
+    EXPECT_TRUE(watch->defaultGateway().isEmpty());
+}
+
+// Whether a link, as last read, reaches a gateway: up, with an address on its network.
+TEST_F(NetWatchTest, ALinkReachesAGatewayOnTheNetworkOfItsAddress) {
+    addSecondLink();
+    if (HasFatalFailure()) return;
+    ip({"link", "add", "eth2", "type", "veth", "peer", "name", "eth2p"});
+    ip({"link", "set", "eth2p", "up"});
+    ip({"link", "set", "eth2", "up"});
+    if (HasFatalFailure()) return;
+    startWatch();
+    struct Reach {
+        const char* link;
+        QString gateway;
+        bool reaches;
+    };
+    const auto check = [&](const std::vector<Reach>& rows, const char* when) {
+        for (const Reach& row : rows)
+            EXPECT_EQ(watch->linkReaches(indexOf(row.link), ipv4(row.gateway)), row.reaches)
+                << when << ": " << row.link << " to " << row.gateway.toStdString();
+    };
+    check({{"lan0", net->gatewayAddress, true},
+           {"lan0", lanHost(254), true},
+           {"lan0", secondGateway(), false},
+           {"eth1", secondGateway(), true},
+           {"eth1", "0.0.0.0", true},   // a route on the link
+           {"eth2", "0.0.0.0", false},  // up, but no address
+           {"lo", net->gatewayAddress, false}},
+          "up");
+    EXPECT_TRUE(watch->linkUp(indexOf("eth2")));
+    EXPECT_FALSE(watch->linkUp(9999));
+    EXPECT_FALSE(watch->linkReaches(9999, 0));
+    ip({"link", "set", "eth1", "down"});
+    ip({"addr", "add", "192.168.77.2/30", "dev", "eth2"});
+    settle();
+    check({{"eth1", secondGateway(), false},
+           {"eth2", "192.168.77.1", true},
+           {"eth2", "192.168.77.5", false}},
+          "after the change");
+    EXPECT_FALSE(watch->linkUp(indexOf("eth1")));
+}
+
 // A default route through the tunnel, ignored or not.
 class IgnoredInterfaceTest : public NetWatchTest, public ::testing::WithParamInterface<bool> {};
 
