@@ -1,7 +1,8 @@
 #pragma once
-// Tray icon layer: the icon with its hint and menu, balloons, and the left click that restores
-// the main window. Where the desktop has no tray the icon stays invisible and balloons are
-// dropped; an enabled icon appears once a tray comes up (a panel started after the client).
+// Tray icon layer: the icon with its hint, its connected or not-connected look and its menu,
+// balloons, and the left click that restores the main window. Where the desktop has no tray
+// the icon stays invisible and balloons are dropped; an enabled icon appears once a tray comes
+// up (a panel started after the client).
 
 #include <QObject>
 #include <QString>
@@ -25,6 +26,8 @@ class Tray : public QObject {
     virtual bool shown() const = 0;
     virtual void setHint(const QString& hint) = 0;
     virtual QString hint() const = 0;
+    // Whether the icon shows the tunnel up. A tray without looks of its own ignores it.
+    virtual void setConnected(bool connected) { (void)connected; }
     virtual void setMenu(QMenu* menu) = 0;
     virtual void showBalloon(const QString& title, const QString& text, PromptIcon icon,
                              int timeoutMs) = 0;
