@@ -1,8 +1,10 @@
 // Drop detection with real links that drop (the stand-in pppd ends them): the report, the
-// redial with its interval, and the redial limit.
+// redial with its interval, the redial limit, and the drop that follows a change of the
+// network under the link.
 #include "vpn/drop_detection.h"
 
 #include <QPushButton>
+#include <functional>
 
 #include "support/engine_fixture.h"
 
@@ -82,6 +84,61 @@ TEST_F(DropDetectionTest, TheDropCheckTickStillFindsADropTheDialerDidNotReport) 
     EXPECT_TRUE(dropBalloonShown());
     EXPECT_FALSE(connection.connected);
 }
+
+// The network changes under a connected link and the tunnel goes with it (pppd ends the link
+// whose packets no longer reach the server): the dialer's report runs the drop check at once,
+// so the redial does not wait for the check's 20 s tick.
+struct NetworkChange {
+    const char* name;
+    std::function<QList<QStringList>(const GatewayNet&)> steps;  // `ip` arguments, in order
+};
+
+class DropAfterANetworkChange : public DropDetectionTest,
+                                public ::testing::WithParamInterface<NetworkChange> {};
+
+TEST_P(DropAfterANetworkChange, TheRedialIsMadeAtOnce) {
+    built.preferences->redialOn = true;
+    built.preferences->cutOffLocalNetwork = true;
+    const QDateTime start = clock.now();
+    useScenario({"outcome=up", "interface=tunr3", "drop_after_ms=1500"});
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(connectUp(QStringLiteral("上海电信1")));
+    const quint32 first = handle();
+    useScenario({"outcome=up", "interface=tunr4"});
+    for (const QStringList& step : GetParam().steps(*net)) {
+        bool ok = false;
+        net->client.ip(step, &ok);
+        ASSERT_TRUE(ok) << "ip " << step.join(' ').toStdString();
+    }
+    ASSERT_TRUE(connection.connected) << "the link dropped before the network changed";
+    ASSERT_TRUE(serveUntil([this] { return dropBalloonShown(); })) << "the drop went unseen";
+    EXPECT_FALSE(net->client.ip({"-o", "link", "show"}).contains(QStringLiteral("tunr3")))
+        << "the tunnel is still there: no drop of the kind this is about";
+    EXPECT_NE(handle(), first);
+    EXPECT_NE(handle(), 0u) << "no redial at the drop";
+    EXPECT_EQ(connection.redials, 1);
+    ASSERT_TRUE(serveUntil([this] { return connection.connected; }))
+        << frm->statusLabel->text().toStdString();
+    EXPECT_EQ(clock.now(), start) << "a drop check tick was needed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DropAfterANetworkChange,
+    ::testing::Values(NetworkChange{"AnotherDefaultGatewayOnTheLink",
+                                    [](const GatewayNet& n) {
+                                        const QString other =
+                                            QStringLiteral("10.%1.0.254").arg(n.subnet);
+                                        return QList<QStringList>{{"route", "replace", "default",
+                                                                   "via", other, "dev", n.lan}};
+                                    }},
+                      NetworkChange{"TheLanLinkDownAndUp",
+                                    [](const GatewayNet& n) {
+                                        return QList<QStringList>{{"link", "set", n.lan, "down"},
+                                                                  {"link", "set", n.lan, "up"},
+                                                                  {"route", "add", "default", "via",
+                                                                   n.gatewayAddress, "dev", n.lan}};
+                                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vemo::test
