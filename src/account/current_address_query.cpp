@@ -1,7 +1,6 @@
 #include "account/current_address_query.h"
 
 #include <QLabel>
-#include <QPalette>
 #include <QThread>
 #include <memory>
 
@@ -9,6 +8,7 @@
 #include "account/exchanges.h"
 #include "core/client_context.h"
 #include "core/connection_state.h"
+#include "core/readable_colour.h"
 #include "platform/clock/clock.h"
 
 namespace vemo {
@@ -99,9 +99,8 @@ void CurrentAddressQuery::show(const IpshowResult& result, const Mark& mark) {
     }
     currentAddress_ = result.address;
     if (!label_) return;
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, QColor(Qt::blue));
-    label_->setPalette(palette);
+    // Blue as designed on a light window; lighter blue where the palette is dark.
+    keepTextColour(label_, Qt::blue);
     label_->setText(currentAddressText(context_.ui.language, currentAddress_));
 }
 

@@ -1,6 +1,8 @@
 #include "core/readable_colour.h"
 
+#include <QEvent>
 #include <QPalette>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +25,80 @@ QColor withLightness(const QColor& colour, int lightness) {
     return QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, colour.alpha()).toRgb();
 }
 
+// Whether text reads on background, also in the 8 bits per channel it is painted in.
+bool reads(const QColor& text, const QColor& background) {
+    return contrastRatio(text, background) >= kReadableContrast &&
+           contrastRatio(QColor::fromRgb(text.rgb()), background) >= kReadableContrast;
+}
+
+// Walks colour's lightness from start towards the side of background with room (darker on a
+// light background, lighter on a dark one) to the first that reads; black or white at the end.
+QColor firstReadableFrom(const QColor& colour, int start, const QColor& background) {
+    const bool darker = relativeLuminance(background) > 0.18;
+    const int step = darker ? -1 : 1;
+    for (int lightness = start; lightness >= 0 && lightness <= 255; lightness += step) {
+        const QColor candidate = withLightness(colour, lightness);
+        if (reads(candidate, background)) return candidate;
+    }
+    return darker ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor toned(const QColor& wanted, TextTone tone, const QColor& background) {
+    return tone == TextTone::Faded ? fadedTextColour(wanted, background)
+                                   : readableTextColour(wanted, background);
+}
+
+const QString kKeeperName = QStringLiteral("vemo-text-colour-keeper");
+
+constexpr QPalette::ColorGroup kColourGroups[] = {QPalette::Active, QPalette::Inactive,
+                                                  QPalette::Disabled};
+
+// Lives as a child of the widget whose text colour it keeps: the widget's palette inherits its
+// window background from the parent and the desktop, so the text colour is worked out again
+// whenever that palette changes.
+class TextColourKeeper final : public QObject {
+  public:
+    TextColourKeeper(QWidget* widget, const QColor& wanted, TextTone tone)
+        : QObject(widget), widget_(widget), wanted_(wanted), tone_(tone) {
+        setObjectName(kKeeperName);
+        widget->installEventFilter(this);
+    }
+
+    void keep(const QColor& wanted, TextTone tone) {
+        wanted_ = wanted;
+        tone_ = tone;
+        apply();
+    }
+    QColor wanted() const { return wanted_; }
+
+    void apply() {
+        QPalette palette = widget_->palette();
+        for (const QPalette::ColorGroup group : kColourGroups)
+            palette.setColor(group, QPalette::WindowText,
+                             toned(wanted_, tone_, palette.color(group, QPalette::Window)));
+        // Setting the palette sends another change, which needs no answer.
+        applying_ = true;
+        widget_->setPalette(palette);
+        applying_ = false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::PaletteChange && !applying_) apply();
+        return false;
+    }
+
+  private:
+    QWidget* widget_;
+    QColor wanted_;
+    TextTone tone_;
+    bool applying_ = false;
+};
+
+TextColourKeeper* keeperOf(const QWidget* widget) {
+    return dynamic_cast<TextColourKeeper*>(
+        widget->findChild<QObject*>(kKeeperName, Qt::FindDirectChildrenOnly));
+}
+
 }  // namespace
 
 double contrastRatio(const QColor& a, const QColor& b) {
@@ -32,16 +108,8 @@ double contrastRatio(const QColor& a, const QColor& b) {
 }
 
 QColor readableTextColour(const QColor& wanted, const QColor& background) {
-    if (contrastRatio(wanted, background) >= kReadableContrast) return wanted;
-    // Darker text on a light background, lighter on a dark one: the direction with room.
-    const bool darker = relativeLuminance(background) > 0.18;
-    const int start = wanted.toHsl().lightness();
-    const int step = darker ? -1 : 1;
-    for (int lightness = start; lightness >= 0 && lightness <= 255; lightness += step) {
-        const QColor candidate = withLightness(wanted, lightness);
-        if (contrastRatio(candidate, background) >= kReadableContrast) return candidate;
-    }
-    return darker ? QColor(Qt::black) : QColor(Qt::white);
+    if (reads(wanted, background)) return wanted;
+    return firstReadableFrom(wanted, wanted.toHsl().lightness(), background);
 }
 
 QColor readableOnWindow(const QColor& wanted, const QPalette& palette) {
@@ -51,6 +119,37 @@ QColor readableOnWindow(const QColor& wanted, const QPalette& palette) {
 bool isDarkPalette(const QPalette& palette) {
     return relativeLuminance(palette.color(QPalette::WindowText)) >
            relativeLuminance(palette.color(QPalette::Window));
+}
+
+QColor fadedTextColour(const QColor& tint, const QColor& background) {
+    return firstReadableFrom(tint, background.toHsl().lightness(), background);
+}
+
+void keepTextColour(QWidget* widget, const QColor& wanted, TextTone tone) {
+    if (!widget) return;
+    if (TextColourKeeper* keeper = keeperOf(widget)) {
+        keeper->keep(wanted, tone);
+        return;
+    }
+    (new TextColourKeeper(widget, wanted, tone))->apply();
+}
+
+void dropTextColour(QWidget* widget) {
+    if (!widget) return;
+    delete keeperOf(widget);
+    // The text roles leave the widget's own palette, so it takes them from its parent again.
+    QPalette textRoles;
+    for (const QPalette::ColorGroup group : kColourGroups)
+        textRoles.setColor(group, QPalette::WindowText, QColor());
+    QPalette palette = widget->palette();
+    palette.setResolveMask(palette.resolveMask() & ~textRoles.resolveMask());
+    widget->setPalette(palette);
+}
+
+std::optional<QColor> keptTextColour(const QWidget* widget) {
+    const TextColourKeeper* keeper = widget ? keeperOf(widget) : nullptr;
+    if (!keeper) return std::nullopt;
+    return keeper->wanted();
 }
 
 }  // namespace vemo

@@ -5,8 +5,10 @@
 // but moves in lightness until it reads.
 
 #include <QColor>
+#include <optional>
 
 class QPalette;
+class QWidget;
 
 namespace vemo {
 
@@ -27,5 +29,24 @@ QColor readableOnWindow(const QColor& wanted, const QPalette& palette);
 
 // Whether the palette's window background is dark (its text is lighter than its background).
 bool isDarkPalette(const QPalette& palette);
+
+// The colour of tint's hue and saturation nearest to background in lightness that still reads on
+// it at kReadableContrast: the look of a text that is out of use, yet readable.
+QColor fadedTextColour(const QColor& tint, const QColor& background);
+
+// How a text with a colour of its own stands on its background.
+enum class TextTone {
+    Designed,  // the design colour, moved in lightness only as far as it must to read
+    Faded,     // the design colour's hue, as close to the background as still reads
+};
+
+// Gives widget's text (its WindowText) the colour wanted in tone, worked out against the window
+// background of every colour group of the widget's palette, and again whenever that palette
+// changes: the desktop switches to a dark palette, or a parent's palette changes.
+void keepTextColour(QWidget* widget, const QColor& wanted, TextTone tone = TextTone::Designed);
+// widget's text in the window text colour it inherits again; it follows no colour of its own.
+void dropTextColour(QWidget* widget);
+// The colour keepTextColour was last given for widget while it keeps it.
+std::optional<QColor> keptTextColour(const QWidget* widget);
 
 }  // namespace vemo

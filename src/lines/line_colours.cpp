@@ -1,5 +1,6 @@
 #include "lines/line_colours.h"
 
+#include "core/readable_colour.h"
 #include "lines/line_delay.h"
 #include "platform/chinese/chinese.h"
 
@@ -25,6 +26,25 @@ std::optional<QColor> latencyColour(const QString& delay) {
     if (v <= 250) return QColor(200, 255, 150);
     if (v <= 300) return QColor(225, 255, 140);
     return QColor(240, 255, 140);
+}
+
+QColor rowTextColour(const QColor& background, bool focused) {
+    return readableTextColour(focused ? focusedTextColour() : QColor(Qt::black), background);
+}
+
+QColor selectedRowColour(const QColor& under) {
+    const QColor over = selectionBlendColour();
+    const double a = over.alphaF();
+    // In the 8 bits per channel it is painted in: the text colour is chosen against this.
+    const QColor blend =
+        QColor::fromRgbF(static_cast<float>(over.redF() * a + under.redF() * (1 - a)),
+                         static_cast<float>(over.greenF() * a + under.greenF() * (1 - a)),
+                         static_cast<float>(over.blueF() * a + under.blueF() * (1 - a)));
+    return QColor::fromRgb(blend.rgb());
+}
+
+QColor selectedTextColour(const QColor& text, const QColor& under) {
+    return readableTextColour(text, selectedRowColour(under));
 }
 
 }  // namespace vemo

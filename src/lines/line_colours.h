@@ -1,5 +1,6 @@
 #pragma once
-// Row colours of the line tree, chosen by the line's latency text.
+// Row colours of the line tree, chosen by the line's latency text, and the text colours that
+// read on them whatever palette the desktop gives the tree.
 
 #include <QColor>
 #include <QString>
@@ -20,5 +21,14 @@ inline QColor focusedTextColour() {
 inline QColor selectionBlendColour() {
     return QColor(55, 109, 125, 200);
 }
+
+// The text of a row drawn on its fixed colour background: the focused row's blue, else the dark
+// text the row colours were chosen for, each moved in lightness only where it would not read.
+QColor rowTextColour(const QColor& background, bool focused);
+
+// The selection is a translucent layer: the row's own colour (under) shows through it.
+QColor selectedRowColour(const QColor& under);
+// The row's text (text) as drawn on the selection over under.
+QColor selectedTextColour(const QColor& text, const QColor& under);
 
 }  // namespace vemo

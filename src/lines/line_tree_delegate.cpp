@@ -7,17 +7,6 @@
 
 namespace vemo {
 
-namespace {
-
-QColor blend(const QColor& under, const QColor& over) {
-    const double a = over.alphaF();
-    return QColor::fromRgbF(static_cast<float>(over.redF() * a + under.redF() * (1 - a)),
-                            static_cast<float>(over.greenF() * a + under.greenF() * (1 - a)),
-                            static_cast<float>(over.blueF() * a + under.blueF() * (1 - a)));
-}
-
-}  // namespace
-
 void LineTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     QStyleOptionViewItem cell(option);
@@ -25,14 +14,17 @@ void LineTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     cell.state &= ~QStyle::State_HasFocus;
     const QVariant foreground = index.data(Qt::ForegroundRole);
     if (cell.state & QStyle::State_Selected) {
-        // The selection is a translucent layer: the row's latency colour shows through it.
+        // The selection is a translucent layer: the row's latency colour shows through it, and
+        // the row's text is made to read on what is drawn.
         const QVariant background = index.data(Qt::BackgroundRole);
         const QColor under = background.canConvert<QColor>() ? background.value<QColor>()
                                                              : option.palette.color(QPalette::Base);
-        cell.backgroundBrush = blend(under, selectionBlendColour());
+        cell.backgroundBrush = selectedRowColour(under);
         cell.state &= ~QStyle::State_Selected;
-        if (!foreground.isValid())
-            cell.palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
+        const QColor text = foreground.canConvert<QColor>()
+                                ? foreground.value<QColor>()
+                                : option.palette.color(QPalette::HighlightedText);
+        cell.palette.setColor(QPalette::Text, selectedTextColour(text, under));
     }
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();

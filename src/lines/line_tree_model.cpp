@@ -35,7 +35,7 @@ QVariant LineTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             return background(rec);
         case Qt::ForegroundRole:
-            return focused ? QVariant(focusedTextColour()) : QVariant();
+            return foreground(rec);
         case Qt::FontRole: {
             if (!focused) return {};
             QFont bold;
@@ -67,6 +67,14 @@ QVariant LineTreeModel::background(const LineRecord& rec) const {
     if (const auto colour = latencyColour(rec.delay)) return *colour;
     if (&rec == focused_) return focusedRowColour();
     return {};
+}
+
+QVariant LineTreeModel::foreground(const LineRecord& rec) const {
+    // A row with a fixed colour gets a text colour that reads on it, not the palette's, which on
+    // a dark palette is light.
+    const QVariant fill = background(rec);
+    if (!fill.isValid()) return {};
+    return rowTextColour(fill.value<QColor>(), &rec == focused_);
 }
 
 QVariant LineTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {

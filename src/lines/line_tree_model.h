@@ -66,6 +66,7 @@ class LineTreeModel : public QAbstractTableModel {
   private:
     QVariant displayText(const LineRecord& record, int column) const;
     QVariant background(const LineRecord& record) const;
+    QVariant foreground(const LineRecord& record) const;
     void emitRowChanged(int row);
     void rebuildRowIndex();
 

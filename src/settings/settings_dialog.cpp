@@ -14,6 +14,7 @@
 #include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
+#include "core/readable_colour.h"
 #include "core/widget_placement.h"
 #include "platform/prompts/prompts.h"
 #include "settings/preference_checks.h"
@@ -29,8 +30,10 @@ constexpr int kColumnWidth = 310;
 constexpr int kRightColumn = 326;
 constexpr int kRadioStep = 21;
 
-// The colour of an inactive window's border as Windows draws it: the locked time labels fade
-// into the dialog.
+// The colour of an inactive window's border as Windows draws it. The locked time labels take it
+// to fade into the dialog with their locked groups; painted as is, it vanishes on a light dialog
+// and glares on a dark one, so the labels take its hue as near to the dialog's background as
+// still reads: out of use at a glance, readable on any palette.
 const QColor kInactiveBorder(0xF4, 0xF7, 0xFC);
 
 constexpr int kMargin = 8;
@@ -51,10 +54,7 @@ int fittedWidth(QGroupBox* group) {
 }
 
 void paintInactiveBorder(QLabel* label) {
-    QPalette palette = label->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, kInactiveBorder);
-    label->setPalette(palette);
+    keepTextColour(label, kInactiveBorder, TextTone::Faded);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "vpn/connection_looks.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QTreeView>
 
 #include "core/client_context.h"
+#include "core/readable_colour.h"
 #include "platform/clock/clock.h"
 #include "vpn/connection_context.h"
 
@@ -60,15 +60,16 @@ void resetAfterFailure(const ConnectionControls& c, bool encryptionBox) {
 
 void setRed(QLabel* label, bool red) {
     if (!label) return;
-    QPalette palette = label->palette();
-    palette.setColor(
-        QPalette::WindowText,
-        red ? QColor(Qt::red) : QApplication::palette(label).color(QPalette::WindowText));
-    label->setPalette(palette);
+    // Pure red reads on neither a light nor a dark window at 4.5:1: the label keeps red's hue in
+    // the lightness that reads on the palette it has, light or dark, and follows its changes.
+    if (red)
+        keepTextColour(label, Qt::red);
+    else
+        dropTextColour(label);
 }
 
 bool isRed(const QLabel* label) {
-    return label && label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+    return keptTextColour(label) == QColor(Qt::red);
 }
 
 void showRedStatus(const ConnectionControls& c, const QString& text) {

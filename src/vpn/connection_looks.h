@@ -22,7 +22,8 @@ void showIdleLook(const ConnectionControls& c);
 // The monitor's reset after a failed dial; the encryption box only for the failure step.
 void resetAfterFailure(const ConnectionControls& c, bool encryptionBox);
 
-// Font colour of a label: red, or back to the normal window text colour.
+// Font colour of a label: red (in the lightness that reads on the label's palette), or back to
+// the normal window text colour.
 void setRed(QLabel* label, bool red);
 bool isRed(const QLabel* label);
 // statusLabel in red with text.

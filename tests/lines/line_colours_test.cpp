@@ -4,6 +4,7 @@
 #include <QFont>
 #include <optional>
 
+#include "core/readable_colour.h"
 #include "lines/line_colours.h"
 #include "lines/line_record.h"
 #include "lines/line_tree_model.h"
@@ -63,7 +64,13 @@ struct FocusCase {
     const char* delay;
     bool focused;
     QVariant background;
+    // The text colour the design gives the row (none: the palette's), and whether it already
+    // reads on the row's background as it is.
+    QVariant designText;
+    bool designReads;
 };
+
+const QColor focusBlue(0, 0, 255);
 
 class RowBackground : public ::testing::TestWithParam<FocusCase> {};
 
@@ -72,22 +79,63 @@ TEST_P(RowBackground, LatencyCoversTheFocusedFillUnlessUnmeasured) {
     model.setRecords({line("other", "NA"), line("x", QString::fromUtf8(GetParam().delay))});
     if (GetParam().focused) model.setFocusedRecord(model.record(1).get());
     for (int column = 0; column < LineTreeModel::columns; ++column) {
+        SCOPED_TRACE(testing::Message() << GetParam().delay << " column " << column);
         const RowLook look = lookOf(model, 1, column);
-        EXPECT_EQ(look.background, GetParam().background) << GetParam().delay << " " << column;
+        EXPECT_EQ(look.background, GetParam().background);
         EXPECT_EQ(look.bold, GetParam().focused);
-        EXPECT_EQ(look.foreground, GetParam().focused ? QVariant(QColor(0, 0, 255)) : QVariant());
+        // A fixed background always comes with a text colour that reads on it, whatever the
+        // palette's text is; the design's colour where it reads, else its hue in a darker tone.
+        ASSERT_EQ(look.foreground.isValid(), GetParam().designText.isValid());
+        if (!look.foreground.isValid()) continue;
+        const QColor text = look.foreground.value<QColor>();
+        const QColor design = GetParam().designText.value<QColor>();
+        EXPECT_GE(contrastRatio(text, look.background.value<QColor>()), kReadableContrast)
+            << text.name().toStdString();
+        if (GetParam().designReads) {
+            EXPECT_EQ(text, design);
+        }
+        if (design.hslSaturation() > 0) {
+            EXPECT_EQ(text.hslHue(), design.hslHue());
+        }
     }
     EXPECT_FALSE(lookOf(model, 0, 0).bold);
     EXPECT_FALSE(lookOf(model, 0, 0).background.isValid());
+    EXPECT_FALSE(lookOf(model, 0, 0).foreground.isValid());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RowBackground,
-                         ::testing::Values(FocusCase{"NA", false, QVariant()},
-                                           FocusCase{"NA", true, QVariant(QColor(100, 200, 255))},
-                                           FocusCase{"-3", true, QVariant(QColor(100, 200, 255))},
-                                           FocusCase{"35", true, QVariant(fast)},
-                                           FocusCase{"35", false, QVariant(fast)},
-                                           FocusCase{"超时", true, QVariant(grey)}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowBackground,
+    ::testing::Values(
+        FocusCase{"NA", false, QVariant(), QVariant(), true},
+        FocusCase{"NA", true, QVariant(QColor(100, 200, 255)), QVariant(focusBlue), true},
+        FocusCase{"-3", true, QVariant(QColor(100, 200, 255)), QVariant(focusBlue), true},
+        FocusCase{"35", true, QVariant(fast), QVariant(focusBlue), true},
+        FocusCase{"35", false, QVariant(fast), QVariant(QColor(Qt::black)), true},
+        FocusCase{"240", false, QVariant(QColor(200, 255, 150)), QVariant(QColor(Qt::black)), true},
+        FocusCase{"280", false, QVariant(QColor(225, 255, 140)), QVariant(QColor(Qt::black)), true},
+        FocusCase{"900", true, QVariant(QColor(240, 255, 140)), QVariant(focusBlue), true},
+        FocusCase{"超时", false, QVariant(grey), QVariant(QColor(Qt::black)), true},
+        // The design's blue is too faint on the grey of a timeout.
+        FocusCase{"超时", true, QVariant(grey), QVariant(focusBlue), false}));
+
+// The selection layer darkens every row: the row's text, and the palette's highlighted text on a
+// row of the palette's own, are drawn in a tone that reads on the blend.
+TEST(SelectedRow, TextReadsOnTheSelectionOverEveryRowColour) {
+    const QColor unders[] = {
+        fast, QColor(200, 255, 150), QColor(225, 255, 140), QColor(240, 255, 140),
+        grey, focusedRowColour(),    QColor(Qt::white),     QColor(0x2A, 0x2A, 0x2A)};
+    const QColor texts[] = {Qt::black, focusBlue, Qt::white, QColor(0x7F, 0x7F, 0x7F)};
+    for (const QColor& under : unders) {
+        const QColor shown = selectedRowColour(under);
+        EXPECT_NE(shown, under);
+        for (const QColor& text : texts) {
+            const QColor drawn = selectedTextColour(text, under);
+            EXPECT_GE(contrastRatio(drawn, shown), kReadableContrast)
+                << text.name().toStdString() << " on the selection over "
+                << under.name().toStdString() << ": " << drawn.name().toStdString();
+        }
+    }
+}
 
 TEST(RowFocus, MovesWithTheFocusedRecordAndRepaintsBothRows) {
     LineTreeModel model;
