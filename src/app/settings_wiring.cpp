@@ -1,5 +1,6 @@
 #include "app/settings_wiring.h"
 
+#include "app/accessibility.h"
 #include "app/client_session.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
@@ -18,6 +19,7 @@ void wireSettings(MainWindow& frm, HostNetHandlers& hostNetwork, VpnEngine& engi
     frm.hooks.createSettingsDialog = [&frm, layers] { SettingsDialog loaded(layers, &frm); };
     frm.hooks.showSettingsDialog = [&frm, layers] {
         SettingsDialog dialog(layers, &frm);
+        makeAccessible(dialog, frm.session().context.ui.language);
         dialog.exec();
     };
     // The language restored before the window existed applies now; each later choice comes

@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "account/tokens.h"
+#include "app/accessibility.h"
 #include "app/account_checks_wiring.h"
 #include "app/account_dialogs_wiring.h"
 #include "app/catalogue_wiring.h"
@@ -38,6 +39,7 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     built.accountChecks = checks.checks;
     built.addressQuery = checks.addressQuery;
     wireSettings(frm, *built.hostNetwork, *built.connection, *built.preferences);
+    makeAccessible(frm);
     return built;
 }
 
