@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <utility>
 
+#include "platform/notify/desktop_notifications.h"
+
 namespace vemo::platform {
 
 namespace {
@@ -41,6 +43,13 @@ QMessageBox::StandardButton boxButton(PromptButton button) {
 
 }  // namespace
 
+QtPrompts::QtPrompts() : notifications_(std::make_unique<DesktopNotifications>()) {}
+
+QtPrompts::QtPrompts(const QDBusConnection& notificationBus)
+    : notifications_(std::make_unique<DesktopNotifications>(notificationBus)) {}
+
+QtPrompts::~QtPrompts() = default;
+
 PromptButton QtPrompts::message(QWidget* parent, PromptIcon icon, const QString& caption,
                                 const QString& text, const QList<PromptButton>& buttons) {
     const QList<PromptButton> offered = buttons.isEmpty() ? QList{PromptButton::Ok} : buttons;
@@ -59,8 +68,11 @@ PromptButton QtPrompts::message(QWidget* parent, PromptIcon icon, const QString&
 }
 
 void QtPrompts::balloon(const QString& title, const QString& text, PromptIcon icon, int timeoutMs) {
-    if (tray_ && tray_->available() && tray_->enabled())
+    // A balloon of an icon no tray shows would be seen by nobody.
+    if (tray_ && tray_->shown())
         tray_->showBalloon(title, text, icon, timeoutMs);
+    else
+        notifications_->notify(title, text, icon, timeoutMs);
 }
 
 }  // namespace vemo::platform
