@@ -425,6 +425,7 @@ void MainWindow::initialize() {
     guarded("trayIcon", [this] {
         trayIcon->setEnabled(true);
         trayIcon->setHint(windowTitle());
+        trayIcon->setConnected(false);
     });
     runHook("sizeRouteLists", hooks.sizeRouteLists);
     guarded("applyHintTiming", [this] { applyHintTiming(); });
