@@ -17,6 +17,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -27,7 +28,9 @@
 #include "account/update_prompt.h"
 #include "core/readable_colour.h"
 #include "support/account_dialog_fixture.h"
+#include "support/main_window_fixture.h"
 #include "support/qt_print.h"
+#include "support/x_session.h"
 
 namespace vemo::test {
 namespace {
@@ -220,6 +223,21 @@ void expectNothingCovered(const QList<QWidget*>& shown) {
     }
 }
 
+// No control covers another, no caption is cut, and the dialog fits a 1366x768 screen.
+void expectFitsTheFont(QDialog& dialog) {
+    QCoreApplication::processEvents();
+    const QList<QWidget*> shown = shownControls(dialog);
+    ASSERT_FALSE(shown.isEmpty());
+    for (QWidget* w : shown) {
+        SCOPED_TRACE(w->objectName().toStdString() + ": " + drawnCaption(w).text.toStdString());
+        expectCaptionFits(w);
+    }
+    expectNothingCovered(shown);
+    EXPECT_LE(dialog.frameGeometry().width(), 1366);
+    EXPECT_LE(dialog.frameGeometry().height(), 768);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "fixed size";
+}
+
 // The longest outcome text the login dialog's status line shows.
 QString longestLoginStatus(Language language) {
     return localized(
@@ -279,20 +297,31 @@ TEST(AccountDialogsAtLargeFonts, NothingCoveredNothingCutAndTheScreenHoldsThem) 
                 context.ui.language = language;
                 const ConnectionState connection;
                 const std::unique_ptr<QDialog> dialog = c.open(context, connection);
-                QCoreApplication::processEvents();
-                const QList<QWidget*> shown = shownControls(*dialog);
-                ASSERT_FALSE(shown.isEmpty());
-                for (QWidget* w : shown) {
-                    SCOPED_TRACE(w->objectName().toStdString() + ": " +
-                                 drawnCaption(w).text.toStdString());
-                    expectCaptionFits(w);
-                }
-                expectNothingCovered(shown);
-                EXPECT_LE(dialog->frameGeometry().width(), 1366);
-                EXPECT_LE(dialog->frameGeometry().height(), 768);
-                EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "fixed size";
+                expectFitsTheFont(*dialog);
             }
         }
+    }
+}
+
+// On a real display with the desktop's fonts (CJK glyphs from the fallback font): the login
+// dialog at 12 pt in Traditional Chinese fits, and is photographed when VEMO_SCREENSHOTS names
+// a folder.
+TEST(AccountDialogsAtLargeFonts, LoginDialogFitsOnARealDisplay) {
+    VEMO_RUN_UNDER_X();
+    const ApplicationFontSize font(12);
+    ClientContext context;
+    context.ui.language = Language::Traditional;
+    LoginDialog login(context, nullptr);
+    login.languageCombo->setCurrentIndex(2);
+    login.languageChanged();
+    login.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return login.windowHandle() && login.windowHandle()->isExposed();
+    })) << "the dialog never came on screen";
+    expectFitsTheFont(login);
+    const QString shots = qEnvironmentVariable("VEMO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(login.grab().save(shots + QStringLiteral("/login-12pt-zh-tw.png")));
     }
 }
 
