@@ -4,7 +4,10 @@
 //   - another default gateway on the same link while connected with the cut-off on: from the
 //     change to the redial's "Connected";
 //   - a suspend and resume as logind announces them (a stand-in logind on a dbus-daemon of this
-//     program's own): from PrepareForSleep(false) to the redial's "Connected".
+//     program's own): from PrepareForSleep(false) to the redial's "Connected";
+//   - the same with the network gone over the sleep as a laptop's Wi-Fi goes (its address and
+//     link taken down before the sleep, the link up at the resume) and its lease (address and
+//     default route) back 2 s after the resume: from the lease's return to "Connected".
 // The window is the real one with the start-up's host layers (rtnetlink tables, resolv.conf,
 // nftables) in a client namespace of this program's own wired to a gateway namespace, so the
 // route manager follows the namespace's network as it follows the host's. Redial and the cut-off
@@ -60,6 +63,8 @@ constexpr int kDropAfterMs = 2500;
 constexpr int kChangeLeadMs = 30;
 // Time "asleep" between the hang-up before the sleep and the resume.
 constexpr int kAsleepMs = 500;
+// The lease comes back this long after the resume.
+constexpr int kLeaseAfterResumeMs = 2000;
 const QString kLine = QStringLiteral("192.0.2.10");
 const QString kDnsServer = QStringLiteral("192.0.2.53");
 
@@ -227,6 +232,66 @@ struct Bench {
         return roam;
     }
 
+    // As resumeToConnected(), with the network gone over the sleep: no dial may start before the
+    // lease is back, and the times are measured from its return.
+    Roam leaseAfterResumeToConnected() {
+        Roam roam;
+        std::optional<test::StandInScenario> scenario;
+        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunr4"});
+        frm->connectButton->click();
+        if (serveUntil([this] { return connection().connected; }) < 0) {
+            error = QStringLiteral("the dial before the sleep did not come up");
+            frm->hooks.disconnectLine();
+            return {};
+        }
+        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunr5"});
+        if (!logind->prepareForSleep(true) ||
+            serveUntil([this] { return idle() && logind->heldLocks() == 0; }) < 0) {
+            error = QStringLiteral("the sleep did not hang the line up");
+            frm->hooks.disconnectLine();
+            return {};
+        }
+        if (!lanStep({"addr", "flush", "dev", net.lan}) ||
+            !lanStep({"link", "set", net.lan, "down"}))
+            return {};
+        serveUntil([] { return false; }, kAsleepMs);
+        if (!logind->prepareForSleep(false) || !lanStep({"link", "set", net.lan, "up"})) {
+            error = QStringLiteral("the resume or the link's return failed");
+            return {};
+        }
+        serveUntil([this] { return !idle(); }, kLeaseAfterResumeMs);
+        if (!idle()) {
+            error = QStringLiteral("dialed after the resume before the lease was back");
+            frm->hooks.disconnectLine();
+            return {};
+        }
+        QElapsedTimer sinceLease;
+        sinceLease.start();
+        if (!lanStep({"addr", "add", net.clientAddress + "/24", "brd", "+", "dev", net.lan}) ||
+            !lanStep({"route", "add", "default", "via", net.gatewayAddress, "dev", net.lan}))
+            return {};
+        const bool redialed = serveUntil([this] { return connection().handle != 0; }) >= 0;
+        roam.redialed = sinceLease.elapsed();
+        const bool back = redialed && serveUntil([this] { return connection().connected; }) >= 0;
+        roam.total = sinceLease.elapsed();
+        frm->hooks.disconnectLine();
+        serveUntil([this] { return idle(); });
+        if (!back) {
+            error = redialed ? QStringLiteral("the redial after the lease did not come up")
+                             : QStringLiteral("no redial after the lease came back");
+            return {};
+        }
+        return roam;
+    }
+
+    // One `ip` step on the client's LAN link; false with the error set when it fails.
+    bool lanStep(const QStringList& args) {
+        bool ok = false;
+        net.client.ip(args, &ok);
+        if (!ok) error = QStringLiteral("ip %1 failed").arg(args.join(' '));
+        return ok;
+    }
+
     // A second router on the link: the gateway namespace answers there too.
     QString secondGateway() const { return QStringLiteral("10.%1.0.254").arg(net.subnet); }
 };
@@ -330,11 +395,12 @@ int main(int argc, char** argv) {
     bench.frm->pptpRadio->setChecked(true);
 
     std::vector<qint64> ready;
-    std::vector<Roam> roams, resumes;
+    std::vector<Roam> roams, resumes, leases;
     for (int run = 0; run < kRuns && bench.error.isEmpty(); ++run) {
         ready.push_back(bench.standInReadyMs());
         roams.push_back(bench.gatewayChangeToConnected());
         if (bench.error.isEmpty()) resumes.push_back(bench.resumeToConnected());
+        if (bench.error.isEmpty()) leases.push_back(bench.leaseAfterResumeToConnected());
     }
     if (!bench.error.isEmpty() || std::count(ready.begin(), ready.end(), -1) > 0) {
         std::printf("bench_roam: %s\n", bench.error.isEmpty()
@@ -367,6 +433,13 @@ int main(int argc, char** argv) {
         "  PrepareForSleep(false) sent to the redial's dial: %.0f ms; that dial to "
         "\"Connected\": %.0f ms\n",
         resumeRedialed, median(pick(resumes, &Roam::total)) - resumeRedialed);
+    printGoal("resume, default route back 2 s later: its return to \"Connected\" again",
+              median(pick(leases, &Roam::total)), readyMs);
+    const double leaseRedialed = median(pick(leases, &Roam::redialed));
+    std::printf(
+        "  the lease's return to the redial's dial: %.0f ms; that dial to \"Connected\": %.0f ms "
+        "(no dial in the %d ms before it)\n",
+        leaseRedialed, median(pick(leases, &Roam::total)) - leaseRedialed, kLeaseAfterResumeMs);
     std::printf(
         "(medians of %d runs; redial and the cut-off on; status poll dialupstatus at its 1000 ms, "
         "drop check autodialstatus at its 20000 ms; %d ms asleep)\n",
