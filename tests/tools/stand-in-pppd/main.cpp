@@ -4,7 +4,7 @@
 // line) as pppd does, then acts by the scenario named in VEMO_STAND_IN_PPPD_SCENARIO (see
 // scenario.h): brings up a TUN link, writes the link pid file "ppp-<linkname>.pid" (pid, then
 // the interface), sends READY=1 to NOTIFY_SOCKET and stays up until told to end; or exits with
-// a chosen pppd status; or drops the link after a set time.
+// a chosen pppd status; or drops the link after a set time, or when sent SIGUSR1.
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "default_route.h"
 #include "options_words.h"
 #include "scenario.h"
 #include "tun_link.h"
@@ -60,6 +62,10 @@ std::string valueAfter(const std::vector<std::string>& words, const std::string&
     for (std::size_t i = 0; i + 1 < words.size(); ++i)
         if (words[i] == option) return words[i + 1];
     return {};
+}
+
+bool hasWord(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 // One word per line, with backslash, newline and other control bytes escaped so a word that
@@ -177,11 +183,23 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vemo-stand-in-pppd: %s\n", error.c_str());
         return kFatalError;
     }
+    standInPppd::DefaultRouteTakeover defaultRoute;
+    if (scenario->defaultRouteFromOptions && hasWord(words, "defaultroute") &&
+        !defaultRoute.takeOver(scenario->interfaceName, hasWord(words, "replacedefaultroute"),
+                               &error)) {
+        std::fprintf(stderr, "vemo-stand-in-pppd: %s\n", error.c_str());
+        return kFatalError;
+    }
     PidFile pidFile(scenario->pidFolder + "/ppp-" + linkName + ".pid");
     if (!pidFile.write(scenario->interfaceName) || !notifyReady()) return kFatalError;
-    const int signalFd = signalfd(-1, &endSignals, SFD_CLOEXEC);
+    // SIGUSR1 drops the up link from outside, as a link ends whose far end went silent.
+    sigset_t linkSignals = endSignals;
+    sigaddset(&linkSignals, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &linkSignals, nullptr);
+    const int signalFd = signalfd(-1, &linkSignals, SFD_CLOEXEC);
     if (signalFd < 0) return kFatalError;
-    return link.serveUntilSignal(signalFd, scenario->dropAfterMs) ? kEndedBySignal : kHangup;
+    const int ended = link.serveUntilSignal(signalFd, scenario->dropAfterMs, scenario->blackHole);
+    return ended == 0 || ended == SIGUSR1 ? kHangup : kEndedBySignal;
 }
 
 }  // namespace

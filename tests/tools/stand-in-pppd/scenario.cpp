@@ -28,9 +28,10 @@ bool readOutcome(const std::string& value, Scenario::Outcome* out) {
     return true;
 }
 
-bool readTermHandling(const std::string& value, bool* ignore) {
-    if (value != "end" && value != "ignore") return false;
-    *ignore = value == "ignore";
+// A key that takes one of two words: the first leaves *second false, the other sets it.
+bool readChoice(const std::string& value, const char* first, const char* other, bool* second) {
+    if (value != first && value != other) return false;
+    *second = value == other;
     return true;
 }
 
@@ -65,7 +66,11 @@ std::optional<Scenario> parseScenario(const std::string& text, std::string* erro
         else if (key == "report")
             scenario.reportPath = value;
         else if (key == "on_term")
-            ok = readTermHandling(value, &scenario.ignoreTerm);
+            ok = readChoice(value, "end", "ignore", &scenario.ignoreTerm);
+        else if (key == "tunnel")
+            ok = readChoice(value, "echo", "blackhole", &scenario.blackHole);
+        else if (key == "default_route")
+            ok = readChoice(value, "keep", "options", &scenario.defaultRouteFromOptions);
         else
             ok = false;
         if (!ok) {

@@ -12,7 +12,15 @@
 //   report=PATH           writes the arguments and the option words it read there
 //   on_term=end|ignore    SIGTERM ends it (default), or is ignored, as by a pppd stuck in
 //                         its exit work, so that only SIGKILL ends it
-// SIGTERM, SIGHUP and SIGINT end it with status 5, as they end pppd.
+//   tunnel=echo|blackhole every IPv4 packet sent into the link comes back from the peer
+//                         (default), or none does, as from a tunnel whose far end answers
+//                         nothing: an answer to anything sent then came from outside the link
+//   default_route=keep|options  leave the routing table alone (default), or act on the
+//                         "defaultroute" and "replacedefaultroute" options as pppd does: the
+//                         link becomes the default route while it is up, and the default
+//                         route it replaced is put back when it ends
+// SIGTERM, SIGHUP and SIGINT end it with status 5, as they end pppd; SIGUSR1 drops an up link
+// (exit 16) as drop_after_ms does.
 
 #include <optional>
 #include <string>
@@ -31,6 +39,8 @@ struct Scenario {
     int dropAfterMs = -1;
     std::string reportPath;
     bool ignoreTerm = false;
+    bool blackHole = false;
+    bool defaultRouteFromOptions = false;
 };
 
 std::optional<Scenario> parseScenario(const std::string& text, std::string* error);

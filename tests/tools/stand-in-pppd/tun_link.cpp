@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -53,10 +54,10 @@ long long nowMs() {
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-void answerPacket(int fd) {
+void answerPacket(int fd, bool blackHole) {
     unsigned char packet[65536];
     const ssize_t got = read(fd, packet, sizeof packet);
-    if (got < 20 || (packet[0] >> 4) != 4) return;
+    if (blackHole || got < 20 || (packet[0] >> 4) != 4) return;
     // Swapping source and destination keeps the IP and UDP/TCP checksums valid.
     for (int i = 0; i < 4; ++i) std::swap(packet[12 + i], packet[16 + i]);
     (void)!write(fd, packet, static_cast<std::size_t>(got));
@@ -64,15 +65,19 @@ void answerPacket(int fd) {
 
 }  // namespace
 
-bool TunLink::serveUntilSignal(int signalFd, int ms) {
+int TunLink::serveUntilSignal(int signalFd, int ms, bool blackHole) {
     const long long end = ms < 0 ? -1 : nowMs() + ms;
     for (;;) {
         const long long left = end < 0 ? -1 : end - nowMs();
-        if (end >= 0 && left <= 0) return false;
+        if (end >= 0 && left <= 0) return 0;
         pollfd fds[2] = {{signalFd, POLLIN, 0}, {fd_, POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) return false;
-        if (fds[0].revents & POLLIN) return true;
-        if (fds[1].revents & POLLIN) answerPacket(fd_);
+        if (poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) return 0;
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            const bool read = ::read(signalFd, &info, sizeof info) == sizeof info;
+            return read ? static_cast<int>(info.ssi_signo) : SIGTERM;
+        }
+        if (fds[1].revents & POLLIN) answerPacket(fd_, blackHole);
     }
 }
 

@@ -15,10 +15,11 @@ class TunLink {
 
     bool open(const std::string& name, const std::string& address, const std::string& peer,
               std::string* error);
-    // Serves the link for ms (for ever when negative) or until a signal of signalFd arrives
-    // (true then). Every IPv4 packet the host sends into the link comes back from the peer
-    // with its addresses swapped, so both byte counters move.
-    bool serveUntilSignal(int signalFd, int ms);
+    // Serves the link for ms (for ever when negative) or until a signal of signalFd arrives:
+    // that signal's number then, 0 when the time ran out. Every IPv4 packet the host sends into the
+    // link comes back from the peer with its addresses swapped, so both byte counters move; with
+    // blackHole none comes back.
+    int serveUntilSignal(int signalFd, int ms, bool blackHole = false);
 
   private:
     int fd_ = -1;
