@@ -191,26 +191,49 @@ struct Bench {
         return roam;
     }
 
-    // Connected; logind announces a sleep (the window hangs up and lets its lock go), then the
-    // resume.
-    Roam resumeToConnected() {
-        Roam roam;
-        std::optional<test::StandInScenario> scenario;
-        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunr2"});
+    // Connected through the stand-in's interface first; logind announces a sleep (the window
+    // hangs up and lets its lock go); the redial's stand-in will bring up redialed. False with
+    // the error set when any of it fails.
+    bool dialAndSleep(std::optional<test::StandInScenario>& scenario, const QString& first,
+                      const QString& redialed) {
+        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=" + first});
         frm->connectButton->click();
         if (serveUntil([this] { return connection().connected; }) < 0 ||
             serveUntil([this] { return logind->heldLocks() == 1; }) < 0) {
             error = QStringLiteral("the dial before the sleep did not come up with its lock");
             frm->hooks.disconnectLine();
-            return {};
+            return false;
         }
-        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunr3"});
+        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=" + redialed});
         if (!logind->prepareForSleep(true) ||
             serveUntil([this] { return idle() && logind->heldLocks() == 0; }) < 0) {
             error = QStringLiteral("the sleep did not hang the line up");
             frm->hooks.disconnectLine();
-            return {};
+            return false;
         }
+        return true;
+    }
+
+    // The redial's times from since (the resume, or what it waited for) to its dial and to
+    // "Connected"; then it is hung up. -1 everywhere with the error set when it did not come up.
+    Roam redialSince(const QElapsedTimer& since, const QString& after) {
+        Roam roam;
+        const bool redialed = serveUntil([this] { return connection().handle != 0; }) >= 0;
+        roam.redialed = since.elapsed();
+        const bool back = redialed && serveUntil([this] { return connection().connected; }) >= 0;
+        roam.total = since.elapsed();
+        frm->hooks.disconnectLine();
+        serveUntil([this] { return idle(); });
+        if (back) return roam;
+        error = redialed ? QStringLiteral("the redial after %1 did not come up").arg(after)
+                         : QStringLiteral("no redial after %1").arg(after);
+        return {};
+    }
+
+    // Connected; a sleep, then the resume.
+    Roam resumeToConnected() {
+        std::optional<test::StandInScenario> scenario;
+        if (!dialAndSleep(scenario, QStringLiteral("tunr2"), QStringLiteral("tunr3"))) return {};
         serveUntil([] { return false; }, kAsleepMs);
         QElapsedTimer sinceResume;
         sinceResume.start();
@@ -218,40 +241,15 @@ struct Bench {
             error = QStringLiteral("the bus took no resume signal");
             return {};
         }
-        const bool redialed = serveUntil([this] { return connection().handle != 0; }) >= 0;
-        roam.redialed = sinceResume.elapsed();
-        const bool back = redialed && serveUntil([this] { return connection().connected; }) >= 0;
-        roam.total = sinceResume.elapsed();
-        frm->hooks.disconnectLine();
-        serveUntil([this] { return idle(); });
-        if (!back) {
-            error = redialed ? QStringLiteral("the redial after the resume did not come up")
-                             : QStringLiteral("no redial after the resume");
-            return {};
-        }
-        return roam;
+        return redialSince(sinceResume, QStringLiteral("the resume"));
     }
 
     // As resumeToConnected(), with the network gone over the sleep: no dial may start before the
     // lease is back, and the times are measured from its return.
     Roam leaseAfterResumeToConnected() {
-        Roam roam;
         std::optional<test::StandInScenario> scenario;
-        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunr4"});
-        frm->connectButton->click();
-        if (serveUntil([this] { return connection().connected; }) < 0) {
-            error = QStringLiteral("the dial before the sleep did not come up");
-            frm->hooks.disconnectLine();
-            return {};
-        }
-        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunr5"});
-        if (!logind->prepareForSleep(true) ||
-            serveUntil([this] { return idle() && logind->heldLocks() == 0; }) < 0) {
-            error = QStringLiteral("the sleep did not hang the line up");
-            frm->hooks.disconnectLine();
-            return {};
-        }
-        if (!lanStep({"addr", "flush", "dev", net.lan}) ||
+        if (!dialAndSleep(scenario, QStringLiteral("tunr4"), QStringLiteral("tunr5")) ||
+            !lanStep({"addr", "flush", "dev", net.lan}) ||
             !lanStep({"link", "set", net.lan, "down"}))
             return {};
         serveUntil([] { return false; }, kAsleepMs);
@@ -270,18 +268,7 @@ struct Bench {
         if (!lanStep({"addr", "add", net.clientAddress + "/24", "brd", "+", "dev", net.lan}) ||
             !lanStep({"route", "add", "default", "via", net.gatewayAddress, "dev", net.lan}))
             return {};
-        const bool redialed = serveUntil([this] { return connection().handle != 0; }) >= 0;
-        roam.redialed = sinceLease.elapsed();
-        const bool back = redialed && serveUntil([this] { return connection().connected; }) >= 0;
-        roam.total = sinceLease.elapsed();
-        frm->hooks.disconnectLine();
-        serveUntil([this] { return idle(); });
-        if (!back) {
-            error = redialed ? QStringLiteral("the redial after the lease did not come up")
-                             : QStringLiteral("no redial after the lease came back");
-            return {};
-        }
-        return roam;
+        return redialSince(sinceLease, QStringLiteral("the lease came back"));
     }
 
     // One `ip` step on the client's LAN link; false with the error set when it fails.
