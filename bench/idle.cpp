@@ -138,7 +138,8 @@ std::map<QString, ThreadCost> threadCosts() {
 
 // Where the wake-ups came from: each thread that woke, and each window timer that fired.
 void printSources(const std::map<QString, ThreadCost>& before,
-                  const std::map<QString, ThreadCost>& after, const std::map<QString, int>& fired) {
+                  const std::map<QString, ThreadCost>& after, const std::map<QString, int>& fired,
+                  const std::map<QString, int>& served) {
     const double perMinute = 60000.0 / kMeasureMs;
     const qint64 mainThread = ::getpid();
     for (const auto& [id, cost] : after) {
@@ -152,7 +153,35 @@ void printSources(const std::map<QString, ThreadCost>& before,
     for (const auto& [name, count] : fired)
         std::printf("  timer %s: fired %.0f times per minute\n", qPrintable(name),
                     double(count) * perMinute);
+    for (const auto& [name, count] : served)
+        std::printf("  %s: %.0f per minute\n", qPrintable(name), double(count) * perMinute);
 }
+
+// Every timer event and socket activation the main thread serves, by receiver and its owner:
+// the wake-ups that the window's own timers do not account for.
+class EventCensus : public QObject {
+  public:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Timer || event->type() == QEvent::SockAct)
+            ++counts[describe(receiver, event->type())];
+        return false;
+    }
+    std::map<QString, int> counts;
+
+  private:
+    static QString describe(const QObject* receiver, QEvent::Type type) {
+        const auto name = [](const QObject* object) {
+            return QString::fromLatin1(object->metaObject()->className()) +
+                   (object->objectName().isEmpty() ? QString()
+                                                   : QLatin1Char(' ') + object->objectName());
+        };
+        QString text = (type == QEvent::Timer ? QStringLiteral("timer event to ")
+                                              : QStringLiteral("socket activity on ")) +
+                       name(receiver);
+        if (receiver->parent()) text += QStringLiteral(" of ") + name(receiver->parent());
+        return text;
+    }
+};
 
 // Serves events until done() or timeoutMs; false on timeout.
 bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
@@ -248,6 +277,8 @@ int main(int argc, char** argv) {
     for (platform::Timer* timer : frm->findChildren<platform::Timer*>())
         QObject::connect(timer, &platform::Timer::timeout, &loop,
                          [&fired, timer] { ++fired[timer->objectName()]; });
+    EventCensus census;
+    app.installEventFilter(&census);
     const std::map<QString, ThreadCost> threadsBefore = threadCosts();
     const ProcessCost clientBefore = ownCost();
     const ProcessCost plainBefore = costOf(plain.processId());
@@ -256,9 +287,10 @@ int main(int argc, char** argv) {
     const ProcessCost clientAfter = ownCost();
     const ProcessCost plainAfter = costOf(plain.processId());
     const std::map<QString, ThreadCost> threadsAfter = threadCosts();
+    app.removeEventFilter(&census);
 
     printCost("the client, connected and idle", clientBefore, clientAfter);
-    printSources(threadsBefore, threadsAfter, fired);
+    printSources(threadsBefore, threadsAfter, fired, census.counts);
     printCost("a plain Qt window changing a label every 4 s", plainBefore, plainAfter);
     const double plainSwitches =
         double(std::max<qint64>(1, plainAfter.switches - plainBefore.switches));
