@@ -241,7 +241,6 @@ void LoginDialog::languageChanged() {
     applyCaptions(this, loginCaptions(), language);
     nameUnlabelledControls();
     if (mainForm_) mainForm_->applyLanguage();
-    emit languageApplied();
 }
 
 void LoginDialog::toggleLanguage() {

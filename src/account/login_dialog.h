@@ -65,10 +65,6 @@ class LoginDialog : public QDialog {
     QGroupBox* loginGroup = nullptr;
     BannerView* loginBanner = nullptr;
 
-  signals:
-    // The dialog and its main form were relabelled in a newly chosen language.
-    void languageApplied();
-
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,13 +1,11 @@
 #include "app/accessibility.h"
 
 #include <QLabel>
-#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
 #include <initializer_list>
 
-#include "account/login_dialog.h"
 #include "app/client_session.h"
 #include "app/main_window.h"
 #include "core/localization.h"
@@ -125,11 +123,10 @@ void makeAccessible(MainWindow& frm) {
     chainInOrder(frm, kMainWindowOrder);
     setBuddies(frm, kMainWindowBuddies);
     nameMainWindowControls(frm);
-    const auto setUp = frm.hooks.setupLoginDialog;
-    frm.hooks.setupLoginDialog = [&frm, setUp](LoginDialog& dialog) {
-        if (setUp) setUp(dialog);
-        QObject::connect(&dialog, &LoginDialog::languageApplied, &frm,
-                         [&frm] { nameMainWindowControls(frm); });
+    const auto chosen = frm.hooks.languageChanged;
+    frm.hooks.languageChanged = [&frm, chosen](Language language) {
+        if (chosen) chosen(language);
+        nameMainWindowControls(frm);
     };
 }
 

@@ -11,8 +11,8 @@ enum class Language;
 class MainWindow;
 class SettingsDialog;
 
-// For the built window; the names follow every language a login dialog of the window chooses
-// later (the window's setupLoginDialog hook must be set before).
+// For the built window; the names follow every language the window is given later (through its
+// languageChanged hook, which must be set before).
 void makeAccessible(MainWindow& frm);
 
 // For a settings dialog before it is shown; language is the one it will be shown in.

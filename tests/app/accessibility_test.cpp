@@ -286,7 +286,6 @@ TEST(Accessibility, WindowNamesFollowTheLanguageTheLoginDialogChooses) {
     Shell shell(Language::Simplified);
     EXPECT_EQ(accessibleName(shell.frm.lineNameEdit), QStringLiteral("线路名称搜索"));
     LoginDialog login(shell.sandbox.context, &shell.frm);
-    shell.frm.hooks.setupLoginDialog(login);
     login.languageCombo->setCurrentIndex(1);
     login.languageChanged();
     EXPECT_EQ(accessibleName(shell.frm.lineNameEdit), QStringLiteral("Line name search"));
