@@ -340,6 +340,10 @@ TEST_F(NetWatchTest, ALinkReachesAGatewayOnTheNetworkOfItsAddress) {
     ip({"link", "set", "eth2", "up"});
     if (HasFatalFailure()) return;
     startWatch();
+    // A veth's carrier comes a moment after it is switched on.
+    ASSERT_TRUE(waitFor([&] {
+        return watch->linkUp(indexOf("eth1")) && watch->linkUp(indexOf("eth2"));
+    })) << "the links did not come up";
     struct Reach {
         const char* link;
         QString gateway;
@@ -358,7 +362,6 @@ TEST_F(NetWatchTest, ALinkReachesAGatewayOnTheNetworkOfItsAddress) {
            {"eth2", "0.0.0.0", false},  // up, but no address
            {"lo", net->gatewayAddress, false}},
           "up");
-    EXPECT_TRUE(watch->linkUp(indexOf("eth2")));
     EXPECT_FALSE(watch->linkUp(9999));
     EXPECT_FALSE(watch->linkReaches(9999, 0));
     ip({"link", "set", "eth1", "down"});
