@@ -23,8 +23,8 @@
 #include "core/readable_colour.h"
 #include "core/registry_cursor.h"
 #include "core/service_settings.h"
+#include "core/web_page.h"
 #include "platform/chinese/chinese.h"
-#include "platform/desktop/desktop.h"
 #include "platform/prompts/prompts.h"
 
 namespace vemo {
@@ -263,9 +263,8 @@ void LoginDialog::closeDialog() {
 }
 
 void LoginDialog::openRechargeSite() {
-    const Env& env = context_.env;
-    if (!env.desktop || !env.service) return;
-    env.desktop->openUrl(QStringLiteral("http://") + env.service->recharge);
+    if (!context_.env.service) return;
+    openWebPage(context_, this, QStringLiteral("http://") + context_.env.service->recharge);
 }
 
 void LoginDialog::showEvent(QShowEvent* event) {

@@ -20,6 +20,7 @@
 #include "core/comm.h"
 #include "core/localization.h"
 #include "core/service_settings.h"
+#include "core/web_page.h"
 #include "platform/clock/clock.h"
 #include "platform/prompts/prompts.h"
 
@@ -115,7 +116,7 @@ bool LoginProcedure::offerUpdate() {
     if (main_) main_->enableVersionCheck();
     if (session_.updateRequired) {
         dialog_.reject();
-        openDownloadPage(context_.env.desktop, session_.downloadUrl);
+        openWebPage(context_, &dialog_, session_.downloadUrl);
         return false;
     }
     showStatus(context_.ui.text(

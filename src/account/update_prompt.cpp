@@ -4,13 +4,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "core/readable_colour.h"
-#include "platform/desktop/desktop.h"
+#include "core/web_page.h"
 
 namespace vemo {
 
@@ -26,13 +25,6 @@ constexpr int kButtonHeight = 28;
 constexpr int kButtonGap = 20;
 
 }  // namespace
-
-bool openDownloadPage(platform::Desktop* desktop, const QString& url) {
-    const bool web = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-                     url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    if (!web || !QUrl(url, QUrl::StrictMode).isValid() || !desktop) return false;
-    return desktop->openUrl(url);
-}
 
 UpdatePrompt::UpdatePrompt(const ClientContext& context, const QString& downloadUrl,
                            QWidget* parent)
@@ -92,7 +84,7 @@ void UpdatePrompt::relabel() {
 }
 
 void UpdatePrompt::download() {
-    openDownloadPage(context_.env.desktop, downloadUrl_);
+    openWebPage(context_, this, downloadUrl_);
     downloadChosen_ = true;
     accept();
 }

@@ -8,14 +8,7 @@ class QPushButton;
 
 namespace vemo {
 
-namespace platform {
-class Desktop;
-}
 struct ClientContext;
-
-// Opens the download page in the user's browser, but only a web address ("http://" or
-// "https://"): the address comes from the discovery answer. False when nothing was opened.
-bool openDownloadPage(platform::Desktop* desktop, const QString& url);
 
 class UpdatePrompt : public QDialog {
     Q_OBJECT

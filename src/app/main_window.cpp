@@ -36,12 +36,12 @@
 #include "core/localization.h"
 #include "core/registry_cursor.h"
 #include "core/service_settings.h"
+#include "core/web_page.h"
 #include "core/widget_placement.h"
 #include "lines/line_list_download.h"
 #include "lines/line_store.h"
 #include "lines/stored_names.h"
 #include "platform/clock/clock.h"
-#include "platform/desktop/desktop.h"
 #include "platform/prompts/prompts.h"
 #include "platform/tray/tray.h"
 
@@ -539,9 +539,9 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::openRechargeSite() {
-    if (!session_.context.env.desktop || !session_.context.env.service) return;
-    session_.context.env.desktop->openUrl(QStringLiteral("http://") +
-                                          session_.context.env.service->recharge);
+    if (!session_.context.env.service) return;
+    openWebPage(session_.context, this,
+                QStringLiteral("http://") + session_.context.env.service->recharge);
 }
 
 void MainWindow::exitFromTray() {

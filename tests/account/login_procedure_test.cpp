@@ -4,6 +4,7 @@
 #include "support/login_fixture.h"
 
 #include "core/localization.h"
+#include "core/web_page.h"
 #include "lines/line_store.h"
 #include "platform/chinese/chinese.h"
 
@@ -316,6 +317,36 @@ TEST_F(Login, MandatoryUpdateEndsBeforeTheCredentialCheck) {
     EXPECT_TRUE(frm->versionCheckTimer->enabled());
 }
 
+// Without a browser the download page's address is shown to be opened by hand, whether the user
+// chose the download or it was required; the login ends as it would with the page open.
+struct DownloadPath {
+    const char* updateMode;
+    bool chosen;
+};
+
+class DownloadWithoutBrowser : public Login, public ::testing::WithParamInterface<DownloadPath> {};
+
+TEST_P(DownloadWithoutBrowser, TheAddressIsShownToOpenByHand) {
+    ASSERT_TRUE(startDemo({"--announce-version", "8.2", "--update-mode", GetParam().updateMode}));
+    desktop.accepts = false;
+    context.ui.language = Language::English;
+    open();
+    if (GetParam().chosen) answerUpdatePrompt(true);
+    login("demo", "demo123");
+    EXPECT_FALSE(account.loginOk);
+    EXPECT_EQ(finished, QDialog::Rejected);
+    ASSERT_EQ(desktop.opened, (QStringList{account.downloadUrl}));
+    ASSERT_EQ(prompts.shown().size(), 1);
+    EXPECT_EQ(prompts.shown().first().text,
+              unopenedPageMessage(Language::English, account.downloadUrl));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DownloadWithoutBrowser,
+                         ::testing::Values(DownloadPath{"0", true}, DownloadPath{"3", false}),
+                         [](const ::testing::TestParamInfo<DownloadPath>& info) {
+                             return std::string(info.param.chosen ? "Chosen" : "Required");
+                         });
+
 class NoOffer : public Login, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(NoOffer, OnlyExactly82OffersAnUpdate) {
@@ -331,26 +362,6 @@ TEST_P(NoOffer, OnlyExactly82OffersAnUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, NoOffer, ::testing::Values("8.21", " 8.2", "8.2 ", "8.1", ""));
-
-struct UrlCase {
-    const char* url;
-    bool opened;
-};
-
-class DownloadPage : public LoginTest, public ::testing::WithParamInterface<UrlCase> {};
-
-TEST_P(DownloadPage, OpensOnlyWebAddresses) {
-    EXPECT_EQ(openDownloadPage(&desktop, QString::fromUtf8(GetParam().url)), GetParam().opened);
-    EXPECT_EQ(desktop.opened.size(), GetParam().opened ? 1 : 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Urls, DownloadPage,
-    ::testing::Values(UrlCase{"http://example.test/new.exe", true},
-                      UrlCase{"https://example.test/", true}, UrlCase{"HTTP://EXAMPLE.TEST/", true},
-                      UrlCase{"file:///etc/passwd", false}, UrlCase{"javascript:alert(1)", false},
-                      UrlCase{"ftp://example.test/", false}, UrlCase{"/usr/bin/xterm", false},
-                      UrlCase{"http:/example.test", false}, UrlCase{"", false}));
 
 }  // namespace
 }  // namespace vemo::test

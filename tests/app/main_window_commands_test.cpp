@@ -8,6 +8,7 @@
 
 #include "app/client_session.h"
 #include "app/main_window.h"
+#include "core/web_page.h"
 #include "platform/chinese/chinese.h"
 #include "platform/tray/tray.h"
 #include "support/main_window_fixture.h"
@@ -147,6 +148,16 @@ TEST_F(MainWindowCommands, MenuItemsOpenTheirDialogsAndTheRechargeSite) {
     EXPECT_EQ(calls, (QStringList{"register", "password", "settings", "settings"}));
     frm.rechargeAction->trigger();
     EXPECT_EQ(sandbox.desktop.opened, QStringList{"http://recharge.example:8080"});
+}
+
+TEST_F(MainWindowCommands, ARechargeSiteNoBrowserTookIsShownToOpenByHand) {
+    sandbox.desktop.accepts = false;
+    sandbox.context.ui.language = Language::English;
+    frm.rechargeAction->trigger();
+    EXPECT_EQ(sandbox.desktop.opened, QStringList{"http://recharge.example:8080"});
+    ASSERT_EQ(sandbox.prompts.shown().size(), 1);
+    EXPECT_EQ(sandbox.prompts.shown().first().text,
+              unopenedPageMessage(Language::English, "http://recharge.example:8080"));
 }
 
 TEST_F(MainWindowCommands, MenuItemsWithoutTheirSubsystemDoNothing) {

@@ -20,6 +20,7 @@ struct SeenBox {
     QString title;
     QString text;
     Qt::TextFormat format = Qt::AutoText;
+    Qt::TextInteractionFlags interaction;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> buttons;
 };
@@ -35,6 +36,7 @@ void onModalBox(SeenBox* seen, const std::function<void(QMessageBox*)>& act) {
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->format = box->textFormat();
+        seen->interaction = box->textInteractionFlags();
         seen->icon = box->icon();
         for (QAbstractButton* b : box->buttons()) seen->buttons.append(box->standardButton(b));
         act(box);
@@ -54,6 +56,7 @@ TEST(QtPrompts, QuestionShowsPlainTextAndReturnsTheClickedButton) {
     EXPECT_EQ(seen.title, QStringLiteral("caption"));
     EXPECT_EQ(seen.text, markup);
     EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_TRUE(seen.interaction.testFlag(Qt::TextSelectableByMouse)) << "the text can be copied";
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons.size(), 2);
     EXPECT_TRUE(seen.buttons.contains(QMessageBox::Yes));

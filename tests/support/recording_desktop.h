@@ -1,5 +1,6 @@
 #pragma once
-// Desktop for tests: records the addresses the client asked to open, opens nothing.
+// Desktop for tests: records the addresses the client asked to open, opens nothing, and answers
+// like a desktop with a browser or, with accepts false, like one without.
 
 #include <QStringList>
 
@@ -11,9 +12,10 @@ class RecordingDesktop : public platform::Desktop {
   public:
     bool openUrl(const QString& url) override {
         opened.append(url);
-        return true;
+        return accepts;
     }
-    QStringList opened;
+    QStringList opened;  // every address asked for, taken or not
+    bool accepts = true;
 };
 
 }  // namespace vemo::test

@@ -56,6 +56,8 @@ PromptButton QtPrompts::message(QWidget* parent, PromptIcon icon, const QString&
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
     // Server replies and operating-system texts end up here: never interpret them as markup.
     box.setTextFormat(Qt::PlainText);
+    // Whatever a message says (an address to open by hand, an error to report) can be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     QList<std::pair<QAbstractButton*, PromptButton>> added;
     for (PromptButton b : offered)
         added.append(std::pair<QAbstractButton*, PromptButton>(box.addButton(boxButton(b)), b));
