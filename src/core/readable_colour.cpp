@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vemo {
 
@@ -25,19 +26,39 @@ QColor withLightness(const QColor& colour, int lightness) {
     return QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, colour.alpha()).toRgb();
 }
 
+// How colourful a colour is in absolute terms (0 grey, 1 a pure hue): a pale tint keeps its
+// chroma when it is made darker, where keeping its saturation would make it vivid.
+double chroma(const QColor& colour) {
+    const QColor rgb = colour.toRgb();
+    return std::max({rgb.redF(), rgb.greenF(), rgb.blueF()}) -
+           std::min({rgb.redF(), rgb.greenF(), rgb.blueF()});
+}
+
+QColor withLightnessAndChroma(const QColor& colour, double colourfulness, int lightness) {
+    const double l = lightness / 255.0;
+    const double room = 1 - std::abs(2 * l - 1);
+    const double saturation = room > 0 ? std::min(1.0, colourfulness / room) : 0.0;
+    const float hue = colour.toHsl().hslHueF();
+    return QColor::fromHslF(std::max(hue, 0.0f), static_cast<float>(saturation),
+                            static_cast<float>(l), colour.alphaF())
+        .toRgb();
+}
+
 // Whether text reads on background, also in the 8 bits per channel it is painted in.
 bool reads(const QColor& text, const QColor& background) {
     return contrastRatio(text, background) >= kReadableContrast &&
            contrastRatio(QColor::fromRgb(text.rgb()), background) >= kReadableContrast;
 }
 
-// Walks colour's lightness from start towards the side of background with room (darker on a
-// light background, lighter on a dark one) to the first that reads; black or white at the end.
-QColor firstReadableFrom(const QColor& colour, int start, const QColor& background) {
+// Walks the lightness of the colours atLightness gives from start towards the side of
+// background with room (darker on a light background, lighter on a dark one) to the first that
+// reads; black or white at the end.
+QColor firstReadableFrom(const std::function<QColor(int)>& atLightness, int start,
+                         const QColor& background) {
     const bool darker = relativeLuminance(background) > 0.18;
     const int step = darker ? -1 : 1;
     for (int lightness = start; lightness >= 0 && lightness <= 255; lightness += step) {
-        const QColor candidate = withLightness(colour, lightness);
+        const QColor candidate = atLightness(lightness);
         if (reads(candidate, background)) return candidate;
     }
     return darker ? QColor(Qt::black) : QColor(Qt::white);
@@ -109,7 +130,8 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 QColor readableTextColour(const QColor& wanted, const QColor& background) {
     if (reads(wanted, background)) return wanted;
-    return firstReadableFrom(wanted, wanted.toHsl().lightness(), background);
+    return firstReadableFrom([&](int lightness) { return withLightness(wanted, lightness); },
+                             wanted.toHsl().lightness(), background);
 }
 
 QColor readableOnWindow(const QColor& wanted, const QPalette& palette) {
@@ -122,7 +144,10 @@ bool isDarkPalette(const QPalette& palette) {
 }
 
 QColor fadedTextColour(const QColor& tint, const QColor& background) {
-    return firstReadableFrom(tint, background.toHsl().lightness(), background);
+    const double colourfulness = chroma(tint);
+    return firstReadableFrom(
+        [&](int lightness) { return withLightnessAndChroma(tint, colourfulness, lightness); },
+        background.toHsl().lightness(), background);
 }
 
 void keepTextColour(QWidget* widget, const QColor& wanted, TextTone tone) {

@@ -30,14 +30,14 @@ QColor readableOnWindow(const QColor& wanted, const QPalette& palette);
 // Whether the palette's window background is dark (its text is lighter than its background).
 bool isDarkPalette(const QPalette& palette);
 
-// The colour of tint's hue and saturation nearest to background in lightness that still reads on
-// it at kReadableContrast: the look of a text that is out of use, yet readable.
+// The colour of tint's hue and colourfulness nearest to background in lightness that still reads
+// on it at kReadableContrast: the look of a text that is out of use, yet readable.
 QColor fadedTextColour(const QColor& tint, const QColor& background);
 
 // How a text with a colour of its own stands on its background.
 enum class TextTone {
     Designed,  // the design colour, moved in lightness only as far as it must to read
-    Faded,     // the design colour's hue, as close to the background as still reads
+    Faded,     // the design colour's hue and colourfulness, as close to the background as reads
 };
 
 // Gives widget's text (its WindowText) the colour wanted in tone, worked out against the window

@@ -32,6 +32,10 @@ struct CellCase {
     bool selected;
 };
 
+void PrintTo(const CellCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DelegateCell : public ::testing::TestWithParam<CellCase> {};
 
 // The cell painted into an image: the text is large and bold so that the middle of each stroke
