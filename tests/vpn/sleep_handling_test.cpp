@@ -316,7 +316,6 @@ class ResumeOnANetwork : public EngineTest {
     int resumes = 0;
     std::set<quint64> dials;
     bool addressBack = true;  // the LAN link has its address
-    const QString kLine = QStringLiteral("上海电信1");
 };
 
 struct ResumeCase {
