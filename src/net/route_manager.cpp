@@ -143,12 +143,15 @@ void RouteManager::buildServerRoutes(const QString& address) {
     setEntry(serverRoutes, 0, address, kHostMask, localGateway);
 }
 
+void RouteManager::rememberLocalDns() {
+    if (dns_.localServers().isEmpty()) return;
+    auto p = splitFive(dns_.localServers(), QStringLiteral(","));
+    localDns1_ = p[0];
+    localDns2_ = p[1];
+}
+
 void RouteManager::buildDnsServerRoutes() {
-    if (!dns_.localServers().isEmpty()) {
-        auto p = splitFive(dns_.localServers(), QStringLiteral(","));
-        localDns1_ = p[0];
-        localDns2_ = p[1];
-    }
+    rememberLocalDns();
     dnsServerRoutes.freeAll();
     setEntry(dnsServerRoutes, 0, localDns1_, kHostMask, localGateway);
     setEntry(dnsServerRoutes, 1, localDns2_, kHostMask, localGateway);
@@ -429,7 +432,10 @@ QString RouteManager::tunnelInterface() const {
 platform::FirewallPolicy RouteManager::firewallPolicy() const {
     platform::FirewallPolicy policy;
     policy.blockIpv6 = true;
-    policy.cutOff = flags_.defaultRoutesDeleted;
+    // The global mode's tunnel carries everything: while it is up nothing may leave around it,
+    // whether a route another program adds or a socket bound to the LAN device would take it
+    // there. The other modes send what their routes leave out over the LAN by design.
+    policy.cutOff = flags_.defaultRoutesDeleted || (tunnelUp_ && modeIndex() == 0);
     if (!policy.cutOff) return policy;
     policy.tunnelInterface = tunnelInterface();
     policy.serverAddress = serverAddress_;
@@ -613,6 +619,11 @@ void RouteManager::prepareRoutes(const QString& lineAddress) {
         takeBack(&f.relayRouteAdded, relayRoutes, RowKind::Relay);
     if (!f.relayRouteAdded && modeIndex() == 0 && buildRelayRoutes())
         f.relayRouteAdded = addRelayRoutes();
+    // The line's server and the local DNS servers pass the firewall's IPv4 part, which holds
+    // with the cut-off and also while the global mode's tunnel is up.
+    auto [ok, address] = hostToIp(lineAddress);
+    serverAddress_ = ok && platform::isIpv4Text(address) ? address : QString();
+    rememberLocalDns();
     if (cutOffLocalNetwork()) {
         if (!f.defaultRoutesDeleted)
             f.defaultRoutesDeleted = buildDefaultRoutes() && deleteDefaultRoutes();
@@ -620,8 +631,6 @@ void RouteManager::prepareRoutes(const QString& lineAddress) {
             buildDnsServerRoutes();
             f.dnsRoutesAdded = addDnsServerRoutes();
         }
-        auto [ok, address] = hostToIp(lineAddress);
-        serverAddress_ = ok && platform::isIpv4Text(address) ? address : QString();
         if (!f.serverRouteAdded) {
             buildServerRoutes(ok ? address : QString());
             f.serverRouteAdded = addServerRoutes();

@@ -139,11 +139,15 @@ class RouteManager : public RouteSteps {
     // After the exit put everything back: the state of a first start, but for a cut-off that is
     // still in force.
     void forgetConnections();
+    // Takes the local DNS servers the DNS manager read as the ones the firewall lets pass (the
+    // last ones stay when it read none).
+    void rememberLocalDns();
     // Tells the user once when a change of the last step was left out for want of its record.
     void tellUnrecordedChanges();
     // The firewall table is in force while a tunnel is up or the local network is cut off: no
-    // IPv6 packet may go around the IPv4 tunnel or the cut-off, and while the cut-off holds no
-    // IPv4 packet leaves but to what dialing and the local network need. It is made again
+    // IPv6 packet may go around the IPv4 tunnel or the cut-off, and while the cut-off holds or
+    // the global mode's tunnel is up no IPv4 packet leaves but through the tunnel or to what
+    // dialing and the local network need. It is made again
     // with each step's values, and when another program removes it.
     void settleFirewall();
     void applyFirewall();
@@ -183,7 +187,8 @@ class RouteManager : public RouteSteps {
     // The local DNS servers the host routes lead to (the last two the DNS manager recorded).
     QString localDns1_;
     QString localDns2_;
-    // The line's server as an address, while the cut-off holds (its traffic passes the table).
+    // The line's server as an address, from the dial's preparation (its traffic passes the
+    // table).
     QString serverAddress_;
     std::unique_ptr<platform::FirewallWatch> firewallWatch_;
     std::unique_ptr<platform::NetWatch> netWatch_;

@@ -49,6 +49,8 @@ class RouteManagerNetns : public HostNetTest {
         RouteManager::Inputs inputs;
         inputs.relayAddress = [this] { return relayAddress; };
         inputs.cutOffLocalNetwork = [this] { return cutOff; };
+        inputs.modeIndex = [this] { return modeIndex; };
+        inputs.tunnelAddress = [this] { return tunnelAddress; };
         inputs.reportUnrecordedChange = [this] { ++unrecordedReports; };
         inputs.reportIpv6Unprotected = [this] { ++ipv6Reports; };
         routes_ = std::make_unique<RouteManager>(hostTablesNow, *dns, *journal, inputs);
@@ -87,6 +89,8 @@ class RouteManagerNetns : public HostNetTest {
 
     QString relayAddress = QStringLiteral("10.50.0.9");
     bool cutOff = false;
+    int modeIndex = 0;      // the global mode's
+    QString tunnelAddress;  // none: no tunnel interface is known
     int unrecordedReports = 0;
     int ipv6Reports = 0;
     HostTables hostTablesNow;
@@ -570,6 +574,47 @@ TEST_F(RouteManagerNetns, WhileTheCutOffHoldsARouteAddedBackCarriesNothingBeyond
     routes_->exitRoutes();
     EXPECT_TRUE(net->ping(beyond)) << "the exit lets the local network out again";
     EXPECT_FALSE(tableOfOurs());
+}
+
+// The global mode's tunnel carries everything, with the cut-off off too: while it is up a
+// socket bound to the LAN device gets nowhere beyond the gateway, while the tunnel and the
+// connected network stay open; the hang-up lets the LAN out again. The other modes send what
+// their routes leave out over the LAN, so the table keeps only IPv6 in for them.
+TEST_F(RouteManagerNetns, WhileTheGlobalModesTunnelIsUpNothingLeavesAroundIt) {
+    const QString beyond = QStringLiteral("198.51.100.7");
+    bool ok = false;
+    net->gateway.ip({"addr", "add", beyond + "/32", "dev", "lo"}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(net->addTunnel("10.64.0.2")) << net->error().toStdString();
+    tunnelAddress = QStringLiteral("10.64.0.2");
+    const auto leavesOverLan = [&] {
+        bool answered = false;
+        net->client.exec({"ping", "-c", "1", "-W", "1", "-I", "lan0", beyond}, &answered);
+        return answered;
+    };
+    // Nothing answers in the tunnel: a request the table let in shows in its counters.
+    const auto tunnelCountersAfterPing = [&] {
+        net->client.exec({"ping", "-c", "1", "-W", "1", "-I", "tun7", beyond});
+        return net->client.ip({"-s", "link", "show", "tun7"});
+    };
+    ASSERT_TRUE(leavesOverLan());
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "global mode" : "another mode");
+        modeIndex = mode;
+        cutOff = false;
+        routes_->prepareRoutes("10.60.0.1");
+        EXPECT_TRUE(leavesOverLan()) << "dialing, no tunnel yet";
+        routes_->connectedRoutes();
+        EXPECT_EQ(leavesOverLan(), mode != 0) << "connected";
+        const QString before = net->client.ip({"-s", "link", "show", "tun7"});
+        EXPECT_NE(tunnelCountersAfterPing(), before) << "the tunnel's own traffic was stopped";
+        EXPECT_TRUE(net->pingGateway()) << "the connected network stays reachable";
+        routes_->releaseRoutes();
+        EXPECT_TRUE(leavesOverLan()) << "after the hang-up";
+        EXPECT_FALSE(tableOfOurs());
+    }
+    routes_->exitRoutes();
+    EXPECT_EQ(ipv6Reports, 0);
 }
 
 // Another program flushing the ruleset (a firewall service reloading) takes the table away while

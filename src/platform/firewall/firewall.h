@@ -3,9 +3,10 @@
 // - IPv6 kept on the link: IPv6 leaves the machine only over loopback and link-local addresses
 //   (neighbour and router discovery included), so no IPv6 packet goes around an IPv4 tunnel or
 //   the cut-off.
-// - The IPv4 cut-off: IPv4 leaves freely only over loopback and the tunnel; over any other
-//   interface only to what dialing and the local network need (the line's server, the relay,
-//   the local DNS servers, the connected networks, DHCP). A route put back by another program
+// - The IPv4 part, while the cut-off holds or a tunnel that carries everything is up: IPv4
+//   leaves freely only over loopback and the tunnel; over any other interface only to what
+//   dialing and the local network need (the line's server, the relay, the local DNS servers,
+//   the connected networks, DHCP). A route put back by another program
 //   or a socket bound to the LAN device still gets nowhere. DNS besides goes only to the chosen
 //   servers, over every interface but loopback, so no query leaves in the clear around them.
 // No other table is ever touched.
@@ -21,6 +22,7 @@ namespace vemo::platform {
 struct FirewallPolicy {
     bool blockIpv6 = false;
 
+    // The IPv4 part (named for the cut-off, which also holds it while no tunnel is up).
     bool cutOff = false;
     // The tunnel's interface; "" while no tunnel is up.
     QString tunnelInterface;
