@@ -152,6 +152,19 @@ void fitCaptions(QWidget* root) {
             separateRow(parent);
 }
 
+void openStrip(QWidget* parent, int x, int by) {
+    if (by <= 0) return;
+    for (QWidget* control : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow()) continue;
+        QRect place = control->geometry();
+        if (place.left() >= x)
+            place.translate(by, 0);
+        else if (place.right() >= x)
+            place.setRight(place.right() + by);
+        control->setGeometry(place);
+    }
+}
+
 // ---- the status strip ---------------------------------------------------------------------------
 
 namespace {
@@ -171,7 +184,7 @@ int lineHeight(const QList<QLabel*>& labels) {
 }  // namespace
 
 StatusStripFit::StatusStripFit(QFrame* strip, int visibleHeight)
-    : QObject(strip), strip_(strip), visibleHeight_(visibleHeight) {
+    : QObject(strip), strip_(strip), visibleHeight_(visibleHeight), designedWidth_(strip->width()) {
     for (QLabel* label : strip_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         designed_.append({label, label->geometry()});
         if (label->y() >= kSecondRowFrom)
@@ -189,6 +202,7 @@ bool StatusStripFit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StatusStripFit::refit() {
+    keepRightTextsOnTheRightEdge();
     QList<QLabel*> labels;
     for (const auto& [label, place] : designed_) labels.append(label);
     const int height = lineHeight(labels);
@@ -241,6 +255,16 @@ void StatusStripFit::keepOffNeighbours() {
         place.setRight(std::min(place.right(), right));
         label->setGeometry(place);
     }
+}
+
+// A strip widened with its window keeps the texts written from the right at its right edge;
+// the others keep their designed places.
+void StatusStripFit::keepRightTextsOnTheRightEdge() {
+    const int by = strip_->width() - designedWidth_;
+    if (by == 0) return;
+    designedWidth_ = strip_->width();
+    for (auto& [label, designed] : designed_)
+        if (label->alignment() & Qt::AlignRight) designed.translate(by, 0);
 }
 
 void StatusStripFit::growStrip(int by) {

@@ -20,6 +20,11 @@ void fitCaption(QWidget* control);
 // fitCaption for every captioned control inside root.
 void fitCaptions(QWidget* root);
 
+// Opens a strip `by` pixels wide at x inside parent, for a column that needs more room: controls
+// that start at x or right of it move right, controls that reach over x grow. parent keeps its
+// own size; the caller grows it.
+void openStrip(QWidget* parent, int x, int by);
+
 // The status strip: two rows of labels whose texts change all the time. Keeps every label as
 // wide and tall as its text and both rows inside the strip's visible height, moving the second
 // row up (and the first if need be) before the strip grows.
@@ -35,11 +40,13 @@ class StatusStripFit : public QObject {
 
   private:
     void growStrip(int by);
+    void keepRightTextsOnTheRightEdge();
     void keepOffNeighbours();
 
     QFrame* strip_;
     int visibleHeight_;
     int secondRowTop_ = 0;
+    int designedWidth_ = 0;
     QList<std::pair<QLabel*, QRect>> designed_;
 };
 

@@ -40,6 +40,7 @@
 #include "core/widget_placement.h"
 #include "lines/line_list_download.h"
 #include "lines/line_store.h"
+#include "lines/line_tree_view.h"
 #include "lines/stored_names.h"
 #include "platform/clock/clock.h"
 #include "platform/prompts/prompts.h"
@@ -55,6 +56,8 @@ constexpr int kClientWidth = 693;
 constexpr int kClientHeight = 488;
 // Controls that the window carries but never shows sit in a column right of the client area.
 constexpr int kOutsideX = 800;
+// Room kept between two controls a larger font moved next to each other.
+constexpr int kColumnGap = 6;
 
 // Start-up, first show and exit go on with the next step when one fails; the failure is
 // reported with the step's name, never swallowed.
@@ -222,9 +225,48 @@ void MainWindow::buildStatusPanel() {
 
 void MainWindow::fitCaptionsToFont() {
     fitCaptions(centralWidget());
-    widenColumnsToCaptions(lineTree);
+    keepButtonsOffCombos();
     wrapProtocolRow();
+    keepBannerBelowButtons();
+    // The tree (and the search row above it) grows when its captions need more than its width.
+    widenClientArea(lineNameEdit->geometry().right(), fitLineColumns(lineTree));
+    fitLineColumns(lineTree);
     statusStripFit_->refit();
+}
+
+void MainWindow::widenClientArea(int x, int by) {
+    if (by <= 0) return;
+    QWidget* area = centralWidget();
+    openStrip(area, x, by);
+    area->setFixedSize(area->width() + by, area->height());
+}
+
+// A test button grown for its caption moved back inside the group over its line's combo box:
+// the group (and with it the left column) grows instead, the combo boxes keep their widths and
+// the buttons stand right of them.
+void MainWindow::keepButtonsOffCombos() {
+    const std::pair<QComboBox*, QPushButton*> rows[] = {{areaCombo, batchTestButton},
+                                                        {lineCombo, singleTestButton}};
+    int groupRight = lineChoiceGroup->contentsRect().right();
+    for (const auto& [combo, button] : rows)
+        groupRight = std::max(groupRight, combo->geometry().right() + kColumnGap + button->width());
+    const int by = groupRight - lineChoiceGroup->contentsRect().right();
+    // The left column ends with the news banner; the group reaches just past it.
+    widenClientArea(sideBanner->geometry().right(), by);
+    for (const auto& [combo, button] : rows)
+        if (button->x() <= combo->geometry().right() + kColumnGap)
+            button->move(combo->geometry().right() + kColumnGap + 1, button->y());
+}
+
+// The news banner starts below the connect buttons, which may have moved down or grown for a
+// larger font; its bottom stays on the status strip.
+void MainWindow::keepBannerBelowButtons() {
+    const int buttonsBottom =
+        std::max(connectButton->geometry().bottom(), disconnectButton->geometry().bottom());
+    QRect banner = sideBanner->geometry();
+    if (banner.top() > buttonsBottom + kColumnGap) return;
+    banner.setTop(buttonsBottom + kColumnGap + 1);
+    sideBanner->setGeometry(banner);
 }
 
 // The protocol row holds its caption, both protocol buttons and the encryption box. Where the

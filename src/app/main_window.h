@@ -247,7 +247,11 @@ class MainWindow : public QMainWindow, public LoginHost {
     void buildLineChoiceGroup();
     void buildStatusPanel();
     void fitCaptionsToFont();
+    void keepButtonsOffCombos();
     void wrapProtocolRow();
+    void keepBannerBelowButtons();
+    // Opens a strip by pixels wide at x across the client area, which grows by as much.
+    void widenClientArea(int x, int by);
     void buildHiddenControls();
     void buildMenus();
     void buildTrayMenu();

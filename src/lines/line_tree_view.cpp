@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTreeView>
 
 #include "core/localization.h"
@@ -27,7 +28,39 @@ Qt::SortOrder opposite(Qt::SortOrder order) {
     return order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
 
+constexpr int kNameWidth = 155;
+constexpr int kDelayWidth = 75;
+constexpr int kOnlineRateWidth = 70;
+
 }  // namespace
+
+int fitLineColumns(QTreeView* tree, bool fontFinal) {
+    QHeaderView* header = tree->header();
+    if (!tree->model() || header->count() <= LineTreeModel::L2tpColumn) return 0;
+    const auto caption = [header, fontFinal](int column) {
+        return fontFinal ? header->sectionSizeHint(column) : 0;
+    };
+    const auto needed = [&caption](int column, int designed) {
+        return std::max(designed, caption(column));
+    };
+    const int delay = needed(LineTreeModel::DelayColumn, kDelayWidth);
+    const int onlineRate = needed(LineTreeModel::OnlineRateColumn, kOnlineRateWidth);
+    const int l2tpCaption = caption(LineTreeModel::L2tpColumn);
+    const int nameCaption = caption(LineTreeModel::NameColumn);
+    // Room is left for the vertical scroll bar a full list shows: the columns then fit whether
+    // or not it shows, before the view is first laid out as well.
+    const int room = tree->contentsRect().width() -
+                     tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    // The name column gives up its designed room before any column cuts its caption.
+    const int name = std::max(nameCaption, std::min(needed(LineTreeModel::NameColumn, kNameWidth),
+                                                    room - delay - onlineRate - l2tpCaption));
+    const int l2tp = std::max(l2tpCaption, room - name - delay - onlineRate);
+    header->resizeSection(LineTreeModel::NameColumn, name);
+    header->resizeSection(LineTreeModel::DelayColumn, delay);
+    header->resizeSection(LineTreeModel::OnlineRateColumn, onlineRate);
+    header->resizeSection(LineTreeModel::L2tpColumn, l2tp);
+    return std::max(0, name + delay + onlineRate + l2tp - room);
+}
 
 LineTreeView::LineTreeView(const InterfaceLanguage& ui, const Controls& controls,
                            LineTreeModel* model)
@@ -55,11 +88,10 @@ void LineTreeView::setUpView() {
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(model_->sortColumn(), model_->sortOrder());
-    header->resizeSection(LineTreeModel::NameColumn, 155);
-    header->resizeSection(LineTreeModel::DelayColumn, 75);
-    header->resizeSection(LineTreeModel::OnlineRateColumn, 70);
-    // After the designed widths: a caption wider than its column widens it.
     applyColumnCaptions(lineTree);
+    // Before the view is polished its font is not final: the designed widths hold until its
+    // window fits it to the font.
+    fitLineColumns(lineTree, lineTree->testAttribute(Qt::WA_WState_Polished));
     lineTree->installEventFilter(this);
     lineTree->viewport()->installEventFilter(this);
     viewport_ = lineTree->viewport();

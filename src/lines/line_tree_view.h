@@ -16,6 +16,13 @@ namespace vemo {
 class LineTreeModel;
 struct InterfaceLanguage;
 
+// Fits the line tree's columns into its viewport, so that every column shows without scrolling
+// sideways: the delay and online-rate columns keep their designed widths, the name column its
+// designed width as far as there is room, each at least as wide as its caption needs, and the
+// L2TP column takes the rest. Returns how many pixels the viewport lacks for the captions to
+// fit (0 when they do). fontFinal false keeps the designed widths whatever the captions need.
+int fitLineColumns(QTreeView* tree, bool fontFinal = true);
+
 class LineTreeView : public QObject {
     Q_OBJECT
   public:
