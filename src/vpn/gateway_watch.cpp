@@ -25,18 +25,18 @@ void GatewayWatch::useWatch(std::unique_ptr<platform::NetWatch> watch) {
     connect(w, &NetWatch::defaultGatewayChanged, this,
             [this](const DefaultRoute&, const DefaultRoute& now) {
                 noteGateway(now);
-                changed();
+                askAgain();
             });
     // A route the cut-off deletes again at once is seen only as announced.
     for (auto signal : {&NetWatch::defaultRouteAppeared, &NetWatch::defaultRouteAnnounced})
         connect(w, signal, this, [this](const DefaultRoute& route) {
             noteGateway(route);
-            changed();
+            askAgain();
         });
     connect(w, &NetWatch::linkChanged, this, [this](int, const QString&, bool up) {
-        if (up) changed();
+        if (up) askAgain();
     });
-    connect(w, &NetWatch::addressesChanged, this, &GatewayWatch::changed);
+    connect(w, &NetWatch::addressesChanged, this, &GatewayWatch::askAgain);
     if (tunnelIndex_) w->ignoreInterface(tunnelIndex_);
     // Without rtnetlink (a sandbox) the engine redials at once, as it did without a watch.
     if (!w->start()) return;
@@ -49,7 +49,7 @@ void GatewayWatch::noteGateway(const platform::DefaultRoute& route) {
     earlierGateway_ = std::exchange(lastGateway_, route);
 }
 
-void GatewayWatch::changed() {
+void GatewayWatch::askAgain() {
     if (!settle_.isActive()) settle_.start();
 }
 

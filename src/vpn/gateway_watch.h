@@ -36,6 +36,8 @@ class GatewayWatch : public QObject {
     // The tunnel's interface, by name: its default route (the global mode's) leads nowhere
     // once the tunnel is gone. The one named before is watched again.
     void ignoreTunnel(const QString& interfaceName);
+    // mayBeBack() at the next turn of the event loop, as after a report of the watch's.
+    void askAgain();
 
   signals:
     // A default route came or moved, or a link came up or its addresses changed: the way out
@@ -44,7 +46,6 @@ class GatewayWatch : public QObject {
 
   private:
     void noteGateway(const platform::DefaultRoute& route);
-    void changed();
 
     std::unique_ptr<platform::NetWatch> watch_;
     platform::DefaultRoute lastGateway_;

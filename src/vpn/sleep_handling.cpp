@@ -1,6 +1,7 @@
 #include "vpn/sleep_handling.h"
 
 #include <exception>
+#include <utility>
 
 #include "core/connection_state.h"
 #include "platform/clock/clock.h"
@@ -53,6 +54,13 @@ void SleepHandling::followLink() {
 
 void SleepHandling::followDial() {
     endRedialWhenOvertaken();
+    // The redial ended without its link (hung up after a failure): the next try is at the
+    // network's next change, or at once for one that came meanwhile. Not from here: the
+    // failure's own steps are not done yet.
+    if (redialPending_ && !redialing_ && redialHandle_ != 0 && context_.connection->handle == 0) {
+        redialHandle_ = 0;
+        if (std::exchange(changedWhileDialing_, false) && gateway_) gateway_->askAgain();
+    }
     if (!watch_ || handingOver_) return;
     if (lineActive())
         // Without logind, or when it refuses, the link simply goes to sleep as before: the echo
@@ -91,7 +99,13 @@ void SleepHandling::resumed() {
 }
 
 void SleepHandling::redialAfterSleep() {
-    if (!redialPending_ || lineActive() || !gatewayBack()) return;
+    if (!redialPending_) return;
+    if (lineActive()) {
+        changedWhileDialing_ = true;
+        return;
+    }
+    if (!gatewayBack()) return;
+    changedWhileDialing_ = false;
     redialing_ = true;
     try {
         connect_.connect();
@@ -105,6 +119,7 @@ void SleepHandling::redialAfterSleep() {
 void SleepHandling::cancelRedial() {
     redialPending_ = false;
     redialHandle_ = 0;
+    changedWhileDialing_ = false;
     if (window_) window_->setEnabled(false);
 }
 

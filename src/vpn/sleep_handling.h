@@ -55,7 +55,8 @@ class SleepHandling {
     bool redialPending() const { return redialPending_; }
     // Dials the line that was up before sleep again when a redial is due, no dial is under way
     // and the network has its gateway back; nothing otherwise. A redial that fails leaves the
-    // redial due until the wait is over.
+    // redial due until the wait is over; when the network changed while it was under way, it
+    // is tried again at once (the change was its chance).
     void redialAfterSleep();
     // The user dialed or hung up: no redial is due any more.
     void cancelRedial();
@@ -77,8 +78,9 @@ class SleepHandling {
     bool handingOver_ = false;  // inside sleepComing(): the lock goes only at its end
     bool lineUpBeforeSleep_ = false;
     bool redialPending_ = false;
-    bool redialing_ = false;    // inside the redial's own connect
-    quint64 redialHandle_ = 0;  // the redial's dial, 0 before one started
+    bool redialing_ = false;            // inside the redial's own connect
+    quint64 redialHandle_ = 0;          // the redial's dial, 0 before one started
+    bool changedWhileDialing_ = false;  // the network changed while the redial was under way
 };
 
 }  // namespace vemo

@@ -459,5 +459,25 @@ TEST_F(ResumeOnANetwork, AFailedRedialIsTriedAgainAtTheNextChangeOfTheNetwork) {
     EXPECT_FALSE(engine->sleep().redialPending());
 }
 
+// The network changes while the redial is still dialing, and that dial then fails (its
+// deadline): the change is not lost, the line is dialed again at once.
+TEST_F(ResumeOnANetwork, AChangeWhileTheRedialDialsCountsOnceItFails) {
+    ASSERT_NO_FATAL_FAILURE(dialUp());
+    const int before = dialCount();
+    useScenario({"outcome=wait"});
+    ASSERT_TRUE(logind->prepareForSleep(true));
+    ASSERT_TRUE(serveUntil([&] { return sleeps > 0; })) << "no PrepareForSleep(true)";
+    ASSERT_NO_FATAL_FAILURE(resume());
+    ASSERT_NE(connection.handle, 0u) << "the gateway is there: the redial is due at once";
+    ASSERT_NO_FATAL_FAILURE(ip({"addr", "add", "10.250.0.2/24", "dev", net->lan}));
+    expectNoDialFor(1000, "a second dial while the first was under way");
+    useScenario({"outcome=up", "interface=tunr2"});
+    clock.advance(14000);  // the dial's deadline
+    ASSERT_TRUE(serveUntil([this] { return connection.connected; }))
+        << "no redial after the failed one: " << frm->statusLabel->text().toStdString();
+    EXPECT_EQ(dialCount(), before + 2);
+    EXPECT_FALSE(engine->sleep().redialPending());
+}
+
 }  // namespace
 }  // namespace vemo::test
