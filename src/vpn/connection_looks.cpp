@@ -11,6 +11,7 @@
 #include "core/client_context.h"
 #include "core/readable_colour.h"
 #include "platform/clock/clock.h"
+#include "platform/tray/tray.h"
 #include "vpn/connection_context.h"
 
 namespace vemo {
@@ -29,6 +30,11 @@ void unlockLineChoice(const ConnectionControls& c) {
     setUsable({c.lineCombo, c.areaCombo, c.routeModeCombo}, true);
 }
 
+// Dialing, idle or failed: whatever ended or replaces the link, the tray no longer shows it up.
+void showTrayNotConnected(const ConnectionControls& c) {
+    if (c.tray) c.tray->setConnected(false);
+}
+
 void unlockProtocolAndSearch(const ConnectionControls& c) {
     setUsable({c.connectButton}, true);
     setUsable({c.disconnectButton}, false);
@@ -39,6 +45,7 @@ void unlockProtocolAndSearch(const ConnectionControls& c) {
 }  // namespace
 
 void showDialingLook(const ConnectionControls& c) {
+    showTrayNotConnected(c);
     setUsable({c.lineCombo, c.areaCombo, c.routeModeCombo, c.connectButton}, false);
     setUsable({c.disconnectButton}, true);
     setUsable({c.pptpRadio, c.l2tpRadio, c.singleTestButton, c.batchTestButton, c.lineTree,
@@ -47,12 +54,14 @@ void showDialingLook(const ConnectionControls& c) {
 }
 
 void showIdleLook(const ConnectionControls& c) {
+    showTrayNotConnected(c);
     unlockLineChoice(c);
     unlockProtocolAndSearch(c);
     setUsable({c.gameCombo, c.relayButton}, true);
 }
 
 void resetAfterFailure(const ConnectionControls& c, bool encryptionBox) {
+    showTrayNotConnected(c);
     unlockLineChoice(c);
     if (encryptionBox) setUsable({c.encryptionCheck}, true);
     unlockProtocolAndSearch(c);

@@ -75,7 +75,6 @@ void ConnectionMonitor::failureStep(quint32 code) {
     const ConnectionControls& c = context_.controls;
     if (c.statusLabel) c.statusLabel->setText(dialFailureText(context_.language(), code));
     context_.connection->connected = false;
-    if (c.tray) c.tray->setConnected(false);
     resetAfterFailure(c, true);
     context_.dialer->resetByteCounts();
     disconnect_.hangUpVpn();
@@ -90,6 +89,7 @@ void ConnectionMonitor::failureStep(quint32 code) {
 void ConnectionMonitor::connectedStep(bool fromStatusPoll) {
     const ConnectionControls& c = context_.controls;
     context_.connection->connected = true;
+    if (c.tray) c.tray->setConnected(true);
     if (c.gameCombo) c.gameCombo->setEnabled(false);
     setRed(c.statusLabel, true);
     showConnectedTexts(context_);
@@ -130,7 +130,6 @@ void ConnectionMonitor::checkDeadline() {
     } else {
         showRedStatus(c, deadlineFailureText(context_.language()));
         context_.connection->connected = false;
-        if (c.tray) c.tray->setConnected(false);
         resetAfterFailure(c, false);
         disconnect_.hangUpVpn();
         setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer}, false);
@@ -176,10 +175,7 @@ void ConnectionMonitor::showConnectedNotice() {
     if (context_.preferencesOrDefaults().minimizeToTray && context_.commands.minimizeToTray)
         context_.commands.minimizeToTray();
     const QString caption = c.window ? c.window->windowTitle() : context_.ui().title;
-    if (c.tray) {
-        c.tray->setHint(caption);
-        c.tray->setConnected(true);
-    }
+    if (c.tray) c.tray->setHint(caption);
     if (context_.env().prompts)
         context_.env().prompts->balloon(caption, notice, platform::PromptIcon::Information,
                                         kBalloonMs);

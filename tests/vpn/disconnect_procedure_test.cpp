@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "platform/tray/tray.h"
 #include "support/engine_fixture.h"
 #include "vpn/connection_looks.h"
 
@@ -57,6 +58,21 @@ TEST_F(DisconnectProcedureTest, TheTrafficTextStaysInTheNormalColourAfterADiscon
     EXPECT_FALSE(frm->trafficTimer->enabled());
     EXPECT_FALSE(frm->dropCheckTimer->enabled());
     EXPECT_FALSE(connection.connected);
+}
+
+TEST_F(DisconnectProcedureTest, TheTrayShowsTheLinkOnlyWhileItIsUp) {
+    useScenario({"outcome=up", "interface=tund0"});
+    signIn();
+    EXPECT_FALSE(frm->trayIcon->showsConnected());
+    connectUp(QStringLiteral("上海电信1"));
+    EXPECT_TRUE(frm->trayIcon->showsConnected());
+    frm->disconnectButton->click();
+    EXPECT_FALSE(frm->trayIcon->showsConnected());
+    connectUp(QStringLiteral("上海电信1"));
+    ASSERT_TRUE(frm->trayIcon->showsConnected());
+    // A new dial over a live link (a line change) hangs the old one up first.
+    engine->disconnecter().disconnectForLineChange();
+    EXPECT_FALSE(frm->trayIcon->showsConnected());
 }
 
 TEST_F(DisconnectProcedureTest, OnlyTheUsersDisconnectStopsTheLineChange) {

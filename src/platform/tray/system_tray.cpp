@@ -59,6 +59,7 @@ class SystemTray : public Tray {
     }
     bool enabled() const override { return enabled_; }
     bool shown() const override { return enabled_ && icon_.isVisible() && available_; }
+    bool showsConnected() const override { return connected_; }
     void setConnected(bool connected) override {
         if (connected == connected_) return;
         connected_ = connected;

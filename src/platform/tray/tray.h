@@ -28,6 +28,7 @@ class Tray : public QObject {
     virtual QString hint() const = 0;
     // Whether the icon shows the tunnel up. A tray without looks of its own ignores it.
     virtual void setConnected(bool connected) { (void)connected; }
+    virtual bool showsConnected() const { return false; }
     virtual void setMenu(QMenu* menu) = 0;
     virtual void showBalloon(const QString& title, const QString& text, PromptIcon icon,
                              int timeoutMs) = 0;
