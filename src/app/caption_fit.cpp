@@ -2,14 +2,18 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <algorithm>
 
 namespace vemo {
@@ -150,6 +154,72 @@ void fitCaptions(QWidget* root) {
     for (QWidget* parent : parents)
         if (!parent->layout() && (parent == root || qobject_cast<QGroupBox*>(parent)))
             separateRow(parent);
+}
+
+namespace {
+
+// The height of the field a combo box or line edit draws its text in; 0 for other controls.
+int textFieldHeight(QWidget* control) {
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        return combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+            .height();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(
+                                                  QStyle::PM_DefaultFrameWidth, &option, edit)
+                                            : 0;
+        const QMargins margins = edit->textMargins();
+        return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).height() -
+               margins.top() - margins.bottom();
+    }
+    return 0;
+}
+
+// Controls whose tops lie this close form one row.
+constexpr int kRowTolerance = 6;
+constexpr int kRowGap = 3;
+
+}  // namespace
+
+void fitTextFields(QWidget* root) {
+    for (QWidget* control : root->findChildren<QWidget*>()) {
+        QWidget* parent = control->parentWidget();
+        if (!parent || parent->layout() ||
+            (!qobject_cast<QComboBox*>(control) && !qobject_cast<QLineEdit*>(control)))
+            continue;
+        const int missing = QFontMetrics(control->font()).height() - textFieldHeight(control);
+        if (missing > 0) control->resize(control->width(), control->height() + missing);
+    }
+}
+
+int separateRows(QWidget* parent) {
+    QList<QWidget*> controls;
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden() && !child->isWindow()) controls.append(child);
+    std::sort(controls.begin(), controls.end(),
+              [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    int above = -1;  // the bottom of the row above
+    for (qsizetype first = 0; first < controls.size();) {
+        const int rowTop = controls[first]->y();
+        qsizetype end = first;
+        while (end < controls.size() && controls[end]->y() <= rowTop + kRowTolerance) ++end;
+        const int by = above < 0 ? 0 : std::max(0, above + kRowGap + 1 - rowTop);
+        int bottom = above;
+        for (qsizetype i = first; i < end; ++i) {
+            controls[i]->move(controls[i]->x(), controls[i]->y() + by);
+            bottom = std::max(bottom, controls[i]->geometry().bottom());
+        }
+        above = bottom;
+        first = end;
+    }
+    return above;
 }
 
 void openStrip(QWidget* parent, int x, int by) {

@@ -20,6 +20,15 @@ void fitCaption(QWidget* control);
 // fitCaption for every captioned control inside root.
 void fitCaptions(QWidget* root);
 
+// Grows every combo box and line edit inside root placed without a layout whose text field is
+// lower than its font draws: taller, keeping its top.
+void fitTextFields(QWidget* root);
+
+// Keeps the rows of controls inside parent apart once controls grew taller: a row (controls
+// whose tops lie within a few pixels of each other) starts below the row above it, moving down
+// as a whole. Returns the bottom of the lowest row.
+int separateRows(QWidget* parent);
+
 // Opens a strip `by` pixels wide at x inside parent, for a column that needs more room: controls
 // that start at x or right of it move right, controls that reach over x grow. parent keeps its
 // own size; the caller grows it.

@@ -225,9 +225,13 @@ void MainWindow::buildStatusPanel() {
 
 void MainWindow::fitCaptionsToFont() {
     fitCaptions(centralWidget());
+    fitTextFields(centralWidget());
+    keepGroupRowsApart();
     keepButtonsOffCombos();
     wrapProtocolRow();
+    keepConnectButtonsBelowGroup();
     keepBannerBelowButtons();
+    keepTreeBelowSearchRow();
     // The tree (and the search row above it) grows when its captions need more than its width.
     widenClientArea(lineNameEdit->geometry().right(), fitLineColumns(lineTree));
     fitLineColumns(lineTree);
@@ -258,6 +262,32 @@ void MainWindow::keepButtonsOffCombos() {
             button->move(combo->geometry().right() + kColumnGap + 1, button->y());
 }
 
+// Rows of the line choice group that grew taller with the font move down, and the group grows
+// to hold them.
+void MainWindow::keepGroupRowsApart() {
+    constexpr int kBottomPadding = 6;
+    const int bottom = separateRows(lineChoiceGroup) + 1 + kBottomPadding;
+    if (bottom > lineChoiceGroup->height())
+        lineChoiceGroup->resize(lineChoiceGroup->width(), bottom);
+}
+
+void MainWindow::keepConnectButtonsBelowGroup() {
+    const int below = lineChoiceGroup->geometry().bottom() + 4;
+    for (QWidget* button :
+         {static_cast<QWidget*>(connectButton), static_cast<QWidget*>(disconnectButton)})
+        if (button->y() < below) button->move(button->x(), below);
+}
+
+// The tree starts below the search row, which may have grown taller; its bottom stays.
+void MainWindow::keepTreeBelowSearchRow() {
+    const int rowBottom =
+        std::max(lineNameEdit->geometry().bottom(), lineSearchButton->geometry().bottom());
+    QRect tree = lineTree->geometry();
+    if (tree.top() > rowBottom + 2) return;
+    tree.setTop(rowBottom + 3);
+    lineTree->setGeometry(tree);
+}
+
 // The news banner starts below the connect buttons, which may have moved down or grown for a
 // larger font; its bottom stays on the status strip.
 void MainWindow::keepBannerBelowButtons() {
@@ -271,8 +301,7 @@ void MainWindow::keepBannerBelowButtons() {
 
 // The protocol row holds its caption, both protocol buttons and the encryption box. Where the
 // four do not fit the group's width (English at 10 pt and up), the encryption box goes to a row
-// of its own under the protocol buttons; the group grows by that row and the connect buttons
-// move down as far as they must.
+// of its own under the protocol buttons; the group grows by that row.
 void MainWindow::wrapProtocolRow() {
     constexpr int kGap = 4;
     QRect box = encryptionCheck->geometry();
@@ -290,10 +319,6 @@ void MainWindow::wrapProtocolRow() {
     const int groupBottom = box.bottom() + kGap + 2;
     if (groupBottom > lineChoiceGroup->height())
         lineChoiceGroup->resize(lineChoiceGroup->width(), groupBottom);
-    const int below = lineChoiceGroup->geometry().bottom() + kGap;
-    for (QWidget* button :
-         {static_cast<QWidget*>(connectButton), static_cast<QWidget*>(disconnectButton)})
-        if (button->y() < below) button->move(button->x(), below);
 }
 
 void MainWindow::buildHiddenControls() {

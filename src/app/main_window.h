@@ -247,9 +247,12 @@ class MainWindow : public QMainWindow, public LoginHost {
     void buildLineChoiceGroup();
     void buildStatusPanel();
     void fitCaptionsToFont();
+    void keepGroupRowsApart();
     void keepButtonsOffCombos();
     void wrapProtocolRow();
+    void keepConnectButtonsBelowGroup();
     void keepBannerBelowButtons();
+    void keepTreeBelowSearchRow();
     // Opens a strip by pixels wide at x across the client area, which grows by as much.
     void widenClientArea(int x, int by);
     void buildHiddenControls();

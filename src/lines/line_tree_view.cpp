@@ -31,6 +31,9 @@ Qt::SortOrder opposite(Qt::SortOrder order) {
 constexpr int kNameWidth = 155;
 constexpr int kDelayWidth = 75;
 constexpr int kOnlineRateWidth = 70;
+constexpr int kHeaderHeight = 22;
+// Room the header keeps above and below its captions' line.
+constexpr int kHeaderTextMargin = 3;
 
 }  // namespace
 
@@ -59,6 +62,9 @@ int fitLineColumns(QTreeView* tree, bool fontFinal) {
     header->resizeSection(LineTreeModel::DelayColumn, delay);
     header->resizeSection(LineTreeModel::OnlineRateColumn, onlineRate);
     header->resizeSection(LineTreeModel::L2tpColumn, l2tp);
+    if (fontFinal)
+        header->setFixedHeight(
+            std::max(kHeaderHeight, QFontMetrics(header->font()).height() + 2 * kHeaderTextMargin));
     return std::max(0, name + delay + onlineRate + l2tp - room);
 }
 
@@ -83,7 +89,7 @@ void LineTreeView::setUpView() {
     lineTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lineTree->setSortingEnabled(false);  // the header click sorts, with its own direction rule
     QHeaderView* header = lineTree->header();
-    header->setFixedHeight(22);
+    header->setFixedHeight(kHeaderHeight);
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);

@@ -11,11 +11,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -135,6 +138,30 @@ QList<QWidget*> shownControls(QWidget* container) {
     return shown;
 }
 
+// The height of the field a combo box or line edit draws its text in.
+int textFieldHeight(QWidget* w) {
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        return w->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, w)
+            .height();
+    }
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, w);
+    return w->style()->subElementRect(QStyle::SE_LineEditContents, &option, w).height();
+}
+
+void expectTextFieldTallEnough(QWidget* w) {
+    if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QLineEdit*>(w)) return;
+    EXPECT_LE(QFontMetrics(w->font()).height(), textFieldHeight(w))
+        << nameOf(w) << " cuts its text at the bottom";
+}
+
 void expectCaptionFits(QWidget* w) {
     const QString text = drawnCaption(w);
     if (text.isEmpty()) return;
@@ -161,6 +188,7 @@ void expectControlsApart(QWidget* container, QWidget* area) {
             << nameOf(w) << " cut off by " << nameOf(container) << " at " << g.x() << "," << g.y()
             << " " << g.width() << "x" << g.height();
         expectCaptionFits(w);
+        expectTextFieldTallEnough(w);
     }
     for (qsizetype i = 0; i < shown.size(); ++i)
         for (qsizetype j = i + 1; j < shown.size(); ++j)
@@ -180,6 +208,8 @@ void expectColumnsInView(QTreeView* tree) {
             << "column " << column << " cuts its caption";
     }
     EXPECT_LE(total, tree->viewport()->width()) << "the columns scroll sideways";
+    EXPECT_LE(QFontMetrics(header->font()).height() + 2, header->height())
+        << "the header cuts its captions";
     EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
 }
 
