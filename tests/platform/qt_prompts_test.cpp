@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,12 @@ namespace {
 
 using platform::PromptButton;
 using platform::PromptIcon;
+
+// Prompts whose balloons never reach the desktop of whoever runs the tests: a bus connection that
+// was never made stands for a session without a notification service.
+platform::QtPrompts promptsWithoutDesktopBus() {
+    return platform::QtPrompts(QDBusConnection(QStringLiteral("vemo-test-no-session-bus")));
+}
 
 struct SeenBox {
     QString title;
@@ -45,7 +52,7 @@ void onModalBox(SeenBox* seen, const std::function<void(QMessageBox*)>& act) {
 }
 
 TEST(QtPrompts, QuestionShowsPlainTextAndReturnsTheClickedButton) {
-    platform::QtPrompts prompts;
+    platform::QtPrompts prompts = promptsWithoutDesktopBus();
     SeenBox seen;
     onModalBox(&seen, [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     const QString markup = QStringLiteral("<b>server</b> said <a href='x'>hi</a>");
@@ -72,7 +79,7 @@ TEST(QtPrompts, IconsMapToTheirBoxes) {
                  {PromptIcon::Warning, QMessageBox::Warning},
                  {PromptIcon::Error, QMessageBox::Critical}};
     for (const auto& c : cases) {
-        platform::QtPrompts prompts;
+        platform::QtPrompts prompts = promptsWithoutDesktopBus();
         SeenBox seen;
         onModalBox(&seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
         EXPECT_EQ(prompts.message(nullptr, c.icon, "t", "x", {PromptButton::Ok}), PromptButton::Ok);
@@ -82,7 +89,7 @@ TEST(QtPrompts, IconsMapToTheirBoxes) {
 }
 
 TEST(QtPrompts, DismissedBoxGivesAButtonItOffered) {
-    platform::QtPrompts prompts;
+    platform::QtPrompts prompts = promptsWithoutDesktopBus();
     SeenBox seen;
     onModalBox(&seen, [](QMessageBox* box) { box->reject(); });
     EXPECT_EQ(prompts.message(nullptr, PromptIcon::Warning, "t", "x", {PromptButton::Ok}),
@@ -111,7 +118,7 @@ class RecordingTray : public platform::Tray {
 };
 
 TEST(QtPrompts, BalloonsReachOnlyAShownTrayAndAreDroppedOtherwise) {
-    platform::QtPrompts prompts;
+    platform::QtPrompts prompts = promptsWithoutDesktopBus();
     prompts.balloon("title", "no tray yet", PromptIcon::Information, 10000);
     auto* tray = new RecordingTray;
     prompts.setTray(tray);
