@@ -231,9 +231,9 @@ void MainWindow::fitCaptionsToFont() {
     wrapProtocolRow();
     keepConnectButtonsBelowGroup();
     keepBannerBelowButtons();
-    keepTreeBelowSearchRow();
     // The tree (and the search row above it) grows when its captions need more than its width.
     widenClientArea(lineNameEdit->geometry().right(), fitLineColumns(lineTree));
+    fitSearchRow();
     fitLineColumns(lineTree);
     statusStripFit_->refit();
 }
@@ -278,10 +278,16 @@ void MainWindow::keepConnectButtonsBelowGroup() {
         if (button->y() < below) button->move(button->x(), below);
 }
 
-// The tree starts below the search row, which may have grown taller; its bottom stays.
-void MainWindow::keepTreeBelowSearchRow() {
-    const int rowBottom =
-        std::max(lineNameEdit->geometry().bottom(), lineSearchButton->geometry().bottom());
+// The search row spans the tree: a search button grown for its caption ends where the tree
+// ends, the edit ends before the button, and the tree starts below the row with its bottom kept.
+void MainWindow::fitSearchRow() {
+    QRect search = lineSearchButton->geometry();
+    search.moveRight(std::min(search.right(), lineTree->geometry().right()));
+    lineSearchButton->setGeometry(search);
+    QRect edit = lineNameEdit->geometry();
+    edit.setRight(std::min(edit.right(), search.left() - kColumnGap - 1));
+    lineNameEdit->setGeometry(edit);
+    const int rowBottom = std::max(edit.bottom(), search.bottom());
     QRect tree = lineTree->geometry();
     if (tree.top() > rowBottom + 2) return;
     tree.setTop(rowBottom + 3);

@@ -252,7 +252,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     void wrapProtocolRow();
     void keepConnectButtonsBelowGroup();
     void keepBannerBelowButtons();
-    void keepTreeBelowSearchRow();
+    void fitSearchRow();
     // Opens a strip by pixels wide at x across the client area, which grows by as much.
     void widenClientArea(int x, int by);
     void buildHiddenControls();
