@@ -12,7 +12,6 @@ class QuietBatchView : public BatchLatencyView {
 
     QString lineText() const override { return QStringLiteral("bench"); }
     void focusLineCombo() override {}
-    QString speedCaption() const override { return caption; }
     void setSpeedCaption(const QString& text) override { caption = text; }
     void setPoolStatus(const QString&) override {}
     void setSortTimerEnabled(bool) override {}

@@ -32,11 +32,10 @@ class PassView : public vemo::bench::QuietBatchView {
         if (onSort) onSort();
     }
     std::vector<std::shared_ptr<vemo::LineRecord>> lines() const override { return records; }
-    void writeLatency(const std::shared_ptr<vemo::LineRecord>& record, const QString& delay,
-                      int lostTimes) override {
-        if (record->delay == QStringLiteral("NA")) ++measured;
-        record->delay = delay;
-        record->lostTimes = lostTimes;
+    void writeLatency(const std::shared_ptr<vemo::LineRecord>& record,
+                      const vemo::LineLatency& latency, const QString& text) override {
+        if (record->latency.state == vemo::LineLatency::State::NotMeasured) ++measured;
+        vemo::setLatency(*record, latency, text);
         ++results;
         if (measured == static_cast<int>(records.size()) && onAllMeasured) onAllMeasured();
     }

@@ -30,9 +30,9 @@ class TreeView : public vemo::bench::QuietBatchView {
     std::vector<std::shared_ptr<vemo::LineRecord>> lines() const override {
         return model_.records();
     }
-    void writeLatency(const std::shared_ptr<vemo::LineRecord>& record, const QString& delay,
-                      int lostTimes) override {
-        model_.updateLatency(record, delay, lostTimes);
+    void writeLatency(const std::shared_ptr<vemo::LineRecord>& record,
+                      const vemo::LineLatency& latency, const QString& text) override {
+        model_.updateLatency(record, latency, text);
         ++results;
     }
 

@@ -26,10 +26,6 @@ void MainWindowLatencyView::focusLineCombo() {
     frm_.lineCombo->setFocus();
 }
 
-QString MainWindowLatencyView::speedCaption() const {
-    return frm_.batchTestButton->text();
-}
-
 void MainWindowLatencyView::setSpeedCaption(const QString& caption) {
     frm_.batchTestButton->setText(caption);
 }
@@ -56,8 +52,8 @@ std::vector<std::shared_ptr<LineRecord>> MainWindowLatencyView::lines() const {
 }
 
 void MainWindowLatencyView::writeLatency(const std::shared_ptr<LineRecord>& record,
-                                         const QString& delay, int lostTimes) {
-    if (LineTreeModel* tree = model()) tree->updateLatency(record, delay, lostTimes);
+                                         const LineLatency& latency, const QString& text) {
+    if (LineTreeModel* tree = model()) tree->updateLatency(record, latency, text);
 }
 
 QString MainWindowLatencyView::lineValue(const QString& line) const {

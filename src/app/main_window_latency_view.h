@@ -15,15 +15,14 @@ class MainWindowLatencyView : public BatchLatencyView, public SingleLatencyView 
 
     QString lineText() const override;
     void focusLineCombo() override;
-    QString speedCaption() const override;
     void setSpeedCaption(const QString& caption) override;
     void setPoolStatus(const QString& text) override;
     void setSortTimerEnabled(bool on) override;
     void sortByLatency() override;
     void sortTree() override;
     std::vector<std::shared_ptr<LineRecord>> lines() const override;
-    void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                      int lostTimes) override;
+    void writeLatency(const std::shared_ptr<LineRecord>& record, const LineLatency& latency,
+                      const QString& text) override;
 
     QString lineValue(const QString& line) const override;
     void setCesuEnabled(bool on) override;

@@ -20,10 +20,41 @@ QString idleCaption(Language language) {
     return localized(language, QStringLiteral("Bat Speed"), QStringLiteral("批量测速"));
 }
 
+// The value of one request's result; nothing measured when no request could be made.
+LineLatency latencyOfEcho(const platform::EchoResult& result) {
+    LineLatency latency;
+    switch (result.status) {
+        case platform::EchoStatus::NoSocket:
+            return latency;
+        case platform::EchoStatus::Reply:
+            latency.state = LineLatency::State::Measured;
+            latency.delayMs = batchDelayMs(result.elapsedMs());
+            break;
+        default:
+            latency.state = LineLatency::State::NoAnswer;
+            latency.lost = 1;
+            break;
+    }
+    latency.sent = 1;
+    return latency;
+}
+
+// A line's value after one more result: what that result found, the counts added up.
+LineLatency withResult(const LineLatency& before, const LineLatency& result) {
+    LineLatency after = result;
+    after.lost = before.lost + result.lost;
+    after.sent = before.sent + result.sent;
+    return after;
+}
+
 }  // namespace
 
+int batchDelayMs(std::int64_t roundTripMs) {
+    return static_cast<int>(roundTripMs * 9 / 10);
+}
+
 QString batchDelayText(std::int64_t roundTripMs) {
-    return QString::number(roundTripMs * 9 / 10);
+    return QString::number(batchDelayMs(roundTripMs));
 }
 
 BatchLatencyTest::BatchLatencyTest(const ClientContext& context, BatchLatencyView& view,
@@ -57,8 +88,9 @@ void BatchLatencyTest::toggleBatchTest() {
         view_.focusLineCombo();
         return;
     }
-    if (view_.speedCaption() != runningCaption(context_.ui.language)) {
+    if (!running()) {
         view_.sortByLatency();
+        openPasses_.clear();
         running_ = true;
         startBatchThread();
         view_.setSpeedCaption(runningCaption(context_.ui.language));
@@ -72,6 +104,8 @@ void BatchLatencyTest::toggleBatchTest() {
 void BatchLatencyTest::stopBatchTest() {
     running_ = false;
     view_.setSpeedCaption(idleCaption(context_.ui.language));
+    // Their tasks are dropped below or write nothing: none of them can complete.
+    openPasses_.clear();
     wake_.notify_all();
     // Tasks not started yet would only ping to write nothing.
     pool_->dropPending();
@@ -147,7 +181,7 @@ std::optional<std::vector<BatchLatencyTest::Target>> BatchLatencyTest::askForPas
                 view_.sortTree();
                 showPoolStatus();
             }
-            promise->set_value(passTargets());
+            promise->set_value(beginPass());
         },
         Qt::QueuedConnection);
     while (answer.wait_for(settings_.pacing) != std::future_status::ready) {
@@ -161,11 +195,21 @@ std::optional<std::vector<BatchLatencyTest::Target>> BatchLatencyTest::askForPas
     }
 }
 
-std::vector<BatchLatencyTest::Target> BatchLatencyTest::passTargets() const {
+std::vector<BatchLatencyTest::Target> BatchLatencyTest::beginPass() {
+    const int pass = ++lastPass_;
     std::vector<Target> targets;
+    OpenPass open;
     for (const std::shared_ptr<LineRecord>& record : view_.lines()) {
-        if (record) targets.push_back({record, record->ip});
+        if (!record) continue;
+        targets.push_back({record, record->ip, pass, open.lines.size()});
+        open.lines.push_back({record->name, record->ip, record, {}});
     }
+    if (targets.empty()) {
+        emit passComplete(open.lines);
+        return targets;
+    }
+    open.waiting = targets.size();
+    openPasses_.emplace(pass, std::move(open));
     return targets;
 }
 
@@ -173,28 +217,38 @@ void BatchLatencyTest::pingLine(const Target& target) {
     const platform::EchoResult result =
         icmp_.echo({target.ip, settings_.payloadSize, settings_.timeoutMs, settings_.ttl});
     QMetaObject::invokeMethod(
-        this, [this, line = target.record, result] { writeResult(line, result); },
-        Qt::QueuedConnection);
+        this, [this, target, result] { takeResult(target, result); }, Qt::QueuedConnection);
 }
 
-void BatchLatencyTest::writeResult(const std::weak_ptr<LineRecord>& line,
-                                   const platform::EchoResult& result) {
+void BatchLatencyTest::takeResult(const Target& target, const platform::EchoResult& result) {
     if (!running_) return;
-    const std::shared_ptr<LineRecord> record = line.lock();
-    if (!record) return;
+    const LineLatency found = latencyOfEcho(result);
     // Without a socket nothing was measured at all: the line keeps what it shows, and the user
     // learns why once instead of watching every line stay unmeasured.
     if (result.status == platform::EchoStatus::NoSocket) {
-        tellNoSocketOnce();
-        return;
-    }
-    if (result.status == platform::EchoStatus::Reply) {
-        view_.writeLatency(record, batchDelayText(result.elapsedMs()), record->lostTimes);
+        if (!target.record.expired()) tellNoSocketOnce();
     } else {
-        view_.writeLatency(record,
-                           context_.ui.text(QStringLiteral("Unknown"), QStringLiteral("禁ping")),
-                           record->lostTimes + 1);
+        writeToLine(target.record, found);
     }
+    countInPass(target, found);
+}
+
+void BatchLatencyTest::writeToLine(const std::weak_ptr<LineRecord>& line,
+                                   const LineLatency& result) {
+    const std::shared_ptr<LineRecord> record = line.lock();
+    if (!record) return;
+    const LineLatency latency = withResult(record->latency, result);
+    view_.writeLatency(record, latency, latencyText(latency, context_.ui.language));
+}
+
+void BatchLatencyTest::countInPass(const Target& target, const LineLatency& result) {
+    const auto open = openPasses_.find(target.pass);
+    if (open == openPasses_.end()) return;
+    open->second.lines[target.place].latency = result;
+    if (--open->second.waiting > 0) return;
+    const LatencyPass pass = std::move(open->second.lines);
+    openPasses_.erase(open);
+    emit passComplete(pass);
 }
 
 void BatchLatencyTest::tellNoSocketOnce() {

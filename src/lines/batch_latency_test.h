@@ -1,14 +1,17 @@
 #pragma once
 // The batch latency test: a background thread walks the line tree pass after pass and hands one
 // ping task per line to a pool of ping threads; each result is written to its line on the UI
-// thread, and the tree is re-sorted by latency while the test runs.
+// thread, and the tree is re-sorted by latency while the test runs. Once every line of a pass
+// has its result, passComplete hands the pass's results on.
 
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +20,7 @@
 
 #include "core/shared_flag.h"
 #include "lines/batch_latency_view.h"
+#include "lines/latency_pass.h"
 #include "lines/latency_pool.h"
 #include "platform/icmp/icmp.h"
 
@@ -24,7 +28,8 @@ namespace vemo {
 
 struct ClientContext;
 
-// The latency text of a round-trip time: 90 % of it, truncated (100 ms shows 90).
+// The latency of a round-trip time: 90 % of it, truncated (100 ms shows 90).
+int batchDelayMs(std::int64_t roundTripMs);
 QString batchDelayText(std::int64_t roundTripMs);
 
 class BatchLatencyTest : public QObject {
@@ -47,8 +52,11 @@ class BatchLatencyTest : public QObject {
     // Ends the batch thread and waits for the pings in flight.
     ~BatchLatencyTest() override;
 
-    // Button `batchTestButton`: starts the test, or stops it when the caption says it runs.
+    // Button `batchTestButton`: starts the test, or stops it when it runs.
     void toggleBatchTest();
+    // Whether the test runs: from its start until it is stopped or the flag it was given is
+    // cleared.
+    bool running() const { return running_; }
     // Ends a running test: flag, caption, batch thread, resortTimer. No sort.
     void stopBatchTest();
     // resortTimer (2000 ms during a test): re-sort, pool status.
@@ -61,10 +69,23 @@ class BatchLatencyTest : public QObject {
     int pendingTasks() const { return pool_->pendingCount(); }
     int runningTasks() const { return pool_->busyCount(); }
 
+  signals:
+    // Every line of one pass has its result; pass lists them in the tree's order when the pass
+    // began (empty for an empty tree). Emitted on the UI thread; a pass cut short by a stop never
+    // completes.
+    void passComplete(const vemo::LatencyPass& pass);
+
   private:
     struct Target {
         std::weak_ptr<LineRecord> record;
         QString ip;
+        int pass = 0;           // the pass it was listed for
+        std::size_t place = 0;  // its place in that pass
+    };
+    // A pass whose results are still coming in.
+    struct OpenPass {
+        LatencyPass lines;
+        std::size_t waiting = 0;
     };
 
     void startBatchThread();
@@ -72,9 +93,11 @@ class BatchLatencyTest : public QObject {
     bool shouldEnd();
     void pace();
     std::optional<std::vector<Target>> askForPass(bool sortFirst);
-    std::vector<Target> passTargets() const;
+    std::vector<Target> beginPass();
     void pingLine(const Target& target);
-    void writeResult(const std::weak_ptr<LineRecord>& line, const platform::EchoResult& result);
+    void takeResult(const Target& target, const platform::EchoResult& result);
+    void writeToLine(const std::weak_ptr<LineRecord>& line, const LineLatency& result);
+    void countInPass(const Target& target, const LineLatency& result);
     void tellNoSocketOnce();
 
     const ClientContext& context_;
@@ -91,6 +114,9 @@ class BatchLatencyTest : public QObject {
     bool closing_ = false;
     std::atomic<int> liveThreads_{0};
     bool noSocketTold_ = false;  // UI thread only
+    // UI thread only: the passes listed since the start that wait for results, by number.
+    std::map<int, OpenPass> openPasses_;
+    int lastPass_ = 0;
 };
 
 }  // namespace vemo

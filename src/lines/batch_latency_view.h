@@ -8,6 +8,7 @@
 
 namespace vemo {
 
+struct LineLatency;
 struct LineRecord;
 
 class BatchLatencyView {
@@ -16,7 +17,7 @@ class BatchLatencyView {
 
     virtual QString lineText() const = 0;  // text of the line combo `lineCombo`
     virtual void focusLineCombo() = 0;
-    virtual QString speedCaption() const = 0;  // caption of `batchTestButton`
+    // Caption of `batchTestButton`; only ever written, whether the test runs is its own flag.
     virtual void setSpeedCaption(const QString& caption) = 0;
     virtual void setPoolStatus(const QString& text) = 0;  // `poolStatusLabel`
     virtual void setSortTimerEnabled(bool on) = 0;        // `resortTimer`
@@ -27,9 +28,9 @@ class BatchLatencyView {
     virtual void sortTree() = 0;
     // The records of the tree's nodes in the order shown.
     virtual std::vector<std::shared_ptr<LineRecord>> lines() const = 0;
-    // Stores a result in record and repaints its row.
-    virtual void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                              int lostTimes) = 0;
+    // Stores a result and the text shown for it in record and repaints its row.
+    virtual void writeLatency(const std::shared_ptr<LineRecord>& record, const LineLatency& latency,
+                              const QString& text) = 0;
 };
 
 }  // namespace vemo

@@ -1,31 +1,31 @@
 #include "lines/line_colours.h"
 
 #include "core/readable_colour.h"
-#include "lines/line_delay.h"
-#include "platform/chinese/chinese.h"
 
 namespace vemo {
 
-namespace {
-
-bool isTimeout(const QString& delay) {
-    static const QString simplified = QStringLiteral("超时");
-    static const QString traditional = platform::simpToTrad(simplified);
-    return delay == simplified || delay == traditional;
-}
-
-}  // namespace
-
-std::optional<QColor> latencyColour(const QString& delay) {
-    if (isTimeout(delay)) return QColor(164, 162, 165);
-    if (delay == QLatin1String("NA")) return std::nullopt;
-    // "Unknown", "禁ping" and other words count as 0 ms.
-    const int v = delayInteger(delay).value_or(0);
+std::optional<QColor> latencyColour(const LineLatency& latency) {
+    switch (latency.state) {
+        case LineLatency::State::NotMeasured:
+            return std::nullopt;
+        case LineLatency::State::TimedOut:
+            return QColor(164, 162, 165);
+        case LineLatency::State::NoAnswer:
+            // A line that gave no answer has always been drawn as one of 0 ms.
+            return latencyColour(LineLatency{LineLatency::State::Measured, 0});
+        case LineLatency::State::Measured:
+            break;
+    }
+    const int v = latency.delayMs;
     if (v < 0) return std::nullopt;
     if (v <= 200) return QColor(170, 255, 155);
     if (v <= 250) return QColor(200, 255, 150);
     if (v <= 300) return QColor(225, 255, 140);
     return QColor(240, 255, 140);
+}
+
+std::optional<QColor> latencyColour(const QString& delay) {
+    return latencyColour(latencyFromText(delay));
 }
 
 QColor rowTextColour(const QColor& background, bool focused) {

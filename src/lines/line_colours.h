@@ -1,15 +1,19 @@
 #pragma once
-// Row colours of the line tree, chosen by the line's latency text, and the text colours that
-// read on them whatever palette the desktop gives the tree.
+// Row colours of the line tree, chosen by the line's latency, and the text colours that read on
+// them whatever palette the desktop gives the tree.
 
 #include <QColor>
 #include <QString>
 #include <optional>
 
+#include "lines/line_latency.h"
+
 namespace vemo {
 
-// The brush of a row whose latency text is delay; nothing when the row keeps the background it
-// already has ("NA", a negative number).
+// The brush of a row with latency; nothing when the row keeps the background it already has
+// (not measured, a negative number).
+std::optional<QColor> latencyColour(const LineLatency& latency);
+// The same for a latency text (latencyFromText).
 std::optional<QColor> latencyColour(const QString& delay);
 
 inline QColor focusedRowColour() {

@@ -34,7 +34,7 @@ std::shared_ptr<LineRecord> recordOf(const QString& name, QStringView value,
     auto record = std::make_shared<LineRecord>();
     record->name = name;
     record->ip = decodeAddress(fields[0], service);
-    record->delay = QStringLiteral("NA");
+    setLatency(*record, {}, latencyText({}, Language::Unchosen));
     record->onlineRate = fields[1].toString();
     record->l2tpStatus = l2tp == 1 ? texts.supported : texts.unsupported;
     record->markNum = fields[3].toString();

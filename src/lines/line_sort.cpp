@@ -1,6 +1,5 @@
 #include "lines/line_sort.h"
 
-#include "lines/line_delay.h"
 #include "lines/line_record.h"
 
 namespace vemo {
@@ -21,7 +20,7 @@ int compareKeys(const LineRecord& a, const LineRecord& b, int column) {
         case 0:
             return compareTexts(a.name, b.name);
         case 1:
-            return threeWay(delaySortKey(a), delaySortKey(b));
+            return threeWay(delaySortKey(a.latency), delaySortKey(b.latency));
         case 2:
             return compareTexts(a.onlineRate, b.onlineRate);
         case 3:
@@ -33,8 +32,8 @@ int compareKeys(const LineRecord& a, const LineRecord& b, int column) {
 
 }  // namespace
 
-int delaySortKey(const LineRecord& record) {
-    return delayInteger(record.delay).value_or(unmeasuredDelayKey);
+int delaySortKey(const LineLatency& latency) {
+    return latency.measured() ? latency.delayMs : unmeasuredDelayKey;
 }
 
 int compareLines(const LineRecord& record1, const LineRecord& record2, int column, int sortColumn,

@@ -7,11 +7,13 @@ namespace vemo {
 
 struct LineRecord;
 
-// The sort key of the latency column for a text that is not a number: after every measured
+struct LineLatency;
+
+// The sort key of the latency column for a line without a measured delay: after every measured
 // line when ascending.
 inline constexpr int unmeasuredDelayKey = 37000000;
 
-int delaySortKey(const LineRecord& record);
+int delaySortKey(const LineLatency& latency);
 
 // The tree's comparison: 0 unless column is the sort column; otherwise the sign of record 1's
 // position relative to record 2 in the given direction. Equal keys answer 0, so a sort built

@@ -64,7 +64,7 @@ QVariant LineTreeModel::displayText(const LineRecord& rec, int column) const {
 
 QVariant LineTreeModel::background(const LineRecord& rec) const {
     // The latency colour covers the focused fill; "NA" and negative values keep it.
-    if (const auto colour = latencyColour(rec.delay)) return *colour;
+    if (const auto colour = latencyColour(rec.latency)) return *colour;
     if (&rec == focused_) return focusedRowColour();
     return {};
 }
@@ -113,15 +113,21 @@ int LineTreeModel::rowOf(const LineRecord* record) const {
     return rowIndex_.value(record, -1);
 }
 
-bool LineTreeModel::updateLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                                  int lostTimes) {
+bool LineTreeModel::updateLatency(const std::shared_ptr<LineRecord>& record,
+                                  const LineLatency& latency, const QString& text) {
     if (!record) return false;
-    record->delay = delay;
-    record->lostTimes = lostTimes;
+    setLatency(*record, latency, text);
     const int row = rowOf(record.get());
     if (row < 0) return false;
     emitRowChanged(row);
     return true;
+}
+
+bool LineTreeModel::updateLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
+                                  int lostTimes) {
+    LineLatency latency = latencyFromText(delay);
+    latency.lost = lostTimes;
+    return updateLatency(record, latency, delay);
 }
 
 void LineTreeModel::sort(int column, Qt::SortOrder order) {

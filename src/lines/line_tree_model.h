@@ -12,6 +12,7 @@
 
 namespace vemo {
 
+struct LineLatency;
 struct LineRecord;
 
 class LineTreeModel : public QAbstractTableModel {
@@ -45,8 +46,11 @@ class LineTreeModel : public QAbstractTableModel {
     // The row showing record, or -1.
     int rowOf(const LineRecord* record) const;
 
-    // Stores a measured latency in record and repaints its row; false when the record is no
-    // longer shown (the fields are written all the same).
+    // Stores a latency and its text in record and repaints its row; false when the record is
+    // no longer shown (the fields are written all the same).
+    bool updateLatency(const std::shared_ptr<LineRecord>& record, const LineLatency& latency,
+                       const QString& text);
+    // The same for a latency text with the count of lost requests (latencyFromText).
     bool updateLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
                        int lostTimes);
 

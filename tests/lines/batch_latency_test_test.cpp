@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/client_context.h"
+#include "lines/latency_pass.h"
 #include "lines/line_record.h"
 #include "lines/line_tree_model.h"
 #include "platform/chinese/chinese.h"
@@ -17,6 +18,7 @@
 #include "support/echo_scripted_icmp.h"
 #include "support/echo_wait.h"
 #include "support/line_records.h"
+#include "support/qt_print.h"
 #include "support/scripted_prompts.h"
 
 namespace vemo {
@@ -39,6 +41,7 @@ class TestBatchView : public BatchLatencyView {
         QString name;
         QString delay;
         int lostTimes;
+        LineLatency latency;
     };
 
     QString line = QStringLiteral("line-a");
@@ -60,7 +63,6 @@ class TestBatchView : public BatchLatencyView {
 
     QString lineText() const override { return line; }
     void focusLineCombo() override { ++focusCalls; }
-    QString speedCaption() const override { return caption; }
     void setSpeedCaption(const QString& text) override { caption = text; }
     void setPoolStatus(const QString& text) override { poolStatus = text; }
     void setSortTimerEnabled(bool on) override { timerOn = on; }
@@ -75,20 +77,27 @@ class TestBatchView : public BatchLatencyView {
     std::vector<std::shared_ptr<LineRecord>> lines() const override {
         return model_ ? model_->records() : records;
     }
-    void writeLatency(const std::shared_ptr<LineRecord>& record, const QString& delay,
-                      int lostTimes) override {
-        writes.push_back({record->name, delay, lostTimes});
+    void writeLatency(const std::shared_ptr<LineRecord>& record, const LineLatency& latency,
+                      const QString& text) override {
+        writes.push_back({record->name, text, latency.lost, latency});
         if (model_) {
-            model_->updateLatency(record, delay, lostTimes);
+            model_->updateLatency(record, latency, text);
         } else {
-            record->delay = delay;
-            record->lostTimes = lostTimes;
+            setLatency(*record, latency, text);
         }
     }
 
   private:
     LineTreeModel* model_;
 };
+
+// A pool of one thread: while it is held, the other tasks of a pass wait in the queue.
+BatchLatencyTest::Settings oneThread() {
+    BatchLatencyTest::Settings settings;
+    settings.minThreads = 1;
+    settings.maxThreads = 1;
+    return settings;
+}
 
 void serveEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -244,7 +253,7 @@ TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
         context.ui.language = static_cast<Language>(c.languageId);
         TestBatchView view;
         auto line = makeLine("x", "10.0.0.9");
-        line->lostTimes = 3;
+        line->latency.lost = 3;
         view.records = {line};
         ScriptedIcmp icmp;
         icmp.script("10.0.0.9", c.result);
@@ -257,12 +266,12 @@ TEST_F(BatchLatency, EachKindOfResultWritesItsText) {
         if (c.delay.isEmpty()) {
             EXPECT_TRUE(view.writes.empty());
             EXPECT_EQ(line->delay, "NA");
-            EXPECT_EQ(line->lostTimes, 3);
+            EXPECT_EQ(line->latency.lost, 3);
             continue;
         }
         ASSERT_FALSE(view.writes.empty());
         EXPECT_EQ(line->delay, c.delay);
-        EXPECT_EQ(line->lostTimes, 3 + c.lost * static_cast<int>(view.writes.size()));
+        EXPECT_EQ(line->latency.lost, 3 + c.lost * static_cast<int>(view.writes.size()));
         EXPECT_EQ(icmp.lastRequest().payloadSize, 56);
         EXPECT_EQ(icmp.lastRequest().timeoutMs, 4000);
         EXPECT_EQ(icmp.lastRequest().ttl, 64);
@@ -289,11 +298,8 @@ TEST_F(BatchLatency, WithoutAnIcmpSocketTheUserIsToldOnce) {
 }
 
 TEST_F(BatchLatency, TasksOfAStoppedBatchAreDroppedAndWriteNothing) {
-    BatchLatencyTest::Settings oneThread;
-    oneThread.minThreads = 1;
-    oneThread.maxThreads = 1;
     icmp_.hold();
-    BatchLatencyTest test(context, view_, icmp_, batchTesting, oneThread);
+    BatchLatencyTest test(context, view_, icmp_, batchTesting, oneThread());
     test.toggleBatchTest();
     ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 1 && test.pendingTasks() >= 1; }));
     test.stopBatchTest();
@@ -332,6 +338,129 @@ TEST_F(BatchLatency, EmptyTreeStillEndsWhenStopped) {
     EXPECT_EQ(icmp_.requests(), 0);
 }
 
+// The passes a test completed, as handed on.
+struct CompletedPasses {
+    explicit CompletedPasses(BatchLatencyTest& test) {
+        QObject::connect(&test, &BatchLatencyTest::passComplete,
+                         [this](const LatencyPass& pass) { passes.push_back(pass); });
+    }
+    std::vector<LatencyPass> passes;
+};
+
+QStringList namesOf(const LatencyPass& pass) {
+    QStringList names;
+    for (const MeasuredLine& line : pass) names.push_back(line.name);
+    return names;
+}
+
+TEST_F(BatchLatency, APassCompletesOnceEveryLineHasItsResult) {
+    using State = LineLatency::State;
+    view_.records = {makeLine("slow", "10.0.0.1"), makeLine("silent", "10.0.0.2"),
+                     makeLine("fast", "10.0.0.3"), makeLine("socketless", "10.0.0.4"),
+                     makeLine("also-fast", "10.0.0.5")};
+    icmp_.script("10.0.0.1", echoResult(EchoStatus::Reply, 300));
+    icmp_.script("10.0.0.2", echoResult(EchoStatus::Timeout, 4000));
+    icmp_.script("10.0.0.3", echoResult(EchoStatus::Reply, 50));
+    icmp_.script("10.0.0.4", echoResult(EchoStatus::NoSocket, 0));
+    icmp_.script("10.0.0.5", echoResult(EchoStatus::Reply, 50));
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
+    // Whether every line but the socketless one had a result written when a pass was handed on.
+    std::vector<bool> writtenAtCompletion;
+    QObject::connect(&test, &BatchLatencyTest::passComplete, [&] {
+        writtenAtCompletion.push_back(
+            std::all_of(view_.records.begin(), view_.records.end(), [](const auto& record) {
+                return record->name == "socketless" || record->latency.sent >= 1;
+            }));
+    });
+    CompletedPasses completed(test);
+    test.toggleBatchTest();
+    // Passes go on after the first completes, each handed on by itself.
+    ASSERT_TRUE(waitUntil([&] { return completed.passes.size() >= 2; }))
+        << "no two passes completed; writes: " << view_.writes.size();
+    test.stopBatchTest();
+
+    const LatencyPass& first = completed.passes[0];
+    ASSERT_EQ(namesOf(first), (QStringList{"slow", "silent", "fast", "socketless", "also-fast"}));
+    EXPECT_EQ(first[0].latency, (LineLatency{State::Measured, 270, 0, 1}));
+    EXPECT_EQ(first[1].latency, (LineLatency{State::NoAnswer, 0, 1, 1}));
+    EXPECT_EQ(first[2].latency, (LineLatency{State::Measured, 45, 0, 1}));
+    EXPECT_EQ(first[3].latency, LineLatency{}) << "no request could be made";
+    EXPECT_EQ(first[4].latency, (LineLatency{State::Measured, 45, 0, 1}));
+    EXPECT_EQ(first[2].ip, "10.0.0.3");
+    EXPECT_EQ(first[2].record.lock(), view_.records[2]);
+    EXPECT_TRUE(writtenAtCompletion[0]) << "a result of the first pass came after it completed";
+    EXPECT_EQ(completed.passes[1].size(), 5u);
+
+    const std::optional<MeasuredLine> fastest = fastestLine(first);
+    ASSERT_TRUE(fastest.has_value());
+    EXPECT_EQ(fastest->name, "fast") << "of two equal delays the first in the tree's order";
+
+    // The records add up the passes; a pass's own results stay one request each.
+    ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
+    serveEvents();
+    EXPECT_GE(view_.records[1]->latency.lost, 2);
+    EXPECT_EQ(view_.records[1]->latency.lost, view_.records[1]->latency.sent);
+    EXPECT_EQ(completed.passes[1][1].latency.lost, 1);
+    EXPECT_EQ(view_.records[3]->delay, "NA");
+}
+
+TEST_F(BatchLatency, AStoppedPassNeverCompletes) {
+    icmp_.hold();
+    BatchLatencyTest test(context, view_, icmp_, batchTesting, oneThread());
+    CompletedPasses completed(test);
+    test.toggleBatchTest();
+    ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 1 && test.pendingTasks() >= 1; }));
+    test.stopBatchTest();
+    icmp_.release();
+    ASSERT_TRUE(waitUntil([&] { return test.runningTasks() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
+    serveEvents();
+    EXPECT_TRUE(completed.passes.empty());
+
+    // Started again, the results of the stopped pass count for none of the new ones.
+    test.toggleBatchTest();
+    ASSERT_TRUE(waitUntil([&] { return !completed.passes.empty(); }));
+    test.stopBatchTest();
+    EXPECT_EQ(namesOf(completed.passes[0]), (QStringList{"a", "b"}));
+    for (const MeasuredLine& line : completed.passes[0]) EXPECT_EQ(line.latency.sent, 1);
+}
+
+TEST_F(BatchLatency, AnEmptyTreeCompletesEmptyPasses) {
+    view_.records.clear();
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
+    CompletedPasses completed(test);
+    test.toggleBatchTest();
+    ASSERT_TRUE(waitUntil([&] { return !completed.passes.empty(); }));
+    test.stopBatchTest();
+    EXPECT_TRUE(completed.passes[0].empty());
+    EXPECT_FALSE(fastestLine(completed.passes[0]).has_value());
+}
+
+// Whether the test runs is its own state: the caption is only ever written.
+TEST_F(BatchLatency, RunningIsAFlagNotTheCaption) {
+    BatchLatencyTest test(context, view_, icmp_, batchTesting);
+    EXPECT_FALSE(test.running());
+    view_.caption = QStringLiteral("Pause Speed");
+    test.toggleBatchTest();
+    EXPECT_TRUE(test.running()) << "a caption that says it runs does not stop a test not running";
+    EXPECT_TRUE(batchTesting);
+    // The language changes while it runs; the caption set before no longer matches a running
+    // caption, and the button still stops it.
+    context.ui.language = Language::Simplified;
+    test.toggleBatchTest();
+    EXPECT_FALSE(test.running());
+    EXPECT_FALSE(batchTesting);
+    EXPECT_EQ(view_.caption, QStringLiteral("批量测速"));
+    ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
+
+    test.toggleBatchTest();
+    EXPECT_TRUE(test.running());
+    // The exit path clears the flag alone.
+    batchTesting = false;
+    EXPECT_FALSE(test.running());
+    ASSERT_TRUE(waitUntil([&] { return test.batchThreadCount() == 0; }));
+}
+
 // Against real ICMP: lines answered by the echo responder in a namespace of the test's own,
 // shown by the real line tree model.
 class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
@@ -361,6 +490,31 @@ class BatchLatencyOverIcmp : public test::WithEchoNamespace<> {
     LineTreeModel model_;
     TestBatchView view_{&model_};
 };
+
+TEST_F(BatchLatencyOverIcmp, TheFirstPassNamesTheFastestLine) {
+    using State = LineLatency::State;
+    platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});
+    BatchLatencyTest::Settings settings;
+    settings.timeoutMs = 1000;  // the silent line's wait; no delay here comes near it
+    BatchLatencyTest test(context, view_, icmp, batchTesting, settings);
+    CompletedPasses completed(test);
+    test.toggleBatchTest();
+    ASSERT_TRUE(waitUntil([&] { return !completed.passes.empty(); }))
+        << "no pass completed; writes: " << view_.writes.size();
+    test.stopBatchTest();
+    const LatencyPass& pass = completed.passes[0];
+    // All unmeasured when it began: the latency sort kept the names' descending order.
+    ASSERT_EQ(namesOf(pass), (QStringList{"slow", "silent", "nowhere", "fast"}));
+    EXPECT_EQ(pass[0].latency.state, State::Measured);
+    EXPECT_GE(pass[0].latency.delayMs, 225);
+    EXPECT_EQ(pass[1].latency.state, State::NoAnswer);
+    EXPECT_EQ(pass[2].latency.state, State::NoAnswer);
+    EXPECT_EQ(pass[3].latency.state, State::Measured);
+    EXPECT_GE(pass[3].latency.delayMs, 90);
+    const std::optional<MeasuredLine> fastest = fastestLine(pass);
+    ASSERT_TRUE(fastest.has_value());
+    EXPECT_EQ(fastest->name, "fast");
+}
 
 TEST_F(BatchLatencyOverIcmp, LatenciesFillInScaledAndUnmeasuredLinesSortLast) {
     platform::LinuxIcmp icmp({platform::IcmpSocketKind::Automatic, ns_->name()});

@@ -73,7 +73,7 @@ TEST_F(CatalogueFill, EmptyFieldMovesTheLaterFieldsForward) {
     EXPECT_EQ(x.delay, "NA");
     EXPECT_EQ(x.lostPacket, "");
     EXPECT_EQ(x.sendTimes, "");
-    EXPECT_EQ(x.lostTimes, 0);
+    EXPECT_EQ(x.latency, LineLatency{});
     const LineRecord& y = *tree->model()->record(1);
     EXPECT_EQ(y.ip, decodeAddress(QStringLiteral("e2"), context.env.service));
     EXPECT_EQ(y.onlineRate, "80%");

@@ -40,10 +40,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"na", fast}, ColourCase{"99999999999", fast},
                       ColourCase{"超时", grey}, ColourCase{"超時", grey}));
 
+struct ValueColourCase {
+    const char* what;
+    LineLatency latency;
+    std::optional<QColor> brush;
+};
+
+// The colours follow the value alone: its counts and the text shown beside it play no part.
+TEST(LatencyColourOfValue, FollowsTheStateAndTheDelay) {
+    using State = LineLatency::State;
+    const std::vector<ValueColourCase> cases{
+        {"not measured", {}, std::nullopt},
+        {"not measured after requests", {State::NotMeasured, 0, 3, 3}, std::nullopt},
+        {"0 ms", {State::Measured, 0}, fast},
+        {"200 ms", {State::Measured, 200, 0, 1}, fast},
+        {"201 ms", {State::Measured, 201}, QColor(200, 255, 150)},
+        {"250 ms after losses", {State::Measured, 250, 2, 5}, QColor(200, 255, 150)},
+        {"251 ms", {State::Measured, 251}, QColor(225, 255, 140)},
+        {"300 ms", {State::Measured, 300}, QColor(225, 255, 140)},
+        {"301 ms", {State::Measured, 301}, QColor(240, 255, 140)},
+        {"negative", {State::Measured, -1}, std::nullopt},
+        {"no answer", {State::NoAnswer, 0, 1, 1}, fast},
+        {"timed out", {State::TimedOut, 0, 1, 1}, grey},
+    };
+    for (const ValueColourCase& c : cases) {
+        EXPECT_EQ(latencyColour(c.latency), c.brush) << c.what;
+    }
+}
+
+// The tree's rows take their colour from the value even where the shown text says otherwise.
+TEST(LatencyColourOfValue, TheRowReadsTheValueNotItsText) {
+    LineTreeModel model;
+    auto rec = std::make_shared<LineRecord>();
+    setLatency(*rec, {LineLatency::State::Measured, 280}, QStringLiteral("NA"));
+    model.setRecords({rec});
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::BackgroundRole), QVariant(QColor(225, 255, 140)));
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "NA");
+    model.updateLatency(rec, LineLatency{}, QStringLiteral("280"));
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
+}
+
 std::shared_ptr<LineRecord> line(const QString& name, const QString& delay) {
     auto rec = std::make_shared<LineRecord>();
     rec->name = name;
-    rec->delay = delay;
+    setLatency(*rec, latencyFromText(delay), delay);
     return rec;
 }
 

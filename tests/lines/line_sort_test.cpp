@@ -22,7 +22,8 @@ std::vector<std::shared_ptr<LineRecord>> records(std::initializer_list<Row> rows
     for (const Row& row : rows) {
         auto rec = std::make_shared<LineRecord>();
         rec->name = QString::fromUtf8(row.name);
-        rec->delay = QString::fromUtf8(row.delay);
+        const QString delay = QString::fromUtf8(row.delay);
+        setLatency(*rec, latencyFromText(delay), delay);
         rec->onlineRate = QString::fromUtf8(row.rate);
         rec->l2tpStatus = QString::fromUtf8(row.l2tp);
         out.push_back(rec);
@@ -93,7 +94,7 @@ TEST(TreeSort, ManyEqualKeysSortWithoutHarm) {
     for (int i = 0; i < 5000; ++i) {
         auto rec = std::make_shared<LineRecord>();
         rec->name = QString::number(i);
-        rec->delay = i % 100 == 0 ? QString::number(i) : QStringLiteral("NA");
+        if (i % 100 == 0) setLatency(*rec, {LineLatency::State::Measured, i}, QString::number(i));
         rows.push_back(rec);
     }
     LineTreeModel model;
@@ -144,8 +145,8 @@ class CompareNodes : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(CompareNodes, AnswersTheSignInTheHeadersDirection) {
     LineRecord a, b;
-    a.delay = QString::fromUtf8(GetParam().delay1);
-    b.delay = QString::fromUtf8(GetParam().delay2);
+    a.latency = latencyFromText(QString::fromUtf8(GetParam().delay1));
+    b.latency = latencyFromText(QString::fromUtf8(GetParam().delay2));
     EXPECT_EQ(compareLines(a, b, GetParam().column, GetParam().sortColumn, GetParam().order),
               GetParam().expected);
 }
@@ -158,6 +159,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompareNodes,
                                            CompareCase{"NA", "", 1, 1, Qt::AscendingOrder, 0},
                                            CompareCase{"37000000", "NA", 1, 1, Qt::AscendingOrder,
                                                        0}));
+
+// Only a measured delay is a key of its own; every other state sorts after the measured lines.
+TEST(DelaySortKey, MeasuredDelaysAloneCountAsNumbers) {
+    using State = LineLatency::State;
+    const std::vector<std::pair<LineLatency, int>> cases{
+        {{}, unmeasuredDelayKey},
+        {{State::Measured, 0}, 0},
+        {{State::Measured, 450, 3, 7}, 450},
+        {{State::Measured, -4}, -4},
+        {{State::NoAnswer, 0, 1, 1}, unmeasuredDelayKey},
+        {{State::TimedOut, 0, 1, 1}, unmeasuredDelayKey},
+    };
+    for (const auto& [latency, key] : cases) {
+        EXPECT_EQ(delaySortKey(latency), key)
+            << latencyText(latency, Language::English).toStdString();
+    }
+}
+
+// The tree sorts by the value even where the shown text says otherwise.
+TEST(TreeSort, TheLatencyColumnSortsByTheValueNotItsText) {
+    LineTreeModel model;
+    model.setRecords(records({{"a", "NA", "", ""}, {"b", "NA", "", ""}, {"c", "NA", "", ""}}));
+    setLatency(*model.record(1), {LineLatency::State::Measured, 300}, QStringLiteral("NA"));
+    setLatency(*model.record(2), {LineLatency::State::Measured, 20}, QStringLiteral("900"));
+    model.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(names(model), (QStringList{"c", "b", "a"}));
+}
 
 TEST(LatencyUpdate, WritesTheRecordAndRepaintsItsRow) {
     LineTreeModel model;
@@ -172,7 +200,7 @@ TEST(LatencyUpdate, WritesTheRecordAndRepaintsItsRow) {
     EXPECT_TRUE(model.updateLatency(held, QStringLiteral("42"), 3));
     EXPECT_EQ(changedRow, 1);
     EXPECT_EQ(model.data(model.index(1, 1)).toString(), "42");
-    EXPECT_EQ(held->lostTimes, 3);
+    EXPECT_EQ(held->latency, (LineLatency{LineLatency::State::Measured, 42, 3, 0}));
     model.clear();
     changedRow = -1;
     EXPECT_FALSE(model.updateLatency(held, QStringLiteral("7"), 4))

@@ -60,7 +60,8 @@ TEST_P(DelegateCell, TextReadsOnWhatIsDrawnUnderIt) {
     LineTreeModel model;
     auto record = std::make_shared<LineRecord>();
     record->name = QStringLiteral("WWWWWW");
-    record->delay = QString::fromUtf8(GetParam().delay);
+    const QString delay = QString::fromUtf8(GetParam().delay);
+    setLatency(*record, latencyFromText(delay), delay);
     model.setRecords({record});
     if (GetParam().focused) model.setFocusedRecord(record.get());
     const QImage image = paintedCell(model, GetParam().selected);
