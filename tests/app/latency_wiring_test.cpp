@@ -78,6 +78,7 @@ class LatencyWiringTest : public ::testing::Test {
 TEST_F(LatencyWiringTest, SpeedButtonRunsTheBatchOnTheTreeAndStopsIt) {
     frm_->batchTestButton->click();
     EXPECT_TRUE(session.lines.batchTesting);
+    EXPECT_TRUE(wiring_->batch().running());
     EXPECT_EQ(frm_->batchTestButton->text(), "Pause Speed");
     EXPECT_TRUE(frm_->resortTimer->enabled());
     EXPECT_EQ(model_->sortColumn(), LineTreeModel::DelayColumn);
@@ -105,6 +106,30 @@ TEST_F(LatencyWiringTest, ConnectionMonitorStopsTheBatch) {
     EXPECT_FALSE(session.lines.batchTesting);
     EXPECT_EQ(frm_->batchTestButton->text(), "Bat Speed");
     EXPECT_FALSE(frm_->resortTimer->enabled());
+}
+
+// A language chosen during a test relabels the button with the idle caption of that language;
+// the button still stops the test it runs, and the captions follow as before.
+TEST_F(LatencyWiringTest, SpeedButtonStopsARunningTestAfterTheLanguageChanged) {
+    frm_->batchTestButton->click();
+    ASSERT_TRUE(wiring_->batch().running());
+    session.context.ui.language = Language::Simplified;
+    frm_->applyLanguage();
+    EXPECT_EQ(frm_->batchTestButton->text(), QStringLiteral("批量测速"));
+    EXPECT_TRUE(wiring_->batch().running());
+
+    frm_->batchTestButton->click();
+    EXPECT_FALSE(wiring_->batch().running());
+    EXPECT_FALSE(session.lines.batchTesting);
+    EXPECT_EQ(frm_->batchTestButton->text(), QStringLiteral("批量测速"));
+    EXPECT_FALSE(frm_->resortTimer->enabled());
+    ASSERT_TRUE(waitUntil([&] { return frm_->poolStatusLabel->text() == "PNA/PNA"; }))
+        << "the batch thread did not end";
+
+    frm_->batchTestButton->click();
+    EXPECT_TRUE(wiring_->batch().running());
+    EXPECT_EQ(frm_->batchTestButton->text(), QStringLiteral("暂停测速"));
+    wiring_->batch().stopBatchTest();
 }
 
 TEST_F(LatencyWiringTest, SpeedTestButtonListsSevenEchoesOfTheChosenLine) {
