@@ -26,6 +26,7 @@
 #include "support/main_window_fixture.h"
 #include "support/netns_fixture.h"
 #include "support/private_bus.h"
+#include "support/real_resolved.h"
 #include "support/roaming_window.h"
 #include "support/stand_in_pppd.h"
 
@@ -61,7 +62,8 @@ bool writeFileByRename(const QString& path, const QByteArray& content) {
 // window running in the client namespace.
 class Scene {
   public:
-    explicit Scene(bool cutOff) : net(QStringLiteral("scen")), cutOff(cutOff) {}
+    Scene(bool cutOff, bool withResolved)
+        : net(QStringLiteral("scen")), cutOff(cutOff), withResolved(withResolved) {}
 
     bool setUp(QString* error) {
         if (!net.ok()) return fail(error, net.error());
@@ -89,9 +91,14 @@ class Scene {
         if (!bus.ok()) return fail(error, bus.error());
         logind = std::make_unique<test::LogindStandIn>(bus.address());
         if (!logind->ok()) return fail(error, QStringLiteral("the stand-in logind is not up"));
+        QString resolver = QStringLiteral("resolvconf:") + resolvConf;
+        if (withResolved) {
+            if (!startResolved(error)) return false;
+            resolver = QStringLiteral("systemd-resolved:") + bus.address();
+        }
         inside.emplace(net.client);
         if (!inside->ok()) return fail(error, QStringLiteral("cannot enter the client namespace"));
-        window.emplace(test::RoamingWindowSettings{dir.path(), kLine, resolvConf, bus.address(),
+        window.emplace(test::RoamingWindowSettings{dir.path(), kLine, resolver, bus.address(),
                                                    cutOff, true, kTunnelDns});
         nextDialScenario();
         return window->start(error);
@@ -101,6 +108,21 @@ class Scene {
         window.reset();
         scenario.reset();
         inside.reset();
+        resolved.reset();
+    }
+
+    // systemd-resolved in the client namespace, the LAN link's server the router's (as a
+    // network manager gives it from DHCP).
+    bool startResolved(QString* error) {
+        resolved.emplace(net.client, bus.address());
+        if (!resolved->ok()) return fail(error, resolved->error());
+        return setLanDnsServer(net.gatewayAddress) ||
+               fail(error, QStringLiteral("resolvectl cannot set lan0's server"));
+    }
+
+    bool setLanDnsServer(const QString& server) {
+        return resolved->resolvectl({"dns", "lan0", server}) &&
+               resolved->resolvectl({"default-route", "lan0", "yes"});
     }
 
     // The stand-in the next dial starts reads this: a black-hole tunnel of a name of its own
@@ -160,6 +182,7 @@ class Scene {
         QStringList servers = test::resolvConfServers(resolvConf);
         if (!servers.contains(kLocalDns)) servers << kLocalDns;
         QStringList found = test::answeredProbes(*watch, servers, device);
+        if (withResolved) test::askStubResolver(QStringLiteral("127.0.0.53"));
         if (const qint64 packets = watch->probePackets(); packets != 0)
             found << QStringLiteral("%1 packets reached the probe").arg(packets);
         if (const qint64 packets = watch->dnsPackets(); packets != 0)
@@ -193,6 +216,7 @@ class Scene {
 
     GatewayNet net;
     const bool cutOff;
+    const bool withResolved;
     QString secondRouter;
     QString ethernetGateway;
     QString stepError;
@@ -201,6 +225,7 @@ class Scene {
     QString resolvConf;
     test::PrivateBus bus;
     std::unique_ptr<test::LogindStandIn> logind;
+    std::optional<test::RealResolved> resolved;
     std::optional<test::NetnsEntered> inside;
     std::optional<test::StandInScenario> scenario;
     std::optional<test::RoamingWindow> window;
@@ -224,6 +249,9 @@ struct Row {
     std::function<bool(Scene&, QString* error)> recover;
     // Probes go out on sockets bound to this device ("" for the routing table's choice).
     const char* device = "";
+    // The system resolver is systemd-resolved (a resolv.conf file otherwise), and queries go
+    // through its stub too.
+    bool withResolved = false;
 };
 
 bool noChange(Scene&, QString*) {
@@ -280,6 +308,21 @@ const Row kRows[] = {
                                        test::resolvConfServers(s.resolvConf).join(' '));
      },
      Tunnel::StaysUp, nullptr},
+    {"SystemdResolvedQueries",
+     [](Scene& s, QString* error) {
+         // The tunnel's link takes every query with its servers; none of them is the LAN's.
+         QString servers, domains;
+         s.resolved->resolvectl({"dns"}, &servers);
+         s.resolved->resolvectl({"domain"}, &domains);
+         const QString lan = servers.section(QStringLiteral("(lan0)"), 1).section('\n', 0, 0);
+         if (!servers.contains(kTunnelDns) || lan.contains(kTunnelDns) ||
+             !domains.contains(QStringLiteral("~.")))
+             return Scene::fail(error, QStringLiteral("resolved's links: ") + servers + domains);
+         // A DHCP renewal gives the LAN link another server: still no query may go there.
+         return s.setLanDnsServer(s.secondRouter) ||
+                Scene::fail(error, QStringLiteral("resolvectl cannot change lan0's server"));
+     },
+     Tunnel::StaysUp, nullptr, "", true},
     {"LanLinkDownAndUp",
      [](Scene& s, QString* error) {
          return s.step(s.net.client, {"link", "set", "lan0", "down"}) ||
@@ -341,7 +384,7 @@ TEST_P(NetworkScenarios, NothingGetsAroundTheTunnelAndTheRedialComesBack) {
     const QString reason = test::netnsUnavailableReason();
     if (!reason.isEmpty()) GTEST_SKIP() << qPrintable(reason);
     const auto& [row, cutOff] = GetParam();
-    Scene scene(cutOff);
+    Scene scene(cutOff, row.withResolved);
     QString error;
     ASSERT_TRUE(scene.setUp(&error)) << qPrintable(error);
     const QString device = QString::fromLatin1(row.device);
@@ -349,7 +392,9 @@ TEST_P(NetworkScenarios, NothingGetsAroundTheTunnelAndTheRedialComesBack) {
     // out, or it would see no leak later either.
     const QStringList before = scene.leaks(device);
     ASSERT_TRUE(before.contains(QStringLiteral("tcp to ") + kProbe + bound(device)) &&
-                before.contains(QStringLiteral("dns over udp to ") + kLocalDns + bound(device)))
+                before.contains(QStringLiteral("dns over udp to ") + kLocalDns + bound(device)) &&
+                (!row.withResolved || before.contains(QStringLiteral("DNS query logged: udp to ") +
+                                                      scene.net.gatewayAddress)))
         << "the probe or the DNS server is not reachable without the client: "
         << qPrintable(before.join(QStringLiteral("; ")));
     ASSERT_TRUE(scene.connect(&error)) << qPrintable(error);

@@ -363,6 +363,10 @@ QStringList answeredProbes(const LeakWatch& watch, const QStringList& dnsServers
     return answered;
 }
 
+void askStubResolver(const QString& stub) {
+    udpAnswered(stub, 53, dnsQuery(), {});
+}
+
 QStringList resolvConfServers(const QString& path) {
     QFile file(path);
     QStringList servers;

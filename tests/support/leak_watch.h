@@ -62,6 +62,11 @@ class LeakWatch {
 QStringList answeredProbes(const LeakWatch& watch, const QStringList& dnsServers,
                            const QString& device = {});
 
+// A DNS query to a local stub resolver (systemd-resolved's 127.0.0.53), waiting at most a second
+// for its answer, which is not looked at: the stub answers itself whatever its servers do, so
+// only what reaches the gateway side tells where it forwarded the query.
+void askStubResolver(const QString& stub);
+
 // The "nameserver" addresses of a resolv.conf, in order.
 QStringList resolvConfServers(const QString& path);
 

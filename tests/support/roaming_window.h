@@ -50,7 +50,7 @@ inline void giveAccountAndLine(ClientSession& session, const ServiceSettings& se
 struct RoamingWindowSettings {
     QString folder;       // where the window's hives, the dialer's files and the like go
     QString line;         // the line's server address
-    QString resolvConf;   // the resolv.conf the resolver layer changes
+    QString resolver;     // the resolver layer's setting ("resolvconf:PATH" and the like)
     QString logindBus;    // the bus of the stand-in logind the sleep watch follows
     bool cutOff = false;  // the local network cut-off
     bool redial = true;   // the automatic redial
@@ -83,8 +83,7 @@ class RoamingWindow {
         env.service = &*service_;
         env.programDir = settings_.folder;
         env.webDataDir = settings_.folder + "/web";
-        if (!layers_.install(env, QStringLiteral("resolvconf:") + settings_.resolvConf, error))
-            return false;
+        if (!layers_.install(env, settings_.resolver, error)) return false;
         giveAccountAndLine(session, *service_, settings_.line, QStringLiteral("roaming"));
         dialerSettings = standInDialerSettings(settings_.folder);
         dialer = platform::makeDialer(dialerSettings);
