@@ -132,6 +132,7 @@ class Scene {
         scenario.emplace(
             dir.path(),
             QStringList{"outcome=up", "tunnel=blackhole", "default_route=options",
+                        "needs_route_to=" + kLine,
                         QStringLiteral("interface=tn%1x%2").arg(net.subnet).arg(dials++)});
     }
 

@@ -65,6 +65,11 @@ std::vector<std::string> routeCommand(const char* verb, const std::vector<std::s
 
 }  // namespace
 
+bool hasRouteTo(const std::string& address) {
+    std::string shown;
+    return runIp({"-4", "route", "get", address}, &shown);
+}
+
 bool DefaultRouteTakeover::takeOver(const std::string& interfaceName, bool replace,
                                     std::string* error) {
     std::string shown;

@@ -9,6 +9,9 @@
 
 namespace standInPppd {
 
+// Whether the routing table leads to the IPv4 address (`ip route get` finds a route).
+bool hasRouteTo(const std::string& address);
+
 class DefaultRouteTakeover {
   public:
     DefaultRouteTakeover() = default;

@@ -178,6 +178,8 @@ int run(const std::vector<std::string>& args) {
     if (scenario->outcome == Outcome::Wait)
         return endSignalWithin(endSignals, -1) ? kEndedBySignal : kFatalError;
 
+    if (!scenario->routeNeededTo.empty() && !standInPppd::hasRouteTo(scenario->routeNeededTo))
+        return kHangup;
     standInPppd::TunLink link;
     if (!link.open(scenario->interfaceName, scenario->address, scenario->peer, &error)) {
         std::fprintf(stderr, "vemo-stand-in-pppd: %s\n", error.c_str());

@@ -69,6 +69,8 @@ std::optional<Scenario> parseScenario(const std::string& text, std::string* erro
             ok = readChoice(value, "end", "ignore", &scenario.ignoreTerm);
         else if (key == "tunnel")
             ok = readChoice(value, "echo", "blackhole", &scenario.blackHole);
+        else if (key == "needs_route_to")
+            scenario.routeNeededTo = value;
         else if (key == "default_route")
             ok = readChoice(value, "keep", "options", &scenario.defaultRouteFromOptions);
         else

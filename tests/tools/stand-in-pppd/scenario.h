@@ -15,6 +15,9 @@
 //   tunnel=echo|blackhole every IPv4 packet sent into the link comes back from the peer
 //                         (default), or none does, as from a tunnel whose far end answers
 //                         nothing: an answer to anything sent then came from outside the link
+//   needs_route_to=A.B.C.D  the link comes up only when the routing table leads to A.B.C.D, as
+//                         pptp reaches its server only then; without a route it ends before
+//                         the link is up as pppd does when pptp gives up (exit 16)
 //   default_route=keep|options  leave the routing table alone (default), or act on the
 //                         "defaultroute" and "replacedefaultroute" options as pppd does: the
 //                         link becomes the default route while it is up, and the default
@@ -41,6 +44,7 @@ struct Scenario {
     bool ignoreTerm = false;
     bool blackHole = false;
     bool defaultRouteFromOptions = false;
+    std::string routeNeededTo;
 };
 
 std::optional<Scenario> parseScenario(const std::string& text, std::string* error);
