@@ -1,8 +1,6 @@
 #include "app/cli_options.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 
 namespace vemo {
 
@@ -119,13 +117,6 @@ QString usageText() {
 
 QString versionText() {
     return QStringLiteral("Vemo IP Client v8.1");
-}
-
-QString defaultServiceConfig(const QString& applicationDir) {
-    const QString installed =
-        QDir(applicationDir).filePath(QStringLiteral("../share/vemoipclient/service.ini"));
-    if (QFileInfo::exists(installed)) return QDir::cleanPath(installed);
-    return QStringLiteral(VEMO_DEFAULT_SERVICE_CONFIG);
 }
 
 }  // namespace vemo

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/service_location.h"
+
 namespace vemo {
 
 struct CliOptions {
@@ -31,8 +33,5 @@ CliOptions parseCliOptions(const QStringList& args, const std::function<QString(
 
 QString usageText();
 QString versionText();
-
-// The installed service settings next to the executable, else the copy the build points at.
-QString defaultServiceConfig(const QString& applicationDir);
 
 }  // namespace vemo

@@ -18,6 +18,7 @@
 #include "app/wiring.h"
 #include "core/client_context.h"
 #include "core/localization.h"
+#include "core/program_arguments.h"
 #include "net/host_journal.h"
 #include "platform/fonts/font_config_warm_up.h"
 #include "platform/helperbus/helper_client.h"
@@ -38,12 +39,6 @@ constexpr int kAlreadyRunning = 3;
 void printTo(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
-}
-
-QStringList argumentList(int argc, char** argv) {
-    QStringList args;
-    for (int i = 0; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
-    return args;
 }
 
 QString orDefault(const QString& value, const QString& fallback) {
@@ -146,7 +141,7 @@ int restoreWhenAlone(const CliOptions& options, platform::SingleInstance& instan
 int clientMain(int argc, char** argv) {
     platform::keepFreedHeapForReuse();
     const CliOptions options = parseCliOptions(
-        argumentList(argc, argv), [](const char* name) { return qEnvironmentVariable(name); });
+        programArguments(argc, argv), [](const char* name) { return qEnvironmentVariable(name); });
     if (!options.error.isEmpty()) {
         printTo(
             stderr,

@@ -1,0 +1,143 @@
+#include "cli/cli_command_line.h"
+
+#include <QCommandLineParser>
+
+#include "cli/cli_tables.h"
+
+namespace vemo::cli {
+
+namespace {
+
+const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+const QCommandLineOption kServiceConfig(QStringLiteral("service-config"), QString(),
+                                        QStringLiteral("FILE"));
+const QCommandLineOption kUserHive(QStringLiteral("user-hive"), QString(), QStringLiteral("FILE"));
+const QCommandLineOption kMachineHive(QStringLiteral("machine-hive"), QString(),
+                                      QStringLiteral("FILE"));
+const QCommandLineOption kHelperBus(QStringLiteral("helper-bus"), QString(), QStringLiteral("BUS"));
+const QCommandLineOption kDemo(QStringLiteral("demo"));
+const QCommandLineOption kLanguage(QStringLiteral("language"), QString(), QStringLiteral("LANG"));
+const QCommandLineOption kArea(QStringLiteral("area"), QString(), QStringLiteral("AREA"));
+const QCommandLineOption kJson(QStringLiteral("json"));
+
+QString pick(const QCommandLineParser& parser, const QCommandLineOption& option,
+             const QString& fromEnvironment) {
+    return parser.isSet(option) ? parser.value(option) : fromEnvironment;
+}
+
+std::optional<Command> commandNamed(const QString& name) {
+    if (name == QLatin1String("login")) return Command::Login;
+    if (name == QLatin1String("lines")) return Command::Lines;
+    if (name == QLatin1String("status")) return Command::Status;
+    return std::nullopt;
+}
+
+// What a command takes beyond its name; "" when the rest of the line fits it.
+QString checkCommandArguments(const CommandLine& line, const QStringList& rest,
+                              const QCommandLineParser& parser) {
+    const QString name = parser.positionalArguments().first();
+    const qsizetype allowed = line.command == Command::Login ? 1 : 0;
+    if (rest.size() > allowed)
+        return QStringLiteral("'%1' takes no argument '%2'").arg(name, rest.at(allowed));
+    if (parser.isSet(kArea) && line.command != Command::Lines)
+        return QStringLiteral("--area is an option of 'lines' only");
+    if (parser.isSet(kJson) && line.command == Command::Login)
+        return QStringLiteral("--json is an option of 'lines' and 'status' only");
+    if (parser.isSet(kArea) && line.area.isEmpty())
+        return QStringLiteral("--area wants the name of an area");
+    return QString();
+}
+
+void readCommand(CommandLine& line, const QCommandLineParser& parser) {
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        line.error = QStringLiteral("no command given");
+        return;
+    }
+    const std::optional<Command> command = commandNamed(positional.first());
+    if (!command) {
+        line.error = QStringLiteral("unknown command '%1'").arg(positional.first());
+        return;
+    }
+    line.command = *command;
+    line.area = parser.value(kArea);
+    line.json = parser.isSet(kJson);
+    const QStringList rest = positional.mid(1);
+    line.error = checkCommandArguments(line, rest, parser);
+    if (line.error.isEmpty() && !rest.isEmpty()) line.user = rest.first();
+}
+
+}  // namespace
+
+std::optional<Language> languageNamed(const QString& name) {
+    if (name == QLatin1String("zh-CN")) return Language::Simplified;
+    if (name == QLatin1String("en")) return Language::English;
+    if (name == QLatin1String("zh-TW")) return Language::Traditional;
+    return std::nullopt;
+}
+
+CommandLine parseCommandLine(const QStringList& args,
+                             const std::function<QString(const char*)>& env) {
+    CommandLine line;
+    QCommandLineParser parser;
+    parser.addOptions({kHelp, kServiceConfig, kUserHive, kMachineHive, kHelperBus, kDemo, kLanguage,
+                       kArea, kJson});
+    if (!parser.parse(args)) {
+        line.error = parser.errorText();
+        return line;
+    }
+    line.help = parser.isSet(kHelp);
+    if (line.help) return line;
+    if (parser.isSet(kLanguage)) {
+        line.language = languageNamed(parser.value(kLanguage));
+        if (!line.language) {
+            line.error = QStringLiteral("--language wants zh-CN, en or zh-TW, not '%1'")
+                             .arg(parser.value(kLanguage));
+            return line;
+        }
+    }
+    line.demo = parser.isSet(kDemo);
+    line.serviceConfig = pick(parser, kServiceConfig, env("VEMO_SERVICE_CONFIG"));
+    line.userHive = pick(parser, kUserHive, env("VEMO_USER_HIVE"));
+    line.machineHive = pick(parser, kMachineHive, env("VEMO_MACHINE_HIVE"));
+    line.helperBus = pick(parser, kHelperBus, env("VEMO_HELPER_BUS"));
+    readCommand(line, parser);
+    return line;
+}
+
+QString helpText() {
+    QString text = QStringLiteral(
+        "Usage: vemoipclient-cli [options] COMMAND [arguments]\n"
+        "\n"
+        "Commands:\n");
+    for (const CommandRow& row : commandTable())
+        text += QStringLiteral("  %1\n      %2\n")
+                    .arg(QLatin1String(row.synopsis), QLatin1String(row.summary));
+    text += QStringLiteral(
+        "\n"
+        "Options:\n"
+        "  -h, --help               Show this help and exit.\n"
+        "  --service-config FILE    Service settings file (INI); also VEMO_SERVICE_CONFIG.\n"
+        "  --user-hive FILE         Per-user registry hive (the saved login and language);\n"
+        "                           also VEMO_USER_HIVE.\n"
+        "  --machine-hive FILE      Machine registry hive; also VEMO_MACHINE_HIVE.\n"
+        "  --helper-bus BUS         Ask the privileged helper on BUS (system, session or a\n"
+        "                           D-Bus address); also VEMO_HELPER_BUS (default: system).\n"
+        "  --demo                   As the window's --demo: nothing on the host changes, so\n"
+        "                           status asks no helper.\n"
+        "  --language LANG          Messages in zh-CN, en or zh-TW (default: the language\n"
+        "                           saved by the window).\n"
+        "  --area AREA              lines: only the lines of AREA.\n"
+        "  --json                   lines, status: one JSON document on standard output.\n"
+        "\n"
+        "The password is never taken from the command line: login reads it from the saved\n"
+        "login, asks for it on the terminal, or reads one line of standard input.\n"
+        "\n"
+        "Exit codes:\n");
+    for (const ExitRow& row : exitTable())
+        text +=
+            QStringLiteral("  %1  %2\n").arg(exitValue(row.code)).arg(QLatin1String(row.meaning));
+    return text;
+}
+
+}  // namespace vemo::cli

@@ -1,0 +1,96 @@
+#include "cli/cli_terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <cerrno>
+#include <cstdio>
+
+namespace vemo::cli {
+
+namespace {
+
+// Echo off for the life of the guard; the terminal's settings come back however the read ends.
+class EchoOff {
+  public:
+    explicit EchoOff(int fd) : fd_(fd) {
+        if (tcgetattr(fd_, &saved_) != 0) return;
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff() {
+        if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+  private:
+    int fd_;
+    termios saved_{};
+    bool active_ = false;
+};
+
+// Bytes up to the line end, one read at a time so nothing after the line is taken from a pipe
+// another reader may share; none when the input ends first or the line is too long.
+std::optional<QByteArray> readLineBytes(int fd) {
+    QByteArray line;
+    // Room for the longest line up front: no growth leaves copies of a password behind.
+    line.reserve(kMaxInputBytes + 1);
+    for (;;) {
+        char byte = 0;
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (line.isEmpty()) return std::nullopt;
+            return line;  // a last line without its line end
+        }
+        if (byte == '\n') return line;
+        if (line.size() >= kMaxInputBytes) return std::nullopt;
+        line.append(byte);
+    }
+}
+
+bool hasControlCharacter(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control) return true;
+    return false;
+}
+
+}  // namespace
+
+bool standardInputIsTerminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
+
+std::optional<QString> readInputLine(const QString& prompt, bool hidden) {
+    const bool terminal = standardInputIsTerminal();
+    if (terminal) {
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+    std::optional<QByteArray> bytes;
+    if (terminal && hidden) {
+        const EchoOff quiet(STDIN_FILENO);
+        bytes = readLineBytes(STDIN_FILENO);
+    } else {
+        bytes = readLineBytes(STDIN_FILENO);
+    }
+    if (!bytes) return std::nullopt;
+    if (bytes->endsWith('\r')) bytes->chop(1);
+    QString text = QString::fromUtf8(*bytes);
+    bytes->fill('\0');
+    if (hasControlCharacter(text)) return std::nullopt;
+    return text;
+}
+
+QString printable(const QString& text) {
+    QString safe = text;
+    for (QChar& c : safe)
+        if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
+    return safe;
+}
+
+}  // namespace vemo::cli

@@ -1,0 +1,35 @@
+#pragma once
+// What the command line tells its user, in the chosen language: the window's own texts where
+// the window says the same thing, and the command line's own beside them.
+
+#include <QString>
+
+#include "core/localization.h"
+
+namespace vemo::cli {
+
+QString poorNetworkText(Language language);
+QString wrongCredentialsText(Language language);
+QString usedUpText(Language language);
+QString expiredText(Language language);
+QString updateRequiredText(Language language, const QString& downloadUrl);
+QString updateOfferedText(Language language, const QString& downloadUrl);
+QString emptyUserText(Language language);
+QString emptyPasswordText(Language language);
+QString passwordPromptText(Language language, const QString& user);
+QString userPromptText(Language language);
+QString noPasswordInputText(Language language);
+QString signedInText(Language language, const QString& user, const QString& accountInfo);
+QString passwordNotRememberedText(Language language);
+QString loginNeededText(Language language);
+QString lineListUnavailableText(Language language);
+QString lineListTooLargeText(Language language, int maxItems);
+QString unknownAreaText(Language language, const QString& area);
+QString brokenLineText(Language language, const QString& area, const QString& line);
+QString notConnectedText(Language language);
+QString connectedText(Language language, const QString& line, const QString& interfaceName,
+                      const QString& upSince);
+QString helperRefusedText(Language language, const QString& why);
+QString helperFailedText(Language language, const QString& why);
+
+}  // namespace vemo::cli
