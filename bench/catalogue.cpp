@@ -23,6 +23,7 @@
 #include "lines/catalogue.h"
 #include "lines/line_catalogue.h"
 #include "lines/line_fill.h"
+#include "lines/line_latency.h"
 #include "lines/line_record.h"
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
@@ -95,8 +96,11 @@ std::vector<std::shared_ptr<LineRecord>> measuredArea() {
     const LineStore store(list());
     auto records = collectLines(store, QStringLiteral("Area 0"), QString(), {service()}).records;
     QRandomGenerator rng(7);
-    for (auto& r : records)
-        r->delay = rng.bounded(10) == 0 ? QStringLiteral("NA") : QString::number(rng.bounded(900));
+    for (auto& r : records) {
+        const QString text =
+            rng.bounded(10) == 0 ? QStringLiteral("NA") : QString::number(rng.bounded(900));
+        setLatency(*r, latencyFromText(text), text);
+    }
     return records;
 }
 
