@@ -285,8 +285,9 @@ const Row kRows[] = {
      Tunnel::Dropped, noChange},
     {"DefaultRouteReAdded",
      [](Scene& s, QString* error) {
-         // As a DHCP renewal puts it back; over pppd's own metric 0 only by order.
-         return s.step(s.net.client, {"route", "append", "default", "via", s.net.gatewayAddress,
+         // As a DHCP client puts it back, at pppd's own metric 0 and ahead of its route, so
+         // the routing table alone would send everything over the LAN.
+         return s.step(s.net.client, {"route", "prepend", "default", "via", s.net.gatewayAddress,
                                       "dev", "lan0", "proto", "dhcp", "metric", "0"}) ||
                 Scene::fail(error, s.stepError);
      },
