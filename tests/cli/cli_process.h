@@ -1,0 +1,118 @@
+#pragma once
+// vemoipclient-cli as the child of a test: the build's binary run with an argument vector and no
+// display, its hives, key file and service settings in a folder of the test's own, no keyring
+// and no system bus unless the test gives them, and standard input as the test writes it.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "support/demo_service.h"
+
+namespace vemo::test {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+inline QString cliBinary() {
+    return qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR)) +
+           QStringLiteral("/src/vemoipclient-cli");
+}
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        env = QProcessEnvironment::systemEnvironment();
+        // The command line must work where no display is: none is given to it.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                 "VEMO_SERVICE_CONFIG", "VEMO_HELPER_BUS"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("VEMO_USER_HIVE", userHivePath());
+        env.insert("VEMO_MACHINE_HIVE", dir.filePath("machine.reg"));
+        // Neither the tester's keyring nor the machine's helper: buses that do not exist.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-session-bus"));
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-system-bus"));
+    }
+
+    // Starts the demo service and points the program's service settings at it.
+    void startDemo(const QStringList& args = {}) {
+        QString error;
+        ASSERT_TRUE(demo.start(args, &error)) << error.toStdString();
+        useServiceAt(demo.hostPort());
+    }
+
+    // Service settings with every server at hostPort.
+    void useServiceAt(const QString& hostPort) {
+        QFile source(DemoService::serviceConfigPath());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray text = source.readAll();
+        text.replace("127.0.0.1:18080", hostPort.toLatin1());
+        QFile config(dir.filePath("service.ini"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(text);
+        env.insert("VEMO_SERVICE_CONFIG", config.fileName());
+    }
+
+    // A loopback port nothing listens on.
+    static QString closedPort() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    }
+
+    // Runs the program with args, input written to its standard input and then closed.
+    CliRun run(const QStringList& args, const QByteArray& input = {}) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(cliBinary(), args);
+        CliRun result;
+        if (!process.waitForStarted(30000)) {
+            ADD_FAILURE() << "vemoipclient-cli did not start: "
+                          << process.errorString().toStdString();
+            return result;
+        }
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(90000)) {
+            process.kill();
+            process.waitForFinished(30000);
+            ADD_FAILURE() << "vemoipclient-cli " << args.join(' ').toStdString()
+                          << " did not end within 90 s";
+            return result;
+        }
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << result.err.toStdString();
+        result.exitCode = process.exitCode();
+        return result;
+    }
+
+    // Logs demo in with its password on standard input; the test fails when that does not work.
+    void logInDemo() {
+        const CliRun login = run({"login", "demo"}, "demo123\n");
+        ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
+    }
+
+    QString userHivePath() const { return dir.filePath("user.reg"); }
+    QByteArray userHive() const {
+        QFile hive(userHivePath());
+        return hive.open(QIODevice::ReadOnly) ? hive.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    DemoService demo;
+};
+
+}  // namespace vemo::test
