@@ -1,5 +1,6 @@
 #include "settings/settings_dialog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -37,20 +38,79 @@ constexpr int kRadioStep = 21;
 const QColor kInactiveBorder(0xF4, 0xF7, 0xFC);
 
 constexpr int kMargin = 8;
-constexpr int kGroupPadding = 12;
+// Between two groups of a column, and from the DNS group to the buttons and the dialog's edge.
+constexpr int kGroupGap = 4;
+constexpr int kButtonsGap = 7;
+constexpr int kBottomMargin = 6;
+constexpr int kButtonSpacing = 12;
+// Room a group keeps right of and below its controls.
+constexpr int kGroupPadding = 6;
+constexpr int kGroupBottomPadding = 5;
+// The closest two controls of a row stand (a caption and its edit); rows may touch.
+constexpr int kControlGap = 2;
+constexpr int kRowGap = 0;
+// Room a label keeps beyond its text.
+constexpr int kLabelRoom = 4;
+// Controls whose designed tops lie this close form one row.
+constexpr int kRowTolerance = 6;
+// How much taller than designed a control may ask to be and still keep its designed height.
+constexpr int kHintSlack = 2;
+// The title's line of a group, and room below it.
+constexpr int kTitleRoom = 4;
 
-// The width a group needs for every control inside to show its whole caption; a control too
-// narrow for its caption is widened first.
-int fittedWidth(QGroupBox* group) {
-    int needed = 0;
-    for (QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const int captionWidth = control->sizeHint().width();
-        if ((qobject_cast<QCheckBox*>(control) || qobject_cast<QLabel*>(control)) &&
-            control->width() < captionWidth)
-            control->resize(captionWidth, control->height());
-        needed = std::max(needed, control->x() + control->width() + kGroupPadding);
+// A control's size for its caption and font: the designed size where that is larger.
+QSize fittedSize(QWidget* control) {
+    QSize size = control->size();
+    const QSize hint = control->sizeHint();
+    if (qobject_cast<QLabel*>(control))
+        size.setWidth(std::max(size.width(), hint.width() + kLabelRoom));
+    else if (qobject_cast<QAbstractButton*>(control))
+        size.setWidth(std::max(size.width(), hint.width()));
+    // A style that asks for a pixel or two more than designed still draws the text inside the
+    // designed height; beyond that the font is taller than the design allows for.
+    if (hint.height() > size.height() + kHintSlack) size.setHeight(hint.height());
+    return size;
+}
+
+// The controls of group in rows, top to bottom, each row from left to right.
+QList<QList<QWidget*>> rowsOf(QGroupBox* group) {
+    QList<QWidget*> controls = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    std::sort(controls.begin(), controls.end(),
+              [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    QList<QList<QWidget*>> rows;
+    for (QWidget* control : controls) {
+        if (rows.isEmpty() || control->y() > rows.last().first()->y() + kRowTolerance)
+            rows.append(QList<QWidget*>());
+        rows.last().append(control);
     }
-    return needed;
+    for (QList<QWidget*>& row : rows)
+        std::sort(row.begin(), row.end(),
+                  [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    return rows;
+}
+
+// Sizes every control of group to its caption: a control that grew pushes the next of its row
+// right, and a row that grew taller pushes the rows below it down. Returns the size the group
+// needs (never less than its designed size).
+QSize fitGroup(QGroupBox* group) {
+    int above = QFontMetrics(group->font()).height() + kTitleRoom - 1;
+    int right = 0;
+    for (const QList<QWidget*>& row : rowsOf(group)) {
+        int rowTop = row.first()->y();
+        for (QWidget* control : row) rowTop = std::min(rowTop, control->y());
+        const int down = std::max(0, above + kRowGap + 1 - rowTop);
+        int previousRight = -kControlGap - 1;
+        for (QWidget* control : row) {
+            const QSize size = fittedSize(control);
+            const int x = std::max(control->x(), previousRight + kControlGap + 1);
+            control->setGeometry(x, control->y() + down, size.width(), size.height());
+            previousRight = control->geometry().right();
+            above = std::max(above, control->geometry().bottom());
+        }
+        right = std::max(right, previousRight);
+    }
+    return {std::max(group->width(), right + 1 + kGroupPadding),
+            std::max(group->height(), above + 1 + kGroupBottomPadding)};
 }
 
 void paintInactiveBorder(QLabel* label) {
@@ -73,6 +133,9 @@ SettingsDialog::SettingsDialog(Layers layers, QWidget* parent)
     buildOtherGroup();
     buildDnsGroup();
     buildButtons();
+    for (QWidget* control : findChildren<QWidget*>())
+        if (control->parentWidget() == this || qobject_cast<QGroupBox*>(control->parentWidget()))
+            designed_.append(std::pair{control, control->geometry()});
     // The designed captions are the Simplified Chinese ones.
     applyCaptions(this, settingsCaptions(), Language::Simplified);
     setWindowTitle(QStringLiteral("高级设置"));
@@ -208,30 +271,47 @@ void SettingsDialog::prepareForShow() {
     fitToCaptions();
 }
 
-// The places were designed for a narrower font than Linux desktops use: the columns (and with
-// them the dialog) grow where a caption would be cut, and keep their designed widths elsewhere.
+// The places were designed for a narrower font than Linux desktops use: controls grow where a
+// caption would be cut or a text field is lower than its font, and push the controls and groups
+// after them aside; the dialog grows with them. Every show starts again from the designed places,
+// so that a shorter language gives the room back.
 void SettingsDialog::fitToCaptions() {
-    const int left =
-        std::max({kColumnWidth, fittedWidth(hotkeyGroup), fittedWidth(lineChangeGroup)});
-    const int right = std::max({kColumnWidth, fittedWidth(redialGroup), fittedWidth(otherGroup)});
-    const int width = std::max(kWidth, kMargin + left + kMargin + right + kMargin);
-    for (QGroupBox* group : {hotkeyGroup, lineChangeGroup}) group->resize(left, group->height());
-    for (QGroupBox* group : {redialGroup, otherGroup}) {
-        group->move(kMargin + left + kMargin, group->y());
-        group->resize(right, group->height());
-    }
-    for (QRadioButton* radio :
-         {keepDnsRadio, recoverDnsRadio, dnsPodRadio, aliDnsRadio, openDnsRadio, secureDnsRadio})
-        radio->resize(std::max(radio->width(), radio->sizeHint().width()), radio->height());
-    customDnsRadio->resize(std::max(customDnsRadio->width(), customDnsRadio->sizeHint().width()),
-                           customDnsRadio->height());
-    customDnsEdit->move(customDnsRadio->x() + customDnsRadio->width() + 4, customDnsEdit->y());
-    dnsGroup->resize(width - 2 * kMargin, dnsGroup->height());
-    const int buttonsWidth = cancelButton->x() + cancelButton->width() - okButton->x();
-    const int shift = (width - buttonsWidth) / 2 - okButton->x();
-    for (QPushButton* button : {okButton, cancelButton})
-        button->move(button->x() + shift, button->y());
-    setFixedSize(width, kHeight);
+    for (const auto& [control, designed] : designed_) control->setGeometry(designed);
+    const QSize hotkey = fitGroup(hotkeyGroup);
+    const QSize lineChange = fitGroup(lineChangeGroup);
+    const QSize redial = fitGroup(redialGroup);
+    const QSize other = fitGroup(otherGroup);
+    const QSize dns = fitGroup(dnsGroup);
+
+    const int left = std::max(hotkey.width(), lineChange.width());
+    const int right = std::max(redial.width(), other.width());
+    const int firstRow = std::max(hotkey.height(), redial.height());
+    const int secondRow = std::max(lineChange.height(), other.height());
+    const int secondTop = kMargin + firstRow + kGroupGap;
+    const int rightLeft = kMargin + left + kMargin;
+    hotkeyGroup->setGeometry(kMargin, kMargin, left, firstRow);
+    redialGroup->setGeometry(rightLeft, kMargin, right, firstRow);
+    lineChangeGroup->setGeometry(kMargin, secondTop, left, secondRow);
+    otherGroup->setGeometry(rightLeft, secondTop, right, secondRow);
+
+    const int width = std::max({kWidth, rightLeft + right + kMargin, dns.width() + 2 * kMargin});
+    dnsGroup->setGeometry(kMargin, secondTop + secondRow + kGroupGap, width - 2 * kMargin,
+                          dns.height());
+    const int height = placeButtons(width, dnsGroup->geometry().bottom() + 1 + kButtonsGap);
+    setFixedSize(width, std::max(kHeight, height));
+}
+
+// The confirm and cancel buttons side by side at top, centred in width; returns the height the
+// dialog needs below them.
+int SettingsDialog::placeButtons(int width, int top) {
+    const QSize ok = fittedSize(okButton);
+    const QSize cancel = fittedSize(cancelButton);
+    const int buttonsHeight = std::max(ok.height(), cancel.height());
+    const int left = (width - (ok.width() + kButtonSpacing + cancel.width())) / 2;
+    okButton->setGeometry(left, top, ok.width(), buttonsHeight);
+    cancelButton->setGeometry(left + ok.width() + kButtonSpacing, top, cancel.width(),
+                              buttonsHeight);
+    return top + buttonsHeight + kBottomMargin;
 }
 
 void SettingsDialog::lockWhileConnected() {

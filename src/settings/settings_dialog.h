@@ -6,6 +6,8 @@
 // closes.
 
 #include <QDialog>
+#include <QList>
+#include <QRect>
 #include <array>
 #include <utility>
 
@@ -108,6 +110,7 @@ class SettingsDialog : public QDialog {
     void loadPreferences();
     void lockWhileConnected();
     void fitToCaptions();
+    int placeButtons(int width, int top);
     // False (with the message told) when the typed list stops the confirmation.
     bool applyChosenDns();
     void warn(const QString& text);
@@ -117,6 +120,8 @@ class SettingsDialog : public QDialog {
 
     Layers layers_;
     StoredPreferences preferences_;
+    // Every control's designed place, where each fitting to the font starts.
+    QList<std::pair<QWidget*, QRect>> designed_;
 };
 
 }  // namespace vemo

@@ -20,6 +20,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTreeView>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "lines/line_tree_model.h"
+#include "settings/settings_dialog.h"
 #include "support/echo_scripted_icmp.h"
 #include "support/line_records.h"
 #include "support/settings_fixture.h"
@@ -258,6 +260,16 @@ Shown mainWindow(SettingsSandbox& box) {
     return {icmp, frm, area};
 }
 
+// The settings dialog with every group the service may offer.
+Shown settingsDialog(SettingsSandbox& box) {
+    box.account.lineChangeOffered = true;
+    auto dialog = std::make_shared<SettingsDialog>(SettingsDialog::Layers{
+        &box.context, &box.dns, &box.hotkey, &box.copy, &box.account, &box.connection});
+    dialog->show();
+    QCoreApplication::processEvents();
+    return {nullptr, dialog, dialog.get()};
+}
+
 struct WindowKind {
     const char* name;
     Shown (*show)(SettingsSandbox&);
@@ -267,7 +279,7 @@ void PrintTo(const WindowKind& kind, std::ostream* os) {
     *os << kind.name;
 }
 
-const WindowKind kWindows[] = {{"MainWindow", mainWindow}};
+const WindowKind kWindows[] = {{"MainWindow", mainWindow}, {"SettingsDialog", settingsDialog}};
 
 using FitCase = std::tuple<int, int, WindowKind>;
 
@@ -295,6 +307,25 @@ INSTANTIATE_TEST_SUITE_P(FontsLanguagesWindows, WindowFit,
                                             ::testing::Values(1, 2, 3),
                                             ::testing::ValuesIn(kWindows)),
                          fitCaseName);
+
+// On a real display with the desktop's fonts (CJK glyphs from the fallback font): the settings
+// dialog at 14 pt in English, its longest captions, fits; VEMO_SCREENSHOTS=folder keeps its
+// picture.
+TEST(WindowFitOnX, SettingsDialogAt14PointInEnglish) {
+    VEMO_RUN_UNDER_X();
+    PointSize font(14);
+    SettingsSandbox box;
+    box.context.ui.language = Language::English;
+    const Shown shown = settingsDialog(box);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return shown.window->windowHandle() && shown.window->windowHandle()->isExposed();
+    })) << "the dialog never came on screen";
+    expectWindowFits(shown.window.get(), shown.area);
+    const QString shots = qEnvironmentVariable("VEMO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(shown.window->grab().save(shots + QStringLiteral("/settings-14pt-en.png")));
+    }
+}
 
 }  // namespace
 }  // namespace vemo
