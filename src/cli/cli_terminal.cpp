@@ -67,15 +67,15 @@ bool standardInputIsTerminal() {
 
 std::optional<QString> readInputLine(const QString& prompt, bool hidden) {
     const bool terminal = standardInputIsTerminal();
-    if (terminal) {
-        std::fputs(prompt.toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
-    }
     std::optional<QByteArray> bytes;
-    if (terminal && hidden) {
-        const EchoOff quiet(STDIN_FILENO);
-        bytes = readLineBytes(STDIN_FILENO);
-    } else {
+    {
+        // Echo goes off before the prompt shows: nothing typed after it is ever echoed.
+        std::optional<EchoOff> quiet;
+        if (terminal && hidden) quiet.emplace(STDIN_FILENO);
+        if (terminal) {
+            std::fputs(prompt.toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
+        }
         bytes = readLineBytes(STDIN_FILENO);
     }
     if (!bytes) return std::nullopt;
