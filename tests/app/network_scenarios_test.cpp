@@ -1,8 +1,9 @@
 // What gets around the tunnel while the network changes under a connected client: the real
-// window of a root client (its host layers change a client namespace of the test's own, wired
-// to a gateway namespace) dials the stand-in pppd, whose tunnel is a black hole that becomes
-// the default route as pppd's does; beyond the gateway a probe host answers ping, TCP and UDP,
-// and a DNS server logs every query. Each change of the table runs with the cut-off on and off
+// window dials the stand-in pppd in a client namespace of the test's own, wired to a gateway
+// namespace, with the host owned either by the window itself (a root client's host layers) or
+// by the privileged helper running in that namespace. The stand-in's tunnel is a black hole that
+// becomes the default route as pppd's does; beyond the gateway a probe host answers ping, TCP and
+// UDP, and a DNS server logs every query. Each change of the table runs with the cut-off on and off
 // and the redial on: while the tunnel is up, or while the cut-off holds, no probe may be
 // answered, no packet may reach the probe and no DNS query may reach the gateway side (the
 // user chose DNS servers of the tunnel's, so no query is kept local); and after the change the
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -21,6 +23,8 @@
 #include <optional>
 #include <ostream>
 
+#include "support/helper_client.h"
+#include "support/helper_process.h"
 #include "support/leak_watch.h"
 #include "support/logind_stand_in.h"
 #include "support/main_window_fixture.h"
@@ -62,8 +66,11 @@ bool writeFileByRename(const QString& path, const QByteArray& content) {
 // window running in the client namespace.
 class Scene {
   public:
-    Scene(bool cutOff, bool withResolved)
-        : net(QStringLiteral("scen")), cutOff(cutOff), withResolved(withResolved) {}
+    Scene(bool cutOff, bool withResolved, bool helperOwnsHost)
+        : net(QStringLiteral("scen")),
+          cutOff(cutOff),
+          withResolved(withResolved),
+          helperOwnsHost(helperOwnsHost) {}
 
     bool setUp(QString* error) {
         if (!net.ok()) return fail(error, net.error());
@@ -96,19 +103,35 @@ class Scene {
             if (!startResolved(error)) return false;
             resolver = QStringLiteral("systemd-resolved:") + bus.address();
         }
+        nextDialScenario();
+        if (helperOwnsHost && !startHelper(error)) return false;
         inside.emplace(net.client);
         if (!inside->ok()) return fail(error, QStringLiteral("cannot enter the client namespace"));
         window.emplace(test::RoamingWindowSettings{dir.path(), kLine, resolver, bus.address(),
-                                                   cutOff, true, kTunnelDns});
-        nextDialScenario();
+                                                   cutOff, true, kTunnelDns,
+                                                   helperOwnsHost ? bus.address() : QString()});
         return window->start(error);
     }
 
     ~Scene() {
         window.reset();
+        helper.reset();
+        if (witness) test::leaveBus(*witness);
         scenario.reset();
         inside.reset();
         resolved.reset();
+    }
+
+    // The helper in the client namespace, dialing with the stand-in as the scenario says (it
+    // reads the scenario file each dial).
+    bool startHelper(QString* error) {
+        authority.emplace(bus.address());
+        if (!authority->ok()) return fail(error, QStringLiteral("no stand-in polkit"));
+        witness = bus.connect(QStringLiteral("witness"));
+        helper =
+            std::make_unique<test::HelperProcess>(bus.address(), dir.path(), net.client.name());
+        return helper->start(*witness) ||
+               fail(error, QStringLiteral("the helper did not come up: ") + helper->output());
     }
 
     // systemd-resolved in the client namespace, the LAN link's server the router's (as a
@@ -159,7 +182,7 @@ class Scene {
 
     // The stand-in pppd drops its link, as one whose far end went silent ends.
     bool dropLink() {
-        const QDir pids(window->dialerSettings.linkPidFolder);
+        const QDir pids(dir.filePath(QStringLiteral("pid")));
         bool sent = false;
         for (const QString& name : pids.entryList({QStringLiteral("ppp-*.pid")}, QDir::Files)) {
             QFile file(pids.filePath(name));
@@ -218,6 +241,7 @@ class Scene {
     GatewayNet net;
     const bool cutOff;
     const bool withResolved;
+    const bool helperOwnsHost;
     QString secondRouter;
     QString ethernetGateway;
     QString stepError;
@@ -227,6 +251,9 @@ class Scene {
     test::PrivateBus bus;
     std::unique_ptr<test::LogindStandIn> logind;
     std::optional<test::RealResolved> resolved;
+    std::optional<test::PolkitStandIn> authority;
+    std::optional<QDBusConnection> witness;
+    std::unique_ptr<test::HelperProcess> helper;
     std::optional<test::NetnsEntered> inside;
     std::optional<test::StandInScenario> scenario;
     std::optional<test::RoamingWindow> window;
@@ -380,13 +407,18 @@ void expectNothingOut(Scene& scene, const QString& device, const char* when) {
     EXPECT_TRUE(leaks.isEmpty()) << when << ": " << qPrintable(leaks.join(QStringLiteral("; ")));
 }
 
-class NetworkScenarios : public ::testing::TestWithParam<std::tuple<Row, bool>> {};
+// A row, the cut-off, and whether the helper owns the host (a root window owns it otherwise).
+using Case = std::tuple<Row, bool, bool>;
+
+class NetworkScenarios : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NetworkScenarios, NothingGetsAroundTheTunnelAndTheRedialComesBack) {
     const QString reason = test::netnsUnavailableReason();
     if (!reason.isEmpty()) GTEST_SKIP() << qPrintable(reason);
-    const auto& [row, cutOff] = GetParam();
-    Scene scene(cutOff, row.withResolved);
+    const auto& [row, cutOff, helperOwnsHost] = GetParam();
+    if (helperOwnsHost && row.withResolved)
+        GTEST_SKIP() << "the helper's resolver is its own resolv.conf in these tests";
+    Scene scene(cutOff, row.withResolved, helperOwnsHost);
     QString error;
     ASSERT_TRUE(scene.setUp(&error)) << qPrintable(error);
     const QString device = QString::fromLatin1(row.device);
@@ -428,10 +460,12 @@ TEST_P(NetworkScenarios, NothingGetsAroundTheTunnelAndTheRedialComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NetworkScenarios,
-                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Row, bool>>& info) {
+                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_CutOffOn" : "_CutOffOff");
+                                    (std::get<1>(info.param) ? "_CutOffOn" : "_CutOffOff") +
+                                    (std::get<2>(info.param) ? "_Helper" : "_RootWindow");
                          });
 
 }  // namespace

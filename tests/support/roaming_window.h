@@ -1,10 +1,10 @@
 #pragma once
 // The real main window with the start-up's host layers (rtnetlink tables, a resolv.conf,
-// nftables) as a root client runs it, dialing through the stand-in pppd, with a sleep watch on
-// a stand-in logind: made while the calling thread works in a test's network namespace, the
-// window changes that namespace as it would change the host. Everything it writes is in one
-// folder of the caller's. Header-only, like the other window fixtures, so that only the
-// programs that use it link the demo service's encoders.
+// nftables) as a root client runs it, or with the privileged helper owning the host, dialing
+// through the stand-in pppd, with a sleep watch on a stand-in logind: made while the calling thread
+// works in a test's network namespace, the window changes that namespace as it would change the
+// host. Everything it writes is in one folder of the caller's. Header-only, like the other window
+// fixtures, so that only the programs that use it link the demo service's encoders.
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +23,8 @@
 #include "lines/line_store.h"
 #include "platform/clock/real_clock.h"
 #include "platform/dialer/dialer.h"
+#include "platform/helperbus/helper_client.h"
+#include "platform/helperbus/helper_dialer.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/sleep/sleep_watch.h"
 #include "support/demo_service.h"
@@ -55,6 +57,7 @@ struct RoamingWindowSettings {
     bool cutOff = false;  // the local network cut-off
     bool redial = true;   // the automatic redial
     QString dnsServers;   // the user's DNS choice ("" keeps the local servers)
+    QString helperBus;    // the bus of the helper that owns the host ("": the window owns it)
 };
 
 class RoamingWindow {
@@ -83,12 +86,25 @@ class RoamingWindow {
         env.service = &*service_;
         env.programDir = settings_.folder;
         env.webDataDir = settings_.folder + "/web";
+        // The start-up installs the host layers for a helper's window too: it reads the
+        // network through them, while the helper makes the changes.
         if (!layers_.install(env, settings_.resolver, error)) return false;
+        if (!settings_.helperBus.isEmpty()) {
+            helper_ = std::make_unique<platform::HelperClient>(settings_.helperBus);
+            if (!helper_->reachable()) {
+                *error = QStringLiteral("the helper does not answer on its bus");
+                return false;
+            }
+            helperDialer_ = std::make_unique<platform::HelperDialer>(*helper_);
+        }
         giveAccountAndLine(session, *service_, settings_.line, QStringLiteral("roaming"));
         dialerSettings = standInDialerSettings(settings_.folder);
-        dialer = platform::makeDialer(dialerSettings);
+        if (!helper_) dialer = platform::makeDialer(dialerSettings);
         frm = std::make_unique<MainWindow>(session);
-        built = wireSubsystems(*frm, {icmp_, dialer.get(), nullptr});
+        built = wireSubsystems(
+            *frm,
+            {icmp_, helper_ ? static_cast<platform::Dialer*>(helperDialer_.get()) : dialer.get(),
+             nullptr, helper_.get()});
         built.preferences->redialOn = settings_.redial;
         built.preferences->cutOffLocalNetwork = settings_.cutOff;
         auto* sleepWatch = new platform::SleepWatch(settings_.logindBus, built.connection);
@@ -130,6 +146,8 @@ class RoamingWindow {
     RecordingDesktop desktop_;
     std::unique_ptr<platform::HiveRegistry> registry_;
     HostNetworkLayers layers_;
+    std::unique_ptr<platform::HelperClient> helper_;
+    std::unique_ptr<platform::HelperDialer> helperDialer_;
     ScriptedIcmp icmp_;
 };
 
