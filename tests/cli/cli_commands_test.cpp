@@ -260,6 +260,10 @@ TEST_F(CliTest, StatusAsksTheHelper) {
     EXPECT_TRUE(refused.err.contains("The privileged helper refused to tell the state"))
         << refused.err.toStdString();
     EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    // A demo run dials in memory: no helper is asked about it.
+    const CliRun demoRun = run(QStringList{"--demo"} + args);
+    EXPECT_EQ(demoRun.exitCode, 0) << demoRun.err.toStdString();
+    EXPECT_EQ(demoRun.out, "Not connected\n");
     helper.stop();
     test::leaveBus(witness);
 }

@@ -7,6 +7,7 @@
 
 #include "cli/cli_tables.h"
 #include "cli_process.h"
+#include "platform/registry/hive_registry.h"
 #include "support/man_page_options.h"
 
 namespace vemo {
@@ -95,6 +96,40 @@ TEST_F(CliTest, RefusesCommandLinesItCannotUse) {
         EXPECT_TRUE(result.err.contains("Try 'vemoipclient-cli --help'."))
             << result.err.toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
+}
+
+struct LanguageCase {
+    const char* saved;  // the window's savelang ("" for none)
+    QStringList option;
+    QString says;
+};
+
+// Without --language the messages are in the language the window's login dialog saved; the
+// option wins over it.
+TEST_F(CliTest, MessagesAreInTheChosenLanguage) {
+    useServiceAt(closedPort());
+    const LanguageCase cases[] = {
+        {"", {}, QStringLiteral("未连接\n")},
+        {"0", {}, QStringLiteral("未连接\n")},
+        {"1", {}, QStringLiteral("Not connected\n")},
+        {"2", {}, QStringLiteral("未連接\n")},
+        {"7", {}, QStringLiteral("未连接\n")},
+        {"1", {"--language", "zh-TW"}, QStringLiteral("未連接\n")},
+        {"", {"--language", "en"}, QStringLiteral("Not connected\n")},
+    };
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(std::string("savelang ") + c.saved + " " + c.option.join(' ').toStdString());
+        {
+            platform::HiveRegistry registry(userHivePath(), dir.filePath("machine.reg"));
+            registry.openKey(platform::RegRoot::CurrentUser, "Software\\vemosoftclient", true);
+            registry.writeValue(platform::RegRoot::CurrentUser, "Software\\vemosoftclient",
+                                "savelang",
+                                platform::RegValue::string(QString::fromLatin1(c.saved)));
+        }
+        const test::CliRun result = run(c.option + QStringList{"status"});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, c.says);
     }
 }
 
