@@ -308,6 +308,39 @@ INSTANTIATE_TEST_SUITE_P(FontsLanguagesWindows, WindowFit,
                                             ::testing::ValuesIn(kWindows)),
                          fitCaseName);
 
+// A language chosen while the window is up fits it again: the main window from the captions it
+// already fitted, the settings dialog from its designed places, so that a shorter language gives
+// the room a longer one took back.
+TEST(WindowFitAfterALanguageChange, MainWindowFitsTheLongerCaptions) {
+    PointSize font(12);
+    SettingsSandbox box;
+    box.context.ui.language = Language::Simplified;
+    const Shown shown = mainWindow(box);
+    box.context.ui.language = Language::English;
+    static_cast<MainWindow*>(shown.window.get())->applyLanguage();
+    QCoreApplication::processEvents();
+    expectWindowFits(shown.window.get(), shown.area);
+}
+
+TEST(WindowFitAfterALanguageChange, SettingsDialogGivesTheRoomBack) {
+    PointSize font(12);
+    SettingsSandbox box;
+    box.context.ui.language = Language::Simplified;
+    const Shown shown = settingsDialog(box);
+    const QSize simplified = shown.window->size();
+    auto* dialog = static_cast<SettingsDialog*>(shown.window.get());
+    box.context.ui.language = Language::English;
+    dialog->prepareForShow();
+    expectWindowFits(dialog, dialog);
+    EXPECT_GT(dialog->width(), simplified.width()) << "English takes more room at 12 pt";
+    box.context.ui.language = Language::Simplified;
+    dialog->prepareForShow();
+    expectWindowFits(dialog, dialog);
+    EXPECT_EQ(dialog->size(), simplified);
+    EXPECT_EQ(dialog->redialIntervalEdit->x(), dialog->redialIntervalLabel->geometry().right() + 3)
+        << "the edit follows its shorter caption back";
+}
+
 // On a real display with the desktop's fonts (CJK glyphs from the fallback font): the settings
 // dialog at 14 pt in English, its longest captions, fits; VEMO_SCREENSHOTS=folder keeps its
 // picture.
