@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -243,16 +244,12 @@ LeakWatch::LeakWatch(const Netns& gateway, QString probe, QString probe6, QStrin
                               "}\n")
                               .arg(kTable, probe_, probe6_);
     // nft reads the rules from a file: an argument vector cannot carry a here-document.
-    const QString rulesPath = QStringLiteral("/run/netns/%1.leakwatch.nft").arg(gateway_.name());
-    QFile rulesFile(rulesPath);
-    if (!rulesFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        rulesFile.write(rules.toUtf8()) < 0) {
-        error_ = QStringLiteral("cannot write %1").arg(rulesPath);
+    QTemporaryFile rulesFile;
+    if (!rulesFile.open() || rulesFile.write(rules.toUtf8()) < 0 || !rulesFile.flush()) {
+        error_ = QStringLiteral("cannot write the gateway's counters for nft");
         return;
     }
-    rulesFile.close();
-    gateway_.exec({"nft", "-f", rulesPath}, &ok);
-    QFile::remove(rulesPath);
+    gateway_.exec({"nft", "-f", rulesFile.fileName()}, &ok);
     if (!ok) {
         error_ = QStringLiteral("nft refused the gateway's counters");
         return;
