@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "cli_process.h"
+#include "platform/helperbus/helper_client.h"
+#include "platform/helperbus/helper_dialer.h"
 #include "support/helper_client.h"
+#include "support/helper_fixture.h"
 #include "support/helper_process.h"
 #include "support/private_bus.h"
 #include "support/session_keyring.h"
+#include "support/stand_in_pppd.h"
 
 namespace vemo {
 namespace {
@@ -266,6 +271,73 @@ TEST_F(CliTest, StatusAsksTheHelper) {
     EXPECT_EQ(demoRun.out, "Not connected\n");
     helper.stop();
     test::leaveBus(witness);
+}
+
+// A window's dial through the helper, in a network namespace of the test's own, with the
+// stand-in pppd bringing its link up.
+class CliWithDialingHelper : public test::HelperNamespaceTest {
+  protected:
+    void SetUp() override {
+        HelperNamespaceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        scenario.emplace(dir.path(), QStringList{"outcome=up"});
+        ASSERT_TRUE(cliDir.isValid());
+        env = test::cliEnvironment(cliDir);
+        window = std::make_unique<platform::HelperClient>(bus.address());
+        dialer = std::make_unique<platform::HelperDialer>(*window);
+    }
+
+    void TearDown() override {
+        dialer.reset();
+        window.reset();
+        HelperNamespaceTest::TearDown();
+    }
+
+    QTemporaryDir cliDir;
+    QProcessEnvironment env;
+    std::unique_ptr<platform::HelperClient> window;
+    std::unique_ptr<platform::HelperDialer> dialer;
+};
+
+// While another client's tunnel is up the helper's state names its line, interface and start,
+// and the command line reads it without taking the helper.
+TEST_F(CliWithDialingHelper, StatusReportsTheTunnelOfTheWindow) {
+    ASSERT_EQ(window->answer(window->owned().PrepareRoutes(net->gatewayAddress, "", 0, false))
+                  .reply()
+                  .type(),
+              QDBusMessage::ReplyMessage)
+        << window->lastError().toStdString();
+    platform::EntryProperties entry = platform::defaultEntryProperties();
+    entry.serverAddress = net->gatewayAddress;
+    ASSERT_EQ(dialer->writeEntry("vemo1", entry), platform::RasCode::kSuccess);
+    ASSERT_EQ(dialer->writeDialCredentials("vemo1", {"demo", "demo123"}),
+              platform::RasCode::kSuccess);
+    quint32 handle = 0;
+    ASSERT_EQ(dialer->dial("vemo1", &handle), platform::RasCode::kSuccess);
+    const platform::ConnectionStatus up = test::waitForDialState(
+        *dialer, handle,
+        [](quint32 state) {
+            return state == platform::RasCode::kConnected ||
+                   state >= platform::RasCode::kFirstError;
+        },
+        test::kHelperWaitMs);
+    ASSERT_EQ(up.state, platform::RasCode::kConnected) << "the stand-in's link never came up";
+
+    const QStringList args{"--language", "en", "--helper-bus", bus.address(), "status"};
+    const CliRun text = test::runCli(env, args);
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.startsWith("Connected: line " + net->gatewayAddress + ", interface " +
+                                    up.interfaceName + ", up since "))
+        << text.out.toStdString();
+    const CliRun json = test::runCli(env, args + QStringList{"--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject state = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(state.value("connected"), QJsonValue(true)) << json.out.toStdString();
+    EXPECT_EQ(state.value("line").toString(), net->gatewayAddress);
+    EXPECT_EQ(state.value("interface").toString(), up.interfaceName);
+    EXPECT_TRUE(QDateTime::fromString(state.value("upSince").toString(), Qt::ISODate).isValid())
+        << json.out.toStdString();
+    EXPECT_EQ(dialer->hangUp(handle, 3000), platform::RasCode::kSuccess);
 }
 
 }  // namespace

@@ -28,21 +28,53 @@ inline QString cliBinary() {
            QStringLiteral("/src/vemoipclient-cli");
 }
 
+// The program's environment: no display, hives and key file in dir, and neither the tester's
+// keyring nor the machine's helper (the buses named do not exist).
+inline QProcessEnvironment cliEnvironment(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VEMO_SERVICE_CONFIG",
+                             "VEMO_HELPER_BUS"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("VEMO_USER_HIVE", dir.filePath("user.reg"));
+    env.insert("VEMO_MACHINE_HIVE", dir.filePath("machine.reg"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-session-bus"));
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-system-bus"));
+    return env;
+}
+
+// Runs the program with args, input written to its standard input and then closed.
+inline CliRun runCli(const QProcessEnvironment& env, const QStringList& args,
+                     const QByteArray& input = {}) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(cliBinary(), args);
+    CliRun result;
+    if (!process.waitForStarted(30000)) {
+        ADD_FAILURE() << "vemoipclient-cli did not start: " << process.errorString().toStdString();
+        return result;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(90000)) {
+        process.kill();
+        process.waitForFinished(30000);
+        ADD_FAILURE() << "vemoipclient-cli " << args.join(' ').toStdString()
+                      << " did not end within 90 s";
+        return result;
+    }
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << result.err.toStdString();
+    result.exitCode = process.exitCode();
+    return result;
+}
+
 class CliTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        env = QProcessEnvironment::systemEnvironment();
-        // The command line must work where no display is: none is given to it.
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                 "VEMO_SERVICE_CONFIG", "VEMO_HELPER_BUS"})
-            env.remove(QString::fromLatin1(name));
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("VEMO_USER_HIVE", userHivePath());
-        env.insert("VEMO_MACHINE_HIVE", dir.filePath("machine.reg"));
-        // Neither the tester's keyring nor the machine's helper: buses that do not exist.
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-session-bus"));
-        env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-system-bus"));
+        env = cliEnvironment(dir);
     }
 
     // Starts the demo service and points the program's service settings at it.
@@ -71,31 +103,8 @@ class CliTest : public ::testing::Test {
         return QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
     }
 
-    // Runs the program with args, input written to its standard input and then closed.
     CliRun run(const QStringList& args, const QByteArray& input = {}) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(cliBinary(), args);
-        CliRun result;
-        if (!process.waitForStarted(30000)) {
-            ADD_FAILURE() << "vemoipclient-cli did not start: "
-                          << process.errorString().toStdString();
-            return result;
-        }
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(90000)) {
-            process.kill();
-            process.waitForFinished(30000);
-            ADD_FAILURE() << "vemoipclient-cli " << args.join(' ').toStdString()
-                          << " did not end within 90 s";
-            return result;
-        }
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << result.err.toStdString();
-        result.exitCode = process.exitCode();
-        return result;
+        return runCli(env, args, input);
     }
 
     // Logs demo in with its password on standard input; the test fails when that does not work.
