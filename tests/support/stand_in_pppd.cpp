@@ -53,8 +53,15 @@ StandInScenario::StandInScenario(const QString& folder, const QStringList& lines
     qputenv(kScenarioVariable, QFile::encodeName(path));
 }
 
+// Emptied, never unset: the variable's entry stays where it is, so that a later scenario only
+// replaces its value. Adding an entry can move the whole environment while a thread of the
+// client (a download's getenv in libcurl) reads it.
 StandInScenario::~StandInScenario() {
-    qunsetenv(kScenarioVariable);
+    qputenv(kScenarioVariable, QByteArray());
+}
+
+void reserveStandInScenarioVariable() {
+    if (!qEnvironmentVariableIsSet(kScenarioVariable)) qputenv(kScenarioVariable, QByteArray());
 }
 
 NamespaceSysfs::NamespaceSysfs(const QString& folder) : path_(folder + QStringLiteral("/sys")) {

@@ -18,6 +18,10 @@ QString standInPppdPath();
 // stand-in needs no PPP in the kernel, so its dials run where the kernel has none.
 QString standInPppDevice(const QString& folder);
 
+// Makes the scenario variable's entry in the environment (empty: no scenario). Called before any
+// thread starts, so that the scenarios set later never add an entry to the environment.
+void reserveStandInScenarioVariable();
+
 // Settings of a pppd dialer in folder: phonebook, runtime and link pid folders below it, the
 // stand-in as pppd, the interface counters under folder/sys (see NamespaceSysfs), and
 // standInPppDevice(folder) as the PPP device.

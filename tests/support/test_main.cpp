@@ -3,8 +3,11 @@
 
 #include <QApplication>
 
+#include "support/stand_in_pppd.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vemo::test::reserveStandInScenarioVariable();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
