@@ -14,8 +14,7 @@ constexpr ExitRow kExits[] = {
 };
 
 constexpr CommandRow kCommands[] = {
-    {"login", "login [USER]",
-     "Log in and keep the login for the other commands (the window's remembered login)."},
+    {"login", "login [USER]", "Log in and remember the login for the other commands."},
     {"lines", "lines [--area AREA] [--json]", "List the lines of every area, or of AREA."},
     {"status", "status [--json]", "Say whether a tunnel is up, on which line and since when."},
 };
