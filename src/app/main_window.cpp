@@ -247,19 +247,19 @@ void MainWindow::widenClientArea(int x, int by) {
 
 // A test button grown for its caption moved back inside the group over its line's combo box:
 // the group (and with it the left column) grows instead, the combo boxes keep their widths and
-// the buttons stand right of them.
+// the buttons stand right of them, as far inside the group's edge as designed.
 void MainWindow::keepButtonsOffCombos() {
+    constexpr int kGroupRightMargin = 7;
     const std::pair<QComboBox*, QPushButton*> rows[] = {{areaCombo, batchTestButton},
                                                         {lineCombo, singleTestButton}};
-    int groupRight = lineChoiceGroup->contentsRect().right();
+    int needed = lineChoiceGroup->width();
     for (const auto& [combo, button] : rows)
-        groupRight = std::max(groupRight, combo->geometry().right() + kColumnGap + button->width());
-    const int by = groupRight - lineChoiceGroup->contentsRect().right();
+        needed = std::max(needed, combo->geometry().right() + 1 + kColumnGap + button->width() +
+                                      kGroupRightMargin);
     // The left column ends with the news banner; the group reaches just past it.
-    widenClientArea(sideBanner->geometry().right(), by);
+    widenClientArea(sideBanner->geometry().right(), needed - lineChoiceGroup->width());
     for (const auto& [combo, button] : rows)
-        if (button->x() <= combo->geometry().right() + kColumnGap)
-            button->move(combo->geometry().right() + kColumnGap + 1, button->y());
+        button->move(combo->geometry().right() + 1 + kColumnGap, button->y());
 }
 
 // Rows of the line choice group that grew taller with the font move down, and the group grows
