@@ -1,21 +1,50 @@
 #include "cli/cli_terminal.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 namespace vemo::cli {
 
 namespace {
 
-// Echo off for the life of the guard; the terminal's settings come back however the read ends.
+// The settings to put back when a signal ends the program while echo is off. A signal handler
+// can reach nothing else; only the one EchoOff alive (there is one prompt at a time) sets it.
+struct EchoRestore {
+    int fd = -1;
+    termios saved{};
+};
+EchoRestore echoRestore;
+volatile sig_atomic_t echoRestoreArmed = 0;
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+// Ctrl-C (or Ctrl-Z) at the prompt: the terminal gets its echo back before the signal takes its
+// default course, or the user's shell would be left typing blind.
+extern "C" void restoreEchoAndRaise(int signalNumber) {
+    if (echoRestoreArmed) tcsetattr(echoRestore.fd, TCSAFLUSH, &echoRestore.saved);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+// Echo off for the life of the guard; the terminal's settings come back however the read ends,
+// a signal that ends the program included.
 class EchoOff {
   public:
     explicit EchoOff(int fd) : fd_(fd) {
         if (tcgetattr(fd_, &saved_) != 0) return;
+        echoRestore = {fd_, saved_};
+        echoRestoreArmed = 1;
+        struct sigaction action {};
+        action.sa_handler = restoreEchoAndRaise;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+            sigaction(kEndSignals[i], &action, &previous_[i]);
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -23,6 +52,10 @@ class EchoOff {
     }
     ~EchoOff() {
         if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+        if (!echoRestoreArmed) return;
+        for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+            sigaction(kEndSignals[i], &previous_[i], nullptr);
+        echoRestoreArmed = 0;
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
@@ -30,6 +63,7 @@ class EchoOff {
   private:
     int fd_;
     termios saved_{};
+    struct sigaction previous_[std::size(kEndSignals)]{};
     bool active_ = false;
 };
 

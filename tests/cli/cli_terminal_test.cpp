@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,45 +59,77 @@ class PseudoTerminal {
     int slave_ = -1;
 };
 
-using test::CliTest;
+// The client asking for demo's password on terminal, stopped at its prompt; false (the child
+// stopped) when no prompt came.
+class CliTerminalTest : public test::CliTest {
+  protected:
+    bool startAtPasswordPrompt(QProcess& process, const PseudoTerminal& terminal) {
+        process.setProcessEnvironment(env);
+        const int slave = terminal.slave();
+        process.setChildProcessModifier([slave] { ::dup2(slave, STDIN_FILENO); });
+        process.start(test::cliBinary(), {"--language", "en", "login", "demo"});
+        if (!process.waitForStarted(30000)) {
+            ADD_FAILURE() << process.errorString().toStdString();
+            return false;
+        }
+        process.setReadChannel(QProcess::StandardError);
+        const QDeadlineTimer deadline(60000);
+        while (!err.contains("Password for demo: ") && process.state() == QProcess::Running &&
+               !deadline.hasExpired()) {
+            process.waitForReadyRead(1000);
+            err += process.readAllStandardError();
+        }
+        if (err.contains("Password for demo: ")) return true;
+        process.kill();
+        process.waitForFinished(30000);
+        ADD_FAILURE() << "no password prompt came: " << err.toStdString();
+        return false;
+    }
+    bool waitForEnd(QProcess& process, const char* what) {
+        if (process.waitForFinished(60000)) return true;
+        process.kill();
+        process.waitForFinished(30000);
+        ADD_FAILURE() << what;
+        return false;
+    }
+
+    QByteArray err;
+};
 
 // Typed after the prompt, the password is not echoed; the terminal echoes again afterwards.
-TEST_F(CliTest, APasswordTypedOnTheTerminalIsNotEchoed) {
+TEST_F(CliTerminalTest, APasswordTypedOnTheTerminalIsNotEchoed) {
     startDemo();
     const PseudoTerminal terminal;
     ASSERT_TRUE(terminal.ok()) << "no pseudo-terminal";
     ASSERT_TRUE(terminal.echoes());
     QProcess process;
-    process.setProcessEnvironment(env);
-    const int slave = terminal.slave();
-    process.setChildProcessModifier([slave] { ::dup2(slave, STDIN_FILENO); });
-    process.start(test::cliBinary(), {"--language", "en", "login", "demo"});
-    ASSERT_TRUE(process.waitForStarted(30000)) << process.errorString().toStdString();
-
-    process.setReadChannel(QProcess::StandardError);
-    QByteArray err;
-    const QDeadlineTimer deadline(60000);
-    while (!err.contains("Password for demo: ") && process.state() == QProcess::Running &&
-           !deadline.hasExpired()) {
-        process.waitForReadyRead(1000);
-        err += process.readAllStandardError();
-    }
-    if (!err.contains("Password for demo: ")) {
-        process.kill();
-        process.waitForFinished(30000);
-        FAIL() << "no password prompt came: " << err.toStdString();
-    }
+    ASSERT_TRUE(startAtPasswordPrompt(process, terminal));
     terminal.type("demo123\n");
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(30000);
-        FAIL() << "the login did not end after the password was typed";
-    }
+    ASSERT_TRUE(waitForEnd(process, "the login did not end after the password was typed"));
     EXPECT_EQ(process.exitCode(), 0) << (err + process.readAllStandardError()).toStdString();
     EXPECT_TRUE(process.readAllStandardOutput().startsWith("Logged in as demo: "));
     const QByteArray shown = terminal.shown();
     EXPECT_FALSE(shown.contains("demo123")) << "echoed: " << shown.toStdString();
     EXPECT_TRUE(terminal.echoes()) << "the terminal was left without echo";
+}
+
+// Ctrl-C (or a kill) at the prompt ends the program as the signal would, with the terminal's
+// echo back: the user's shell is not left typing blind.
+TEST_F(CliTerminalTest, ASignalAtThePromptGivesTheTerminalItsEchoBack) {
+    startDemo();
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        const PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.ok()) << "no pseudo-terminal";
+        QProcess process;
+        err.clear();
+        ASSERT_TRUE(startAtPasswordPrompt(process, terminal));
+        ASSERT_FALSE(terminal.echoes()) << "echo is off while the password is typed";
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        ASSERT_TRUE(waitForEnd(process, "the signal did not end the login"));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+        EXPECT_TRUE(terminal.echoes()) << "the terminal was left without echo";
+    }
 }
 
 }  // namespace
