@@ -45,4 +45,18 @@ struct AccountSession {
     QString passwordUrl;  // the account server's password-change script, set at sign-in
 };
 
+// An accepted sign-in: who is signed in, the account kind the reply named, and the account
+// server's registration and password-change scripts, whichever program signed in.
+inline void markSignedIn(AccountSession& session, const QString& user, const QString& pass,
+                         const QString& reply) {
+    session.loginOk = true;
+    session.passwordUrl = QStringLiteral("http://") + session.hosts.main +
+                          QStringLiteral("/sysadmin/useradmin/mypass_savevemoip81.php");
+    session.registerUrl = QStringLiteral("http://") + session.hosts.main +
+                          QStringLiteral("/sysadmin/useradmin/user_self_new_savevemoip81.php");
+    session.userName = user;
+    session.password = pass;
+    session.accountInfo = reply;
+}
+
 }  // namespace vemo

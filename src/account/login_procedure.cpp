@@ -192,14 +192,7 @@ void LoginProcedure::logIn() {
 }
 
 void LoginProcedure::succeed(const QString& user, const QString& pass, const QString& reply) {
-    session_.loginOk = true;
-    session_.passwordUrl = QStringLiteral("http://") + session_.hosts.main +
-                           QStringLiteral("/sysadmin/useradmin/mypass_savevemoip81.php");
-    session_.registerUrl = QStringLiteral("http://") + session_.hosts.main +
-                           QStringLiteral("/sysadmin/useradmin/user_self_new_savevemoip81.php");
-    session_.userName = user;
-    session_.password = pass;
-    session_.accountInfo = reply;
+    markSignedIn(session_, user, pass, reply);
     labelMainWindow(user, reply);
     saveLogin(dialog_);
     downloadLineList(user);

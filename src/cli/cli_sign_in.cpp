@@ -21,19 +21,6 @@ SignIn refused(SignInOutcome outcome, const QString& message) {
     return result;
 }
 
-// What the window does on success (LoginProcedure::succeed), without the window's labels.
-void fillSignedIn(AccountSession& session, const QString& user, const QString& pass,
-                  const QString& reply) {
-    session.loginOk = true;
-    session.passwordUrl = QStringLiteral("http://") + session.hosts.main +
-                          QStringLiteral("/sysadmin/useradmin/mypass_savevemoip81.php");
-    session.registerUrl = QStringLiteral("http://") + session.hosts.main +
-                          QStringLiteral("/sysadmin/useradmin/user_self_new_savevemoip81.php");
-    session.userName = user;
-    session.password = pass;
-    session.accountInfo = reply;
-}
-
 void addNotice(SignIn& result, const QString& text) {
     if (!result.notice.isEmpty()) result.notice += QLatin1Char('\n');
     result.notice += text;
@@ -79,7 +66,7 @@ SignIn signIn(const ServiceSettings& service, const QString& typedUser, const QS
         case UsercheckReply::Accepted:
             break;
     }
-    fillSignedIn(session, user, pass, checked.text);
+    markSignedIn(session, user, pass, checked.text);
     result.outcome = SignInOutcome::Accepted;
     return result;
 }
