@@ -306,6 +306,8 @@ void printGoal(const char* what, double total, double ready) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Before any thread: the scenarios set later only replace the variable's value.
+    test::reserveStandInScenarioVariable();
     QApplication app(argc, argv);
     const QString reason = test::netnsUnavailableReason();
     if (!reason.isEmpty()) {

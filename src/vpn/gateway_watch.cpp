@@ -25,7 +25,8 @@ void GatewayWatch::useWatch(std::unique_ptr<platform::NetWatch> watch) {
     connect(w, &NetWatch::defaultGatewayChanged, this,
             [this](const DefaultRoute&, const DefaultRoute& now) {
                 noteGateway(now);
-                askAgain();
+                // Gone says nothing of a way back (the cut-off's own deletion among the causes).
+                if (!now.isEmpty()) askAgain();
             });
     // A route the cut-off deletes again at once is seen only as announced.
     for (auto signal : {&NetWatch::defaultRouteAppeared, &NetWatch::defaultRouteAnnounced})
@@ -33,10 +34,14 @@ void GatewayWatch::useWatch(std::unique_ptr<platform::NetWatch> watch) {
             noteGateway(route);
             askAgain();
         });
-    connect(w, &NetWatch::linkChanged, this, [this](int, const QString&, bool up) {
-        if (up) askAgain();
+    // Only the gateway's own link: the client's tunnels come and go with every dial, and a
+    // failed one must not count as the network's return.
+    connect(w, &NetWatch::linkChanged, this, [this](int index, const QString&, bool up) {
+        if (up && index == lastGateway_.interfaceIndex) askAgain();
     });
-    connect(w, &NetWatch::addressesChanged, this, &GatewayWatch::askAgain);
+    connect(w, &NetWatch::addressesChanged, this, [this](int index) {
+        if (index == lastGateway_.interfaceIndex && watch_->linkUp(index)) askAgain();
+    });
     if (tunnelIndex_) w->ignoreInterface(tunnelIndex_);
     // Without rtnetlink (a sandbox) the engine redials at once, as it did without a watch.
     if (!w->start()) return;

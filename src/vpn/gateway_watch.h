@@ -40,8 +40,10 @@ class GatewayWatch : public QObject {
     void askAgain();
 
   signals:
-    // A default route came or moved, or a link came up or its addresses changed: the way out
-    // may be back. Once per burst of the watch's reports, at the next turn of the event loop.
+    // A default route came or the gateway moved, or the last gateway's link came up or its
+    // addresses changed while up: the way out may be back. Other links (the tunnels the client
+    // makes and ends with each dial) and other routes (its own host routes) say nothing of it.
+    // Once per burst of the watch's reports, at the next turn of the event loop.
     void mayBeBack();
 
   private:

@@ -436,7 +436,8 @@ TEST_F(ResumeOnANetwork, TheUsersDialOrDisconnectMeanwhileEndsTheWait) {
 }
 
 // A redial that fails (the network was not ready after all) is tried again at the network's
-// next change, and only then.
+// next word of its gateway (a DHCP renewal here), and only then: what the client's own dials do
+// to the host (their tunnels coming and going with their addresses, host routes) is no such word.
 TEST_F(ResumeOnANetwork, AFailedRedialIsTriedAgainAtTheNextChangeOfTheNetwork) {
     ASSERT_NO_FATAL_FAILURE(dialUp());
     const int before = dialCount();
@@ -449,12 +450,22 @@ TEST_F(ResumeOnANetwork, AFailedRedialIsTriedAgainAtTheNextChangeOfTheNetwork) {
     ASSERT_TRUE(serveUntil([this] { return connection.handle == 0; }))
         << "the failed redial did not end";
     EXPECT_TRUE(engine->sleep().redialPending());
-    expectNoDialFor(1000, "dialed again with no change of the network");
+    // A tunnel's link with its address comes and goes, and a host route, as a dial's do.
+    for (const QStringList& step :
+         {QStringList{"link", "add", "tunr8", "type", "veth", "peer", "name", "tunr8p"},
+          QStringList{"addr", "add", "10.64.0.2/32", "peer", "10.64.0.1", "dev", "tunr8"},
+          QStringList{"link", "set", "tunr8p", "up"}, QStringList{"link", "set", "tunr8", "up"},
+          QStringList{"route", "add", "192.0.2.77/32", "via", net->gatewayAddress},
+          QStringList{"route", "del", "192.0.2.77/32"}, QStringList{"link", "del", "tunr8"}})
+        ASSERT_NO_FATAL_FAILURE(ip(step));
+    expectNoDialFor(1500, "dialed again with no word of the gateway");
     EXPECT_EQ(dialCount(), before + 1);
     useScenario({"outcome=up", "interface=tunr2"});
-    ASSERT_NO_FATAL_FAILURE(ip({"addr", "add", "10.250.0.2/24", "dev", net->lan}));
+    ASSERT_NO_FATAL_FAILURE(ip({"route", "del", "default"}));
+    ASSERT_NO_FATAL_FAILURE(ip(
+        {"route", "add", "default", "via", net->gatewayAddress, "dev", net->lan, "proto", "dhcp"}));
     ASSERT_TRUE(serveUntil([this] { return connection.connected; }))
-        << "no second redial after the network changed: " << frm->statusLabel->text().toStdString();
+        << "no second redial after the renewal: " << frm->statusLabel->text().toStdString();
     EXPECT_EQ(dialCount(), before + 2);
     EXPECT_FALSE(engine->sleep().redialPending());
 }
