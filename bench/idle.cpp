@@ -16,13 +16,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "account/tokens.h"
 #include "app/client_session.h"
@@ -49,8 +52,16 @@ constexpr int kSettleMs = 3000;
 constexpr int kMeasureMs = 30000;
 const char kPlainWindowArgument[] = "--plain-window";
 
-// The yardstick: one label whose text changes every 4 s.
+struct ProcessCost;
+ProcessCost ownCost();
+void answerCostMarks();
+
+// The yardstick: one label whose text changes every 4 s. It tells its own cost (as the client
+// measures itself, from getrusage) for each line on its standard input, so that both figures
+// have the same source and resolution.
 int runPlainWindow(QApplication& app) {
+    QSocketNotifier marks(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&marks, &QSocketNotifier::activated, [] { answerCostMarks(); });
     QLabel label(QStringLiteral("0"));
     label.show();
     int ticks = 0;
@@ -89,27 +100,35 @@ ProcessCost ownCost() {
     return cost;
 }
 
-// Another process's, summed over the threads it has now.
-ProcessCost costOf(qint64 pid) {
+// A line read from standard input is answered with this process's wake-ups and CPU time.
+void answerCostMarks() {
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) {
+        QCoreApplication::quit();
+        return;
+    }
+    const ProcessCost cost = ownCost();
+    std::printf("%lld %.3f %d\n", static_cast<long long>(cost.switches), cost.cpuMs, cost.threads);
+    std::fflush(stdout);
+}
+
+// The plain window's own figures at this moment (none when it does not answer).
+std::optional<ProcessCost> askCost(QProcess& plain) {
+    plain.write("mark\n");
+    if (!plain.waitForBytesWritten(5000)) return std::nullopt;
+    QByteArray line;
+    QElapsedTimer waited;
+    waited.start();
+    while (!line.endsWith('\n') && waited.elapsed() < 5000) {
+        if (!plain.canReadLine()) plain.waitForReadyRead(500);
+        line += plain.readLine();
+    }
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() != 3) return std::nullopt;
     ProcessCost cost;
-    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& thread : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(task + '/' + thread + "/status");
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        const QByteArray text = "\n" + status.readAll();
-        cost.switches +=
-            fieldOf(text, "voluntary_ctxt_switches") + fieldOf(text, "nonvoluntary_ctxt_switches");
-        ++cost.threads;
-    }
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            cost.cpuMs = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1e3 /
-                         double(::sysconf(_SC_CLK_TCK));
-    }
+    cost.switches = fields[0].toLongLong();
+    cost.cpuMs = fields[1].toDouble();
+    cost.threads = fields[2].toInt();
     return cost;
 }
 
@@ -197,7 +216,7 @@ bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
 
 void printCost(const char* who, const ProcessCost& before, const ProcessCost& after) {
     const double perMinute = 60000.0 / kMeasureMs;
-    std::printf("%s: %.0f wake-ups and %.0f ms CPU per minute, %d threads\n", who,
+    std::printf("%s: %.0f wake-ups and %.1f ms CPU per minute, %d threads\n", who,
                 double(after.switches - before.switches) * perMinute,
                 (after.cpuMs - before.cpuMs) * perMinute, after.threads);
 }
@@ -281,23 +300,30 @@ int main(int argc, char** argv) {
     app.installEventFilter(&census);
     const std::map<QString, ThreadCost> threadsBefore = threadCosts();
     const ProcessCost clientBefore = ownCost();
-    const ProcessCost plainBefore = costOf(plain.processId());
+    const std::optional<ProcessCost> plainBefore = askCost(plain);
     QTimer::singleShot(kMeasureMs, &loop, &QEventLoop::quit);
     loop.exec();
     const ProcessCost clientAfter = ownCost();
-    const ProcessCost plainAfter = costOf(plain.processId());
+    const std::optional<ProcessCost> plainAfter = askCost(plain);
     const std::map<QString, ThreadCost> threadsAfter = threadCosts();
     app.removeEventFilter(&census);
 
     printCost("the client, connected and idle", clientBefore, clientAfter);
     printSources(threadsBefore, threadsAfter, fired, census.counts);
-    printCost("a plain Qt window changing a label every 4 s", plainBefore, plainAfter);
+    if (!plainBefore || !plainAfter) {
+        std::printf("bench_idle: the plain window did not tell its cost\n");
+        return 1;
+    }
+    printCost("a plain Qt window changing a label every 4 s", *plainBefore, *plainAfter);
     const double plainSwitches =
-        double(std::max<qint64>(1, plainAfter.switches - plainBefore.switches));
+        double(std::max<qint64>(1, plainAfter->switches - plainBefore->switches));
     std::printf(
         "(over %d s of the same run; the client's wake-ups are %.1f times the plain "
         "window's; goal: at most 1.5)\n",
         kMeasureMs / 1000, double(clientAfter.switches - clientBefore.switches) / plainSwitches);
+    std::printf("(the client's CPU time is %.1f times the plain window's; goal: at most 1.5)\n",
+                (clientAfter.cpuMs - clientBefore.cpuMs) /
+                    std::max(0.001, plainAfter->cpuMs - plainBefore->cpuMs));
     plain.kill();
     plain.waitForFinished(5000);
     frm.reset();

@@ -86,6 +86,9 @@ class TextColourKeeper final : public QObject {
     }
 
     void keep(const QColor& wanted, TextTone tone) {
+        // The traffic display keeps its labels red at every tick: the same colour again would
+        // only send the label another palette change and a repaint.
+        if (wanted == wanted_ && tone == tone_) return;
         wanted_ = wanted;
         tone_ = tone;
         apply();
