@@ -8,6 +8,7 @@
 #include "app/hostnet_wiring.h"
 #include "app/latency_wiring.h"
 #include "app/main_window.h"
+#include "app/window_commands.h"
 #include "core/client_context.h"
 #include "lines/batch_latency_test.h"
 #include "lines/line_tree_view.h"
@@ -65,12 +66,10 @@ void bindControls(MainWindow& frm, VpnEngine& engine) {
         if (frm.hooks.disconnectLine) frm.hooks.disconnectLine();
     };
     QObject::connect(frm.connectButton, &QPushButton::clicked, &engine, connectLine);
-    QObject::connect(frm.trayConnectAction, &QAction::triggered, &engine, connectLine);
     QObject::connect(frm.disconnectButton, &QPushButton::clicked, &engine, disconnectLine);
-    QObject::connect(frm.trayDisconnectAction, &QAction::triggered, &engine, disconnectLine);
     QObject::connect(frm.twinConnectButton, &QPushButton::clicked, &engine,
                      [&engine] { engine.connecter().connectForLineChange(); });
-    QObject::connect(frm.oneKeyChangeAction, &QAction::triggered, &engine,
+    QObject::connect(frm.action(CommandId::OneKeyChange), &QAction::triggered, &engine,
                      [&engine] { engine.lineChange().oneChangeLine(); });
     for (QRadioButton* radio : {frm.pptpRadio, frm.l2tpRadio})
         QObject::connect(radio, &QRadioButton::clicked, &engine,

@@ -31,6 +31,7 @@
 #include "app/elided_label.h"
 #include "app/hint_timing.h"
 #include "app/stored_names.h"
+#include "app/window_commands.h"
 #include "core/banner_view.h"
 #include "core/client_context.h"
 #include "core/localization.h"
@@ -98,13 +99,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
     return place(new QPushButton(text, parent), name, x, y, w, h);
 }
 
-QAction* action(QMenu* menu, const char* name, const QString& text, bool visible = true) {
-    QAction* item = menu->addAction(text);
-    item->setObjectName(QString::fromLatin1(name));
-    item->setVisible(visible);
-    return item;
-}
-
 void makeBold(QWidget* widget) {
     QFont font = widget->font();
     font.setBold(true);
@@ -122,8 +116,7 @@ MainWindow::MainWindow(ClientSession& session, QWidget* parent)
     setWindowTitle(session_.context.ui.title);
     buildClientArea();
     buildMenus();
-    buildTrayMenu();
-    buildLineMenu();
+    buildCommands();
     buildTimers();
     trayIcon = platform::createSystemTray(this);
     trayIcon->setObjectName(QStringLiteral("RzTrayIcon1"));
@@ -372,52 +365,52 @@ void MainWindow::buildHiddenControls() {
 void MainWindow::buildMenus() {
     QMenuBar* mainMenu = menuBar();
     mainMenu->setObjectName(QStringLiteral("mm1"));
-
     accountMenu = mainMenu->addMenu(QStringLiteral("帐户管理"));
     accountMenu->setObjectName(QStringLiteral("N2"));
-    registerAction = action(accountMenu, "N11", QStringLiteral("帐户注册"));
-    rechargeAction = action(accountMenu, "N3", QStringLiteral("帐户充值"));
-    changePasswordAction = action(accountMenu, "N4", QStringLiteral("修改密码"));
-    loginQueryAction = action(accountMenu, "N10", QStringLiteral("登录查询"), false);
-
     helpMenu = mainMenu->addMenu(QStringLiteral("常见问题"));
     helpMenu->setObjectName(QStringLiteral("H1"));
     helpMenu->menuAction()->setVisible(false);
-    tutorialAction = action(helpMenu, "V1", QStringLiteral("使用教程"));
-    faqAction = action(helpMenu, "A1", QStringLiteral("常见问题"));
-    noticeAction = action(helpMenu, "N12", QStringLiteral("用户须知"));
-    newsAction = action(helpMenu, "N13", QStringLiteral("新闻公告"));
-    aboutAction = action(helpMenu, "N1", QStringLiteral("关于"));
-
     refreshMenu = mainMenu->addMenu(QStringLiteral("刷新线路"));
     refreshMenu->setObjectName(QStringLiteral("O1"));
-    refreshLinesAction = action(refreshMenu, "N14", QStringLiteral("刷新线路"));
-    forceL2tpAction = action(refreshMenu, "L2TPQ1", QStringLiteral("L2TP强制生效"), false);
-
-    settingsAction = mainMenu->addAction(QStringLiteral("高级设置"));
-    settingsAction->setObjectName(QStringLiteral("N15"));
-    oneKeyChangeAction = mainMenu->addAction(QStringLiteral("一键换IP"));
-    oneKeyChangeAction->setObjectName(QStringLiteral("onechangeline"));
-    oneKeyChangeAction->setVisible(false);
-}
-
-void MainWindow::buildTrayMenu() {
     trayMenu = new QMenu(this);
     trayMenu->setObjectName(QStringLiteral("taskmenu1"));
-    trayShowAction = action(trayMenu, "N9", QStringLiteral("显示主界面"));
-    trayExitAction = action(trayMenu, "N7", QStringLiteral("退出"));
-    trayConnectAction = action(trayMenu, "N5", QStringLiteral("连接"), false);
-    trayDisconnectAction = action(trayMenu, "N6", QStringLiteral("断开"), false);
-    traySettingsAction = action(trayMenu, "N16", QStringLiteral("高级设置"));
-    trayAboutAction = action(trayMenu, "N8", QStringLiteral("关于"));
-}
-
-void MainWindow::buildLineMenu() {
     lineMenu = new QMenu(this);
     lineMenu->setObjectName(QStringLiteral("linemenu"));
-    lineSpeedTestAction = action(lineMenu, "N17", QStringLiteral("单个测速"));
-    lineConnectAction = action(lineMenu, "N18", QStringLiteral("启动连接"));
-    copyLineNameAction = action(lineMenu, "N19", QStringLiteral("复制线路名称"));
+}
+
+QWidget* MainWindow::commandContainer(CommandMenu menu) const {
+    switch (menu) {
+        case CommandMenu::Account:
+            return accountMenu;
+        case CommandMenu::Help:
+            return helpMenu;
+        case CommandMenu::Refresh:
+            return refreshMenu;
+        case CommandMenu::MenuBar:
+            return menuBar();
+        case CommandMenu::Tray:
+            return trayMenu;
+        case CommandMenu::Line:
+            return lineMenu;
+    }
+    return nullptr;
+}
+
+// The menu bar's own items follow its menus, which buildMenus added before.
+void MainWindow::buildCommands() {
+    for (const WindowCommand& command : windowCommands()) {
+        QWidget* container = commandContainer(command.menu);
+        auto* item = new QAction(commandCaption(command, Language::Unchosen), container);
+        item->setObjectName(QString::fromLatin1(command.objectName));
+        item->setVisible(command.visible);
+        container->addAction(item);
+        commandActions_.push_back(item);
+        if (command.member) this->*command.member = item;
+    }
+}
+
+QAction* MainWindow::action(CommandId id) const {
+    return commandActions_.at(static_cast<std::size_t>(id));
 }
 
 void MainWindow::buildTimers() {
@@ -452,22 +445,27 @@ void MainWindow::connectCommands() {
             hookCall("statuscheck", &Hooks::statusCheck));
     connect(dateCheckTimer, &platform::Timer::timeout, this,
             hookCall("datecheck", &Hooks::dateCheck));
-    connect(registerAction, &QAction::triggered, this,
-            hookCall("showRegisterDialog", &Hooks::showRegisterDialog));
-    connect(rechargeAction, &QAction::triggered, this, &MainWindow::openRechargeSite);
-    connect(changePasswordAction, &QAction::triggered, this,
-            hookCall("showPasswordDialog", &Hooks::showPasswordDialog));
-    connect(settingsAction, &QAction::triggered, this,
-            hookCall("showSettingsDialog", &Hooks::showSettingsDialog));
-    connect(traySettingsAction, &QAction::triggered, this,
-            hookCall("showSettingsDialog", &Hooks::showSettingsDialog));
-    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(trayAboutAction, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(trayShowAction, &QAction::triggered, this, &MainWindow::showFromTray);
-    connect(trayExitAction, &QAction::triggered, this, &MainWindow::exitFromTray);
+    connectMenuCommands();
     connect(lineTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { lineMenu->popup(lineTree->viewport()->mapToGlobal(pos)); });
     connect(trayIcon, &platform::Tray::leftClicked, this, &MainWindow::restoreFromTray);
+}
+
+void MainWindow::connectMenuCommands() {
+    for (const WindowCommand& command : windowCommands()) {
+        QAction* item = action(command.id);
+        if (command.hook) {
+            connect(item, &QAction::triggered, this,
+                    [this, &command] { runHook(command.hookName, hooks.*command.hook); });
+        } else if (command.method) {
+            connect(item, &QAction::triggered, this, command.method);
+        }
+    }
+}
+
+void MainWindow::captionCommands(Language language) {
+    for (const WindowCommand& command : windowCommands())
+        if (command.en) action(command.id)->setText(commandCaption(command, language));
 }
 
 void MainWindow::applyLanguage() {
@@ -476,6 +474,7 @@ void MainWindow::applyLanguage() {
     if (language == Language::Unchosen) return;
     setWindowTitle(titleForLanguage(language));
     applyCaptions(this, mainCaptions(), language);
+    captionCommands(language);
     if (testAttribute(Qt::WA_WState_Polished)) fitCaptionsToFont();
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "account/login_host.h"
 #include "core/localization.h"
@@ -35,6 +36,8 @@ class Tray;
 
 class BannerView;
 struct ClientSession;
+enum class CommandId;
+enum class CommandMenu;
 class LoginDialog;
 class StatusStripFit;
 
@@ -125,6 +128,9 @@ class MainWindow : public QMainWindow, public LoginHost {
 
     void delayMs(quint32 ms);
 
+    // The action of a menu command (see app/window_commands.h).
+    QAction* action(CommandId id) const;
+
     // Fields
     LoginDialog* activeLoginDialog = nullptr;
     QString firstShow;
@@ -184,7 +190,8 @@ class MainWindow : public QMainWindow, public LoginHost {
     QStatusBar* accountStatusBar = nullptr;
     QPushButton* spareButton = nullptr;
 
-    // Main menu mainMenu
+    // Main menu mainMenu; the actions are built from the command table and named here for the
+    // subsystems that handle or switch them.
     QMenu* accountMenu = nullptr;  // "帐户管理"
     QAction* registerAction = nullptr;
     QAction* rechargeAction = nullptr;
@@ -257,10 +264,12 @@ class MainWindow : public QMainWindow, public LoginHost {
     void widenClientArea(int x, int by);
     void buildHiddenControls();
     void buildMenus();
-    void buildTrayMenu();
-    void buildLineMenu();
+    void buildCommands();
+    QWidget* commandContainer(CommandMenu menu) const;
     void buildTimers();
     void connectCommands();
+    void connectMenuCommands();
+    void captionCommands(Language language);
     void restoreFromTray();
     void saveLineChoice();
     void deleteRouteScripts();
@@ -274,6 +283,7 @@ class MainWindow : public QMainWindow, public LoginHost {
     ClientSession& session_;
     bool closing_ = false;
     StatusStripFit* statusStripFit_ = nullptr;
+    std::vector<QAction*> commandActions_;  // by CommandId
 };
 
 }  // namespace vemo

@@ -39,6 +39,7 @@ constexpr CaptionRow kLoginCaptions[] = {
     {"sGroupBox1", -1, u"Login", u"登录", nullptr},
 };
 
+// The captions of the window's menu commands are kept with the commands (app/window_commands).
 constexpr CaptionRow kMainCaptions[] = {
     {"sLabel2", -1, u"Area:", u"地区:", nullptr},
     {"sLabel3", -1, u"Line:", u"线路:", nullptr},
@@ -55,25 +56,8 @@ constexpr CaptionRow kMainCaptions[] = {
     {"vt1", 2, u"Online rate", u"在线率", nullptr},
     {"vt1", 3, u"L2TP", u"L2TP", nullptr},
     {"N2", -1, u"User Management", u"用户管理", nullptr},
-    {"N11", -1, u"Register", u"用户注册", nullptr},
-    {"N3", -1, u"Top Up", u"用户充值", nullptr},
-    {"N4", -1, u"Update Password", u"修改密码", nullptr},
     {"H1", -1, u"FAQ", u"常见问题", nullptr},
-    {"V1", -1, u"Tutorial", u"使用教程", nullptr},
-    {"A1", -1, u"FAQ", u"常见问题", nullptr},
-    {"N12", -1, u"Readme", u"用户须知", nullptr},
-    {"N13", -1, u"News", u"新闻公告", nullptr},
-    {"N1", -1, u"About", u"关于", nullptr},
     {"O1", -1, u"Refresh line", u"刷新线路", nullptr},
-    {"N14", -1, u"Refresh line", u"刷新线路", nullptr},
-    {"N15", -1, u"Advanced settings", u"高级设置", nullptr},
-    {"N16", -1, u"Advanced settings", u"高级设置", nullptr},
-    {"N17", -1, u"Speed test", u"单个测速", nullptr},
-    {"N18", -1, u"Connect", u"启动连接", nullptr},
-    {"N19", -1, u"copy line name", u"复制线路名称", nullptr},
-    {"N9", -1, u"Show Main Window", u"显示主界面", nullptr},
-    {"N7", -1, u"Exit", u"退出", nullptr},
-    {"N8", -1, u"About", u"关于", nullptr},
     {"btn_conn", -1, u"Connect", u"连 接", u"启 动"},
     {"btn_disconn", -1, u"Disconnect", u"断 开", nullptr},
     {"linenamesearch", -1, u"Search", u"搜索", nullptr},

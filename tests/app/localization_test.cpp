@@ -14,6 +14,7 @@
 #include "account/login_dialog.h"
 #include "app/client_session.h"
 #include "app/main_window.h"
+#include "app/window_commands.h"
 #include "core/localization.h"
 #include "platform/chinese/chinese.h"
 #include "support/main_window_fixture.h"
@@ -143,6 +144,11 @@ TEST_P(LanguageChoice, RelabelsBothWindowsAndTheTitle) {
     for (const Caption& c : kMain)
         EXPECT_EQ(shownCaption(&frm, c), expected(c, languageId))
             << "main " << c.control << " column " << c.column;
+    // The menu commands take their captions from the command table.
+    for (const WindowCommand& command : windowCommands())
+        EXPECT_EQ(frm.action(command.id)->text(),
+                  commandCaption(command, static_cast<Language>(languageId)))
+            << "command " << command.objectName;
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeLanguages, LanguageChoice, ::testing::Values(0, 1, 2));
