@@ -29,6 +29,7 @@ std::optional<Command> commandNamed(const QString& name) {
     if (name == QLatin1String("login")) return Command::Login;
     if (name == QLatin1String("lines")) return Command::Lines;
     if (name == QLatin1String("status")) return Command::Status;
+    if (name == QLatin1String("test")) return Command::Test;
     return std::nullopt;
 }
 
@@ -39,10 +40,10 @@ QString checkCommandArguments(const CommandLine& line, const QStringList& rest,
     const qsizetype allowed = line.command == Command::Login ? 1 : 0;
     if (rest.size() > allowed)
         return QStringLiteral("'%1' takes no argument '%2'").arg(name, rest.at(allowed));
-    if (parser.isSet(kArea) && line.command != Command::Lines)
-        return QStringLiteral("--area is an option of 'lines' only");
+    if (parser.isSet(kArea) && line.command != Command::Lines && line.command != Command::Test)
+        return QStringLiteral("--area is an option of 'lines' and 'test' only");
     if (parser.isSet(kJson) && line.command == Command::Login)
-        return QStringLiteral("--json is an option of 'lines' and 'status' only");
+        return QStringLiteral("--json is an option of 'lines', 'status' and 'test' only");
     if (parser.isSet(kArea) && line.area.isEmpty())
         return QStringLiteral("--area wants the name of an area");
     return QString();
@@ -129,8 +130,9 @@ QString helpText() {
         "                           changes, so status asks no helper.\n"
         "  --language LANG          Messages in zh-CN, en or zh-TW (default: the\n"
         "                           language saved by the window).\n"
-        "  --area AREA              lines: only the lines of AREA.\n"
-        "  --json                   lines, status: one JSON document on standard\n"
+        "  --area AREA              lines: only the lines of AREA; test: the lines\n"
+        "                           of AREA (default: the first area).\n"
+        "  --json                   lines, status, test: one JSON document on standard\n"
         "                           output.\n"
         "\n"
         "The password is never taken from the command line: login reads it from the saved\n"

@@ -12,13 +12,13 @@
 
 namespace vemo::cli {
 
-enum class Command { None, Login, Lines, Status };
+enum class Command { None, Login, Lines, Status, Test };
 
 struct CommandLine {
     bool help = false;
     Command command = Command::None;
     QString user;  // login: the account; empty for the saved one
-    QString area;  // lines: only this area
+    QString area;  // lines: only this area; test: this area
     bool json = false;
     std::optional<Language> language;  // none: the saved preference
     bool demo = false;

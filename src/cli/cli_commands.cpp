@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include <unistd.h>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "account/account_session.h"
+#include "cli/cli_latency.h"
 #include "cli/cli_saved_login.h"
 #include "cli/cli_sign_in.h"
 #include "cli/cli_terminal.h"
@@ -139,6 +141,63 @@ std::optional<AccountSession> savedSession(const RunContext& run, Exit* failure)
     return result.session;
 }
 
+// The line list of the saved login's account; none, with the exit code in failure, when there
+// is no usable list.
+std::shared_ptr<LineStore> savedLineList(const RunContext& run, Exit* failure) {
+    const std::optional<AccountSession> session = savedSession(run, failure);
+    if (!session) return nullptr;
+    const DownloadedLineList list =
+        downloadLineList(LineListRequest::Login, *session, session->userName, run.language);
+    if (list.store->oversized()) {
+        complain(lineListTooLargeText(run.language, LineStore::maxItems));
+        *failure = Exit::Unreachable;
+        return nullptr;
+    }
+    if (list.store->isEmpty()) {
+        complain(lineListUnavailableText(run.language));
+        *failure = Exit::Unreachable;
+        return nullptr;
+    }
+    return list.store;
+}
+
+bool knownArea(const RunContext& run, const QStringList& areas, const QString& area) {
+    if (areas.contains(area)) return true;
+    complain(unknownAreaText(run.language, area));
+    return false;
+}
+
+// ---- test ----
+
+QJsonValue delayJson(const LineLatency& latency) {
+    return latency.measured() ? QJsonValue(latency.delayMs) : QJsonValue(QJsonValue::Null);
+}
+
+void printPassJson(const QString& area, const LatencyPass& pass) {
+    QJsonArray lines;
+    for (const MeasuredLine& line : pass)
+        lines.append(QJsonObject{
+            {QStringLiteral("name"), line.name},
+            {QStringLiteral("address"), line.ip},
+            {QStringLiteral("state"), QLatin1String(latencyStateName(line.latency.state))},
+            {QStringLiteral("delayMs"), delayJson(line.latency)},
+            {QStringLiteral("lost"), line.latency.lost}});
+    const std::optional<MeasuredLine> fastest = fastestLine(pass);
+    printJson(QJsonObject{
+        {QStringLiteral("area"), area},
+        {QStringLiteral("lines"), lines},
+        {QStringLiteral("fastest"), fastest ? QJsonValue(fastest->name) : QJsonValue::Null}});
+}
+
+// The latency texts are the line tree's, in the language of the run.
+void printPassText(const RunContext& run, const QString& area, const LatencyPass& pass) {
+    QString text = printable(area) + QLatin1Char('\n');
+    for (const MeasuredLine& line : pass)
+        text += QStringLiteral("  %1\t%2\n")
+                    .arg(printable(line.name), printable(latencyText(line.latency, run.language)));
+    print(stdout, text);
+}
+
 // ---- status ----
 
 struct TunnelState {
@@ -209,33 +268,43 @@ Exit runLogin(const RunContext& run, const CommandLine& line) {
 
 Exit runLines(const RunContext& run, const CommandLine& line) {
     Exit failure = Exit::Ok;
-    const std::optional<AccountSession> session = savedSession(run, &failure);
-    if (!session) return failure;
-    const DownloadedLineList list =
-        downloadLineList(LineListRequest::Login, *session, session->userName, run.language);
-    if (list.store->oversized()) {
-        complain(lineListTooLargeText(run.language, LineStore::maxItems));
-        return Exit::Unreachable;
-    }
-    if (list.store->isEmpty()) {
-        complain(lineListUnavailableText(run.language));
-        return Exit::Unreachable;
-    }
-    QStringList areas = distinctAreas(*list.store);
+    const std::shared_ptr<LineStore> store = savedLineList(run, &failure);
+    if (!store) return failure;
+    QStringList areas = distinctAreas(*store);
     if (!line.area.isEmpty()) {
-        if (!areas.contains(line.area)) {
-            complain(unknownAreaText(run.language, line.area));
-            return Exit::NotFound;
-        }
+        if (!knownArea(run, areas, line.area)) return Exit::NotFound;
         areas = QStringList{line.area};
     }
     std::vector<ListedArea> listed;
-    for (const QString& area : std::as_const(areas))
-        listed.push_back(listArea(run, *list.store, area));
+    for (const QString& area : std::as_const(areas)) listed.push_back(listArea(run, *store, area));
     if (line.json)
         printAreasJson(listed);
     else
         printAreasText(listed);
+    return Exit::Ok;
+}
+
+Exit runTest(const RunContext& run, const CommandLine& line) {
+    Exit failure = Exit::Ok;
+    const std::shared_ptr<LineStore> store = savedLineList(run, &failure);
+    if (!store) return failure;
+    // The window shows the first area first, so that is the one tested when none is named.
+    const QStringList areas = distinctAreas(*store);
+    const QString area = line.area.isEmpty() ? areas.value(0) : line.area;
+    if (!knownArea(run, areas, area)) return Exit::NotFound;
+    const LineFill fill = collectLines(*store, area, QString(), {run.service, Language::English});
+    if (fill.broken()) complain(brokenLineText(run.language, area, *fill.brokenLine));
+    const bool showProgress = isatty(STDERR_FILENO) == 1;
+    const LatencyPass pass =
+        measureLines(fill.records, run.language, [showProgress](int done, int total) {
+            if (showProgress) print(stderr, QStringLiteral("\r%1/%2").arg(done).arg(total));
+        });
+    if (showProgress) print(stderr, QStringLiteral("\r\x1b[K"));
+    if (!pass.empty() && !anyRequestSent(pass)) complain(noIcmpSocketText(run.language));
+    if (line.json)
+        printPassJson(area, pass);
+    else
+        printPassText(run, area, pass);
     return Exit::Ok;
 }
 

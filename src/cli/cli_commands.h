@@ -29,6 +29,7 @@ struct RunContext {
 Exit runLogin(const RunContext& run, const CommandLine& line);
 Exit runLines(const RunContext& run, const CommandLine& line);
 Exit runStatus(const RunContext& run, const CommandLine& line);
+Exit runTest(const RunContext& run, const CommandLine& line);
 
 // "vemoipclient-cli: text" and a line end on standard error.
 void complain(const QString& text);

@@ -29,6 +29,8 @@ Exit runCommand(const RunContext& run, const CommandLine& line) {
             return runLines(run, line);
         case Command::Status:
             return runStatus(run, line);
+        case Command::Test:
+            return runTest(run, line);
         case Command::None:
             break;
     }

@@ -17,6 +17,8 @@ constexpr CommandRow kCommands[] = {
     {"login", "login [USER]", "Log in and remember the login for the other commands."},
     {"lines", "lines [--area AREA] [--json]", "List the lines of every area, or of AREA."},
     {"status", "status [--json]", "Say whether a tunnel is up, on which line and since when."},
+    {"test", "test [--area AREA] [--json]",
+     "Measure the latency of every line of the first area, or of AREA, once."},
 };
 
 }  // namespace

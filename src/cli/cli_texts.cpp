@@ -112,6 +112,16 @@ QString unknownAreaText(Language language, const QString& area) {
         .arg(area);
 }
 
+QString noIcmpSocketText(Language language) {
+    return localized(
+        language,
+        QStringLiteral("Latency cannot be tested: this computer does not let the client send "
+                       "ICMP echo requests. Run it as root, or allow ping sockets for your "
+                       "group (sysctl net.ipv4.ping_group_range)."),
+        QStringLiteral("无法测速：本机不允许程序发送ICMP回显请求。请以root身份运行，"
+                       "或允许您的用户组使用ping套接字（sysctl net.ipv4.ping_group_range）。"));
+}
+
 QString brokenLineText(Language language, const QString& area, const QString& line) {
     return localized(language,
                      QStringLiteral("The line '%2' of area '%1' cannot be read; the lines after "

@@ -25,6 +25,7 @@ QString loginNeededText(Language language);
 QString lineListUnavailableText(Language language);
 QString lineListTooLargeText(Language language, int maxItems);
 QString unknownAreaText(Language language, const QString& area);
+QString noIcmpSocketText(Language language);
 QString brokenLineText(Language language, const QString& area, const QString& line);
 QString notConnectedText(Language language);
 QString connectedText(Language language, const QString& line, const QString& interfaceName,

@@ -186,11 +186,14 @@ TEST_F(CliTest, AnUnknownAreaIsExitCodeFive) {
     startDemo();
     logInDemo();
     if (HasFatalFailure()) return;
-    const CliRun result = run({"--language", "en", "lines", "--area", "Atlantis"});
-    EXPECT_EQ(result.exitCode, 5);
-    EXPECT_TRUE(result.err.contains("No area named 'Atlantis' in the line list"))
-        << result.err.toStdString();
-    EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    for (const char* command : {"lines", "test"}) {
+        SCOPED_TRACE(command);
+        const CliRun result = run({"--language", "en", command, "--area", "Atlantis"});
+        EXPECT_EQ(result.exitCode, 5);
+        EXPECT_TRUE(result.err.contains("No area named 'Atlantis' in the line list"))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
 }
 
 // The server's texts reach a terminal: an escape sequence in them is shown, not obeyed; a list
