@@ -1,5 +1,6 @@
 #include "cli/cli_sign_in.h"
 
+#include "account/account_check_texts.h"
 #include "account/discovery_answer.h"
 #include "account/exchanges.h"
 #include "account/tokens.h"
@@ -57,11 +58,11 @@ SignIn signIn(const ServiceSettings& service, const QString& typedUser, const QS
         case UsercheckReply::WrongCredentials:
             return refused(SignInOutcome::Refused, wrongCredentialsText(language));
         case UsercheckReply::UsedUp:
-            return refused(SignInOutcome::Refused, usedUpText(language));
+            return refused(SignInOutcome::Refused, trialUsedUpMessage(language));
         case UsercheckReply::Expired:
             // The window signs an expired account in and says so.
             session.accountExpired = true;
-            addNotice(result, expiredText(language));
+            addNotice(result, accountExpiredMessage(language));
             break;
         case UsercheckReply::Accepted:
             break;

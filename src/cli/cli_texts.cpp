@@ -15,19 +15,6 @@ QString wrongCredentialsText(Language language) {
                      QStringLiteral("用户名或密码错误"));
 }
 
-QString usedUpText(Language language) {
-    return localized(language,
-                     QStringLiteral("This account free test time has run out, please register "
-                                    "normal account"),
-                     QStringLiteral("此帐户免费测试时间已经用完，请注册正式帐户"));
-}
-
-QString expiredText(Language language) {
-    return localized(language,
-                     QStringLiteral("This account has expired, please recharge in time to use"),
-                     QStringLiteral("此帐户已过期，请及时充值后才能使用此功能"));
-}
-
 QString updateRequiredText(Language language, const QString& downloadUrl) {
     return localized(language,
                      QStringLiteral("This version can no longer log in; download the new version "

@@ -10,8 +10,6 @@ namespace vemo::cli {
 
 QString poorNetworkText(Language language);
 QString wrongCredentialsText(Language language);
-QString usedUpText(Language language);
-QString expiredText(Language language);
 QString updateRequiredText(Language language, const QString& downloadUrl);
 QString updateOfferedText(Language language, const QString& downloadUrl);
 QString emptyUserText(Language language);
