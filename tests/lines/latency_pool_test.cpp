@@ -15,19 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/echo_wait.h"
+
 namespace vemo {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Serves nothing but waits until done() holds or the bound passes; false then.
-bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
+using test::waitUntil;
 
 // Tasks that stay busy until the gate opens, each noting the thread it ran on.
 struct Gate {
@@ -67,16 +61,16 @@ TEST(LatencyPool, GrowsWhileTasksWaitAndShrinksToItsMinimumWhenIdle) {
     LatencyPool pool(2, 6, 30ms);
     Gate gate;
     for (int i = 0; i < 6; ++i) pool.queue(gate.task());
-    ASSERT_TRUE(waitFor([&] { return pool.busyCount() == 6; }))
+    ASSERT_TRUE(waitUntil([&] { return pool.busyCount() == 6; }))
         << pool.busyCount() << " busy of " << pool.threadCount();
     EXPECT_EQ(pool.threadCount(), 6);
     gate.release();
-    EXPECT_TRUE(waitFor([&] { return pool.threadCount() == 2; }))
+    EXPECT_TRUE(waitUntil([&] { return pool.threadCount() == 2; }))
         << "still " << pool.threadCount() << " threads";
     // What it kept still works.
     std::atomic<int> ran = 0;
     for (int i = 0; i < 4; ++i) pool.queue([&ran] { ++ran; });
-    EXPECT_TRUE(waitFor([&] { return ran == 4; }));
+    EXPECT_TRUE(waitUntil([&] { return ran == 4; }));
 }
 
 // An idle spell of 10 ms: threads that woke at each spell would switch about 30 times each in
@@ -85,14 +79,14 @@ TEST(LatencyPool, TheThreadsItKeepsSleepUntilThereIsWork) {
     LatencyPool pool(3, 3, 10ms);
     Gate gate;
     for (int i = 0; i < 3; ++i) pool.queue(gate.task());
-    ASSERT_TRUE(waitFor([&] { return pool.busyCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return pool.busyCount() == 3; }));
     std::vector<pid_t> threads;
     {
         std::lock_guard lock(gate.mutex);
         threads = gate.threads;
     }
     gate.release();
-    ASSERT_TRUE(waitFor([&] { return pool.busyCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return pool.busyCount() == 0; }));
     std::this_thread::sleep_for(50ms);
     std::vector<qint64> before;
     for (pid_t thread : threads) before.push_back(switchesOf(thread));
