@@ -419,14 +419,9 @@ void RouteManager::firewallGone() {
 }
 
 QString RouteManager::tunnelInterface() const {
-    const QString address = tunnelAddress().trimmed();
-    if (!tunnelUp_ || !platform::isIpv4Text(address)) return {};
-    const quint32 wanted = ipv4FromText(address);
-    const std::optional<std::vector<platform::AddrRow>> rows = tables_.addressRows();
-    if (!rows) return {};
-    for (const platform::AddrRow& row : *rows)
-        if (row.addr == wanted) return tables_.linkName(row.interfaceIndex);
-    return {};
+    if (!tunnelUp_) return {};
+    const int index = tunnelInterfaceIndex();
+    return index ? tables_.linkName(quint32(index)) : QString();
 }
 
 platform::FirewallPolicy RouteManager::firewallPolicy() const {
