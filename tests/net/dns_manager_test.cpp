@@ -2,13 +2,11 @@
 // servers written through the TCP/IP interface keys into a resolv.conf, restored as they were.
 #include "net/dns_manager.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <cstdio>
-#include <functional>
 
 #include "net/host_journal.h"
 #include "net/route_manager.h"
+#include "support/echo_wait.h"
 #include "support/hostnet_netns.h"
 
 namespace vemo {
@@ -46,17 +44,6 @@ struct RecordingResolver : platform::ResolverBackend {
     QStringList writes;
     std::optional<bool> perInterface;
 };
-
-// Turns the event loop until `done`; false when it never is (the watch's event is queued by the
-// kernel before this runs).
-bool turnUntil(const std::function<bool()>& done) {
-    QDeadlineTimer guard(60000);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 const QByteArray kAutomatic =
     "# written by the network manager\n"
@@ -303,7 +290,7 @@ TEST_F(DnsManagerNetns, AResolvConfRewrittenWhileConnectedIsTakenOverAndComesBac
         ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(),
                            QFile::encodeName(resolvPath).constData()),
                   0);
-        ASSERT_TRUE(turnUntil([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             return resolver->activeServers("") == QStringList{"8.8.8.8"};
         })) << "the client's servers never came back:\n"
             << resolvConf().toStdString();
@@ -338,8 +325,9 @@ TEST_F(DnsManagerNetns, TheReleaseGivesBackTheOtherProgramsFileAndEndsTheWatch) 
     routes.connectedRoutes();
     const QByteArray theirs = "nameserver 10.9.9.9\noptions edns0\n";
     writeResolvConf(theirs);
-    ASSERT_TRUE(turnUntil([&] { return resolver->activeServers("") == QStringList{"8.8.8.8"}; }))
-        << resolvConf().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return resolver->activeServers("") == QStringList{"8.8.8.8"};
+    })) << resolvConf().toStdString();
     routes.releaseRoutes();
     EXPECT_EQ(resolvConf(), theirs);
     EXPECT_FALSE(recording->watchingServers());
