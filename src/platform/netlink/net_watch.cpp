@@ -18,9 +18,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/netlink/libnl_objects.h"
+
 namespace vemo::platform {
 
 namespace {
+
+using libnl::Cache;
+using libnl::forEach;
+using libnl::ipv4Of;
 
 // Reads after a failed one, each a little later, before the watch gives up until the next
 // change: a dump the kernel interrupted (the tables changed meanwhile) succeeds when retried.
@@ -30,32 +36,12 @@ constexpr int kRetryDelaysMs[] = {50, 200, 1000};
 // the notifier wakes the watch again for the rest.
 constexpr int kDatagramsPerWakeUp = 256;
 
-quint32 ipv4Of(nl_addr* a) {
-    if (!a || nl_addr_get_family(a) != AF_INET || nl_addr_get_len(a) != 4) return 0;
-    quint32 v = 0;
-    std::memcpy(&v, nl_addr_get_binary_addr(a), 4);
-    return v;
-}
-
 nl_sock* asSocket(void* p) {
     return static_cast<nl_sock*>(p);
 }
 
 QString nlErrorText(int rc) {
     return QString::fromUtf8(nl_geterror(rc));
-}
-
-struct CacheHolder {
-    nl_cache* cache = nullptr;
-    ~CacheHolder() {
-        if (cache) nl_cache_free(cache);
-    }
-};
-
-template <typename T, typename Fn>
-void forEach(nl_cache* cache, Fn fn) {
-    for (nl_object* o = nl_cache_get_first(cache); o; o = nl_cache_get_next(o))
-        fn(reinterpret_cast<T*>(o));
 }
 
 // A link counts as up when it is switched on and can carry packets (IFF_RUNNING: its
@@ -315,7 +301,7 @@ void NetWatch::noteMessages(const char* data, std::size_t length) {
 int NetWatch::readTables(Tables& out) {
     out = Tables{};
     nl_sock* sk = asSocket(dumpSocket_);
-    CacheHolder links;
+    Cache links;
     int rc = rtnl_link_alloc_cache(sk, AF_UNSPEC, &links.cache);
     if (rc < 0) return rc;
     forEach<rtnl_link>(links.cache, [&](rtnl_link* l) {
@@ -324,7 +310,7 @@ int NetWatch::readTables(Tables& out) {
         state.up = linkIsUp(rtnl_link_get_flags(l));
         out.links[rtnl_link_get_ifindex(l)] = state;
     });
-    CacheHolder addresses;
+    Cache addresses;
     rc = rtnl_addr_alloc_cache(sk, &addresses.cache);
     if (rc < 0) return rc;
     forEach<rtnl_addr>(addresses.cache, [&](rtnl_addr* a) {
@@ -333,7 +319,7 @@ int NetWatch::readTables(Tables& out) {
             {ipv4Of(rtnl_addr_get_local(a)), rtnl_addr_get_prefixlen(a)});
     });
     for (auto& [index, keys] : out.addresses) std::sort(keys.begin(), keys.end());
-    CacheHolder routes;
+    Cache routes;
     rc = rtnl_route_alloc_cache(sk, AF_INET, 0, &routes.cache);
     if (rc < 0) return rc;
     int order = 0;

@@ -14,11 +14,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/netlink/libnl_objects.h"
 #include "platform/netlink/net_tables.h"
 
 namespace vemo::platform {
 
 namespace {
+
+using libnl::Cache;
+using libnl::forEach;
+using libnl::ipv4Of;
 
 constexpr quint32 kReassemblyLimit = 65535;
 
@@ -78,19 +83,6 @@ struct Socket {
     Socket& operator=(const Socket&) = delete;
 };
 
-struct Cache {
-    nl_cache* cache = nullptr;
-    ~Cache() {
-        if (cache) nl_cache_free(cache);
-    }
-};
-
-template <typename T, typename Fn>
-void forEach(nl_cache* cache, Fn fn) {
-    for (nl_object* o = nl_cache_get_first(cache); o; o = nl_cache_get_next(o))
-        fn(reinterpret_cast<T*>(o));
-}
-
 // Dumps one kernel table into a libnl cache and hands each object to `each`.
 template <typename T, typename Alloc, typename Fn>
 int readTable(Alloc alloc, Fn each) {
@@ -101,13 +93,6 @@ int readTable(Alloc alloc, Fn each) {
     if (rc < 0) return errnoFromNl(rc);
     forEach<T>(c.cache, each);
     return 0;
-}
-
-quint32 ipv4Of(nl_addr* a) {
-    if (!a || nl_addr_get_family(a) != AF_INET || nl_addr_get_len(a) != 4) return 0;
-    quint32 v = 0;
-    std::memcpy(&v, nl_addr_get_binary_addr(a), 4);
-    return v;
 }
 
 quint32 maskOfPrefix(int prefix) {
