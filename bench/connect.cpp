@@ -50,6 +50,7 @@
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"
 #include "support/stand_in_pppd.h"
+#include "vpn/vpn_engine.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ struct Bench {
     std::unique_ptr<platform::Dialer> dialer;
     ClientSession session;
     std::unique_ptr<MainWindow> frm;
+    VpnEngine* connection = nullptr;
     test::ScriptedIcmp icmp;
 
     // The stand-in's own time from dial() to READY=1 (the dialer reporting the link up).
@@ -92,7 +94,7 @@ struct Bench {
                          QStringList{"outcome=up", "interface=tunb1", "drop_after_ms=1500"});
         frm->connectButton->click();
         if (serveUntil([this] { return session.connection.connected; }) < 0) return -1;
-        frm->dropCheckTimer->setInterval(kShortDropCheckMs);
+        connection->timers().dropCheck->setInterval(kShortDropCheckMs);
         // The drop is timed from the dialer's report, whoever looks at the link first.
         const quint32 first = static_cast<quint32>(session.connection.handle);
         QElapsedTimer elapsed;
@@ -136,6 +138,7 @@ struct HelperBench {
     std::unique_ptr<platform::ResolverBackend> resolver;
     ClientSession session;
     std::unique_ptr<MainWindow> frm;
+    VpnEngine* connection = nullptr;
 
     // Starts the helper inside the namespace; "" when it serves, else what kept it from it.
     QString start(const QString& namespaceName) {
@@ -176,7 +179,7 @@ struct HelperBench {
         session.account = like.account;
         session.lines = like.lines;
         frm = std::make_unique<MainWindow>(session);
-        wireSubsystems(*frm, {icmp, dialer.get(), nullptr, client.get()});
+        connection = wireSubsystems(*frm, {icmp, dialer.get(), nullptr, client.get()}).connection;
         frm->hooks.createRasComponents();
         frm->firstShowWork();
         frm->pptpRadio->setChecked(true);
@@ -260,6 +263,7 @@ int main(int argc, char** argv) {
     bench.dialer = platform::makeDialer(bench.settings);
     bench.frm = std::make_unique<MainWindow>(bench.session);
     const Subsystems built = wireSubsystems(*bench.frm, {bench.icmp, bench.dialer.get(), nullptr});
+    bench.connection = built.connection;
     built.preferences->redialOn = true;
     bench.frm->hooks.createRasComponents();
     bench.frm->firstShowWork();

@@ -8,6 +8,7 @@
 #include "app/hostnet_wiring.h"
 #include "app/latency_wiring.h"
 #include "app/main_window.h"
+#include "app/main_window_connection_view.h"
 #include "app/window_commands.h"
 #include "core/client_context.h"
 #include "lines/batch_latency_test.h"
@@ -20,45 +21,7 @@ namespace vemo {
 
 namespace {
 
-ConnectionControls controlsOf(MainWindow& frm, LineTreeView& lineTree) {
-    ConnectionControls c;
-    c.window = &frm;
-    c.areaCombo = frm.areaCombo;
-    c.lineCombo = frm.lineCombo;
-    c.routeModeCombo = frm.routeModeCombo;
-    c.gameCombo = frm.gameCombo;
-    c.connectButton = frm.connectButton;
-    c.disconnectButton = frm.disconnectButton;
-    c.batchTestButton = frm.batchTestButton;
-    c.singleTestButton = frm.singleTestButton;
-    c.relayButton = frm.relayButton;
-    c.pptpRadio = frm.pptpRadio;
-    c.l2tpRadio = frm.l2tpRadio;
-    c.encryptionCheck = frm.encryptionCheck;
-    c.lineTree = frm.lineTree;
-    c.lineModel = lineTree.model();
-    c.lineNameEdit = frm.lineNameEdit;
-    c.lineSearchButton = frm.lineSearchButton;
-    c.statusLabel = frm.statusLabel;
-    c.protocolLabel = frm.protocolLabel;
-    c.lineLabel = frm.lineLabel;
-    c.trafficLabel = frm.trafficLabel;
-    c.localAddressLabel = frm.localAddressLabel;
-    c.statusPanels = frm.hiddenStatusPanels;
-    c.tray = frm.trayIcon;
-    c.dialStatusTimer = frm.dialStatusTimer;
-    c.dialDeadlineTimer = frm.dialDeadlineTimer;
-    c.connectedNoticeTimer = frm.connectedNoticeTimer;
-    c.trafficTimer = frm.trafficTimer;
-    c.statusCheckTimer = frm.statusCheckTimer;
-    c.dateCheckTimer = frm.dateCheckTimer;
-    c.dropCheckTimer = frm.dropCheckTimer;
-    c.lineChangeTimer = frm.lineChangeTimer;
-    c.lineChangeThrottleTimer = frm.lineChangeThrottleTimer;
-    return c;
-}
-
-void bindControls(MainWindow& frm, VpnEngine& engine) {
+void bindControls(MainWindow& frm, VpnEngine& engine, const MainWindowConnectionView& view) {
     const auto connectLine = [&frm] {
         if (frm.hooks.connectLine) frm.hooks.connectLine();
     };
@@ -67,26 +30,30 @@ void bindControls(MainWindow& frm, VpnEngine& engine) {
     };
     QObject::connect(frm.connectButton, &QPushButton::clicked, &engine, connectLine);
     QObject::connect(frm.disconnectButton, &QPushButton::clicked, &engine, disconnectLine);
-    QObject::connect(frm.twinConnectButton, &QPushButton::clicked, &engine,
-                     [&engine] { engine.connecter().connectForLineChange(); });
+    QObject::connect(frm.twinConnectButton, &QPushButton::clicked, &engine, [&engine, &view] {
+        engine.connecter().connectForLineChange(view.chosenLine());
+    });
     QObject::connect(frm.action(CommandId::OneKeyChange), &QAction::triggered, &engine,
                      [&engine] { engine.lineChange().oneChangeLine(); });
     for (QRadioButton* radio : {frm.pptpRadio, frm.l2tpRadio})
-        QObject::connect(radio, &QRadioButton::clicked, &engine,
-                         [&engine] { engine.connecter().showProtocol(); });
+        QObject::connect(radio, &QRadioButton::clicked, &engine, [&engine, &view] {
+            engine.connecter().showProtocol(view.chosenLine().protocol);
+        });
 }
 
 }  // namespace
 
 VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring& latency,
                           HostNetHandlers& hostNetwork, const ConnectionLayers& layers) {
+    auto* view = new MainWindowConnectionView(frm, *lineTree.model(), &frm);
     ConnectionContext context;
-    context.controls = controlsOf(frm, lineTree);
+    context.view = view;
     context.commands.stopBatchTest = [&latency] { latency.batch().stopBatchTest(); };
     context.commands.ipShowThread = [&frm] {
         if (frm.hooks.ipShowThread) frm.hooks.ipShowThread();
     };
-    context.commands.minimizeToTray = [&frm] { frm.minimizeToTray(); };
+    context.commands.statusCheck = frm.guardedHook("statuscheck", &MainWindow::Hooks::statusCheck);
+    context.commands.dateCheck = frm.guardedHook("datecheck", &MainWindow::Hooks::dateCheck);
     context.routes = &hostNetwork.routeSteps();
     context.preferences = layers.preferences;
     context.client = &frm.session().context;
@@ -103,6 +70,8 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     platform::Dialer* dialer = layers.dialer ? layers.dialer : ownDialer.get();
     context.dialer = dialer;
     auto* engine = new VpnEngine(std::move(context), layers.hotkey, &frm);
+    // Gone with the engine, after it.
+    view->setParent(engine);
     if (ownDialer) ownDialer.release()->setParent(engine);
     // logind on the system bus; without it the watch only says so in the log.
     engine->watchSleep(new platform::SleepWatch(QString(), engine));
@@ -115,13 +84,13 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
         return dialer->clientAddress(static_cast<quint32>(connection.handle));
     });
 
-    frm.hooks.connectLine = [engine] { engine->connectByUser(); };
+    frm.hooks.connectLine = [engine, view] { engine->connectLine(view->chosenLine()); };
     frm.hooks.disconnectLine = [engine] { engine->disconnectByUser(); };
     frm.hooks.hangUpVpn = [engine] { engine->disconnecter().hangUpVpn(); };
     frm.hooks.createRasComponents = [engine] { engine->start(); };
     frm.hooks.releaseRasComponents = [engine] { engine->stop(); };
     frm.hooks.releaseHotkey = [engine] { engine->hotkey().release(); };
-    bindControls(frm, *engine);
+    bindControls(frm, *engine, *view);
     return engine;
 }
 

@@ -419,32 +419,21 @@ void MainWindow::buildTimers() {
         return clock->createTimer(this, QString::fromLatin1(name), intervalMs);
     };
     firstShowTimer = timer("mainshow", 1000);
-    trafficTimer = timer("rast12", 4000);
     resortTimer = timer("Timer1", 2000);
-    connectedNoticeTimer = timer("Timer2", 1000);
-    statusCheckTimer = timer("statuscheck", 218000);
-    dateCheckTimer = timer("datecheck", 900000);
     versionCheckTimer = timer("vercheck", 15000);
-    dialDeadlineTimer = timer("dialupcheck", 14000);
-    dialStatusTimer = timer("dialupstatus", 1000);
-    dropCheckTimer = timer("autodialstatus", 20000);
-    lineChangeTimer = timer("autochangeline", 30000);
-    lineChangeThrottleTimer = timer("onechangetime", 15000);
     spareStatusTimerA = timer("statuscheck1", 4000);
     spareStatusTimerB = timer("statuscheck2", 16000);
     spareZombieTimerA = timer("zombiecheck", 2000);
     spareZombieTimerB = timer("zombiecheck2", 15000);
 }
 
+std::function<void()> MainWindow::guardedHook(const char* name,
+                                              std::function<void()> Hooks::*member) {
+    return [this, name, member] { runHook(name, hooks.*member); };
+}
+
 void MainWindow::connectCommands() {
-    auto hookCall = [this](const char* name, std::function<void()> Hooks::*member) {
-        return [this, name, member] { runHook(name, hooks.*member); };
-    };
     connect(firstShowTimer, &platform::Timer::timeout, this, &MainWindow::firstShowTick);
-    connect(statusCheckTimer, &platform::Timer::timeout, this,
-            hookCall("statuscheck", &Hooks::statusCheck));
-    connect(dateCheckTimer, &platform::Timer::timeout, this,
-            hookCall("datecheck", &Hooks::dateCheck));
     connectMenuCommands();
     connect(lineTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { lineMenu->popup(lineTree->viewport()->mapToGlobal(pos)); });

@@ -92,6 +92,9 @@ class MainWindow : public QMainWindow, public LoginHost {
     ClientSession& session() const { return session_; }
 
     Hooks hooks;
+    // A call of the hook member as the window's own timers make it: a failure is logged with
+    // name, never let through.
+    std::function<void()> guardedHook(const char* name, std::function<void()> Hooks::*member);
 
     // Creation handler: login, RAS components, tray, hint timing. Ends the process (through the
     // exit path) when the login did not succeed.
@@ -224,19 +227,10 @@ class MainWindow : public QMainWindow, public LoginHost {
 
     platform::Tray* trayIcon = nullptr;
 
-    // Timers (all disabled at creation)
+    // Timers (all disabled at creation); the connection's are the engine's own
     platform::Timer* firstShowTimer = nullptr;
-    platform::Timer* trafficTimer = nullptr;
     platform::Timer* resortTimer = nullptr;
-    platform::Timer* connectedNoticeTimer = nullptr;
-    platform::Timer* statusCheckTimer = nullptr;
-    platform::Timer* dateCheckTimer = nullptr;
     platform::Timer* versionCheckTimer = nullptr;
-    platform::Timer* dialDeadlineTimer = nullptr;
-    platform::Timer* dialStatusTimer = nullptr;
-    platform::Timer* dropCheckTimer = nullptr;
-    platform::Timer* lineChangeTimer = nullptr;
-    platform::Timer* lineChangeThrottleTimer = nullptr;
     platform::Timer* spareStatusTimerA = nullptr;
     platform::Timer* spareStatusTimerB = nullptr;
     platform::Timer* spareZombieTimerA = nullptr;

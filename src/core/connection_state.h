@@ -6,11 +6,8 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
-#include <memory>
 
 namespace vemo {
-
-struct LineRecord;
 
 struct ConnectionState {
     bool connected = false;
@@ -25,9 +22,8 @@ struct ConnectionState {
     QString dialPassword;
     QString lineKind;   // the line's kind: which credentials it dials with
     QString checkCode;  // the check code of the dial's credential request
-    // Shared with the tree's rows: a refill replaces the rows, never the line a connect started
-    // from, so the line changes can still read its name.
-    std::shared_ptr<LineRecord> line;
+    // The name of the line the last connect started from: the line changes go on from it.
+    QString line;
     int redials = 0;  // redials made this run
 };
 

@@ -1,11 +1,6 @@
 #include "vpn/connect_procedure.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QRandomGenerator>
 #include <exception>
 
@@ -19,9 +14,7 @@
 #include "core/held_text.h"
 #include "core/localization.h"
 #include "lines/line_catalogue.h"
-#include "lines/line_record.h"
 #include "lines/line_store.h"
-#include "lines/line_tree_model.h"
 #include "net/route_steps.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
@@ -30,6 +23,7 @@
 #include "vpn/connection_context.h"
 #include "vpn/connection_looks.h"
 #include "vpn/connection_texts.h"
+#include "vpn/connection_view.h"
 #include "vpn/disconnect_procedure.h"
 #include "vpn/l2tp_preparation.h"
 #include "vpn/line_change.h"
@@ -90,35 +84,30 @@ QString connectionIdAt(const QDateTime& time) {
 ConnectProcedure::ConnectProcedure(ConnectionContext& context, DisconnectProcedure& disconnect)
     : context_(context), disconnect_(disconnect) {}
 
-void ConnectProcedure::showProtocol() {
-    const ConnectionControls& c = context_.controls;
-    if (c.protocolLabel)
-        c.protocolLabel->setText(protocolText(context_.language(), c.pptpRadio->isChecked()));
+void ConnectProcedure::showProtocol(platform::TunnelProtocol protocol) {
+    context_.view->showText(
+        ConnectionField::Protocol,
+        protocolText(context_.language(), protocol == platform::TunnelProtocol::Pptp));
 }
 
 void ConnectProcedure::endWithMessage(const QString& text) {
-    if (context_.env().prompts)
-        context_.env().prompts->message(context_.controls.window, platform::PromptIcon::Information,
-                                        context_.ui().title, text);
+    context_.view->tell(platform::PromptIcon::Information, text);
     disconnect_.disconnect();
 }
 
-void ConnectProcedure::run(bool userConnect) {
-    const ConnectionControls& c = context_.controls;
-    if (c.lineModel) {
-        const int row = c.lineModel->rowOf(c.lineModel->focusedRecord());
-        context_.connection->line = row >= 0 ? c.lineModel->record(row) : nullptr;
-    }
-    if (c.lineCombo->currentText().trimmed().isEmpty()) {
-        c.lineCombo->setFocus();
+void ConnectProcedure::run(const LineChoice& choice, bool userConnect) {
+    last_ = choice;
+    context_.connection->line = choice.line;
+    if (choice.line.trimmed().isEmpty()) {
+        context_.view->askForLine();
         return;
     }
     QString server;
-    if (!readLine(userConnect, &server)) return;
+    if (!readLine(choice, userConnect, &server)) return;
 
     platform::EntryProperties properties = platform::defaultEntryProperties();
-    if (c.l2tpRadio->isChecked() && !prepareL2tp(context_, disconnect_)) return;
-    const bool pptp = c.pptpRadio->isChecked();
+    const bool pptp = choice.pptp();
+    if (!pptp && !prepareL2tp(context_, disconnect_)) return;
     properties.protocol = pptp ? platform::TunnelProtocol::Pptp : platform::TunnelProtocol::L2tp;
     properties.deviceName = deviceName(context_.language(), pptp);
     context_.connection->checkCode =
@@ -133,15 +122,14 @@ void ConnectProcedure::run(bool userConnect) {
     platform::Clock& clock = *context_.env().clock;
     context_.connection->entryName = entryNameAt(clock.now());
     context_.connection->id = connectionIdAt(clock.now());
-    applyEncryption(properties, c.encryptionCheck->isChecked() && pptp);
+    applyEncryption(properties, choice.encryption && pptp);
     properties.softwareCompression = true;
     if (!writeEntry(properties, credentials)) return;
     startDial(userConnect);
 }
 
-bool ConnectProcedure::readLine(bool userConnect, QString* server) {
-    const ConnectionControls& c = context_.controls;
-    showDialingLook(c);
+bool ConnectProcedure::readLine(const LineChoice& choice, bool userConnect, QString* server) {
+    showDialingLook(context_);
     context_.connection->connected = false;
     disconnect_.hangUpVpn();
     if (userConnect && context_.account->accountExpired) {
@@ -149,8 +137,7 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
         return false;
     }
     const std::shared_ptr<LineStore>& lines = context_.lines->store;
-    const QString record =
-        lines ? lines->value(c.areaCombo->currentText(), c.lineCombo->currentText()) : QString();
+    const QString record = lines ? lines->value(choice.area, choice.line) : QString();
     if (record.isEmpty()) {
         endWithMessage(lineRecordMessage(context_.language()));
         return false;
@@ -165,22 +152,21 @@ bool ConnectProcedure::readLine(bool userConnect, QString* server) {
         return false;
     }
     context_.routes->prepareRoutes(*server);
-    showProgress(c.lineCombo->currentText());
+    showProgress(choice.line);
     return true;
 }
 
 void ConnectProcedure::showProgress(const QString& lineName) {
-    const ConnectionControls& c = context_.controls;
+    ConnectionView& view = *context_.view;
     const QString note = simulatedDialNote(context_.language(), context_.dialer->simulated());
-    setStatusPanel(
-        c, 0, context_.ui().text(QStringLiteral("Connecting...."), QStringLiteral("正在建立连接")));
-    if (c.statusLabel)
-        c.statusLabel->setText(
-            context_.ui().text(QStringLiteral("Connecting..."), QStringLiteral("正在建立连接")) +
-            note);
-    if (c.lineLabel)
-        c.lineLabel->setText(
-            context_.ui().text(QStringLiteral("Line:"), QStringLiteral("连接线路：")) + lineName);
+    view.showText(ConnectionField::Panel0, context_.ui().text(QStringLiteral("Connecting...."),
+                                                              QStringLiteral("正在建立连接")));
+    view.showText(
+        ConnectionField::Status,
+        context_.ui().text(QStringLiteral("Connecting..."), QStringLiteral("正在建立连接")) + note);
+    view.showText(
+        ConnectionField::Line,
+        context_.ui().text(QStringLiteral("Line:"), QStringLiteral("连接线路：")) + lineName);
 }
 
 bool ConnectProcedure::obtainCredentials(const QString& server,
@@ -202,8 +188,8 @@ bool ConnectProcedure::obtainCredentials(const QString& server,
             reply, account.userName, account.password, serviceOf(context_.env()));
         if (parsed.outcome == DialOutcome::NoAnswer) {
             disconnect_.disconnect();
-            if (context_.controls.statusLabel)
-                context_.controls.statusLabel->setText(networkQualityText(context_.language()));
+            context_.view->showText(ConnectionField::Status,
+                                    networkQualityText(context_.language()));
             return false;
         }
         if (parsed.outcome == DialOutcome::NoUser || parsed.user.isEmpty()) {
@@ -233,7 +219,7 @@ bool ConnectProcedure::writeEntry(const platform::EntryProperties& properties,
 }
 
 void ConnectProcedure::startDial(bool userConnect) {
-    const ConnectionControls& c = context_.controls;
+    const ConnectionTimers& t = context_.timers;
     platform::Dialer& dialer = *context_.dialer;
     context_.connection->handle = 0;
     quint32 handle = 0;
@@ -242,25 +228,25 @@ void ConnectProcedure::startDial(bool userConnect) {
         result = dialer.dial(context_.connection->entryName, &handle);
     context_.connection->handle = handle;
     if (result != platform::RasCode::kSuccess) {
-        if (c.statusLabel)
-            c.statusLabel->setText(
-                dialStartErrorText(context_.language(), result, platform::rasErrorText(result)));
-        // The routes prepared for this line stay; only the window and the dial are reset.
+        context_.view->showText(
+            ConnectionField::Status,
+            dialStartErrorText(context_.language(), result, platform::rasErrorText(result)));
+        // The routes prepared for this line stay; only the view and the dial are reset.
         context_.connection->connected = false;
-        resetAfterFailure(c, false);
+        resetAfterFailure(context_, false);
         disconnect_.hangUpVpn();
         return;
     }
     if (context_.commands.dialChanged) context_.commands.dialChanged();
-    setTimers({c.dialStatusTimer, c.connectedNoticeTimer}, true);
-    if (c.connectButton) c.connectButton->setEnabled(false);
-    setTimers({c.trafficTimer, c.dialDeadlineTimer}, true);
-    if (c.trafficLabel) c.trafficLabel->clear();
+    setTimers({t.dialStatus, t.connectedNotice}, true);
+    context_.view->lockConnect();
+    setTimers({t.traffic, t.dialDeadline}, true);
+    context_.view->showText(ConnectionField::Traffic, QString());
     context_.connection->since = context_.env().clock->now();
-    if (!userConnect || !c.lineChangeTimer) return;
+    if (!userConnect || !t.lineChange) return;
     if (const std::optional<int> period = lineChangePeriodMs(context_.preferencesOrDefaults())) {
-        c.lineChangeTimer->setInterval(*period);
-        c.lineChangeTimer->setEnabled(true);
+        t.lineChange->setInterval(*period);
+        t.lineChange->setEnabled(true);
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The connect: turns the line chosen in the window into a running dial. It writes a fresh
+// The connect: turns a chosen line into a running dial. It writes a fresh
 // phonebook entry for the line with the protocol and encryption chosen, obtains the dial
 // credentials by the line's kind (the account's own, the RADIUS-style name, or the account
 // server's ipcheck), starts the dial and leaves the rest to the connection monitor. Every
@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QString>
+
+#include "vpn/line_choice.h"
 
 namespace vemo {
 
@@ -26,17 +28,21 @@ class ConnectProcedure {
   public:
     ConnectProcedure(ConnectionContext& context, DisconnectProcedure& disconnect);
 
-    // The user's connect (button, tray, line menu, Enter, and the redial).
-    void connect() { run(true); }
+    // The user's connect (button, tray, line menu, Enter, the command line, the fastest line).
+    void connect(const LineChoice& choice) { run(choice, true); }
     // The line changes' twin: dials an expired account and never arms the line-change timer.
-    void connectForLineChange() { run(false); }
-    // The protocol radio buttons: the protocol label follows.
-    void showProtocol();
+    void connectForLineChange(const LineChoice& choice) { run(choice, false); }
+    // The redials: the line of the last connect, as the user's connect.
+    void redial() { run(last_, true); }
+    // The line the last connect started from (an empty line before the first).
+    const LineChoice& lastChoice() const { return last_; }
+    // The protocol choice changed: the protocol text follows.
+    void showProtocol(platform::TunnelProtocol protocol);
 
   private:
-    void run(bool userConnect);
+    void run(const LineChoice& choice, bool userConnect);
     // Steps up to the entry properties; false when the connect ended.
-    bool readLine(bool userConnect, QString* server);
+    bool readLine(const LineChoice& choice, bool userConnect, QString* server);
     bool obtainCredentials(const QString& server, platform::DialCredentials* credentials);
     bool writeEntry(const platform::EntryProperties& properties,
                     const platform::DialCredentials& credentials);
@@ -46,6 +52,7 @@ class ConnectProcedure {
 
     ConnectionContext& context_;
     DisconnectProcedure& disconnect_;
+    LineChoice last_;
 };
 
 }  // namespace vemo

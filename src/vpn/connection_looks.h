@@ -1,11 +1,9 @@
 #pragma once
-// The looks of the main window around a connection: which controls are usable while dialing,
-// idle or after a failure, the status label in red, and the timers switched together.
+// The view's looks around a connection as the engine's steps ask for them: dialing, idle, after
+// a failure, the status in red, and the timers switched together.
 
 #include <QString>
 #include <initializer_list>
-
-class QLabel;
 
 namespace vemo {
 
@@ -13,22 +11,16 @@ namespace platform {
 class Timer;
 }
 
-struct ConnectionControls;
+struct ConnectionContext;
 
 // The connect has started: line choice, protocol and tests locked, only disconnect usable.
-void showDialingLook(const ConnectionControls& c);
+void showDialingLook(const ConnectionContext& context);
 // The disconnect's idle look (the game list and the relay button included).
-void showIdleLook(const ConnectionControls& c);
+void showIdleLook(const ConnectionContext& context);
 // The monitor's reset after a failed dial; the encryption box only for the failure step.
-void resetAfterFailure(const ConnectionControls& c, bool encryptionBox);
-
-// Font colour of a label: red (in the lightness that reads on the label's palette), or back to
-// the normal window text colour.
-void setRed(QLabel* label, bool red);
-bool isRed(const QLabel* label);
-// statusLabel in red with text.
-void showRedStatus(const ConnectionControls& c, const QString& text);
-void setStatusPanel(const ConnectionControls& c, int panel, const QString& text);
+void resetAfterFailure(const ConnectionContext& context, bool encryptionBox);
+// The status line in red with text.
+void showRedStatus(const ConnectionContext& context, const QString& text);
 
 void setTimers(std::initializer_list<platform::Timer*> timers, bool enabled);
 

@@ -1,9 +1,5 @@
 #include "vpn/connection_monitor.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QTreeView>
 #include <exception>
 
 #include "account/account_session.h"
@@ -14,10 +10,10 @@
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
 #include "platform/prompts/prompts.h"
-#include "platform/tray/tray.h"
 #include "vpn/connection_context.h"
 #include "vpn/connection_looks.h"
 #include "vpn/connection_texts.h"
+#include "vpn/connection_view.h"
 #include "vpn/disconnect_procedure.h"
 #include "vpn/line_change.h"
 
@@ -39,13 +35,12 @@ platform::ConnectionStatus currentStatus(const ConnectionContext& context) {
 }
 
 void showConnectedTexts(const ConnectionContext& context) {
-    const ConnectionControls& c = context.controls;
-    if (c.statusLabel)
-        c.statusLabel->setText(
-            context.ui().text(QStringLiteral("Connected"), QStringLiteral("连接成功")) +
-            simulatedDialNote(context.language(), context.dialer->simulated()));
-    setStatusPanel(
-        c, 0, context.ui().text(QStringLiteral("Connected"), QStringLiteral("服务器连接成功")));
+    ConnectionView& view = *context.view;
+    view.showText(ConnectionField::Status,
+                  context.ui().text(QStringLiteral("Connected"), QStringLiteral("连接成功")) +
+                      simulatedDialNote(context.language(), context.dialer->simulated()));
+    view.showText(ConnectionField::Panel0,
+                  context.ui().text(QStringLiteral("Connected"), QStringLiteral("服务器连接成功")));
 }
 
 }  // namespace
@@ -64,7 +59,7 @@ void ConnectionMonitor::pollDialStatus() {
         connectedStep(true);
         return;
     }
-    setRed(context_.controls.statusLabel, true);
+    context_.view->setHighlighted(ConnectionField::Status, true);
     const quint32 state = currentStatus(context_).state;
     if (!isFailureCode(state)) return;
     failureStep(state);
@@ -72,40 +67,34 @@ void ConnectionMonitor::pollDialStatus() {
 }
 
 void ConnectionMonitor::failureStep(quint32 code) {
-    const ConnectionControls& c = context_.controls;
-    if (c.statusLabel) c.statusLabel->setText(dialFailureText(context_.language(), code));
+    const ConnectionTimers& t = context_.timers;
+    context_.view->showText(ConnectionField::Status, dialFailureText(context_.language(), code));
     context_.connection->connected = false;
-    resetAfterFailure(c, true);
+    resetAfterFailure(context_, true);
     context_.dialer->resetByteCounts();
     disconnect_.hangUpVpn();
-    setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer, c.dialDeadlineTimer,
-               c.dialStatusTimer},
-              false);
+    setTimers({t.traffic, t.statusCheck, t.dateCheck, t.dialDeadline, t.dialStatus}, false);
     context_.account->expiryReminders = 0;
     context_.routes->releaseRoutes();
-    if (c.localAddressLabel) c.localAddressLabel->clear();
+    context_.view->showText(ConnectionField::LocalAddress, QString());
 }
 
 void ConnectionMonitor::connectedStep(bool fromStatusPoll) {
-    const ConnectionControls& c = context_.controls;
+    const ConnectionTimers& t = context_.timers;
     context_.connection->connected = true;
-    if (c.tray) c.tray->setConnected(true);
-    if (c.gameCombo) c.gameCombo->setEnabled(false);
-    setRed(c.statusLabel, true);
+    context_.view->showLook(ConnectionLook::Connected);
+    context_.view->setHighlighted(ConnectionField::Status, true);
     showConnectedTexts(context_);
     context_.routes->connectedRoutes();
-    if (c.batchTestButton) c.batchTestButton->setEnabled(false);
-    if (c.lineTree) c.lineTree->setEnabled(false);
-    setTimers({c.trafficTimer}, true);
-    if (c.disconnectButton) c.disconnectButton->setEnabled(true);
+    setTimers({t.traffic}, true);
     if (context_.connection->ownCredentials) {
-        setTimers({c.statusCheckTimer}, false);
+        setTimers({t.statusCheck}, false);
     } else {
-        setTimers({c.statusCheckTimer, c.dateCheckTimer}, true);
+        setTimers({t.statusCheck, t.dateCheck}, true);
     }
     if (fromStatusPoll) context_.dialer->deleteEntry(context_.connection->entryName);
-    setTimers({c.dropCheckTimer}, true);
-    if (fromStatusPoll) setTimers({c.dialDeadlineTimer, c.dialStatusTimer}, false);
+    setTimers({t.dropCheck}, true);
+    if (fromStatusPoll) setTimers({t.dialDeadline, t.dialStatus}, false);
     startIpShow();
     if (fromStatusPoll) context_.account->expiryReminders = 0;
 }
@@ -124,26 +113,26 @@ void ConnectionMonitor::startIpShow() {
 }
 
 void ConnectionMonitor::checkDeadline() {
-    const ConnectionControls& c = context_.controls;
+    const ConnectionTimers& t = context_.timers;
     if (currentStatus(context_).state == platform::RasCode::kConnected) {
         connectedStep(false);
     } else {
-        showRedStatus(c, deadlineFailureText(context_.language()));
+        showRedStatus(context_, deadlineFailureText(context_.language()));
         context_.connection->connected = false;
-        resetAfterFailure(c, false);
+        resetAfterFailure(context_, false);
         disconnect_.hangUpVpn();
-        setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer}, false);
+        setTimers({t.traffic, t.statusCheck, t.dateCheck}, false);
         context_.routes->releaseRoutes();
-        if (c.localAddressLabel) c.localAddressLabel->clear();
+        context_.view->showText(ConnectionField::LocalAddress, QString());
     }
     context_.dialer->deleteEntry(context_.connection->entryName);
     restartLineChange();
-    setTimers({c.dialDeadlineTimer}, false);
+    setTimers({t.dialDeadline}, false);
     context_.account->expiryReminders = 0;
 }
 
 void ConnectionMonitor::restartLineChange() {
-    platform::Timer* timer = context_.controls.lineChangeTimer;
+    platform::Timer* timer = context_.timers.lineChange;
     const std::optional<int> period = lineChangePeriodMs(context_.preferencesOrDefaults());
     if (!period || !timer || !timer->enabled()) return;
     timer->setEnabled(false);
@@ -154,32 +143,32 @@ void ConnectionMonitor::restartLineChange() {
 }
 
 void ConnectionMonitor::showTraffic() {
-    const ConnectionControls& c = context_.controls;
     const quint32 handle = static_cast<quint32>(context_.connection->handle);
     if (context_.dialer->currentStatus(handle).state != platform::RasCode::kConnected) return;
     const platform::ByteCounts counts = context_.dialer->byteCounts(handle);
     const QString text =
         trafficText(context_.language(), counts.sent, counts.received,
                     context_.connection->since.msecsTo(context_.env().clock->now()));
-    setStatusPanel(c, 1, text);
-    if (c.trafficLabel) c.trafficLabel->setText(text);
-    for (QLabel* label : {c.trafficLabel, c.statusLabel, c.lineLabel}) setRed(label, true);
+    ConnectionView& view = *context_.view;
+    view.showText(ConnectionField::Panel1, text);
+    view.showText(ConnectionField::Traffic, text);
+    for (const ConnectionField field :
+         {ConnectionField::Traffic, ConnectionField::Status, ConnectionField::Line})
+        view.setHighlighted(field, true);
 }
 
 void ConnectionMonitor::showConnectedNotice() {
-    const ConnectionControls& c = context_.controls;
     if (currentStatus(context_).stateText != kConnectedText) return;
     const QString notice = connectedNotice(context_.language(), context_.account->userName,
                                            context_.account->accountInfo);
     showConnectedTexts(context_);
-    if (context_.preferencesOrDefaults().minimizeToTray && context_.commands.minimizeToTray)
-        context_.commands.minimizeToTray();
-    const QString caption = c.window ? c.window->windowTitle() : context_.ui().title;
-    if (c.tray) c.tray->setHint(caption);
+    if (context_.preferencesOrDefaults().minimizeToTray) context_.view->minimizeToTray();
+    const QString caption = context_.view->caption();
+    context_.view->showTrayHint(caption);
     if (context_.env().prompts)
         context_.env().prompts->balloon(caption, notice, platform::PromptIcon::Information,
                                         kBalloonMs);
-    setTimers({c.connectedNoticeTimer}, false);
+    setTimers({context_.timers.connectedNotice}, false);
     if (context_.commands.stopBatchTest) context_.commands.stopBatchTest();
 }
 

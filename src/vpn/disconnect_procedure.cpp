@@ -1,7 +1,5 @@
 #include "vpn/disconnect_procedure.h"
 
-#include <QLabel>
-
 #include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/localization.h"
@@ -11,6 +9,7 @@
 #include "platform/dialer/dialer.h"
 #include "vpn/connection_context.h"
 #include "vpn/connection_looks.h"
+#include "vpn/connection_view.h"
 
 namespace vemo {
 
@@ -22,23 +21,23 @@ constexpr int kHangUpWaitMs = platform::kPppdExitGraceMs;
 }  // namespace
 
 void DisconnectProcedure::run(bool stopLineChange) {
-    const ConnectionControls& c = context_.controls;
+    const ConnectionTimers& t = context_.timers;
+    ConnectionView& view = *context_.view;
     context_.connection->connected = false;
-    showIdleLook(c);
-    setStatusPanel(
-        c, 0, context_.ui().text(QStringLiteral("Disconnected"), QStringLiteral("连接已断开")));
-    if (c.statusLabel)
-        c.statusLabel->setText(
-            context_.ui().text(QStringLiteral("Disconected"), QStringLiteral("连接已经断开")));
+    showIdleLook(context_);
+    view.showText(ConnectionField::Panel0,
+                  context_.ui().text(QStringLiteral("Disconnected"), QStringLiteral("连接已断开")));
+    view.showText(ConnectionField::Status, context_.ui().text(QStringLiteral("Disconected"),
+                                                              QStringLiteral("连接已经断开")));
     // The last line and traffic texts stay readable; only the connected colour goes.
-    setRed(c.lineLabel, false);
-    setRed(c.trafficLabel, false);
+    view.setHighlighted(ConnectionField::Line, false);
+    view.setHighlighted(ConnectionField::Traffic, false);
     context_.dialer->resetByteCounts();
-    setTimers({c.dialDeadlineTimer, c.dropCheckTimer}, false);
+    setTimers({t.dialDeadline, t.dropCheck}, false);
     hangUpVpn();
-    if (stopLineChange) setTimers({c.lineChangeTimer}, false);
+    if (stopLineChange) setTimers({t.lineChange}, false);
     context_.routes->releaseRoutes();
-    if (c.localAddressLabel) c.localAddressLabel->clear();
+    view.showText(ConnectionField::LocalAddress, QString());
 }
 
 void DisconnectProcedure::hangUpVpn() {

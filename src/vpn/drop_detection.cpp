@@ -35,16 +35,16 @@ void DropDetection::autoDialStatus() {
         reportDrop();
         if (context_.preferencesOrDefaults().redialOn) redial();
         if (context_.connection->redials >= kRedialLimit)
-            setTimers({context_.controls.dropCheckTimer}, false);
+            setTimers({context_.timers.dropCheck}, false);
     } catch (const std::exception&) {
         // The detection tries again at its next tick.
     }
 }
 
 void DropDetection::reportDrop() {
-    const ConnectionControls& c = context_.controls;
+    const ConnectionTimers& t = context_.timers;
     context_.connection->connected = false;
-    showRedStatus(c,
+    showRedStatus(context_,
                   context_.ui().text(QStringLiteral("Disconnected"), QStringLiteral("已断开连接")));
     if (context_.env().prompts)
         context_.env().prompts->balloon(
@@ -52,22 +52,22 @@ void DropDetection::reportDrop() {
             context_.ui().text(QStringLiteral("vpn is disconnected"),
                                QStringLiteral("已经断开连接")),
             platform::PromptIcon::Information, kBalloonMs);
-    resetAfterFailure(c, true);
+    resetAfterFailure(context_, true);
     disconnect_.hangUpVpn();
-    setTimers({c.trafficTimer, c.statusCheckTimer, c.dateCheckTimer, c.dialDeadlineTimer}, false);
+    setTimers({t.traffic, t.statusCheck, t.dateCheck, t.dialDeadline}, false);
     context_.account->expiryReminders = 0;
     context_.routes->releaseRoutes();
 }
 
 void DropDetection::redial() {
     try {
-        connect_.connect();
+        connect_.redial();
         ++context_.connection->redials;
     } catch (const std::exception&) {
     }
     const auto interval = context_.preferencesOrDefaults().redialInterval;
-    if (interval && context_.controls.dropCheckTimer)
-        context_.controls.dropCheckTimer->setInterval(timerIntervalMs(interval->count()));
+    if (interval && context_.timers.dropCheck)
+        context_.timers.dropCheck->setInterval(timerIntervalMs(interval->count()));
 }
 
 }  // namespace vemo

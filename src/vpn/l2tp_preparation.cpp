@@ -12,6 +12,7 @@
 #include "vpn/connection_context.h"
 #include "vpn/connection_looks.h"
 #include "vpn/connection_texts.h"
+#include "vpn/connection_view.h"
 #include "vpn/disconnect_procedure.h"
 
 namespace vemo {
@@ -41,22 +42,17 @@ void setProhibitIpsec(platform::Registry& registry) {
 
 bool prepareL2tp(ConnectionContext& context, DisconnectProcedure& disconnect) {
     platform::Registry* registry = context.env().registry;
-    platform::Prompts* prompts = context.env().prompts;
-    QWidget* window = context.controls.window;
     if (!registry || !registry->openKey(platform::RegRoot::LocalMachine, kParametersKey, false)) {
-        if (prompts)
-            prompts->message(window, platform::PromptIcon::Warning, context.ui().title,
-                             l2tpUnsupportedMessage(context.language()));
+        context.view->tell(platform::PromptIcon::Warning,
+                           l2tpUnsupportedMessage(context.language()));
         disconnect.disconnect();
         return false;
     }
     if (ipsecProhibited(*registry)) return true;
     registry->writeValue(platform::RegRoot::LocalMachine, kParametersKey,
                          QStringLiteral("ProhibitIpSec"), platform::RegValue::number(1));
-    if (prompts)
-        prompts->message(window, platform::PromptIcon::Information, context.ui().title,
-                         l2tpFirstUseMessage(context.language()));
-    showRedStatus(context.controls, l2tpPreparationText(context.language()));
+    context.view->tell(platform::PromptIcon::Information, l2tpFirstUseMessage(context.language()));
+    showRedStatus(context, l2tpPreparationText(context.language()));
     restartVpnServices(context);
     return true;
 }

@@ -29,6 +29,9 @@ class LineChange {
     // Advances the connection's line to the next line (from the last to the first) and dials it;
     // a list of one line dials that line again.
     void chooseNextLine();
+    // The automatic change's steps whatever the preferences say (the command line's and the
+    // session bus's "next"): hang up, clear the browser data when asked to, dial the next line.
+    void changeToNextLine();
 
   private:
     // False when clearing the browser data failed: the change ends there.

@@ -78,8 +78,8 @@ void SleepHandling::sleepComing() {
         try {
             disconnect_.disconnect();
             // A dial in progress has no status poll left to decide on: it was hung up.
-            const ConnectionControls& c = context_.controls;
-            setTimers({c.dialStatusTimer, c.connectedNoticeTimer}, false);
+            const ConnectionTimers& t = context_.timers;
+            setTimers({t.dialStatus, t.connectedNotice}, false);
         } catch (const std::exception&) {
             // Whatever is left, the machine sleeps: logind must not wait for us in vain.
         }
@@ -108,7 +108,7 @@ void SleepHandling::redialAfterSleep() {
     changedWhileDialing_ = false;
     redialing_ = true;
     try {
-        connect_.connect();
+        connect_.redial();
     } catch (const std::exception&) {
         // As the drop detection's redial: a connect that throws leaves the window idle.
     }

@@ -8,9 +8,19 @@
 
 namespace vemo {
 
+namespace {
+
+ConnectionContext withTimers(ConnectionContext context, QObject* owner) {
+    if (context.client && context.env().clock)
+        context.timers = makeConnectionTimers(*context.env().clock, owner);
+    return context;
+}
+
+}  // namespace
+
 VpnEngine::VpnEngine(ConnectionContext context, platform::GlobalHotkey* hotkey, QObject* parent)
     : QObject(parent),
-      context_(std::move(context)),
+      context_(withTimers(std::move(context), this)),
       disconnect_(context_),
       connect_(context_, disconnect_),
       lineChange_(context_, connect_, disconnect_),
@@ -52,9 +62,14 @@ void VpnEngine::watchNetwork(std::unique_ptr<platform::NetWatch> watch) {
     sleep_.waitForGateway(follow ? &gateway_ : nullptr, redialWindow_);
 }
 
-void VpnEngine::connectByUser() {
+void VpnEngine::connectLine(const LineChoice& choice) {
     sleep_.cancelRedial();
-    connect_.connect();
+    connect_.connect(choice);
+}
+
+void VpnEngine::nextLine() {
+    sleep_.cancelRedial();
+    lineChange_.changeToNextLine();
 }
 
 void VpnEngine::disconnectByUser() {
@@ -64,19 +79,26 @@ void VpnEngine::disconnectByUser() {
 
 void VpnEngine::start() {
     if (!timerHandlers_.empty()) return;
-    const ConnectionControls& c = context_.controls;
+    const ConnectionTimers& t = context_.timers;
     const auto attach = [this](platform::Timer* timer, auto handler) {
         if (timer)
             timerHandlers_.push_back(
                 QObject::connect(timer, &platform::Timer::timeout, this, handler));
     };
-    attach(c.dialStatusTimer, [this] { monitor_.pollDialStatus(); });
-    attach(c.dialDeadlineTimer, [this] { monitor_.checkDeadline(); });
-    attach(c.connectedNoticeTimer, [this] { monitor_.showConnectedNotice(); });
-    attach(c.trafficTimer, [this] { monitor_.showTraffic(); });
-    attach(c.dropCheckTimer, [this] { dropDetection_.autoDialStatus(); });
-    attach(c.lineChangeTimer, [this] { lineChange_.autoChangeLine(); });
-    attach(c.lineChangeThrottleTimer, [this] { lineChange_.throttleElapsed(); });
+    const auto run = [this](std::function<void()> ConnectionCommands::*command) {
+        return [this, command] {
+            if (context_.commands.*command) (context_.commands.*command)();
+        };
+    };
+    attach(t.dialStatus, [this] { monitor_.pollDialStatus(); });
+    attach(t.dialDeadline, [this] { monitor_.checkDeadline(); });
+    attach(t.connectedNotice, [this] { monitor_.showConnectedNotice(); });
+    attach(t.traffic, [this] { monitor_.showTraffic(); });
+    attach(t.statusCheck, run(&ConnectionCommands::statusCheck));
+    attach(t.dateCheck, run(&ConnectionCommands::dateCheck));
+    attach(t.dropCheck, [this] { dropDetection_.autoDialStatus(); });
+    attach(t.lineChange, [this] { lineChange_.autoChangeLine(); });
+    attach(t.lineChangeThrottle, [this] { lineChange_.throttleElapsed(); });
     // Queued: the dialer reports from inside its own calls.
     if (context_.dialer)
         timerHandlers_.push_back(QObject::connect(
@@ -89,15 +111,15 @@ void VpnEngine::start() {
 // The dialer's event decides at once what the status poll (while dialing) or the drop check
 // (while connected) would decide at its next tick; both keep running as the fallback.
 void VpnEngine::dialStatusChanged(const platform::ConnectionStatus& status) {
-    const ConnectionControls& c = context_.controls;
+    const ConnectionTimers& t = context_.timers;
     // The tunnel's own default route is no way out for the next dial.
     if (status.state == platform::RasCode::kConnected && !status.interfaceName.isEmpty())
         gateway_.ignoreTunnel(status.interfaceName);
     if (status.handle == 0 || status.handle != static_cast<quint32>(context_.connection->handle))
         return;
-    if (c.dialStatusTimer && c.dialStatusTimer->enabled())
+    if (t.dialStatus && t.dialStatus->enabled())
         monitor_.pollDialStatus();
-    else if (c.dropCheckTimer && c.dropCheckTimer->enabled() && context_.connection->connected)
+    else if (t.dropCheck && t.dropCheck->enabled() && context_.connection->connected)
         dropDetection_.autoDialStatus();
     sleep_.followLink();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The connection engine as one piece: connect and disconnect with their twins, the monitor's
-// timers, drop detection, the line changes and the hotkey, all on one context. start() puts
-// the timers to work (once the window's connection components exist), stop() ends that.
+// timers, drop detection, the line changes and the hotkey, all on one context and shown in its
+// view. start() puts the timers to work (once the view's connection components exist), stop()
+// ends that.
 
 #include <QObject>
 #include <memory>
@@ -29,11 +30,13 @@ struct ConnectionStatus;
 class VpnEngine : public QObject {
     Q_OBJECT
   public:
-    // hotkey may be nullptr (no global keys).
+    // context.view is required; hotkey may be nullptr (no global keys). The engine makes the
+    // context's timers.
     VpnEngine(ConnectionContext context, platform::GlobalHotkey* hotkey, QObject* parent = nullptr);
     ~VpnEngine() override;
 
     ConnectionContext& context() { return context_; }
+    const ConnectionTimers& timers() const { return context_.timers; }
     DisconnectProcedure& disconnecter() { return disconnect_; }
     ConnectProcedure& connecter() { return connect_; }
     ConnectionMonitor& monitor() { return monitor_; }
@@ -50,10 +53,14 @@ class VpnEngine : public QObject {
     // its default gateway. The watch is started here and kept.
     void watchNetwork(std::unique_ptr<platform::NetWatch> watch);
 
-    // The user's own connect and disconnect (the buttons, the tray, the line list, an account
-    // check's disconnect): a redial after resume that is still due is not made any more.
-    void connectByUser();
+    // The user's own connect of choice and disconnect (the buttons, the tray, the line list,
+    // the command line, the fastest line, an account check's disconnect): a redial after resume
+    // that is still due is not made any more.
+    void connectLine(const LineChoice& choice);
     void disconnectByUser();
+    // The user's "next line" from outside the view (the command line, the session bus): the
+    // automatic line change's steps, whatever the preferences say.
+    void nextLine();
 
     // The timers run their handlers from now on; the stored hotkey is registered.
     void start();

@@ -12,6 +12,7 @@
 #include "account/current_address_query.h"
 #include "platform/clock/clock.h"
 #include "support/demo_dial_fixture.h"
+#include "vpn/vpn_engine.h"
 
 namespace vemo::test {
 namespace {
@@ -63,8 +64,8 @@ TEST_F(AccountChecksWiring, TheServiceEndsAConnectionAtItsCheckTimes) {
         EXPECT_FALSE(connection.connected);
         EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("已经断开"));
         EXPECT_EQ(messages(), QStringList{QString::fromUtf16(c.message)});
-        EXPECT_FALSE(frm->statusCheckTimer->enabled());
-        EXPECT_FALSE(frm->dateCheckTimer->enabled());
+        EXPECT_FALSE(built.connection->timers().statusCheck->enabled());
+        EXPECT_FALSE(built.connection->timers().dateCheck->enabled());
         EXPECT_TRUE(frm->connectButton->isEnabled());
     }
 }

@@ -264,17 +264,8 @@ TEST_F(MainWindowLayout, TimersHaveTheirIntervalsAndAreAllDisabled) {
         int interval;
     } timers[] = {
         {frm.firstShowTimer, "mainshow", 1000},
-        {frm.trafficTimer, "rast12", 4000},
         {frm.resortTimer, "Timer1", 2000},
-        {frm.connectedNoticeTimer, "Timer2", 1000},
-        {frm.statusCheckTimer, "statuscheck", 218000},
-        {frm.dateCheckTimer, "datecheck", 900000},
         {frm.versionCheckTimer, "vercheck", 15000},
-        {frm.dialDeadlineTimer, "dialupcheck", 14000},
-        {frm.dialStatusTimer, "dialupstatus", 1000},
-        {frm.dropCheckTimer, "autodialstatus", 20000},
-        {frm.lineChangeTimer, "autochangeline", 30000},
-        {frm.lineChangeThrottleTimer, "onechangetime", 15000},
         {frm.spareStatusTimerA, "statuscheck1", 4000},
         {frm.spareStatusTimerB, "statuscheck2", 16000},
         {frm.spareZombieTimerA, "zombiecheck", 2000},

@@ -69,10 +69,10 @@ TEST_P(CredentialsByKind, TheDialGetsTheCredentialsOfTheLinesKind) {
     // pppd reads the name as one quoted word, its backslash escaped.
     EXPECT_EQ(reportedValue("user"), QString::fromUtf8(GetParam().user).replace("\\", "\\\\"))
         << "what pppd was given";
-    EXPECT_TRUE(frm->dialStatusTimer->enabled());
-    EXPECT_TRUE(frm->dialDeadlineTimer->enabled());
-    EXPECT_TRUE(frm->connectedNoticeTimer->enabled());
-    EXPECT_TRUE(frm->trafficTimer->enabled());
+    EXPECT_TRUE(engine->timers().dialStatus->enabled());
+    EXPECT_TRUE(engine->timers().dialDeadline->enabled());
+    EXPECT_TRUE(engine->timers().connectedNotice->enabled());
+    EXPECT_TRUE(engine->timers().traffic->enabled());
     EXPECT_FALSE(frm->connectButton->isEnabled());
     EXPECT_TRUE(frm->disconnectButton->isEnabled());
 }
@@ -186,7 +186,7 @@ TEST_F(ConnectProcedureTest, AnExpiredAccountIsRefusedByTheUsersConnectButDialed
     frm->connectButton->click();
     EXPECT_EQ(handle(), 0u);
     EXPECT_EQ(prompts.texts().value(0), QStringLiteral("你的账户已过期，请充值后重新登录连接"));
-    engine->connecter().connectForLineChange();
+    engine->connecter().connectForLineChange(engine->connecter().lastChoice());
     EXPECT_NE(handle(), 0u);
 }
 
@@ -201,7 +201,7 @@ TEST_F(ConnectProcedureTest, ADialThatCannotStartShowsItsCodeAndResetsTheWindow)
         << frm->statusLabel->text().toStdString();
     EXPECT_TRUE(frm->connectButton->isEnabled());
     EXPECT_FALSE(frm->disconnectButton->isEnabled());
-    EXPECT_FALSE(frm->dialStatusTimer->enabled());
+    EXPECT_FALSE(engine->timers().dialStatus->enabled());
     EXPECT_FALSE(QFile::exists(entryPath())) << "the entry goes with the failed dial";
 }
 
@@ -219,7 +219,7 @@ TEST_F(ConnectProcedureTest, ADialOnAKernelWithoutPppSaysSoInsteadOfTheDialersTe
     EXPECT_TRUE(prompts.texts().isEmpty());
     EXPECT_TRUE(reportWords().isEmpty()) << "pppd never ran";
     EXPECT_TRUE(frm->connectButton->isEnabled());
-    EXPECT_FALSE(frm->dialStatusTimer->enabled());
+    EXPECT_FALSE(engine->timers().dialStatus->enabled());
 }
 
 struct HelperCase {
@@ -277,7 +277,7 @@ TEST_P(DialThroughHelper, EndsWithWhatToDoInsteadOfTheTroubleshootingSteps) {
     EXPECT_EQ(prompts.texts().first(), QString::fromUtf8(GetParam().message));
     EXPECT_EQ(prompts.shown().first().kind, ShownPrompt::Kind::Message);
     EXPECT_TRUE(frm->connectButton->isEnabled()) << "back to the idle look";
-    EXPECT_FALSE(frm->dialStatusTimer->enabled());
+    EXPECT_FALSE(engine->timers().dialStatus->enabled());
     if (helper) {
         EXPECT_FALSE(authority.questions().isEmpty()) << "the helper asked polkit";
         EXPECT_FALSE(QFile::exists(helperDir.filePath("phonebook/") + connection.entryName))
@@ -302,15 +302,15 @@ TEST_F(ConnectProcedureTest, OnlyTheUsersConnectArmsTheLineChangeFromThirtySecon
     chooseLine(QStringLiteral("上海电信1"));
     built.preferences->lineChangeInterval = std::chrono::seconds(29);
     frm->connectButton->click();
-    EXPECT_FALSE(frm->lineChangeTimer->enabled());
+    EXPECT_FALSE(engine->timers().lineChange->enabled());
     frm->disconnectButton->click();
     built.preferences->lineChangeInterval = std::chrono::seconds(30);
-    engine->connecter().connectForLineChange();
-    EXPECT_FALSE(frm->lineChangeTimer->enabled()) << "the twin never arms it";
+    engine->connecter().connectForLineChange(engine->connecter().lastChoice());
+    EXPECT_FALSE(engine->timers().lineChange->enabled()) << "the twin never arms it";
     frm->disconnectButton->click();
     frm->connectButton->click();
-    EXPECT_TRUE(frm->lineChangeTimer->enabled());
-    EXPECT_EQ(frm->lineChangeTimer->interval(), 40000);
+    EXPECT_TRUE(engine->timers().lineChange->enabled());
+    EXPECT_EQ(engine->timers().lineChange->interval(), 40000);
 }
 
 TEST_F(ConnectProcedureTest, StrongEncryptionIsRequiredOnlyForPptp) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "app/main_window_connection_view.h"
 #include "support/engine_fixture.h"
 #include "vpn/connection_looks.h"
 
@@ -34,11 +35,11 @@ TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryA
     EXPECT_TRUE(isRed(frm->statusLabel));
     EXPECT_FALSE(QFile::exists(entryPath())) << "the link runs on without its entry";
     EXPECT_EQ(state(), RasCode::kConnected);
-    EXPECT_FALSE(frm->dialStatusTimer->enabled());
-    EXPECT_FALSE(frm->dialDeadlineTimer->enabled());
-    EXPECT_TRUE(frm->trafficTimer->enabled());
-    EXPECT_TRUE(frm->dropCheckTimer->enabled());
-    EXPECT_FALSE(frm->statusCheckTimer->enabled()) << "own credentials: no status checks";
+    EXPECT_FALSE(engine->timers().dialStatus->enabled());
+    EXPECT_FALSE(engine->timers().dialDeadline->enabled());
+    EXPECT_TRUE(engine->timers().traffic->enabled());
+    EXPECT_TRUE(engine->timers().dropCheck->enabled());
+    EXPECT_FALSE(engine->timers().statusCheck->enabled()) << "own credentials: no status checks";
     EXPECT_FALSE(frm->lineTree->isEnabled());
     EXPECT_FALSE(frm->gameCombo->isEnabled());
 
@@ -68,7 +69,7 @@ TEST_F(ConnectionMonitorTest, TrafficAndTheBalloonFollowTheUpLink) {
         << frm->trafficLabel->text().toStdString();
     EXPECT_EQ(frm->hiddenStatusPanels[1]->text(), frm->trafficLabel->text());
     EXPECT_TRUE(isRed(frm->trafficLabel));
-    EXPECT_FALSE(frm->connectedNoticeTimer->enabled());
+    EXPECT_FALSE(engine->timers().connectedNotice->enabled());
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].kind, ShownPrompt::Kind::Balloon);
     EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("用户名:demo\n包月用户"));
@@ -98,10 +99,10 @@ TEST_P(DialFailure, TheStatusPollShowsTheCodesTextAndLeavesTheWindowIdle) {
     EXPECT_FALSE(QFile::exists(entryPath()));
     EXPECT_TRUE(frm->connectButton->isEnabled());
     EXPECT_FALSE(frm->disconnectButton->isEnabled());
-    EXPECT_FALSE(frm->dialStatusTimer->enabled());
-    EXPECT_FALSE(frm->dialDeadlineTimer->enabled());
-    EXPECT_FALSE(frm->trafficTimer->enabled());
-    EXPECT_TRUE(frm->connectedNoticeTimer->enabled()) << "waits for a later dial";
+    EXPECT_FALSE(engine->timers().dialStatus->enabled());
+    EXPECT_FALSE(engine->timers().dialDeadline->enabled());
+    EXPECT_FALSE(engine->timers().traffic->enabled());
+    EXPECT_TRUE(engine->timers().connectedNotice->enabled()) << "waits for a later dial";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,8 +128,8 @@ TEST_F(ConnectionMonitorTest, ADialNeitherUpNorFailedEndsAtTheFourteenSecondDead
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("不能连接，请更换其它线路再试"));
     EXPECT_FALSE(dialer->firstActiveConnection().has_value()) << "pppd is gone";
     EXPECT_FALSE(QFile::exists(entryPath()));
-    EXPECT_FALSE(frm->dialDeadlineTimer->enabled());
-    EXPECT_TRUE(frm->dialStatusTimer->enabled()) << "the poll keeps running";
+    EXPECT_FALSE(engine->timers().dialDeadline->enabled());
+    EXPECT_TRUE(engine->timers().dialStatus->enabled()) << "the poll keeps running";
     EXPECT_TRUE(frm->connectButton->isEnabled());
 }
 

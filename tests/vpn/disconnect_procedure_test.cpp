@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "app/main_window_connection_view.h"
 #include "platform/tray/tray.h"
 #include "support/engine_fixture.h"
 #include "vpn/connection_looks.h"
@@ -36,9 +37,9 @@ TEST_F(DisconnectProcedureTest, DisconnectingDuringADialEndsPppdButLeavesThePoll
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接已经断开"));
     EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("连接已断开"));
-    EXPECT_TRUE(frm->dialStatusTimer->enabled());
-    EXPECT_TRUE(frm->connectedNoticeTimer->enabled());
-    EXPECT_FALSE(frm->dialDeadlineTimer->enabled());
+    EXPECT_TRUE(engine->timers().dialStatus->enabled());
+    EXPECT_TRUE(engine->timers().connectedNotice->enabled());
+    EXPECT_FALSE(engine->timers().dialDeadline->enabled());
     EXPECT_TRUE(frm->connectButton->isEnabled());
     clock.advance(20000);
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接已经断开")) << "no failure is made up";
@@ -55,8 +56,8 @@ TEST_F(DisconnectProcedureTest, TheTrafficTextStaysInTheNormalColourAfterADiscon
     EXPECT_FALSE(linkExists("tund0"));
     EXPECT_EQ(frm->trafficLabel->text(), traffic);
     EXPECT_FALSE(isRed(frm->trafficLabel));
-    EXPECT_FALSE(frm->trafficTimer->enabled());
-    EXPECT_FALSE(frm->dropCheckTimer->enabled());
+    EXPECT_FALSE(engine->timers().traffic->enabled());
+    EXPECT_FALSE(engine->timers().dropCheck->enabled());
     EXPECT_FALSE(connection.connected);
 }
 
@@ -77,11 +78,11 @@ TEST_F(DisconnectProcedureTest, TheTrayShowsTheLinkOnlyWhileItIsUp) {
 
 TEST_F(DisconnectProcedureTest, OnlyTheUsersDisconnectStopsTheLineChange) {
     signIn();
-    frm->lineChangeTimer->setEnabled(true);
+    engine->timers().lineChange->setEnabled(true);
     engine->disconnecter().disconnectForLineChange();
-    EXPECT_TRUE(frm->lineChangeTimer->enabled());
+    EXPECT_TRUE(engine->timers().lineChange->enabled());
     frm->hooks.disconnectLine();
-    EXPECT_FALSE(frm->lineChangeTimer->enabled());
+    EXPECT_FALSE(engine->timers().lineChange->enabled());
 }
 
 TEST_F(DisconnectProcedureTest, HangingUpBeforeTheFirstConnectDoesNothing) {

@@ -44,9 +44,9 @@ TEST_F(DropDetectionTest, WithoutRedialADropIsReportedAtOnceAndTheWindowIsIdle) 
     EXPECT_FALSE(connection.connected);
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("已断开连接"));
     EXPECT_TRUE(frm->connectButton->isEnabled());
-    EXPECT_FALSE(frm->trafficTimer->enabled());
+    EXPECT_FALSE(engine->timers().traffic->enabled());
     EXPECT_EQ(connection.handle, 0u);
-    EXPECT_TRUE(frm->dropCheckTimer->enabled()) << "the report repeats until a link is up";
+    EXPECT_TRUE(engine->timers().dropCheck->enabled()) << "the report repeats until a link is up";
     EXPECT_EQ(connection.redials, 0);
 }
 
@@ -55,7 +55,7 @@ TEST_F(DropDetectionTest, WithRedialTheSameLineIsDialedAgainAndThePeriodChanges)
     built.preferences->redialInterval = std::chrono::seconds(5);
     connectAndDrop({"outcome=up", "interface=tunr1"});
     EXPECT_EQ(connection.redials, 1);
-    EXPECT_EQ(frm->dropCheckTimer->interval(), 5000);
+    EXPECT_EQ(engine->timers().dropCheck->interval(), 5000);
     EXPECT_EQ(frm->lineCombo->currentText(), QStringLiteral("上海电信1"));
     EXPECT_TRUE(serveUntil([this] { return connection.connected; }))
         << "the redial's link up is acted on at once too";
@@ -67,7 +67,7 @@ TEST_F(DropDetectionTest, AtTheRedialLimitADropGetsOneLastRedialAndDetectionStop
     connectAndDrop();
     EXPECT_EQ(connection.redials, kRedialLimit);
     EXPECT_NE(connection.handle, 0u) << "the last redial was made";
-    EXPECT_FALSE(frm->dropCheckTimer->enabled());
+    EXPECT_FALSE(engine->timers().dropCheck->enabled());
 }
 
 // Without the dialer's report (a dialer that says nothing), the drop check's tick still finds

@@ -7,6 +7,7 @@
 
 #include "lines/line_record.h"
 #include "lines/line_tree_model.h"
+#include "lines/line_tree_view.h"
 #include "support/engine_fixture.h"
 
 namespace vemo::test {
@@ -19,7 +20,7 @@ class LineChangeTest : public EngineTest {
         if (IsSkipped() || HasFatalFailure()) return;
         useScenario({"outcome=wait"});
     }
-    LineTreeModel& model() { return *engine->context().controls.lineModel; }
+    LineTreeModel& model() { return *built.lineTree->model(); }
     void focusLine(int row) {
         frm->lineTree->setCurrentIndex(model().index(row, 0));
         model().setFocusedRecord(model().record(row).get());
@@ -33,9 +34,9 @@ TEST_F(LineChangeTest, TheLastLineIsFollowedByTheFirst) {
     chooseLine(model().record(last)->name);
     focusLine(last);
     frm->connectButton->click();
-    ASSERT_EQ(connection.line.get(), model().record(last).get());
+    ASSERT_EQ(connection.line, model().record(last)->name);
     engine->lineChange().chooseNextLine();
-    EXPECT_EQ(connection.line.get(), model().record(0).get());
+    EXPECT_EQ(connection.line, model().record(0)->name);
     EXPECT_EQ(model().focusedRecord(), model().record(0).get());
     EXPECT_EQ(frm->lineCombo->currentText(), model().record(0)->name);
     EXPECT_EQ(connection.server, model().record(0)->ip) << "the first line was dialed";
@@ -60,11 +61,11 @@ TEST_F(LineChangeTest, TheAutomaticChangeDialsTheNextLineAndKeepsItsTimer) {
     chooseLine(QStringLiteral("192.0.2.1"));
     focusLine(0);
     frm->connectButton->click();
-    ASSERT_TRUE(frm->lineChangeTimer->enabled());
+    ASSERT_TRUE(engine->timers().lineChange->enabled());
     clock.advance(40000);
     EXPECT_EQ(frm->lineCombo->currentText(), QStringLiteral("192.0.2.2"));
     EXPECT_EQ(connection.server, QStringLiteral("192.0.2.2"));
-    EXPECT_TRUE(frm->lineChangeTimer->enabled());
+    EXPECT_TRUE(engine->timers().lineChange->enabled());
 }
 
 TEST_F(LineChangeTest, ASecondOneKeyChangeWithinTheThrottleOnlyWarns) {
@@ -74,16 +75,16 @@ TEST_F(LineChangeTest, ASecondOneKeyChangeWithinTheThrottleOnlyWarns) {
     focusLine(0);
     frm->oneKeyChangeAction->trigger();
     EXPECT_EQ(connection.server, QStringLiteral("192.0.2.2"));
-    EXPECT_TRUE(frm->lineChangeThrottleTimer->enabled());
+    EXPECT_TRUE(engine->timers().lineChangeThrottle->enabled());
     frm->oneKeyChangeAction->trigger();
     EXPECT_EQ(prompts.texts().value(0),
               QStringLiteral("你更换IP太频繁了，别累坏了，请稍等一下即可"));
     EXPECT_EQ(connection.server, QStringLiteral("192.0.2.2")) << "nothing changed";
     clock.advance(15000 - 1);
-    EXPECT_TRUE(frm->lineChangeThrottleTimer->enabled());
+    EXPECT_TRUE(engine->timers().lineChangeThrottle->enabled());
     const qint64 before = clock.elapsedMs();
     clock.advance(1);
-    EXPECT_FALSE(frm->lineChangeThrottleTimer->enabled());
+    EXPECT_FALSE(engine->timers().lineChangeThrottle->enabled());
     EXPECT_EQ(clock.elapsedMs() - before, 1 + 12000) << "the throttle ends after its own wait";
     prompts.clear();
     focusLine(2);
