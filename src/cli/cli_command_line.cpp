@@ -19,6 +19,8 @@ const QCommandLineOption kDemo(QStringLiteral("demo"));
 const QCommandLineOption kLanguage(QStringLiteral("language"), QString(), QStringLiteral("LANG"));
 const QCommandLineOption kArea(QStringLiteral("area"), QString(), QStringLiteral("AREA"));
 const QCommandLineOption kJson(QStringLiteral("json"));
+const QCommandLineOption kFastest(QStringLiteral("fastest"));
+const QCommandLineOption kProtocol(QStringLiteral("protocol"), QString(), QStringLiteral("PROTO"));
 
 QString pick(const QCommandLineParser& parser, const QCommandLineOption& option,
              const QString& fromEnvironment) {
@@ -30,6 +32,9 @@ std::optional<Command> commandNamed(const QString& name) {
     if (name == QLatin1String("lines")) return Command::Lines;
     if (name == QLatin1String("status")) return Command::Status;
     if (name == QLatin1String("test")) return Command::Test;
+    if (name == QLatin1String("connect")) return Command::Connect;
+    if (name == QLatin1String("next")) return Command::Next;
+    if (name == QLatin1String("disconnect")) return Command::Disconnect;
     return std::nullopt;
 }
 
@@ -37,16 +42,32 @@ std::optional<Command> commandNamed(const QString& name) {
 QString checkCommandArguments(const CommandLine& line, const QStringList& rest,
                               const QCommandLineParser& parser) {
     const QString name = parser.positionalArguments().first();
-    const qsizetype allowed = line.command == Command::Login ? 1 : 0;
+    const Command command = line.command;
+    const qsizetype allowed = command == Command::Login || command == Command::Connect ? 1 : 0;
     if (rest.size() > allowed)
         return QStringLiteral("'%1' takes no argument '%2'").arg(name, rest.at(allowed));
-    if (parser.isSet(kArea) && line.command != Command::Lines && line.command != Command::Test)
-        return QStringLiteral("--area is an option of 'lines' and 'test' only");
-    if (parser.isSet(kJson) && line.command == Command::Login)
+    if (parser.isSet(kArea) && command != Command::Lines && command != Command::Test &&
+        command != Command::Connect)
+        return QStringLiteral("--area is an option of 'lines', 'test' and 'connect' only");
+    if (parser.isSet(kJson) && command != Command::Lines && command != Command::Status &&
+        command != Command::Test)
         return QStringLiteral("--json is an option of 'lines', 'status' and 'test' only");
     if (parser.isSet(kArea) && line.area.isEmpty())
         return QStringLiteral("--area wants the name of an area");
+    if ((parser.isSet(kFastest) || parser.isSet(kProtocol)) && command != Command::Connect)
+        return QStringLiteral("--fastest and --protocol are options of 'connect' only");
+    if (parser.isSet(kFastest) && !rest.isEmpty())
+        return QStringLiteral("'connect' takes a line or --fastest, not both");
+    if (parser.isSet(kProtocol) && !line.protocol)
+        return QStringLiteral("--protocol wants pptp or l2tp, not '%1'")
+            .arg(parser.value(kProtocol));
     return QString();
+}
+
+std::optional<platform::TunnelProtocol> protocolNamed(const QString& name) {
+    if (name == QLatin1String("pptp")) return platform::TunnelProtocol::Pptp;
+    if (name == QLatin1String("l2tp")) return platform::TunnelProtocol::L2tp;
+    return std::nullopt;
 }
 
 void readCommand(CommandLine& line, const QCommandLineParser& parser) {
@@ -63,9 +84,15 @@ void readCommand(CommandLine& line, const QCommandLineParser& parser) {
     line.command = *command;
     line.area = parser.value(kArea);
     line.json = parser.isSet(kJson);
+    line.fastest = parser.isSet(kFastest);
+    line.protocol = protocolNamed(parser.value(kProtocol));
     const QStringList rest = positional.mid(1);
     line.error = checkCommandArguments(line, rest, parser);
-    if (line.error.isEmpty() && !rest.isEmpty()) line.user = rest.first();
+    if (!line.error.isEmpty() || rest.isEmpty()) return;
+    if (line.command == Command::Connect)
+        line.line = rest.first();
+    else
+        line.user = rest.first();
 }
 
 }  // namespace
@@ -82,7 +109,7 @@ CommandLine parseCommandLine(const QStringList& args,
     CommandLine line;
     QCommandLineParser parser;
     parser.addOptions({kHelp, kServiceConfig, kUserHive, kMachineHive, kHelperBus, kDemo, kLanguage,
-                       kArea, kJson});
+                       kArea, kJson, kFastest, kProtocol});
     if (!parser.parse(args)) {
         line.error = parser.errorText();
         return line;
@@ -130,8 +157,12 @@ QString helpText() {
         "                           changes, so status asks no helper.\n"
         "  --language LANG          Messages in zh-CN, en or zh-TW (default: the\n"
         "                           language saved by the window).\n"
-        "  --area AREA              lines: only the lines of AREA; test: the lines\n"
-        "                           of AREA (default: the first area).\n"
+        "  --area AREA              lines: only the lines of AREA; test, connect: the\n"
+        "                           lines of AREA (default: the first area).\n"
+        "  --fastest                connect: test the area's lines once and connect\n"
+        "                           the one with the lowest latency and no loss.\n"
+        "  --protocol PROTO         connect: pptp or l2tp (default: the window's\n"
+        "                           choice).\n"
         "  --json                   lines, status, test: one JSON document on standard\n"
         "                           output.\n"
         "\n"

@@ -9,16 +9,20 @@
 #include <optional>
 
 #include "core/localization.h"
+#include "platform/dialer/dialer.h"
 
 namespace vemo::cli {
 
-enum class Command { None, Login, Lines, Status, Test };
+enum class Command { None, Login, Lines, Status, Test, Connect, Next, Disconnect };
 
 struct CommandLine {
     bool help = false;
     Command command = Command::None;
     QString user;  // login: the account; empty for the saved one
-    QString area;  // lines: only this area; test: this area
+    QString area;  // lines: only this area; test, connect: this area
+    QString line;  // connect: the line by name; empty for --fastest or the window's last choice
+    bool fastest = false;                              // connect --fastest
+    std::optional<platform::TunnelProtocol> protocol;  // connect --protocol; none: saved
     bool json = false;
     std::optional<Language> language;  // none: the saved preference
     bool demo = false;

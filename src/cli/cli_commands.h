@@ -30,6 +30,11 @@ Exit runLogin(const RunContext& run, const CommandLine& line);
 Exit runLines(const RunContext& run, const CommandLine& line);
 Exit runStatus(const RunContext& run, const CommandLine& line);
 Exit runTest(const RunContext& run, const CommandLine& line);
+// In the foreground for as long as the tunnel is up (cli_connect.cpp).
+Exit runConnect(const RunContext& run, const CommandLine& line);
+// Ask the running window or connect on the session bus (cli_control.cpp).
+Exit runNext(const RunContext& run, const CommandLine& line);
+Exit runDisconnect(const RunContext& run, const CommandLine& line);
 
 // "vemoipclient-cli: text" and a line end on standard error.
 void complain(const QString& text);

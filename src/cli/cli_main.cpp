@@ -31,6 +31,12 @@ Exit runCommand(const RunContext& run, const CommandLine& line) {
             return runStatus(run, line);
         case Command::Test:
             return runTest(run, line);
+        case Command::Connect:
+            return runConnect(run, line);
+        case Command::Next:
+            return runNext(run, line);
+        case Command::Disconnect:
+            return runDisconnect(run, line);
         case Command::None:
             break;
     }

@@ -12,7 +12,11 @@ enum class Exit {
     Login = 2,        // the service refused the login, or no saved login to use
     Unreachable = 3,  // the service did not answer, or gave no usable answer
     Helper = 4,       // the privileged helper refused the question or failed at it
-    NotFound = 5,     // the area asked for is not in the line list
+    NotFound = 5,     // the area or line asked for is not in the line list
+    Dial = 6,         // the tunnel could not be brought up, or went down for good
+    NotRunning = 7,   // next, disconnect: no window and no connect is running
+    Busy = 8,         // another window or connect already owns the connection
+    NoProbe = 9,      // test, connect --fastest: no echo request could be sent
 };
 
 struct ExitRow {

@@ -78,10 +78,16 @@ TEST_F(CliTest, RefusesCommandLinesItCannotUse) {
     useServiceAt(closedPort());
     const UsageCase cases[] = {
         {{}, "no command given"},
-        {{"connect"}, "unknown command 'connect'"},
+        {{"route"}, "unknown command 'route'"},
         {{"login", "demo", "demo123"}, "'login' takes no argument 'demo123'"},
         {{"lines", "east"}, "'lines' takes no argument 'east'"},
-        {{"status", "--area", "east"}, "--area is an option of 'lines' and 'test' only"},
+        {{"status", "--area", "east"}, "--area is an option of 'lines', 'test' and 'connect' only"},
+        {{"connect", "--json"}, "--json is an option of 'lines', 'status' and 'test' only"},
+        {{"connect", "east1", "--fastest"}, "'connect' takes a line or --fastest, not both"},
+        {{"connect", "east1", "west1"}, "'connect' takes no argument 'west1'"},
+        {{"connect", "--protocol", "ipsec"}, "--protocol wants pptp or l2tp, not 'ipsec'"},
+        {{"next", "--fastest"}, "--fastest and --protocol are options of 'connect' only"},
+        {{"disconnect", "now"}, "'disconnect' takes no argument 'now'"},
         {{"login", "--json"}, "--json is an option of 'lines', 'status' and 'test' only"},
         {{"lines", "--area"}, "Missing value after '--area'"},
         {{"lines", "--area", ""}, "--area wants the name of an area"},
