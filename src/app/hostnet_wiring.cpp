@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "app/client_session.h"
-#include "app/helper_route_steps.h"
 #include "app/main_window.h"
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "core/preferences.h"
+#include "net/helper_route_steps.h"
 #include "platform/helperbus/helper_client.h"
 #include "platform/prompts/prompts.h"
 

@@ -1,7 +1,7 @@
 // The route steps of a window whose host changes the privileged helper makes: the helper runs
 // in a client network namespace on a private bus; the window's inputs travel as values.
 
-#include "app/helper_route_steps.h"
+#include "net/helper_route_steps.h"
 
 #include <gtest/gtest.h>
 

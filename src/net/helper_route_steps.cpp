@@ -1,4 +1,4 @@
-#include "app/helper_route_steps.h"
+#include "net/helper_route_steps.h"
 
 #include "platform/helperbus/helper_client.h"
 #include "platform/helperbus/helper_names.h"
