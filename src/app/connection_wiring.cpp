@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "app/client_session.h"
+#include "app/fastest_line.h"
 #include "app/hostnet_wiring.h"
 #include "app/latency_wiring.h"
 #include "app/main_window.h"
@@ -91,6 +92,10 @@ VpnEngine* wireConnection(MainWindow& frm, LineTreeView& lineTree, LatencyWiring
     frm.hooks.releaseRasComponents = [engine] { engine->stop(); };
     frm.hooks.releaseHotkey = [engine] { engine->hotkey().release(); };
     bindControls(frm, *engine, *view);
+    new FastestLine(
+        latency.batch(), *frm.batchTestButton, *view, *engine,
+        {frm.action(CommandId::ConnectFastestLine), frm.action(CommandId::LineConnectFastest)},
+        engine);
     return engine;
 }
 

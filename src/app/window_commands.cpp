@@ -35,6 +35,10 @@ constexpr WindowCommand kCommands[] = {
      &W::refreshLinesAction, nullptr, nullptr, nullptr},
     {CommandId::ForceL2tp, "L2TPQ1", M::Refresh, u"L2TP强制生效", nullptr, nullptr, false,
      &W::forceL2tpAction, nullptr, nullptr, nullptr},
+    // The connection wiring runs both fastest-line commands: they need the engine and the batch
+    // test together.
+    {CommandId::ConnectFastestLine, "connectfastest", M::Refresh, u"连接最快线路",
+     u"Connect fastest line", u"连接最快线路", true, nullptr, nullptr, nullptr, nullptr},
     {CommandId::Settings, "N15", M::MenuBar, u"高级设置", u"Advanced settings", u"高级设置", true,
      &W::settingsAction, &H::showSettingsDialog, "showSettingsDialog", nullptr},
     // The connection's line change handles it.
@@ -57,6 +61,8 @@ constexpr WindowCommand kCommands[] = {
      &W::lineSpeedTestAction, nullptr, nullptr, nullptr},
     {CommandId::LineConnect, "N18", M::Line, u"启动连接", u"Connect", u"启动连接", true,
      &W::lineConnectAction, nullptr, nullptr, nullptr},
+    {CommandId::LineConnectFastest, "lineconnectfastest", M::Line, u"连接最快线路",
+     u"Connect fastest line", u"连接最快线路", true, nullptr, nullptr, nullptr, nullptr},
     {CommandId::CopyLineName, "N19", M::Line, u"复制线路名称", u"copy line name", u"复制线路名称",
      true, &W::copyLineNameAction, nullptr, nullptr, nullptr},
 };

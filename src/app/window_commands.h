@@ -24,6 +24,7 @@ enum class CommandId {
     About,
     RefreshLines,
     ForceL2tp,
+    ConnectFastestLine,
     Settings,
     OneKeyChange,
     TrayShow,
@@ -34,6 +35,7 @@ enum class CommandId {
     TrayAbout,
     LineSpeedTest,
     LineConnect,
+    LineConnectFastest,
     CopyLineName,
 };
 

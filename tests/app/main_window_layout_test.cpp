@@ -222,6 +222,7 @@ const MenuItem kMenuItems[] = {
     {"N1", "H1", "关于", true},
     {"N14", "O1", "刷新线路", true},
     {"L2TPQ1", "O1", "L2TP强制生效", false},
+    {"connectfastest", "O1", "连接最快线路", true},
     {"N15", "mm1", "高级设置", true},
     {"onechangeline", "mm1", "一键换IP", false},
     {"N9", "taskmenu1", "显示主界面", true},
@@ -232,6 +233,7 @@ const MenuItem kMenuItems[] = {
     {"N8", "taskmenu1", "关于", true},
     {"N17", "linemenu", "单个测速", true},
     {"N18", "linemenu", "启动连接", true},
+    {"lineconnectfastest", "linemenu", "连接最快线路", true},
     {"N19", "linemenu", "复制线路名称", true},
 };
 
