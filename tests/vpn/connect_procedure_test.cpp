@@ -4,12 +4,9 @@
 // window or is missing, and the automatic line change armed by the user's connect.
 #include "vpn/connect_procedure.h"
 
-#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include "platform/helperbus/helper_client.h"
@@ -60,8 +57,8 @@ TEST_P(CredentialsByKind, TheDialGetsTheCredentialsOfTheLinesKind) {
     useScenario({"outcome=wait", "report=" + dir.filePath("report")});
     signIn();
     chooseLine(QString::fromUtf8(GetParam().line));
-    frm->connectButton->click();
-    ASSERT_NE(handle(), 0u) << frm->statusLabel->text().toStdString();
+    connectChosen();
+    ASSERT_NE(handle(), 0u) << status().toStdString();
     EXPECT_EQ(connection.dialUser, QString::fromUtf8(GetParam().user));
     EXPECT_EQ(connection.dialPassword, QString::fromUtf8(GetParam().password));
     EXPECT_EQ(connection.ownCredentials, GetParam().ownCredentials);
@@ -73,8 +70,8 @@ TEST_P(CredentialsByKind, TheDialGetsTheCredentialsOfTheLinesKind) {
     EXPECT_TRUE(engine->timers().dialDeadline->enabled());
     EXPECT_TRUE(engine->timers().connectedNotice->enabled());
     EXPECT_TRUE(engine->timers().traffic->enabled());
-    EXPECT_FALSE(frm->connectButton->isEnabled());
-    EXPECT_TRUE(frm->disconnectButton->isEnabled());
+    EXPECT_TRUE(view().connectLocked());
+    EXPECT_EQ(view().look(), ConnectionLook::Dialing) << "only disconnect usable";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,12 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConnectProcedureTest, AnIpcheckReplyWithoutAUserNameEndsWithTheLineInformationMessage) {
     signIn();
     chooseLine(QStringLiteral("新加坡"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(handle(), 0u);
     ASSERT_FALSE(prompts.texts().isEmpty());
     EXPECT_EQ(prompts.texts().last(),
               QStringLiteral("无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
-    EXPECT_TRUE(frm->connectButton->isEnabled()) << "back to the idle look";
+    EXPECT_EQ(view().look(), ConnectionLook::Idle);
+    EXPECT_FALSE(view().connectLocked()) << "back to the idle look";
     EXPECT_FALSE(QDir(dialerSettings.phonebookFolder).exists() &&
                  !QDir(dialerSettings.phonebookFolder).isEmpty());
 }
@@ -103,12 +101,11 @@ TEST_F(ConnectProcedureTest, AnEmptyIpcheckReplyDisconnectsThenShowsTheNetworkQu
     signIn();
     ASSERT_TRUE(demo.fixed("/sysadmin/useradmin/ipcheckvemoip81.php", ""));
     chooseLine(QStringLiteral("上海电信2"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(handle(), 0u);
     EXPECT_TRUE(prompts.texts().isEmpty());
-    EXPECT_EQ(frm->statusLabel->text(),
-              QStringLiteral("服务器繁忙或此时网络质量差，请更换线路或稍后再试"));
-    EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("连接已断开"));
+    EXPECT_EQ(status(), QStringLiteral("服务器繁忙或此时网络质量差，请更换线路或稍后再试"));
+    EXPECT_EQ(view().text(ConnectionField::Panel0), QStringLiteral("连接已断开"));
 }
 
 TEST_F(ConnectProcedureTest, KindsThatNeedNoQuestionNeverContactTheAccountServer) {
@@ -117,9 +114,9 @@ TEST_F(ConnectProcedureTest, KindsThatNeedNoQuestionNeverContactTheAccountServer
     demo.clear();
     for (const char* line : {"上海电信1", "北京联通2", "美国洛杉矶"}) {
         chooseLine(QString::fromUtf8(line));
-        frm->connectButton->click();
+        connectChosen();
         EXPECT_NE(handle(), 0u) << line << ": dialed";
-        frm->disconnectButton->click();
+        engine->disconnectByUser();
     }
     EXPECT_TRUE(demo.requestsTo("/sysadmin/useradmin/ipcheckvemoip81.php").empty());
 }
@@ -142,7 +139,7 @@ TEST_P(HostileServerAddress, IsRefusedBeforeRoutesEntryOrPppd) {
            ",98%,1,1\n");
     const QStringList routesBefore = net->routes();
     chooseLine(QStringLiteral("evil"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(handle(), 0u);
     EXPECT_EQ(prompts.texts().value(0),
               QStringLiteral("无法向服务器查询线路信息，请重新尝试连接或稍后再试."));
@@ -151,7 +148,8 @@ TEST_P(HostileServerAddress, IsRefusedBeforeRoutesEntryOrPppd) {
     EXPECT_TRUE(!QDir(dialerSettings.phonebookFolder).exists() ||
                 QDir(dialerSettings.phonebookFolder).isEmpty())
         << "no entry file was written";
-    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_EQ(view().look(), ConnectionLook::Idle);
+    EXPECT_FALSE(view().connectLocked());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +169,7 @@ TEST_F(ConnectProcedureTest, AHostileUserNameReachesPppdAsOneQuotedWord) {
     signIn();
     account.userName = QStringLiteral("x\nplugin /tmp/evil.so");
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     ASSERT_NE(handle(), 0u);
     waitForReport();
     EXPECT_EQ(reportedValue("user"), QStringLiteral("x\\012plugin /tmp/evil.so"));
@@ -183,7 +181,7 @@ TEST_F(ConnectProcedureTest, AnExpiredAccountIsRefusedByTheUsersConnectButDialed
     signIn();
     account.accountExpired = true;
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(handle(), 0u);
     EXPECT_EQ(prompts.texts().value(0), QStringLiteral("你的账户已过期，请充值后重新登录连接"));
     engine->connecter().connectForLineChange(engine->connecter().lastChoice());
@@ -192,15 +190,14 @@ TEST_F(ConnectProcedureTest, AnExpiredAccountIsRefusedByTheUsersConnectButDialed
 
 TEST_F(ConnectProcedureTest, ADialThatCannotStartShowsItsCodeAndResetsTheWindow) {
     dialerSettings.pppdProgram = dir.filePath("no-such-pppd");
-    rebuildWindow();
+    rebuildEngine();
     signIn();
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(handle(), 0u);
-    EXPECT_TRUE(frm->statusLabel->text().startsWith(QStringLiteral("错误代码633-")))
-        << frm->statusLabel->text().toStdString();
-    EXPECT_TRUE(frm->connectButton->isEnabled());
-    EXPECT_FALSE(frm->disconnectButton->isEnabled());
+    EXPECT_TRUE(status().startsWith(QStringLiteral("错误代码633-"))) << status().toStdString();
+    EXPECT_FALSE(view().connectLocked());
+    EXPECT_EQ(view().look(), ConnectionLook::Failed) << "disconnect no longer usable";
     EXPECT_FALSE(engine->timers().dialStatus->enabled());
     EXPECT_FALSE(QFile::exists(entryPath())) << "the entry goes with the failed dial";
 }
@@ -208,17 +205,18 @@ TEST_F(ConnectProcedureTest, ADialThatCannotStartShowsItsCodeAndResetsTheWindow)
 TEST_F(ConnectProcedureTest, ADialOnAKernelWithoutPppSaysSoInsteadOfTheDialersText) {
     useScenario({"outcome=wait", "report=" + dir.filePath("report")});
     dialerSettings.pppDevice = dir.filePath("no-ppp");
-    rebuildWindow();
+    rebuildEngine();
     signIn();
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(handle(), 0u);
-    EXPECT_EQ(frm->statusLabel->text(),
+    EXPECT_EQ(status(),
               QStringLiteral("错误代码20001-系统内核不支持PPP（缺少/dev/ppp），请加载PPP模块或"
                              "向管理员求助"));
     EXPECT_TRUE(prompts.texts().isEmpty());
     EXPECT_TRUE(reportWords().isEmpty()) << "pppd never ran";
-    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_EQ(view().look(), ConnectionLook::Failed);
+    EXPECT_FALSE(view().connectLocked());
     EXPECT_FALSE(engine->timers().dialStatus->enabled());
 }
 
@@ -228,8 +226,8 @@ struct HelperCase {
     const char* message;
 };
 
-// The window dials through the privileged helper on a bus of the test's own: a helper (in the
-// client namespace) that the stand-in polkit does not authorise the window for, or no helper.
+// The engine dials through the privileged helper on a bus of the test's own: a helper (in the
+// client namespace) that the stand-in polkit does not authorise the client for, or no helper.
 class DialThroughHelper : public ConnectProcedureTest,
                           public ::testing::WithParamInterface<HelperCase> {
   protected:
@@ -240,7 +238,7 @@ class DialThroughHelper : public ConnectProcedureTest,
         ASSERT_TRUE(authority.ok());
         authority.answer(false);
         if (GetParam().helperRuns) {
-            // A folder of its own: the window's folder holds the test's machine hive.
+            // A folder of its own: the engine's folder holds the test's machine hive.
             ASSERT_TRUE(helperDir.isValid());
             ASSERT_TRUE(test::writeResolvConf(helperDir.path(), net->gatewayAddress));
             helper = std::make_unique<HelperProcess>(bus.address(), helperDir.path(),
@@ -248,11 +246,11 @@ class DialThroughHelper : public ConnectProcedureTest,
             ASSERT_TRUE(helper->start(witness)) << helper->output().toStdString();
         }
         client = std::make_unique<platform::HelperClient>(bus.address());
-        rebuildWindow(std::make_unique<platform::HelperDialer>(*client));
+        rebuildEngine(std::make_unique<platform::HelperDialer>(*client));
     }
 
     void TearDown() override {
-        frm.reset();
+        composed.reset();
         dialer.reset();
         client.reset();
         helper.reset();
@@ -271,12 +269,13 @@ class DialThroughHelper : public ConnectProcedureTest,
 TEST_P(DialThroughHelper, EndsWithWhatToDoInsteadOfTheTroubleshootingSteps) {
     signIn();
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(handle(), 0u);
     ASSERT_EQ(prompts.texts().size(), 1) << prompts.texts().join('|').toStdString();
     EXPECT_EQ(prompts.texts().first(), QString::fromUtf8(GetParam().message));
     EXPECT_EQ(prompts.shown().first().kind, ShownPrompt::Kind::Message);
-    EXPECT_TRUE(frm->connectButton->isEnabled()) << "back to the idle look";
+    EXPECT_EQ(view().look(), ConnectionLook::Idle);
+    EXPECT_FALSE(view().connectLocked()) << "back to the idle look";
     EXPECT_FALSE(engine->timers().dialStatus->enabled());
     if (helper) {
         EXPECT_FALSE(authority.questions().isEmpty()) << "the helper asked polkit";
@@ -298,17 +297,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConnectProcedureTest, OnlyTheUsersConnectArmsTheLineChangeFromThirtySeconds) {
     useScenario({"outcome=wait"});
     signIn();
-    built.preferences->lineChangeOn = true;
+    preferences.lineChangeOn = true;
     chooseLine(QStringLiteral("上海电信1"));
-    built.preferences->lineChangeInterval = std::chrono::seconds(29);
-    frm->connectButton->click();
+    preferences.lineChangeInterval = std::chrono::seconds(29);
+    connectChosen();
     EXPECT_FALSE(engine->timers().lineChange->enabled());
-    frm->disconnectButton->click();
-    built.preferences->lineChangeInterval = std::chrono::seconds(30);
+    engine->disconnectByUser();
+    preferences.lineChangeInterval = std::chrono::seconds(30);
     engine->connecter().connectForLineChange(engine->connecter().lastChoice());
     EXPECT_FALSE(engine->timers().lineChange->enabled()) << "the twin never arms it";
-    frm->disconnectButton->click();
-    frm->connectButton->click();
+    engine->disconnectByUser();
+    connectChosen();
     EXPECT_TRUE(engine->timers().lineChange->enabled());
     EXPECT_EQ(engine->timers().lineChange->interval(), 40000);
 }
@@ -316,10 +315,12 @@ TEST_F(ConnectProcedureTest, OnlyTheUsersConnectArmsTheLineChangeFromThirtySecon
 TEST_F(ConnectProcedureTest, StrongEncryptionIsRequiredOnlyForPptp) {
     useScenario({"outcome=wait", "report=" + dir.filePath("report")});
     signIn();
-    frm->encryptionCheck->setChecked(true);
-    frm->pptpRadio->setChecked(true);
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    LineChoice choice = view().chosenLine();
+    choice.protocol = platform::TunnelProtocol::Pptp;
+    choice.encryption = true;
+    view().choose(choice);
+    connectChosen();
     waitForReport();
     EXPECT_TRUE(reportWords().contains("require-mppe-128"));
     EXPECT_TRUE(reportWords().contains("refuse-pap"));

@@ -4,12 +4,8 @@
 #include "vpn/connection_monitor.h"
 
 #include <QFile>
-#include <QPushButton>
-#include <QTreeView>
 
-#include "app/main_window_connection_view.h"
 #include "support/engine_fixture.h"
-#include "vpn/connection_looks.h"
 
 namespace vemo::test {
 namespace {
@@ -21,18 +17,18 @@ class ConnectionMonitorTest : public EngineTest {};
 TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryAndSwapsTimers) {
     useScenario({"outcome=up", "interface=tunm0", "address=10.64.0.2", "peer=10.64.0.1"});
     signIn(linesAt({"192.0.2.10"}));
-    built.preferences->cutOffLocalNetwork = true;
-    built.hostNetwork->dns.setChosenServers(QStringLiteral("10.64.0.53"));
+    preferences.cutOffLocalNetwork = true;
+    dns().setChosenServers(QStringLiteral("10.64.0.53"));
     chooseLine(QStringLiteral("192.0.2.10"));
     const QDateTime clicked = clock.now();
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_TRUE(QFile::exists(entryPath()));
     // The test clock stands still: no status poll runs, the dialer's report decides at once.
     ASSERT_TRUE(serveUntil([this] { return connection.connected; }));
     EXPECT_EQ(clock.now(), clicked);
-    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接成功"));
-    EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("服务器连接成功"));
-    EXPECT_TRUE(isRed(frm->statusLabel));
+    EXPECT_EQ(status(), QStringLiteral("连接成功"));
+    EXPECT_EQ(view().text(ConnectionField::Panel0), QStringLiteral("服务器连接成功"));
+    EXPECT_TRUE(view().highlighted(ConnectionField::Status));
     EXPECT_FALSE(QFile::exists(entryPath())) << "the link runs on without its entry";
     EXPECT_EQ(state(), RasCode::kConnected);
     EXPECT_FALSE(engine->timers().dialStatus->enabled());
@@ -40,8 +36,7 @@ TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryA
     EXPECT_TRUE(engine->timers().traffic->enabled());
     EXPECT_TRUE(engine->timers().dropCheck->enabled());
     EXPECT_FALSE(engine->timers().statusCheck->enabled()) << "own credentials: no status checks";
-    EXPECT_FALSE(frm->lineTree->isEnabled());
-    EXPECT_FALSE(frm->gameCombo->isEnabled());
+    EXPECT_EQ(view().look(), ConnectionLook::Connected) << "line list and games locked";
 
     const QStringList routes = net->routes();
     EXPECT_FALSE(routes.filter(QRegularExpression("^default via " + net->gatewayAddress)).size())
@@ -51,7 +46,7 @@ TEST_F(ConnectionMonitorTest, TheConnectedStepSteersRoutesAndDnsDeletesTheEntryA
         << routes.join(" | ").toStdString();
     EXPECT_TRUE(resolvConf().contains("10.64.0.53")) << resolvConf().toStdString();
 
-    frm->disconnectButton->click();
+    engine->disconnectByUser();
     EXPECT_FALSE(resolvConf().contains("10.64.0.53")) << "the local servers are back";
     EXPECT_TRUE(resolvConf().contains(net->gatewayAddress.toUtf8()));
     EXPECT_EQ(net->routes().filter(QRegularExpression("^192\\.0\\.2\\.10 ")).size(), 0);
@@ -64,11 +59,11 @@ TEST_F(ConnectionMonitorTest, TrafficAndTheBalloonFollowTheUpLink) {
     // The link came up at the click's instant (the test clock stood still); the connected step
     // enabled rast12 again, which starts its 4 s period anew.
     clock.advance(4000);
-    EXPECT_TRUE(frm->trafficLabel->text().startsWith(QStringLiteral("已加速:")));
-    EXPECT_TRUE(frm->trafficLabel->text().endsWith(QStringLiteral("在线时间:00:00:04")))
-        << frm->trafficLabel->text().toStdString();
-    EXPECT_EQ(frm->hiddenStatusPanels[1]->text(), frm->trafficLabel->text());
-    EXPECT_TRUE(isRed(frm->trafficLabel));
+    EXPECT_TRUE(view().text(ConnectionField::Traffic).startsWith(QStringLiteral("已加速:")));
+    EXPECT_TRUE(view().text(ConnectionField::Traffic).endsWith(QStringLiteral("在线时间:00:00:04")))
+        << view().text(ConnectionField::Traffic).toStdString();
+    EXPECT_EQ(view().text(ConnectionField::Panel1), view().text(ConnectionField::Traffic));
+    EXPECT_TRUE(view().highlighted(ConnectionField::Traffic));
     EXPECT_FALSE(engine->timers().connectedNotice->enabled());
     ASSERT_EQ(prompts.shown().size(), 1);
     EXPECT_EQ(prompts.shown()[0].kind, ShownPrompt::Kind::Balloon);
@@ -89,16 +84,16 @@ TEST_P(DialFailure, TheStatusPollShowsTheCodesTextAndLeavesTheWindowIdle) {
     signIn();
     context.ui.language = Language::English;
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     ASSERT_NE(handle(), 0u);
     waitForDial(isSettled);
     clock.advance(1000);
-    EXPECT_EQ(frm->statusLabel->text(), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(status(), QString::fromUtf8(GetParam().text));
     EXPECT_FALSE(connection.connected);
     EXPECT_EQ(connection.handle, 0u) << "hung up";
     EXPECT_FALSE(QFile::exists(entryPath()));
-    EXPECT_TRUE(frm->connectButton->isEnabled());
-    EXPECT_FALSE(frm->disconnectButton->isEnabled());
+    EXPECT_FALSE(view().connectLocked());
+    EXPECT_EQ(view().look(), ConnectionLook::FailedWithEncryption) << "disconnect not usable";
     EXPECT_FALSE(engine->timers().dialStatus->enabled());
     EXPECT_FALSE(engine->timers().dialDeadline->enabled());
     EXPECT_FALSE(engine->timers().traffic->enabled());
@@ -120,17 +115,19 @@ TEST_F(ConnectionMonitorTest, ADialNeitherUpNorFailedEndsAtTheFourteenSecondDead
     useScenario({"outcome=wait"});
     signIn();
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     ASSERT_EQ(waitForDial(isDialing), RasCode::kConnectDevice);
     clock.advance(13000);
     EXPECT_EQ(state(), RasCode::kConnectDevice) << "still dialing before the deadline";
     clock.advance(1000);
-    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("不能连接，请更换其它线路再试"));
+    EXPECT_EQ(status(), QStringLiteral("不能连接，请更换其它线路再试"));
     EXPECT_FALSE(dialer->firstActiveConnection().has_value()) << "pppd is gone";
     EXPECT_FALSE(QFile::exists(entryPath()));
     EXPECT_FALSE(engine->timers().dialDeadline->enabled());
     EXPECT_TRUE(engine->timers().dialStatus->enabled()) << "the poll keeps running";
-    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_FALSE(view().connectLocked());
+    EXPECT_TRUE(view().highlighted(ConnectionField::Status));
+    EXPECT_EQ(view().look(), ConnectionLook::Failed);
 }
 
 }  // namespace

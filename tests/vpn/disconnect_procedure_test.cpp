@@ -3,12 +3,8 @@
 #include "vpn/disconnect_procedure.h"
 
 #include <QFile>
-#include <QPushButton>
 
-#include "app/main_window_connection_view.h"
-#include "platform/tray/tray.h"
 #include "support/engine_fixture.h"
-#include "vpn/connection_looks.h"
 
 namespace vemo::test {
 namespace {
@@ -28,21 +24,22 @@ TEST_F(DisconnectProcedureTest, DisconnectingDuringADialEndsPppdButLeavesThePoll
     useScenario({"outcome=wait"});
     signIn();
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     ASSERT_EQ(waitForDial(isDialing), RasCode::kConnectDevice);
     const QString entry = entryPath();
-    frm->disconnectButton->click();
+    engine->disconnectByUser();
     EXPECT_FALSE(dialer->firstActiveConnection().has_value());
     EXPECT_EQ(connection.handle, 0u);
     EXPECT_FALSE(QFile::exists(entry));
-    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接已经断开"));
-    EXPECT_EQ(frm->hiddenStatusPanels[0]->text(), QStringLiteral("连接已断开"));
+    EXPECT_EQ(status(), QStringLiteral("连接已经断开"));
+    EXPECT_EQ(view().text(ConnectionField::Panel0), QStringLiteral("连接已断开"));
     EXPECT_TRUE(engine->timers().dialStatus->enabled());
     EXPECT_TRUE(engine->timers().connectedNotice->enabled());
     EXPECT_FALSE(engine->timers().dialDeadline->enabled());
-    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_FALSE(view().connectLocked());
+    EXPECT_EQ(view().look(), ConnectionLook::Idle);
     clock.advance(20000);
-    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接已经断开")) << "no failure is made up";
+    EXPECT_EQ(status(), QStringLiteral("连接已经断开")) << "no failure is made up";
 }
 
 TEST_F(DisconnectProcedureTest, TheTrafficTextStaysInTheNormalColourAfterADisconnect) {
@@ -50,30 +47,31 @@ TEST_F(DisconnectProcedureTest, TheTrafficTextStaysInTheNormalColourAfterADiscon
     signIn();
     connectUp(QStringLiteral("上海电信1"));
     clock.advance(4000);
-    const QString traffic = frm->trafficLabel->text();
+    const QString traffic = view().text(ConnectionField::Traffic);
     ASSERT_FALSE(traffic.isEmpty());
-    frm->disconnectButton->click();
+    engine->disconnectByUser();
     EXPECT_FALSE(linkExists("tund0"));
-    EXPECT_EQ(frm->trafficLabel->text(), traffic);
-    EXPECT_FALSE(isRed(frm->trafficLabel));
+    EXPECT_EQ(view().text(ConnectionField::Traffic), traffic);
+    EXPECT_FALSE(view().highlighted(ConnectionField::Traffic));
     EXPECT_FALSE(engine->timers().traffic->enabled());
     EXPECT_FALSE(engine->timers().dropCheck->enabled());
     EXPECT_FALSE(connection.connected);
 }
 
+// The tray follows the connected look (the window's view test shows it does).
 TEST_F(DisconnectProcedureTest, TheTrayShowsTheLinkOnlyWhileItIsUp) {
     useScenario({"outcome=up", "interface=tund0"});
     signIn();
-    EXPECT_FALSE(frm->trayIcon->showsConnected());
+    EXPECT_FALSE(view().showsConnected());
     connectUp(QStringLiteral("上海电信1"));
-    EXPECT_TRUE(frm->trayIcon->showsConnected());
-    frm->disconnectButton->click();
-    EXPECT_FALSE(frm->trayIcon->showsConnected());
+    EXPECT_TRUE(view().showsConnected());
+    engine->disconnectByUser();
+    EXPECT_FALSE(view().showsConnected());
     connectUp(QStringLiteral("上海电信1"));
-    ASSERT_TRUE(frm->trayIcon->showsConnected());
+    ASSERT_TRUE(view().showsConnected());
     // A new dial over a live link (a line change) hangs the old one up first.
     engine->disconnecter().disconnectForLineChange();
-    EXPECT_FALSE(frm->trayIcon->showsConnected());
+    EXPECT_FALSE(view().showsConnected());
 }
 
 TEST_F(DisconnectProcedureTest, OnlyTheUsersDisconnectStopsTheLineChange) {
@@ -81,7 +79,7 @@ TEST_F(DisconnectProcedureTest, OnlyTheUsersDisconnectStopsTheLineChange) {
     engine->timers().lineChange->setEnabled(true);
     engine->disconnecter().disconnectForLineChange();
     EXPECT_TRUE(engine->timers().lineChange->enabled());
-    frm->hooks.disconnectLine();
+    engine->disconnectByUser();
     EXPECT_FALSE(engine->timers().lineChange->enabled());
 }
 
@@ -97,13 +95,11 @@ TEST_F(DisconnectProcedureTest, ExitWhileConnectedRestoresRoutesAndDnsAndHangsUp
     const QStringList routesBefore = net->routes();
     const QByteArray resolverBefore = resolvConf();
     signIn(linesAt({"192.0.2.20"}));
-    built.preferences->cutOffLocalNetwork = true;
-    built.hostNetwork->dns.setChosenServers(QStringLiteral("10.64.0.53"));
+    preferences.cutOffLocalNetwork = true;
+    dns().setChosenServers(QStringLiteral("10.64.0.53"));
     connectUp(QStringLiteral("192.0.2.20"));
     ASSERT_NE(net->routes(), routesBefore);
-    prompts.answer(platform::PromptButton::Yes);
-    frm->requestClose();
-    EXPECT_TRUE(terminated);
+    composed->exit();
     EXPECT_FALSE(linkExists("tunx0"));
     EXPECT_FALSE(dialer->firstActiveConnection().has_value());
     EXPECT_EQ(net->routes(), routesBefore);

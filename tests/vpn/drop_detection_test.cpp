@@ -42,8 +42,8 @@ TEST_F(DropDetectionTest, WithoutRedialADropIsReportedAtOnceAndTheWindowIsIdle) 
     connectAndDrop();
     EXPECT_EQ(clock.now(), start) << "no drop check tick was needed";
     EXPECT_FALSE(connection.connected);
-    EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("已断开连接"));
-    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_EQ(status(), QStringLiteral("已断开连接"));
+    EXPECT_FALSE(view().connectLocked());
     EXPECT_FALSE(engine->timers().traffic->enabled());
     EXPECT_EQ(connection.handle, 0u);
     EXPECT_TRUE(engine->timers().dropCheck->enabled()) << "the report repeats until a link is up";
@@ -51,18 +51,18 @@ TEST_F(DropDetectionTest, WithoutRedialADropIsReportedAtOnceAndTheWindowIsIdle) 
 }
 
 TEST_F(DropDetectionTest, WithRedialTheSameLineIsDialedAgainAndThePeriodChanges) {
-    built.preferences->redialOn = true;
-    built.preferences->redialInterval = std::chrono::seconds(5);
+    preferences.redialOn = true;
+    preferences.redialInterval = std::chrono::seconds(5);
     connectAndDrop({"outcome=up", "interface=tunr1"});
     EXPECT_EQ(connection.redials, 1);
     EXPECT_EQ(engine->timers().dropCheck->interval(), 5000);
-    EXPECT_EQ(frm->lineCombo->currentText(), QStringLiteral("上海电信1"));
+    EXPECT_EQ(view().chosenLine().line, QStringLiteral("上海电信1"));
     EXPECT_TRUE(serveUntil([this] { return connection.connected; }))
         << "the redial's link up is acted on at once too";
 }
 
 TEST_F(DropDetectionTest, AtTheRedialLimitADropGetsOneLastRedialAndDetectionStops) {
-    built.preferences->redialOn = true;
+    preferences.redialOn = true;
     connection.redials = kRedialLimit - 1;
     connectAndDrop();
     EXPECT_EQ(connection.redials, kRedialLimit);
@@ -97,8 +97,8 @@ class DropAfterANetworkChange : public DropDetectionTest,
                                 public ::testing::WithParamInterface<NetworkChange> {};
 
 TEST_P(DropAfterANetworkChange, TheRedialIsMadeAtOnce) {
-    built.preferences->redialOn = true;
-    built.preferences->cutOffLocalNetwork = true;
+    preferences.redialOn = true;
+    preferences.cutOffLocalNetwork = true;
     const QDateTime start = clock.now();
     useScenario({"outcome=up", "interface=tunr3", "drop_after_ms=1500"});
     signIn();
@@ -117,8 +117,7 @@ TEST_P(DropAfterANetworkChange, TheRedialIsMadeAtOnce) {
     EXPECT_NE(handle(), first);
     EXPECT_NE(handle(), 0u) << "no redial at the drop";
     EXPECT_EQ(connection.redials, 1);
-    ASSERT_TRUE(serveUntil([this] { return connection.connected; }))
-        << frm->statusLabel->text().toStdString();
+    ASSERT_TRUE(serveUntil([this] { return connection.connected; })) << status().toStdString();
     EXPECT_EQ(clock.now(), start) << "a drop check tick was needed";
 }
 

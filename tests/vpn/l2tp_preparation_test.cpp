@@ -3,8 +3,6 @@
 // search that finds nothing on Linux.
 #include "vpn/l2tp_preparation.h"
 
-#include <QRadioButton>
-
 #include "platform/dialer/rasman_view.h"
 #include "support/engine_fixture.h"
 
@@ -17,8 +15,10 @@ class L2tpPreparationTest : public EngineTest {
     void mountKeyView(const QString& program) {
         platform::installRasManParametersView(*registry, program, machineHive);
         dialerSettings.xl2tpdProgram = QStringLiteral("/bin/false");
-        rebuildWindow();
-        frm->l2tpRadio->setChecked(true);
+        rebuildEngine();
+        LineChoice choice = view().chosenLine();
+        choice.protocol = platform::TunnelProtocol::L2tp;
+        view().choose(choice);
     }
     std::optional<platform::RegValue> prohibitIpsec() {
         return registry->readValue(platform::RegRoot::LocalMachine,
@@ -35,15 +35,15 @@ TEST_F(L2tpPreparationTest, TheFirstL2tpDialWritesTheValueOnceAndGoesOn) {
     mountKeyView(QStringLiteral("/bin/true"));
     signIn();
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(prompts.texts(), QStringList{kFirstUse});
     ASSERT_TRUE(prohibitIpsec().has_value());
     EXPECT_EQ(prohibitIpsec()->dword, 1u);
     EXPECT_NE(connection.handle, 0u) << "the connect went on with the L2TP entry";
-    EXPECT_TRUE(frm->l2tpRadio->isChecked());
-    frm->hooks.disconnectLine();
+    EXPECT_EQ(view().chosenLine().protocol, platform::TunnelProtocol::L2tp);
+    engine->disconnectByUser();
     prompts.clear();
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_TRUE(prompts.texts().isEmpty()) << "already prepared";
     EXPECT_NE(connection.handle, 0u);
 }
@@ -52,12 +52,12 @@ TEST_F(L2tpPreparationTest, WithoutTheKeyTheL2tpConnectEndsWithItsMessage) {
     mountKeyView(dir.filePath("no-xl2tpd"));
     signIn();
     chooseLine(QStringLiteral("上海电信1"));
-    frm->connectButton->click();
+    connectChosen();
     EXPECT_EQ(prompts.texts(),
               QStringList{QStringLiteral("系统出错，不支持L2TP，将以PPTP模式连接")});
     EXPECT_EQ(connection.handle, 0u);
-    EXPECT_TRUE(frm->l2tpRadio->isChecked()) << "the choice stays";
-    EXPECT_TRUE(frm->connectButton->isEnabled());
+    EXPECT_EQ(view().chosenLine().protocol, platform::TunnelProtocol::L2tp) << "the choice stays";
+    EXPECT_FALSE(view().connectLocked());
 }
 
 TEST_F(L2tpPreparationTest, WithoutANetworkServiceHostOnlyTheValueIsWritten) {

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <functional>
 #include <memory>
 #include <set>
@@ -19,7 +17,7 @@
 #include "platform/netlink/net_tables.h"
 #include "platform/simulated/simulated_net_tables.h"
 #include "platform/sleep/sleep_watch.h"
-#include "support/demo_dial_fixture.h"
+#include "support/demo_engine_fixture.h"
 #include "support/echo_wait.h"
 #include "support/engine_fixture.h"
 #include "support/logind_stand_in.h"
@@ -39,24 +37,24 @@ bool serveUntil(const std::function<bool()>& done) {
     return waitUntil(done, std::chrono::seconds(20));
 }
 
-class SleepOverDemoDial : public DemoDial {
+class SleepOverDemoDial : public DemoEngineTest {
   protected:
     void SetUp() override {
-        DemoDial::SetUp();
+        DemoEngineTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
         logind = std::make_unique<LogindStandIn>(bus.address());
         ASSERT_TRUE(logind->ok()) << "the stand-in logind did not come up";
-        watch = new platform::SleepWatch(bus.address(), built.connection);
+        watch = new platform::SleepWatch(bus.address(), engine);
         ASSERT_TRUE(watch->watching()) << watch->problem().toStdString();
-        built.connection->watchSleep(watch);
+        engine->watchSleep(watch);
         // Counted after the engine's own handlers: once the count moves, the engine is done.
         QObject::connect(watch, &platform::SleepWatch::sleepComing, [this] { ++sleeps; });
         QObject::connect(watch, &platform::SleepWatch::resumed, [this] { ++resumes; });
         signIn();
     }
     void TearDown() override {
-        DemoDial::TearDown();
+        DemoEngineTest::TearDown();
         logind.reset();
     }
 
@@ -80,12 +78,12 @@ class SleepOverDemoDial : public DemoDial {
 
     void dial(bool waitForLink) {
         chooseLine(kLine);
-        frm->connectButton->click();
-        ASSERT_NE(connection.handle, 0u) << frm->statusLabel->text().toStdString();
+        connectChosen();
+        ASSERT_NE(connection.handle, 0u) << status().toStdString();
         if (!waitForLink) return;
         clock.advance(2000);  // the simulated link comes up after a second
-        ASSERT_TRUE(connection.connected) << frm->statusLabel->text().toStdString();
-        ASSERT_EQ(frm->statusLabel->text(), kConnectedText);
+        ASSERT_TRUE(connection.connected) << status().toStdString();
+        ASSERT_EQ(status(), kConnectedText);
     }
 
     void sleep() {
@@ -121,7 +119,7 @@ class SleepWithALine : public SleepOverDemoDial, public ::testing::WithParamInte
 
 TEST_P(SleepWithALine, HangsUpBeforeSleepAndRedialsAfterOnlyWithRedialOn) {
     const SleepCase& c = GetParam();
-    built.preferences->redialOn = c.redialOn;
+    preferences.redialOn = c.redialOn;
     const QString tablesBefore = tables();
     EXPECT_TRUE(logind->inhibits().isEmpty()) << "no lock while there is no dial";
     ASSERT_NO_FATAL_FAILURE(dial(c.linkUp));
@@ -134,29 +132,29 @@ TEST_P(SleepWithALine, HangsUpBeforeSleepAndRedialsAfterOnlyWithRedialOn) {
     EXPECT_FALSE(connection.connected);
     EXPECT_EQ(connection.handle, 0u);
     EXPECT_FALSE(dialer->firstActiveConnection().has_value()) << "the link outlives the sleep";
-    EXPECT_EQ(frm->statusLabel->text(), kDisconnectedText);
+    EXPECT_EQ(status(), kDisconnectedText);
     EXPECT_EQ(tables(), tablesBefore) << "the tunnel or its routes stay over the sleep";
     EXPECT_FALSE(watch->holdingSleep());
     EXPECT_TRUE(locksSettleAt(0)) << "logind is kept waiting after the hang-up";
     // Time passes asleep: no poll of the old dial decides anything.
     clock.advance(20000);
-    EXPECT_EQ(frm->statusLabel->text(), kDisconnectedText);
+    EXPECT_EQ(status(), kDisconnectedText);
     EXPECT_EQ(connection.handle, 0u);
 
     ASSERT_NO_FATAL_FAILURE(resume());
-    EXPECT_FALSE(built.connection->sleep().redialPending());
+    EXPECT_FALSE(engine->sleep().redialPending());
     if (!c.redialOn) {
         clock.advance(2000);
         EXPECT_EQ(connection.handle, 0u) << "dialed again with redial off";
         EXPECT_FALSE(connection.connected);
-        EXPECT_EQ(frm->statusLabel->text(), kDisconnectedText);
+        EXPECT_EQ(status(), kDisconnectedText);
         EXPECT_EQ(logind->inhibits().size(), 1);
         return;
     }
-    ASSERT_NE(connection.handle, 0u) << frm->statusLabel->text().toStdString();
+    ASSERT_NE(connection.handle, 0u) << status().toStdString();
     clock.advance(2000);
     EXPECT_TRUE(connection.connected);
-    EXPECT_EQ(frm->statusLabel->text(), kConnectedText);
+    EXPECT_EQ(status(), kConnectedText);
     EXPECT_TRUE(locksSettleAt(1)) << "the new dial holds no sleep lock";
     EXPECT_EQ(logind->inhibits().size(), 2);
     // A second resume (logind says so twice) dials nothing more.
@@ -173,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(LinkAndRedial, SleepWithALine,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SleepOverDemoDial, AnIdleWindowTakesNoLockAndDialsNothingOnResume) {
-    built.preferences->redialOn = true;
+    preferences.redialOn = true;
     ASSERT_NO_FATAL_FAILURE(sleep());
     ASSERT_NO_FATAL_FAILURE(resume());
     clock.advance(2000);
@@ -182,7 +180,7 @@ TEST_F(SleepOverDemoDial, AnIdleWindowTakesNoLockAndDialsNothingOnResume) {
     // Nor does a line the user hung up before the sleep.
     ASSERT_NO_FATAL_FAILURE(dial(true));
     EXPECT_TRUE(locksSettleAt(1));
-    frm->disconnectButton->click();
+    engine->disconnectByUser();
     EXPECT_TRUE(locksSettleAt(0)) << "the user's disconnect keeps the sleep lock";
     ASSERT_NO_FATAL_FAILURE(sleep());
     ASSERT_NO_FATAL_FAILURE(resume());
@@ -193,7 +191,7 @@ TEST_F(SleepOverDemoDial, AnIdleWindowTakesNoLockAndDialsNothingOnResume) {
 
 // A logind that refuses the lock costs the dial nothing; the sleep still hangs up.
 TEST_F(SleepOverDemoDial, ARefusedLockStillDialsAndHangsUpBeforeSleep) {
-    built.preferences->redialOn = true;
+    preferences.redialOn = true;
     logind->answer(LogindStandIn::Answer::Refuse);
     ASSERT_NO_FATAL_FAILURE(dial(true));
     EXPECT_EQ(logind->inhibits().size(), 1);
@@ -203,7 +201,7 @@ TEST_F(SleepOverDemoDial, ARefusedLockStillDialsAndHangsUpBeforeSleep) {
     EXPECT_FALSE(connection.connected);
     ASSERT_NO_FATAL_FAILURE(resume());
     clock.advance(2000);
-    EXPECT_EQ(frm->statusLabel->text(), kConnectedText);
+    EXPECT_EQ(status(), kConnectedText);
 }
 
 // The engine in a client namespace wired to a gateway namespace, dialing the stand-in pppd; the
@@ -223,12 +221,12 @@ class ResumeOnANetwork : public EngineTest {
         engine->watchSleep(watch);
         QObject::connect(watch, &platform::SleepWatch::sleepComing, [this] { ++sleeps; });
         QObject::connect(watch, &platform::SleepWatch::resumed, [this] { ++resumes; });
-        QObject::connect(dialer.get(), &platform::Dialer::statusChanged, frm.get(),
+        QObject::connect(dialer.get(), &platform::Dialer::statusChanged, engine,
                          [this](const platform::ConnectionStatus& status) {
                              if (status.handle != 0) dials.insert(status.handle);
                          });
         ASSERT_TRUE(engine->gateway().watching()) << "the engine does not follow the network";
-        built.preferences->redialOn = true;
+        preferences.redialOn = true;
         signIn();
     }
     void TearDown() override {
@@ -236,7 +234,7 @@ class ResumeOnANetwork : public EngineTest {
         logind.reset();
     }
 
-    // Every dial the window started: the ones the dialer reported and the ones seen meanwhile.
+    // Every dial the engine started: the ones the dialer reported and the ones seen meanwhile.
     int dialCount() {
         if (connection.handle != 0) dials.insert(connection.handle);
         return static_cast<int>(dials.size());
@@ -253,9 +251,7 @@ class ResumeOnANetwork : public EngineTest {
         net->client.ip(args, &ok);
         ASSERT_TRUE(ok) << "ip " << args.join(' ').toStdString();
     }
-    bool gatewayBack() {
-        return engine->gateway().gatewayBack(built.preferences->cutOffLocalNetwork);
-    }
+    bool gatewayBack() { return engine->gateway().gatewayBack(preferences.cutOffLocalNetwork); }
 
     void dialUp() {
         useScenario({"outcome=up", "interface=tunr0"});
@@ -287,7 +283,7 @@ class ResumeOnANetwork : public EngineTest {
         platform::NetWatch seen;
         ASSERT_TRUE(seen.start()) << seen.errorText().toStdString();
         ASSERT_NO_FATAL_FAILURE(ip({"link", "set", net->lan, "up"}));
-        if (!built.preferences->cutOffLocalNetwork) {
+        if (!preferences.cutOffLocalNetwork) {
             ASSERT_NO_FATAL_FAILURE(addAddress());
         }
         const int index = static_cast<int>(interfaceIndex(net->lan));
@@ -329,7 +325,7 @@ class ResumeAndTheGateway : public ResumeOnANetwork,
 
 TEST_P(ResumeAndTheGateway, TheRedialIsMadeOnceAsSoonAsTheGatewayIsBack) {
     const ResumeCase& c = GetParam();
-    built.preferences->cutOffLocalNetwork = c.cutOff;
+    preferences.cutOffLocalNetwork = c.cutOff;
     ASSERT_NO_FATAL_FAILURE(dialUp());
     const int before = dialCount();
     useScenario({"outcome=up", "interface=tunr1"});
@@ -353,8 +349,7 @@ TEST_P(ResumeAndTheGateway, TheRedialIsMadeOnceAsSoonAsTheGatewayIsBack) {
         ASSERT_TRUE(serveUntil([this] { return connection.handle != 0; }))
             << "no redial once the default route came back";
     }
-    ASSERT_TRUE(serveUntil([this] { return connection.connected; }))
-        << frm->statusLabel->text().toStdString();
+    ASSERT_TRUE(serveUntil([this] { return connection.connected; })) << status().toStdString();
     EXPECT_FALSE(engine->sleep().redialPending());
     EXPECT_EQ(dialCount(), before + 1) << "the line was dialed more than once";
     const auto lanDefault = [this] {
@@ -381,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(GatewayOverTheSleep, ResumeAndTheGateway,
 // The network stays away: changes that bring no way out dial nothing, and once the wait after
 // the resume is over the redial is given up, so the network's return dials nothing either.
 TEST_F(ResumeOnANetwork, WithoutTheGatewayTheRedialIsGivenUpAfterAWhile) {
-    built.preferences->cutOffLocalNetwork = true;
+    preferences.cutOffLocalNetwork = true;
     ASSERT_NO_FATAL_FAILURE(dialUp());
     const int before = dialCount();
     useScenario({"outcome=up", "interface=tunr1"});
@@ -416,11 +411,11 @@ TEST_F(ResumeOnANetwork, TheUsersDialOrDisconnectMeanwhileEndsTheWait) {
         ASSERT_TRUE(engine->sleep().redialPending());
         quint64 usersLine = 0;
         if (userDials) {
-            frm->connectButton->click();
+            connectChosen();
             usersLine = connection.handle;
-            ASSERT_NE(usersLine, 0u) << frm->statusLabel->text().toStdString();
+            ASSERT_NE(usersLine, 0u) << status().toStdString();
         } else {
-            frm->hooks.disconnectLine();  // the tray's disconnect
+            engine->disconnectByUser();  // the tray's disconnect
         }
         EXPECT_FALSE(engine->sleep().redialPending());
         const int before = dialCount();
@@ -430,7 +425,7 @@ TEST_F(ResumeOnANetwork, TheUsersDialOrDisconnectMeanwhileEndsTheWait) {
         expectNoDialFor(1000, "a second dial after the user's");
         EXPECT_EQ(dialCount(), before);
         EXPECT_EQ(connection.handle, usersLine);
-        frm->hooks.disconnectLine();
+        engine->disconnectByUser();
         ASSERT_TRUE(serveUntil([this] { return connection.handle == 0; }));
     }
 }
@@ -465,7 +460,7 @@ TEST_F(ResumeOnANetwork, AFailedRedialIsTriedAgainAtTheNextChangeOfTheNetwork) {
     ASSERT_NO_FATAL_FAILURE(ip(
         {"route", "add", "default", "via", net->gatewayAddress, "dev", net->lan, "proto", "dhcp"}));
     ASSERT_TRUE(serveUntil([this] { return connection.connected; }))
-        << "no second redial after the renewal: " << frm->statusLabel->text().toStdString();
+        << "no second redial after the renewal: " << status().toStdString();
     EXPECT_EQ(dialCount(), before + 2);
     EXPECT_FALSE(engine->sleep().redialPending());
 }
@@ -485,7 +480,7 @@ TEST_F(ResumeOnANetwork, AChangeWhileTheRedialDialsCountsOnceItFails) {
     useScenario({"outcome=up", "interface=tunr2"});
     clock.advance(14000);  // the dial's deadline
     ASSERT_TRUE(serveUntil([this] { return connection.connected; }))
-        << "no redial after the failed one: " << frm->statusLabel->text().toStdString();
+        << "no redial after the failed one: " << status().toStdString();
     EXPECT_EQ(dialCount(), before + 2);
     EXPECT_FALSE(engine->sleep().redialPending());
 }
