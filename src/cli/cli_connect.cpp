@@ -1,10 +1,284 @@
+// connect: the connection engine without a window, in the foreground. The command line is a
+// composition root of its own here: the saved login, the line list, the line picked, the dialer
+// and route steps as the window picks them, the account checks and the stored preferences; the
+// event loop then runs until the tunnel ends for good or a signal (or disconnect) ends it.
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+#include "account/account_checks.h"
+#include "account/account_session.h"
+#include "account/current_address_query.h"
+#include "account/tokens.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_connection_host.h"
+#include "cli/cli_connection_view.h"
+#include "cli/cli_line_pick.h"
+#include "cli/cli_saved_login.h"
+#include "cli/cli_sign_in.h"
+#include "cli/cli_texts.h"
+#include "core/client_context.h"
+#include "core/connection_state.h"
+#include "core/preferences.h"
+#include "core/service_settings.h"
+#include "lines/line_catalogue.h"
+#include "lines/line_list_download.h"
+#include "lines/line_store.h"
+#include "net/route_steps.h"
+#include "platform/clock/real_clock.h"
+#include "platform/dialer/dialer.h"
+#include "platform/dialer/rasman_view.h"
+#include "platform/netlink/net_watch.h"
+#include "platform/registry/hive_registry.h"
+#include "platform/registry/system_views.h"
+#include "platform/signals/termination.h"
+#include "platform/sleep/sleep_watch.h"
+#include "settings/preference_values.h"
+#include "settings/stored_preferences.h"
+#include "vpn/vpn_engine.h"
 
 namespace vemo::cli {
 
-Exit runConnect(const RunContext&, const CommandLine&) {
-    complain(QStringLiteral("connect is not available yet"));
-    return Exit::Usage;
+namespace {
+
+// How often an end that came while the engine was inside one of its steps is looked at again.
+constexpr int kSettleRetryMs = 100;
+
+struct SignedIn {
+    AccountSession session;
+    std::shared_ptr<LineStore> store;
+};
+
+// The remembered login signed in afresh, with its line list.
+std::optional<SignedIn> signInWithLineList(const RunContext& run, Exit* failure) {
+    const std::optional<SavedLogin> saved = readSavedLogin(run.registry, run.secrets);
+    if (!saved || saved->password.isEmpty()) {
+        complain(loginNeededText(run.language));
+        *failure = Exit::Login;
+        return std::nullopt;
+    }
+    SignIn result = signIn(*run.service, saved->user, saved->password, run.language);
+    if (result.outcome != SignInOutcome::Accepted) {
+        complain(result.message);
+        *failure = result.outcome == SignInOutcome::NoAnswer ? Exit::Unreachable : Exit::Login;
+        return std::nullopt;
+    }
+    if (!result.notice.isEmpty()) complain(result.notice);
+    SignedIn signedIn{std::move(result.session), nullptr};
+    AccountSession& session = signedIn.session;
+    const DownloadedLineList list =
+        downloadLineList(LineListRequest::Login, session, session.userName, run.language);
+    if (list.store->oversized() || list.store->isEmpty()) {
+        complain(list.store->oversized() ? lineListTooLargeText(run.language, LineStore::maxItems)
+                                         : lineListUnavailableText(run.language));
+        *failure = Exit::Unreachable;
+        return std::nullopt;
+    }
+    // The window makes these once its line list is shown; the status reports carry them.
+    makeSessionTokens(session.tokens, *run.service);
+    signedIn.store = list.store;
+    return signedIn;
+}
+
+// The preferences as the window's settings read them, from the user hive.
+Preferences storedPreferences(platform::Registry* registry) {
+    Preferences preferences;
+    PreferenceValues values;
+    StoredPreferences(registry, nullptr, &preferences).load(values);
+    return preferences;
+}
+
+// One connect in the foreground: everything the engine works on, owned for the run.
+class ForegroundConnect {
+  public:
+    ForegroundConnect(const RunContext& run, const CommandLine& line, SignedIn signedIn,
+                      PickedLine picked)
+        : line_(line),
+          session_(std::move(signedIn.session)),
+          view_(picked.choice, picked.shown, titleForLanguage(run.language)),
+          preferences_(storedPreferences(run.registry)) {
+        catalogue_.store = std::move(signedIn.store);
+        client_.env.registry = run.registry;
+        client_.env.secrets = run.secrets;
+        client_.env.clock = &clock_;
+        client_.env.prompts = &prompts_;
+        client_.env.service = run.service;
+        client_.env.programDir = QCoreApplication::applicationDirPath();
+        client_.ui.language = run.language;
+        client_.ui.title = view_.caption();
+    }
+
+    Exit run() {
+        if (const Exit built = buildHost(); built != Exit::Ok) return built;
+        buildEngine();
+        watchEnds();
+        host_.readLocalDns();
+        engine_->connectLine(view_.chosenLine());
+        settleLater();
+        const int code = loop_.exec();
+        return static_cast<Exit>(code);
+    }
+
+  private:
+    Exit buildHost() {
+        const RouteReadings readings{[this] { return session_.relayAddress; }, &preferences_,
+                                     client_.ui.language, &prompts_};
+        if (line_.demo) {
+            QString error;
+            if (!host_.buildDemo(client_.env, readings, &error)) {
+                complain(error);
+                return Exit::Usage;
+            }
+            return Exit::Ok;
+        }
+        host_.buildHelper(line_.helperBus.isEmpty() ? QStringLiteral("system") : line_.helperBus,
+                          readings);
+        QString why;
+        const Exit claimed = host_.claim(&why);
+        if (claimed == Exit::Busy) complain(helperBusyText(client_.ui.language, why));
+        if (claimed == Exit::Helper)
+            complain(why.isEmpty() ? helperUnreachableText(client_.ui.language)
+                                   : helperClaimRefusedText(client_.ui.language, why));
+        return claimed;
+    }
+
+    void buildEngine() {
+        ConnectionContext context;
+        context.client = &client_;
+        context.view = &view_;
+        context.dialer = &host_.dialer();
+        context.routes = &host_.routeSteps();
+        context.account = &session_;
+        context.connection = &connection_;
+        context.lines = &catalogue_;
+        context.preferences = &preferences_;
+        context.commands.statusCheck = [this] { checks_->reportStatus(); };
+        context.commands.dateCheck = [this] { checks_->checkValidity(); };
+        context.commands.ipShowThread = [this] { addressQuery_->start(); };
+        engine_ = std::make_unique<VpnEngine>(std::move(context), nullptr);
+        // A check that finds the account ended ends the connection as the user's disconnect
+        // does; for the command line that is the tunnel's end for good.
+        checks_ = std::make_unique<AccountChecks>(
+            client_, session_, connection_, host_.dialer(), [this] { endForGood(Exit::Dial); },
+            AccountCheckControls{});
+        addressQuery_ =
+            std::make_unique<CurrentAddressQuery>(client_, session_, connection_, nullptr);
+        sleepWatch_ = new platform::SleepWatch(QString(), engine_.get());
+        engine_->watchSleep(sleepWatch_);
+        if (!line_.demo) engine_->watchNetwork(std::make_unique<platform::NetWatch>());
+        platform::Dialer* dialer = &host_.dialer();
+        host_.setTunnelAddressSource([dialer, this] {
+            return dialer->clientAddress(static_cast<quint32>(connection_.handle));
+        });
+        engine_->start();
+    }
+
+    void watchEnds() {
+        view_.onLook([this](ConnectionLook look) {
+            if (look != ConnectionLook::Connected && look != ConnectionLook::Dialing) settleLater();
+        });
+        // While the machine sleeps the engine has hung up on purpose; once it is back, a
+        // redial is due or the tunnel is over.
+        QObject::connect(sleepWatch_, &platform::SleepWatch::sleepComing, engine_.get(),
+                         [this] { sleeping_ = true; });
+        QObject::connect(sleepWatch_, &platform::SleepWatch::resumed, engine_.get(), [this] {
+            sleeping_ = false;
+            settleLater();
+        });
+        if (platform::TerminationWatcher* watcher = platform::watchTermination(engine_.get()))
+            QObject::connect(watcher, &platform::TerminationWatcher::terminationRequested,
+                             engine_.get(), [this] { endForGood(Exit::Ok); });
+    }
+
+    // Decided from the event loop itself: inside a step (a nested wait of the engine) a dial
+    // that follows a hang-up has not started yet.
+    void settleLater() {
+        QTimer::singleShot(0, engine_.get(), [this] { settle(); });
+    }
+
+    bool insideEngineStep() const { return QThread::currentThread()->loopLevel() > 1; }
+
+    // A dial under way or a link up, or one due: a redial after resume, or the machine asleep.
+    // A failed dial leaves its handle behind, so the handle says nothing here.
+    bool tunnelGoesOn() const {
+        const ConnectionLook look = view_.lastLook();
+        const ConnectionTimers& t = engine_->timers();
+        return look == ConnectionLook::Dialing || look == ConnectionLook::Connected ||
+               connection_.connected || (t.dialStatus && t.dialStatus->enabled()) ||
+               engine_->sleep().redialPending() || sleeping_;
+    }
+
+    void settle() {
+        if (ending_) return;
+        if (insideEngineStep()) {
+            QTimer::singleShot(kSettleRetryMs, engine_.get(), [this] { settle(); });
+            return;
+        }
+        if (!tunnelGoesOn()) endForGood(Exit::Dial);
+    }
+
+    // The user's disconnect and the window's exit path for the network: the routes and DNS
+    // servers given back, the dial hung up, the timers stopped; then the loop ends with code.
+    void endForGood(Exit code) {
+        if (ending_) return;
+        if (insideEngineStep()) {
+            QTimer::singleShot(kSettleRetryMs, engine_.get(), [this, code] { endForGood(code); });
+            return;
+        }
+        ending_ = true;
+        engine_->disconnectByUser();
+        catalogue_.batchTesting = false;
+        host_.routeSteps().exitRoutes();
+        engine_->disconnecter().hangUpVpn();
+        engine_->stop();
+        loop_.exit(exitValue(code));
+    }
+
+    const CommandLine& line_;
+    AccountSession session_;
+    LineCatalogue catalogue_;
+    ConnectionState connection_;
+    CliConnectionView view_;
+    CliPrompts prompts_;
+    platform::RealClock clock_;
+    ClientContext client_;
+    Preferences preferences_;
+    ConnectionHost host_;
+    std::unique_ptr<VpnEngine> engine_;
+    std::unique_ptr<AccountChecks> checks_;
+    std::unique_ptr<CurrentAddressQuery> addressQuery_;
+    platform::SleepWatch* sleepWatch_ = nullptr;  // the engine's child
+    QEventLoop loop_;
+    bool sleeping_ = false;
+    bool ending_ = false;
+};
+
+// The registry views the window mounts at its start: the dial's L2TP parameters (whether L2TP
+// can be dialed here) and the system's own keys.
+void mountWindowViews(const RunContext& run, const CommandLine& line) {
+    const QString machineHive = line.machineHive.isEmpty()
+                                    ? platform::HiveRegistry::defaultMachineHivePath()
+                                    : line.machineHive;
+    if (auto* hives = dynamic_cast<platform::HiveRegistry*>(run.registry))
+        platform::installSystemViews(*hives);
+    platform::installRasManParametersView(*run.registry, platform::DialerSettings().xl2tpdProgram,
+                                          machineHive);
+}
+
+}  // namespace
+
+Exit runConnect(const RunContext& run, const CommandLine& line) {
+    mountWindowViews(run, line);
+    Exit failure = Exit::Ok;
+    std::optional<SignedIn> signedIn = signInWithLineList(run, &failure);
+    if (!signedIn) return failure;
+    std::optional<PickedLine> picked = pickLine(run, line, *signedIn->store, &failure);
+    if (!picked) return failure;
+    ForegroundConnect connect(run, line, std::move(*signedIn), std::move(*picked));
+    return connect.run();
 }
 
 }  // namespace vemo::cli

@@ -141,4 +141,64 @@ QString helperFailedText(Language language, const QString& why) {
         .arg(why);
 }
 
+QString unknownLineText(Language language, const QString& area, const QString& line) {
+    return localized(language, QStringLiteral("No line named '%2' in the area '%1'"),
+                     QStringLiteral("地区“%1”中没有名为“%2”的线路"))
+        .arg(area, line);
+}
+
+QString noSavedLineText(Language language) {
+    return localized(language,
+                     QStringLiteral("The window has chosen no line yet: name a line or use "
+                                    "--fastest"),
+                     QStringLiteral("窗口尚未选择线路：请指定线路或使用 --fastest"));
+}
+
+QString noFastestLineText(Language language, const QString& area) {
+    return localized(language, QStringLiteral("No line of the area '%1' answered without loss"),
+                     QStringLiteral("地区“%1”中没有无丢包应答的线路"))
+        .arg(area);
+}
+
+QString helperBusyText(Language language, const QString& why) {
+    return localized(language, QStringLiteral("Another window or connect owns the connection (%1)"),
+                     QStringLiteral("另一个窗口或连接正在使用连接（%1）"))
+        .arg(why);
+}
+
+QString helperClaimRefusedText(Language language, const QString& why) {
+    return localized(language,
+                     QStringLiteral("The privileged helper refused to make the connection: %1"),
+                     QStringLiteral("特权助手拒绝建立连接：%1"))
+        .arg(why);
+}
+
+QString helperUnreachableText(Language language) {
+    return localized(language,
+                     QStringLiteral("The privileged helper is not running and cannot be started"),
+                     QStringLiteral("特权助手未运行，也无法启动"));
+}
+
+QString unrecordedHostChangeText(Language language) {
+    return localized(
+        language,
+        QStringLiteral("A network change was left out: it could not be recorded "
+                       "in the machine registry to be undone after a crash"),
+        QStringLiteral("未进行一项网络更改：无法在本机注册表中记录，异常退出后无法恢复"));
+}
+
+QString ipv6UnprotectedText(Language language) {
+    return localized(language,
+                     QStringLiteral("IPv6 is not protected: the firewall table could not be "
+                                    "made; only IPv4 goes through the tunnel"),
+                     QStringLiteral("IPv6未受保护：无法建立防火墙表，只有IPv4经过隧道"));
+}
+
+QString firewallRemadeText(Language language) {
+    return localized(language,
+                     QStringLiteral("Another program removed the firewall table; it has been "
+                                    "made again"),
+                     QStringLiteral("另一个程序删除了防火墙表，已重新建立"));
+}
+
 }  // namespace vemo::cli

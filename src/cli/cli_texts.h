@@ -30,5 +30,15 @@ QString connectedText(Language language, const QString& line, const QString& int
                       const QString& upSince);
 QString helperRefusedText(Language language, const QString& why);
 QString helperFailedText(Language language, const QString& why);
+// connect
+QString unknownLineText(Language language, const QString& area, const QString& line);
+QString noSavedLineText(Language language);
+QString noFastestLineText(Language language, const QString& area);
+QString helperBusyText(Language language, const QString& why);
+QString helperClaimRefusedText(Language language, const QString& why);
+QString helperUnreachableText(Language language);
+QString unrecordedHostChangeText(Language language);
+QString ipv6UnprotectedText(Language language);
+QString firewallRemadeText(Language language);
 
 }  // namespace vemo::cli

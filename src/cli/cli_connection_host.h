@@ -1,0 +1,77 @@
+#pragma once
+// What a connect in the foreground dials with and who changes the host's routes and DNS
+// servers, chosen as the window chooses them: --demo dials simulated over tables and resolver in
+// memory (nothing on the host changes); otherwise the privileged helper dials and takes the
+// route steps, and this process only asks.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "cli/cli_tables.h"
+#include "core/localization.h"
+
+namespace vemo {
+
+struct Env;
+struct Preferences;
+class DnsManager;
+class HostJournal;
+class HostTables;
+class RouteManager;
+class RouteSteps;
+
+namespace platform {
+class Dialer;
+class HelperClient;
+class NetTables;
+class Prompts;
+class ResolverBackend;
+}  // namespace platform
+
+namespace cli {
+
+// What the route steps read while they run.
+struct RouteReadings {
+    std::function<QString()> relayAddress;     // the session's relay address
+    const Preferences* preferences = nullptr;  // the cut-off of the local network
+    Language language = Language::Unchosen;
+    platform::Prompts* prompts = nullptr;  // where the steps' warnings are told
+};
+
+class ConnectionHost {
+  public:
+    ConnectionHost();
+    ~ConnectionHost();
+    ConnectionHost(const ConnectionHost&) = delete;
+    ConnectionHost& operator=(const ConnectionHost&) = delete;
+
+    // The simulated dialer over tables and servers in memory that start as a copy of the
+    // host's; env gets those tables and that resolver. False with *error when the resolver
+    // setting (VEMO_RESOLVER) is not understood.
+    bool buildDemo(Env& env, const RouteReadings& readings, QString* error);
+    // The helper on bus ("system", "session" or an address) dials and takes the route steps.
+    void buildHelper(const QString& bus, const RouteReadings& readings);
+
+    // Takes the connection for this run: the helper's claim (another owner: Exit::Busy; a
+    // refusal or no helper: Exit::Helper, with the message in *why). Exit::Ok otherwise.
+    Exit claim(QString* why);
+    // The local DNS servers as they are before the dial, so the exit can give them back.
+    void readLocalDns();
+    // The client-side address of the current connection, for the DNS and mode routes.
+    void setTunnelAddressSource(const std::function<QString()>& tunnelAddress);
+
+    platform::Dialer& dialer() { return *dialer_; }
+    RouteSteps& routeSteps() { return *steps_; }
+
+  private:
+    struct Simulated;
+    std::unique_ptr<Simulated> simulated_;
+    std::unique_ptr<platform::HelperClient> helper_;
+    std::unique_ptr<platform::Dialer> dialer_;
+    std::unique_ptr<RouteSteps> helperSteps_;
+    RouteSteps* steps_ = nullptr;
+};
+
+}  // namespace cli
+}  // namespace vemo

@@ -1,0 +1,293 @@
+// connect through the real program: the engine without a window in the foreground, against the
+// demo service on loopback, with --demo (nothing on the host changes) or through the privileged
+// helper in a network namespace of the test's own with the stand-in pppd bringing the link up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <iostream>
+
+#include "cli_process.h"
+#include "core/stored_names.h"
+#include "lines/stored_names.h"
+#include "platform/registry/hive_registry.h"
+#include "support/helper_client.h"
+#include "support/helper_fixture.h"
+#include "support/netns_fixture.h"
+
+namespace vemo {
+namespace {
+
+using test::CliRun;
+using test::CliTest;
+
+constexpr int kWaitMs = 60000;
+
+// A connect running in the foreground: its output read as it comes, every wait bounded, and the
+// process killed when the test is done with it.
+class RunningConnect {
+  public:
+    RunningConnect(const QProcessEnvironment& env, const QStringList& args) {
+        process_.setProcessEnvironment(env);
+        process_.start(test::cliBinary(), args);
+        started_ = process_.waitForStarted(kWaitMs);
+        process_.closeWriteChannel();
+    }
+    ~RunningConnect() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(kWaitMs);
+    }
+
+    bool started() const { return started_; }
+    // Reads until standard output holds text; false (the program ended or the wait ran out).
+    bool saw(const QString& text) {
+        QDeadlineTimer deadline(kWaitMs);
+        while (!out_.contains(text) && !deadline.hasExpired()) {
+            if (process_.state() == QProcess::NotRunning) {
+                drain();
+                break;
+            }
+            process_.waitForReadyRead(100);
+            drain();
+        }
+        return out_.contains(text);
+    }
+    // The signal, then the exit code; -1 when it did not end in time (it is killed then).
+    int endWith(int signalNumber) {
+        ::kill(static_cast<pid_t>(process_.processId()), signalNumber);
+        return waitForExit();
+    }
+    int waitForExit() {
+        if (!process_.waitForFinished(kWaitMs)) {
+            process_.kill();
+            process_.waitForFinished(kWaitMs);
+            drain();
+            return -1;
+        }
+        drain();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    QString output() const { return out_ + QStringLiteral("\n--- stderr:\n") + err_; }
+
+  private:
+    void drain() {
+        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        err_ += QString::fromUtf8(process_.readAllStandardError());
+    }
+
+    QProcess process_;
+    bool started_ = false;
+    QString out_;
+    QString err_;
+};
+
+QByteArray fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString hostRoutes() {
+    return test::runProgram(QStringLiteral("ip"), {"-4", "route", "show", "table", "all"});
+}
+
+class CliConnect : public CliTest {
+  protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        startDemo();
+        logInDemo();
+        QFile resolvConf(dir.filePath("resolv.conf"));
+        ASSERT_TRUE(resolvConf.open(QIODevice::WriteOnly));
+        resolvConf.write("nameserver 10.53.0.1\n");
+        resolvConf.close();
+        env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
+    }
+
+    // The window's last choice, as its exit saves it: the combos' indexes.
+    void saveWindowChoice(const QString& area, const QString& line) {
+        platform::HiveRegistry registry(dir.filePath("user.reg"), dir.filePath("machine.reg"));
+        ASSERT_TRUE(registry.openKey(stored::machineRoot, stored::machineKey, true));
+        ASSERT_TRUE(registry.writeValue(stored::machineRoot, stored::machineKey, stored::lastArea,
+                                        platform::RegValue::string(area)));
+        ASSERT_TRUE(registry.writeValue(stored::machineRoot, stored::machineKey, stored::lastLine,
+                                        platform::RegValue::string(line)));
+    }
+};
+
+struct ChoiceCase {
+    QStringList args;       // after "connect"
+    const char* savedArea;  // the window's saved indexes; nullptr: none saved
+    const char* savedLine;
+    const char* dialed;  // the line text the connect prints
+};
+
+// Each way of naming the line dials the line it names, simulated, and a signal ends the run
+// with 0 after the exit path; the host's routes and the resolver file stay as they were.
+TEST_F(CliConnect, DemoConnectDialsTheLineChosenAndChangesNothing) {
+    const ChoiceCase cases[] = {
+        {{"Shanghai Telecom 2"}, nullptr, nullptr, "Line:Shanghai Telecom 2"},
+        {{"Los Angeles", "--area", "Overseas"}, nullptr, nullptr, "Line:Los Angeles"},
+        {{}, "0", "2", "Line:Hangzhou Telecom"},
+        {{}, nullptr, nullptr, "Line:Shanghai Telecom 1"},  // as the window's first start
+        {{"--area", "East China Telecom"}, "0", "1", "Line:Shanghai Telecom 2"},
+        {{"--protocol", "pptp", "Hangzhou Telecom"}, nullptr, nullptr, "Line:Hangzhou Telecom"},
+    };
+    const QByteArray resolverBefore = fileText(dir.filePath("resolv.conf"));
+    const QString routesBefore = hostRoutes();
+    int signalNumber = SIGTERM;
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QFile::remove(dir.filePath("machine.reg"));
+        if (c.savedArea) saveWindowChoice(c.savedArea, c.savedLine);
+        RunningConnect connect(env, QStringList{"--language", "en", "--demo", "connect"} + c.args);
+        ASSERT_TRUE(connect.started());
+        EXPECT_TRUE(connect.saw(c.dialed)) << connect.output().toStdString();
+        EXPECT_TRUE(connect.saw("Connected (simulated dial)")) << connect.output().toStdString();
+        EXPECT_EQ(hostRoutes(), routesBefore) << "a simulated dial changed the host's routes";
+        EXPECT_EQ(connect.endWith(signalNumber), 0) << connect.output().toStdString();
+        signalNumber = signalNumber == SIGTERM ? SIGINT : SIGTERM;
+        EXPECT_EQ(fileText(dir.filePath("resolv.conf")), resolverBefore);
+    }
+    EXPECT_EQ(hostRoutes(), routesBefore);
+}
+
+// The demo lines answer on loopback: one latency pass picks one of the area's lines.
+TEST_F(CliConnect, FastestDialsALineOfTheArea) {
+    RunningConnect connect(
+        env, {"--language", "en", "--demo", "connect", "--fastest", "--area", "Overseas"});
+    ASSERT_TRUE(connect.started());
+    if (!connect.saw("Line:")) {
+        const int code = connect.waitForExit();
+        if (code == 9) GTEST_SKIP() << "no ICMP socket here: " << connect.output().toStdString();
+        FAIL() << "exit " << code << ": " << connect.output().toStdString();
+    }
+    EXPECT_TRUE(connect.saw("Connected (simulated dial)")) << connect.output().toStdString();
+    EXPECT_EQ(connect.endWith(SIGTERM), 0) << connect.output().toStdString();
+}
+
+struct RefusalCase {
+    QStringList args;
+    int exitCode;
+    const char* says;
+};
+
+// What cannot be dialed ends at once with its code and says why.
+TEST_F(CliConnect, ALineOrAreaNotInTheListIsRefused) {
+    saveWindowChoice("7", "0");
+    const RefusalCase cases[] = {
+        {{"No Such Line"}, 5, "No line named 'No Such Line' in the area 'East China Telecom'"},
+        {{"Los Angeles"}, 5, "No line named 'Los Angeles' in the area 'East China Telecom'"},
+        {{"Shanghai Telecom 1", "--area", "Mars"}, 5, "No area named 'Mars'"},
+        {{}, 5, "The window has chosen no line yet"},  // a saved area the list no longer has
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun result = run(QStringList{"--language", "en", "--demo", "connect"} + c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QLatin1String(c.says))) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
+    QFile::remove(userHivePath());
+    const CliRun noLogin = run({"--language", "en", "--demo", "connect", "Shanghai Telecom 1"});
+    EXPECT_EQ(noLogin.exitCode, 2) << noLogin.err.toStdString();
+}
+
+// A dial the helper cannot bring up ends with the dial's code; no helper at all is the helper's.
+TEST_F(CliConnect, NoHelperIsTheHelpersCode) {
+    const CliRun result =
+        run({"--language", "en", "--helper-bus", "unix:path=" + dir.filePath("no-helper-bus"),
+             "connect", "Shanghai Telecom 1"});
+    EXPECT_EQ(result.exitCode, 4) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("privileged helper")) << result.err.toStdString();
+}
+
+// connect through the helper in a client namespace, with the stand-in pppd's link coming up.
+class CliConnectThroughHelper : public test::HelperNamespaceTest {
+  protected:
+    void SetUp() override {
+        HelperNamespaceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        scenario.emplace(dir.path(), QStringList{"outcome=up", "interface=tunc0",
+                                                 "address=10.64.0.2", "peer=10.64.0.1"});
+        ASSERT_TRUE(cliDir.isValid());
+        env = test::cliEnvironment(cliDir);
+        QString error;
+        ASSERT_TRUE(demo.start({}, &error)) << error.toStdString();
+        QFile source(test::DemoService::serviceConfigPath());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray text = source.readAll();
+        text.replace("127.0.0.1:18080", demo.hostPort().toLatin1());
+        QFile config(cliDir.filePath("service.ini"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(text);
+        config.close();
+        env.insert("VEMO_SERVICE_CONFIG", config.fileName());
+        const CliRun login = test::runCli(env, {"login", "demo"}, "demo123\n");
+        ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
+        routesBefore = net->routes();
+        resolverBefore = fileText(dir.filePath("resolv.conf"));
+    }
+
+    QStringList connectArgs(const QString& lineName) const {
+        // PPTP, as the stand-in dials it; L2TP needs an xl2tpd of the test's own.
+        return {"--language", "en",     "--helper-bus", bus.address(),
+                "connect",    lineName, "--protocol",   "pptp"};
+    }
+    bool tunnelUp() const { return net->routes().join('\n').contains("tunc0"); }
+
+    QTemporaryDir cliDir;
+    QProcessEnvironment env;
+    test::DemoService demo;
+    QStringList routesBefore;
+    QByteArray resolverBefore;
+};
+
+// Up through the helper: the tunnel and the line's routes in the namespace, status says so, a
+// second connect is refused with 8 while the first runs, and SIGTERM gives everything back.
+TEST_F(CliConnectThroughHelper, ConnectsHoldsTheHelperAndGivesEverythingBackOnSigterm) {
+    RunningConnect connect(env, connectArgs("Shanghai Telecom 1"));
+    ASSERT_TRUE(connect.started());
+    ASSERT_TRUE(connect.saw("Connected"))
+        << connect.output().toStdString() << "\nhelper: " << helper->output().toStdString();
+    EXPECT_TRUE(test::waitServing([this] { return tunnelUp(); }))
+        << net->routes().join('\n').toStdString();
+    const QStringList during = net->routes();
+    std::cout << "routes during the connect:\n" << during.join('\n').toStdString() << "\n";
+    EXPECT_NE(during, routesBefore);
+
+    const CliRun status =
+        test::runCli(env, {"--language", "en", "--helper-bus", bus.address(), "status"});
+    EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
+    EXPECT_TRUE(status.out.startsWith("Connected: line ")) << status.out.toStdString();
+
+    const CliRun second = test::runCli(env, connectArgs("Shanghai Telecom 2"));
+    EXPECT_EQ(second.exitCode, 8) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("Another window or connect owns the connection"))
+        << second.err.toStdString();
+    EXPECT_TRUE(tunnelUp()) << "the refused connect left the running one alone";
+
+    EXPECT_EQ(connect.endWith(SIGTERM), 0) << connect.output().toStdString();
+    EXPECT_TRUE(test::waitServing([this] { return net->routes() == routesBefore; }))
+        << net->routes().join('\n').toStdString();
+    EXPECT_EQ(fileText(dir.filePath("resolv.conf")), resolverBefore);
+    const CliRun after =
+        test::runCli(env, {"--language", "en", "--helper-bus", bus.address(), "status"});
+    EXPECT_EQ(after.out, "Not connected\n") << after.err.toStdString();
+}
+
+// A link that the helper cannot bring up ends the connect with the dial's code, nothing left.
+TEST_F(CliConnectThroughHelper, ADialThatFailsEndsWithTheDialsCode) {
+    scenario.emplace(dir.path(), QStringList{"outcome=exit"});
+    RunningConnect connect(env, connectArgs("Shanghai Telecom 1"));
+    ASSERT_TRUE(connect.started());
+    EXPECT_EQ(connect.waitForExit(), 6) << connect.output().toStdString();
+    EXPECT_TRUE(test::waitServing([this] { return net->routes() == routesBefore; }))
+        << net->routes().join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace vemo
