@@ -29,6 +29,7 @@ class EngineTest : public HostNetTest, protected WindowFreeSession {
         ASSERT_NO_FATAL_FAILURE(startDemo({"--record-requests"}));
         context.env = env;
         installDoubles(dir.path());
+        context.ui.title = QStringLiteral("塔沃加速器 v8.1");  // the view's caption
         writeResolvConf("nameserver " + net->gatewayAddress.toUtf8() + "\n");
         sysfs = std::make_unique<NamespaceSysfs>(dir.path());
         ASSERT_TRUE(sysfs->ok());

@@ -108,6 +108,18 @@ TEST_F(ConnectProcedureTest, AnEmptyIpcheckReplyDisconnectsThenShowsTheNetworkQu
     EXPECT_EQ(view().text(ConnectionField::Panel0), QStringLiteral("连接已断开"));
 }
 
+TEST_F(ConnectProcedureTest, AConnectWithoutALineAsksForOneAndDialsNothing) {
+    useScenario({"outcome=wait", "report=" + dir.filePath("report")});
+    signIn();
+    ASSERT_TRUE(view().chosenLine().line.isEmpty());
+    connectChosen();
+    EXPECT_EQ(view().askedForLine(), 1);
+    EXPECT_EQ(handle(), 0u);
+    EXPECT_TRUE(prompts.texts().isEmpty());
+    EXPECT_TRUE(view().looks().isEmpty()) << "the view stays as it was";
+    EXPECT_TRUE(reportWords().isEmpty()) << "pppd never ran";
+}
+
 TEST_F(ConnectProcedureTest, KindsThatNeedNoQuestionNeverContactTheAccountServer) {
     useScenario({"outcome=wait"});
     signIn();

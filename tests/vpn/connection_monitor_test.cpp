@@ -69,6 +69,22 @@ TEST_F(ConnectionMonitorTest, TrafficAndTheBalloonFollowTheUpLink) {
     EXPECT_EQ(prompts.shown()[0].kind, ShownPrompt::Kind::Balloon);
     EXPECT_EQ(prompts.shown()[0].text, QStringLiteral("用户名:demo\n包月用户"));
     EXPECT_EQ(prompts.shown()[0].timeoutMs, 10000);
+    EXPECT_EQ(prompts.shown()[0].caption, view().caption());
+    EXPECT_EQ(view().trayHint(), view().caption());
+    EXPECT_EQ(view().minimizeCalls(), 0) << "the preference keeps the view up";
+}
+
+TEST_F(ConnectionMonitorTest, TheConnectedNoticeHidesTheViewWhenThePreferencesAsk) {
+    useScenario({"outcome=up", "interface=tunm2"});
+    preferences.minimizeToTray = true;
+    signIn();
+    connectUp(QStringLiteral("上海电信1"));
+    EXPECT_EQ(view().minimizeCalls(), 0) << "before the notice's tick";
+    clock.advance(1000);
+    EXPECT_EQ(view().minimizeCalls(), 1);
+    EXPECT_EQ(view().trayHint(), view().caption());
+    clock.advance(4000);
+    EXPECT_EQ(view().minimizeCalls(), 1) << "the notice runs once a link";
 }
 
 struct FailureCase {
