@@ -17,6 +17,7 @@
 
 #include "app/client_session.h"
 #include "app/main_window.h"
+#include "lines/line_record.h"
 #include "lines/line_tree_model.h"
 #include "platform/tray/tray.h"
 #include "support/main_window_fixture.h"
@@ -221,7 +222,7 @@ TEST_F(MainWindowConnectionViewTest, EachFieldIsItsLabelWithItsTextAndRedHighlig
     }
 }
 
-TEST_F(MainWindowConnectionViewTest, TheChoiceIsReadFromTheProtocolAndEncryptionControls) {
+TEST_F(MainWindowConnectionViewTest, TheChoiceIsReadFromTheAreaLineProtocolAndEncryptionControls) {
     EXPECT_EQ(view.chosenLine().protocol, platform::TunnelProtocol::L2tp) << "the designed start";
     EXPECT_FALSE(view.chosenLine().encryption);
     frm.pptpRadio->setChecked(true);
@@ -230,6 +231,57 @@ TEST_F(MainWindowConnectionViewTest, TheChoiceIsReadFromTheProtocolAndEncryption
     EXPECT_TRUE(view.chosenLine().encryption);
     frm.l2tpRadio->setChecked(true);
     EXPECT_EQ(view.chosenLine().protocol, platform::TunnelProtocol::L2tp);
+    frm.areaCombo->addItems({QStringLiteral("电信"), QStringLiteral("联通")});
+    frm.areaCombo->setCurrentIndex(1);
+    frm.lineCombo->addItem(QStringLiteral("北京联通1"));
+    frm.lineCombo->setCurrentIndex(0);
+    EXPECT_EQ(view.chosenLine().area, QStringLiteral("联通"));
+    EXPECT_EQ(view.chosenLine().line, QStringLiteral("北京联通1"));
+}
+
+// The line list as the window shows it: the tree's rows are the shown lines, its focused row the
+// selected one, and a line change's choice is selected in the tree and picked in the area's line
+// box, which holds the area's lines only.
+class LineListOfTheView : public MainWindowConnectionViewTest {
+  protected:
+    void SetUp() override {
+        std::vector<std::shared_ptr<LineRecord>> records;
+        for (const char* name : {"上海电信1", "搜索结果", "北京联通1"}) {
+            auto record = std::make_shared<LineRecord>();
+            record->name = QString::fromUtf8(name);
+            records.push_back(record);
+        }
+        model.setRecords(std::move(records));
+        frm.lineTree->setModel(&model);
+        frm.lineCombo->addItems({QStringLiteral("上海电信1"), QStringLiteral("北京联通1")});
+    }
+    LineChoice choiceOf(const QString& line) {
+        LineChoice choice = view.chosenLine();
+        choice.line = line;
+        return choice;
+    }
+};
+
+TEST_F(LineListOfTheView, ShowsTheTreesRowsAndItsFocusedRowAsSelected) {
+    EXPECT_EQ(view.shownLines(),
+              (QStringList{QStringLiteral("上海电信1"), QStringLiteral("搜索结果"),
+                           QStringLiteral("北京联通1")}));
+    EXPECT_TRUE(view.selectedLine().isEmpty()) << "no row focused yet";
+    model.setFocusedRecord(model.record(2).get());
+    EXPECT_EQ(view.selectedLine(), QStringLiteral("北京联通1"));
+}
+
+TEST_F(LineListOfTheView, TheChosenLineIsSelectedInTheTreeAndPickedInTheLineBox) {
+    view.showChosenLine(choiceOf(QStringLiteral("北京联通1")));
+    EXPECT_EQ(model.focusedRecord(), model.record(2).get());
+    EXPECT_EQ(frm.lineTree->currentIndex().row(), 2);
+    EXPECT_EQ(frm.lineCombo->currentText(), QStringLiteral("北京联通1"));
+    EXPECT_EQ(view.chosenLine().line, QStringLiteral("北京联通1"));
+    EXPECT_EQ(view.selectedLine(), QStringLiteral("北京联通1"));
+    // A search result outside the area's lines: selected in the tree, the line box left empty.
+    view.showChosenLine(choiceOf(QStringLiteral("搜索结果")));
+    EXPECT_EQ(model.focusedRecord(), model.record(1).get());
+    EXPECT_TRUE(frm.lineCombo->currentText().isEmpty());
 }
 
 }  // namespace
