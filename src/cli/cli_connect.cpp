@@ -29,9 +29,12 @@
 #include "lines/line_store.h"
 #include "net/route_steps.h"
 #include "platform/clock/real_clock.h"
+#include "platform/control/control_service.h"
 #include "platform/dialer/dialer.h"
 #include "platform/dialer/rasman_view.h"
+#include "platform/instance/single_instance.h"
 #include "platform/netlink/net_watch.h"
+#include "platform/privileges/network_rights.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/registry/system_views.h"
 #include "platform/signals/termination.h"
@@ -91,6 +94,12 @@ Preferences storedPreferences(platform::Registry* registry) {
     return preferences;
 }
 
+// The machine hive as the other commands open it.
+QString machineHivePath(const CommandLine& line) {
+    return line.machineHive.isEmpty() ? platform::HiveRegistry::defaultMachineHivePath()
+                                      : line.machineHive;
+}
+
 // One connect in the foreground: everything the engine works on, owned for the run.
 class ForegroundConnect {
   public:
@@ -112,6 +121,7 @@ class ForegroundConnect {
     }
 
     Exit run() {
+        if (const Exit published = publishControl(); published != Exit::Ok) return published;
         if (const Exit built = buildHost(); built != Exit::Ok) return built;
         buildEngine();
         watchEnds();
@@ -123,6 +133,38 @@ class ForegroundConnect {
     }
 
   private:
+    // next, disconnect and status of the command line reach this connect on the session bus;
+    // the name is the connection's: a window or connect that holds it owns the connection.
+    Exit publishControl() {
+        control_ = std::make_unique<platform::ControlService>(platform::ControlService::Callbacks{
+            [this] { return controlStatus(); }, [this] { engine_->nextLine(); },
+            [this] { endForGood(Exit::Ok); }});
+        switch (control_->publish()) {
+            case platform::ControlService::Publication::Published:
+                return Exit::Ok;
+            case platform::ControlService::Publication::NameTaken:
+                complain(helperBusyText(client_.ui.language, control_->error()));
+                return Exit::Busy;
+            case platform::ControlService::Publication::Failed:
+                break;
+        }
+        // Without a session bus the connect still runs; only the signals end it then.
+        complain(controlUnavailableText(client_.ui.language, control_->error()));
+        control_.reset();
+        return Exit::Ok;
+    }
+
+    platform::ControlStatus controlStatus() {
+        platform::ControlStatus status;
+        status.connected = connection_.connected;
+        status.line = connection_.line;
+        if (!connection_.connected) return status;
+        status.interfaceName =
+            host_.dialer().currentStatus(static_cast<quint32>(connection_.handle)).interfaceName;
+        status.upSince = connection_.since.toSecsSinceEpoch();
+        return status;
+    }
+
     Exit buildHost() {
         const RouteReadings readings{[this] { return session_.relayAddress; }, &preferences_,
                                      client_.ui.language, &prompts_};
@@ -134,9 +176,17 @@ class ForegroundConnect {
             }
             return Exit::Ok;
         }
+        QString why;
+        if (line_.helperBus.isEmpty() && platform::canChangeRoutes()) {
+            const Exit built = host_.buildLocal(client_.env, readings,
+                                                platform::SingleInstance::defaultRuntimeDir(),
+                                                machineHivePath(line_), &why);
+            if (built == Exit::Busy) complain(clientRunningText(client_.ui.language, why));
+            if (built == Exit::Usage) complain(why);
+            return built;
+        }
         host_.buildHelper(line_.helperBus.isEmpty() ? QStringLiteral("system") : line_.helperBus,
                           readings);
-        QString why;
         const Exit claimed = host_.claim(&why);
         if (claimed == Exit::Busy) complain(helperBusyText(client_.ui.language, why));
         if (claimed == Exit::Helper)
@@ -250,7 +300,8 @@ class ForegroundConnect {
     std::unique_ptr<VpnEngine> engine_;
     std::unique_ptr<AccountChecks> checks_;
     std::unique_ptr<CurrentAddressQuery> addressQuery_;
-    platform::SleepWatch* sleepWatch_ = nullptr;  // the engine's child
+    std::unique_ptr<platform::ControlService> control_;  // gone first: it calls the engine
+    platform::SleepWatch* sleepWatch_ = nullptr;         // the engine's child
     QEventLoop loop_;
     bool sleeping_ = false;
     bool ending_ = false;
@@ -259,13 +310,10 @@ class ForegroundConnect {
 // The registry views the window mounts at its start: the dial's L2TP parameters (whether L2TP
 // can be dialed here) and the system's own keys.
 void mountWindowViews(const RunContext& run, const CommandLine& line) {
-    const QString machineHive = line.machineHive.isEmpty()
-                                    ? platform::HiveRegistry::defaultMachineHivePath()
-                                    : line.machineHive;
     if (auto* hives = dynamic_cast<platform::HiveRegistry*>(run.registry))
         platform::installSystemViews(*hives);
     platform::installRasManParametersView(*run.registry, platform::DialerSettings().xl2tpdProgram,
-                                          machineHive);
+                                          machineHivePath(line));
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include "net/host_tables.h"
 #include "net/route_manager.h"
 #include "platform/dialer/dialer.h"
+#include "platform/firewall/firewall.h"
 #include "platform/helperbus/helper_client.h"
 #include "platform/helperbus/helper_dialer.h"
 #include "platform/helperbus/helper_names.h"
+#include "platform/instance/single_instance.h"
 #include "platform/netlink/net_tables.h"
+#include "platform/netlink/net_watch.h"
 #include "platform/prompts/prompts.h"
 #include "platform/resolver/resolver.h"
 #include "platform/simulated/simulated_net_tables.h"
@@ -49,13 +52,16 @@ RouteManager::Inputs routeInputs(const RouteReadings& readings) {
 
 }  // namespace
 
-// The demo's host layers: the host's tables and resolver only read, copies in memory changed.
-struct ConnectionHost::Simulated {
+// The host layers of a run that changes the routes itself; for --demo the host's tables and
+// resolver are only read and copies in memory are changed.
+struct ConnectionHost::Layers {
+    std::unique_ptr<platform::SingleInstance> instance;
     std::unique_ptr<platform::NetTables> hostTables = platform::makeRtNetlinkTables();
     std::unique_ptr<platform::ResolverBackend> hostResolver;
-    std::unique_ptr<platform::SimulatedNetTables> tables;
-    std::unique_ptr<platform::ResolverBackend> resolver;
-    std::unique_ptr<HostTables> hostNet;
+    std::unique_ptr<platform::SimulatedNetTables> simulatedTables;
+    std::unique_ptr<platform::ResolverBackend> simulatedResolver;
+    std::unique_ptr<platform::Firewall> firewall;
+    std::unique_ptr<HostTables> tables;
     std::unique_ptr<HostJournal> journal;
     std::unique_ptr<DnsManager> dns;
     std::unique_ptr<RouteManager> routes;
@@ -64,28 +70,64 @@ struct ConnectionHost::Simulated {
 ConnectionHost::ConnectionHost() = default;
 ConnectionHost::~ConnectionHost() = default;
 
+void ConnectionHost::buildRouteManager(Env& env, const RouteReadings& readings) {
+    Layers& layers = *layers_;
+    layers.tables = std::make_unique<HostTables>(env.netTables, env.resolver, env.firewall);
+    layers.journal = std::make_unique<HostJournal>(env.registry, *layers.tables);
+    layers.dns = std::make_unique<DnsManager>(*layers.tables, *layers.journal, env.registry);
+    layers.routes = std::make_unique<RouteManager>(*layers.tables, *layers.dns, *layers.journal);
+    RouteManager::Inputs inputs = routeInputs(readings);
+    // The real host's network is followed; a demo's tables in memory have no watch.
+    if (env.firewall) inputs.makeNetWatch = [] { return std::make_unique<platform::NetWatch>(); };
+    layers.routes->setInputs(std::move(inputs));
+    steps_ = layers.routes.get();
+}
+
 bool ConnectionHost::buildDemo(Env& env, const RouteReadings& readings, QString* error) {
-    auto layers = std::make_unique<Simulated>();
-    layers->hostResolver =
+    layers_ = std::make_unique<Layers>();
+    layers_->hostResolver =
         platform::makeResolverBackend(platform::resolverSettingFromEnvironment(), error);
-    if (!layers->hostResolver) return false;
-    layers->tables = std::make_unique<platform::SimulatedNetTables>(*layers->hostTables);
-    layers->resolver = std::make_unique<platform::SimulatedResolver>(*layers->hostResolver);
-    env.netTables = layers->tables.get();
-    env.resolver = layers->resolver.get();
-    layers->hostNet = std::make_unique<HostTables>(env.netTables, env.resolver, nullptr);
-    layers->journal = std::make_unique<HostJournal>(env.registry, *layers->hostNet);
-    layers->dns = std::make_unique<DnsManager>(*layers->hostNet, *layers->journal, env.registry);
-    layers->routes =
-        std::make_unique<RouteManager>(*layers->hostNet, *layers->dns, *layers->journal);
-    layers->routes->setInputs(routeInputs(readings));
+    if (!layers_->hostResolver) return false;
+    layers_->simulatedTables = std::make_unique<platform::SimulatedNetTables>(*layers_->hostTables);
+    layers_->simulatedResolver =
+        std::make_unique<platform::SimulatedResolver>(*layers_->hostResolver);
+    env.netTables = layers_->simulatedTables.get();
+    env.resolver = layers_->simulatedResolver.get();
+    buildRouteManager(env, readings);
     platform::DialerSettings settings;
     settings.simulated = true;
-    settings.simulatedTables = layers->tables.get();
+    settings.simulatedTables = layers_->simulatedTables.get();
     dialer_ = platform::makeDialer(settings, env.clock);
-    steps_ = layers->routes.get();
-    simulated_ = std::move(layers);
     return true;
+}
+
+Exit ConnectionHost::buildLocal(Env& env, const RouteReadings& readings, const QString& runtimeDir,
+                                const QString& machineHive, QString* why) {
+    layers_ = std::make_unique<Layers>();
+    layers_->instance = std::make_unique<platform::SingleInstance>(runtimeDir, machineHive);
+    if (!layers_->instance->claim()) {
+        *why = layers_->instance->lockError().isEmpty()
+                   ? QStringLiteral("%1 is held by %2")
+                         .arg(layers_->instance->takenLock(),
+                              layers_->instance->describeMachineLockHolder())
+                   : layers_->instance->lockError();
+        return layers_->instance->lockError().isEmpty() ? Exit::Busy : Exit::Usage;
+    }
+    layers_->hostResolver =
+        platform::makeResolverBackend(platform::resolverSettingFromEnvironment(), why);
+    if (!layers_->hostResolver) return Exit::Usage;
+    layers_->firewall = platform::makeNftablesFirewall();
+    if (env.registry) platform::installTcpipInterfaceView(*env.registry, *layers_->hostResolver);
+    env.netTables = layers_->hostTables.get();
+    env.resolver = layers_->hostResolver.get();
+    env.firewall = layers_->firewall.get();
+    buildRouteManager(env, readings);
+    // Only the holder of the machine hive's lock knows that no live client owns the journal.
+    if (layers_->instance->holdsJournal()) layers_->journal->undo();
+    platform::DialerSettings settings;
+    settings.journal = layers_->journal.get();
+    dialer_ = platform::makeDialer(settings, env.clock);
+    return Exit::Ok;
 }
 
 void ConnectionHost::buildHelper(const QString& bus, const RouteReadings& readings) {
@@ -126,16 +168,15 @@ void ConnectionHost::readLocalDns() {
         helper_->answer(helper_->owned().ReadLocalDns());
         return;
     }
-    if (simulated_ && simulated_->dns->getLocalDns())
-        simulated_->dns->setState(DnsServersState::Local);
+    if (layers_ && layers_->dns->getLocalDns()) layers_->dns->setState(DnsServersState::Local);
 }
 
 void ConnectionHost::setTunnelAddressSource(const std::function<QString()>& tunnelAddress) {
-    if (!simulated_) return;  // the helper reads its own tunnel's address
-    simulated_->dns->setTunnelAddressSource(tunnelAddress);
-    RouteManager::Inputs inputs = simulated_->routes->inputs();
+    if (!layers_) return;  // the helper reads its own tunnel's address
+    layers_->dns->setTunnelAddressSource(tunnelAddress);
+    RouteManager::Inputs inputs = layers_->routes->inputs();
     inputs.tunnelAddress = tunnelAddress;
-    simulated_->routes->setInputs(std::move(inputs));
+    layers_->routes->setInputs(std::move(inputs));
 }
 
 }  // namespace vemo::cli

@@ -1,8 +1,9 @@
 #pragma once
 // What a connect in the foreground dials with and who changes the host's routes and DNS
 // servers, chosen as the window chooses them: --demo dials simulated over tables and resolver in
-// memory (nothing on the host changes); otherwise the privileged helper dials and takes the
-// route steps, and this process only asks.
+// memory (nothing on the host changes); a process that may change the routes and was given no
+// helper bus dials pppd and takes the route steps itself, as the window run as root does;
+// otherwise the privileged helper dials and takes the route steps, and this process only asks.
 
 #include <QString>
 #include <functional>
@@ -25,8 +26,10 @@ namespace platform {
 class Dialer;
 class HelperClient;
 class NetTables;
+class Firewall;
 class Prompts;
 class ResolverBackend;
+class SingleInstance;
 }  // namespace platform
 
 namespace cli {
@@ -52,6 +55,12 @@ class ConnectionHost {
     bool buildDemo(Env& env, const RouteReadings& readings, QString* error);
     // The helper on bus ("system", "session" or an address) dials and takes the route steps.
     void buildHelper(const QString& bus, const RouteReadings& readings);
+    // This process changes the host: the client's locks in runtimeDir and beside machineHive
+    // (held by another client: Exit::Busy, with why), what a run that did not exit cleanly
+    // left changed undone, then the host's tables, resolver and firewall with the route
+    // manager on them and pppd dialing with every dial journalled. env gets those layers.
+    Exit buildLocal(Env& env, const RouteReadings& readings, const QString& runtimeDir,
+                    const QString& machineHive, QString* why);
 
     // Takes the connection for this run: the helper's claim (another owner: Exit::Busy; a
     // refusal or no helper: Exit::Helper, with the message in *why). Exit::Ok otherwise.
@@ -65,8 +74,11 @@ class ConnectionHost {
     RouteSteps& routeSteps() { return *steps_; }
 
   private:
-    struct Simulated;
-    std::unique_ptr<Simulated> simulated_;
+    // The host layers this process changes the routes through (simulated ones for --demo).
+    struct Layers;
+    void buildRouteManager(Env& env, const RouteReadings& readings);
+
+    std::unique_ptr<Layers> layers_;
     std::unique_ptr<platform::HelperClient> helper_;
     std::unique_ptr<platform::Dialer> dialer_;
     std::unique_ptr<RouteSteps> helperSteps_;

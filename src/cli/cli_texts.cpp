@@ -179,6 +179,23 @@ QString helperUnreachableText(Language language) {
                      QStringLiteral("特权助手未运行，也无法启动"));
 }
 
+QString clientRunningText(Language language, const QString& why) {
+    return localized(language,
+                     QStringLiteral("Another window or connect owns this machine's network "
+                                    "changes (%1)"),
+                     QStringLiteral("另一个窗口或连接正在管理本机的网络更改（%1）"))
+        .arg(why);
+}
+
+QString controlUnavailableText(Language language, const QString& why) {
+    return localized(language,
+                     QStringLiteral("next and disconnect cannot reach this connect (%1); "
+                                    "SIGINT or SIGTERM ends it"),
+                     QStringLiteral("next 和 disconnect 无法连到此连接（%1）；可用 SIGINT 或 "
+                                    "SIGTERM 结束"))
+        .arg(why);
+}
+
 QString unrecordedHostChangeText(Language language) {
     return localized(
         language,

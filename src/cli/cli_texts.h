@@ -37,6 +37,8 @@ QString noFastestLineText(Language language, const QString& area);
 QString helperBusyText(Language language, const QString& why);
 QString helperClaimRefusedText(Language language, const QString& why);
 QString helperUnreachableText(Language language);
+QString clientRunningText(Language language, const QString& why);
+QString controlUnavailableText(Language language, const QString& why);
 QString unrecordedHostChangeText(Language language);
 QString ipv6UnprotectedText(Language language);
 QString firewallRemadeText(Language language);

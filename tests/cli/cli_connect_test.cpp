@@ -8,12 +8,14 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <iostream>
 
 #include "cli_process.h"
 #include "core/stored_names.h"
 #include "lines/stored_names.h"
+#include "platform/control/control_client.h"
 #include "platform/registry/hive_registry.h"
+#include "settings/preference_values.h"
+#include "settings/stored_preferences.h"
 #include "support/helper_client.h"
 #include "support/helper_fixture.h"
 #include "support/netns_fixture.h"
@@ -205,6 +207,17 @@ TEST_F(CliConnect, NoHelperIsTheHelpersCode) {
     EXPECT_TRUE(result.err.contains("privileged helper")) << result.err.toStdString();
 }
 
+// The demo service's line list with the first two lines at addresses of the test's own: the
+// gateway namespace holds them, beyond the client's gateway, so their host routes show.
+QString lineDataWithAddresses(const QString& folder, const QString& first, const QString& second) {
+    QByteArray text = fileText(test::DemoService::demoDataPath());
+    text.replace("address = 127.0.0.2\n", "address = " + first.toLatin1() + "\n");
+    text.replace("address = 127.0.0.3\n", "address = " + second.toLatin1() + "\n");
+    QFile data(folder + "/demo-data.ini");
+    if (!data.open(QIODevice::WriteOnly) || data.write(text) != text.size()) return {};
+    return data.fileName();
+}
+
 // connect through the helper in a client namespace, with the stand-in pppd's link coming up.
 class CliConnectThroughHelper : public test::HelperNamespaceTest {
   protected:
@@ -215,8 +228,17 @@ class CliConnectThroughHelper : public test::HelperNamespaceTest {
                                                  "address=10.64.0.2", "peer=10.64.0.1"});
         ASSERT_TRUE(cliDir.isValid());
         env = test::cliEnvironment(cliDir);
+        firstServer = QStringLiteral("10.%1.1.1").arg(net->subnet);
+        secondServer = QStringLiteral("10.%1.1.2").arg(net->subnet);
+        for (const QString& server : {firstServer, secondServer}) {
+            bool added = false;
+            net->gateway.ip({"addr", "add", server + "/32", "dev", "lo"}, &added);
+            ASSERT_TRUE(added) << "no address " << server.toStdString() << " at the gateway";
+        }
+        const QString data = lineDataWithAddresses(cliDir.path(), firstServer, secondServer);
+        ASSERT_FALSE(data.isEmpty());
         QString error;
-        ASSERT_TRUE(demo.start({}, &error)) << error.toStdString();
+        ASSERT_TRUE(demo.start({"--data", data}, &error)) << error.toStdString();
         QFile source(test::DemoService::serviceConfigPath());
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         QByteArray text = source.readAll();
@@ -228,6 +250,15 @@ class CliConnectThroughHelper : public test::HelperNamespaceTest {
         env.insert("VEMO_SERVICE_CONFIG", config.fileName());
         const CliRun login = test::runCli(env, {"login", "demo"}, "demo123\n");
         ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
+        // The cut-off of the window's settings: the connect reads it from the user hive and
+        // keeps a host route to the line's server while the default route is gone.
+        {
+            platform::HiveRegistry registry(cliDir.filePath("user.reg"),
+                                            cliDir.filePath("machine.reg"));
+            PreferenceValues values;
+            values.cutOffLocalNetwork = true;
+            StoredPreferences(&registry, nullptr, nullptr).store(values);
+        }
         routesBefore = net->routes();
         resolverBefore = fileText(dir.filePath("resolv.conf"));
     }
@@ -238,10 +269,18 @@ class CliConnectThroughHelper : public test::HelperNamespaceTest {
                 "connect",    lineName, "--protocol",   "pptp"};
     }
     bool tunnelUp() const { return net->routes().join('\n').contains("tunc0"); }
+    // The host route to server through the client's own gateway, as the connect keeps it.
+    bool hostRouteTo(const QString& server) const {
+        for (const QString& route : net->routes())
+            if (route.startsWith(server + " via " + net->gatewayAddress)) return true;
+        return false;
+    }
 
     QTemporaryDir cliDir;
     QProcessEnvironment env;
     test::DemoService demo;
+    QString firstServer;
+    QString secondServer;
     QStringList routesBefore;
     QByteArray resolverBefore;
 };
@@ -255,9 +294,7 @@ TEST_F(CliConnectThroughHelper, ConnectsHoldsTheHelperAndGivesEverythingBackOnSi
         << connect.output().toStdString() << "\nhelper: " << helper->output().toStdString();
     EXPECT_TRUE(test::waitServing([this] { return tunnelUp(); }))
         << net->routes().join('\n').toStdString();
-    const QStringList during = net->routes();
-    std::cout << "routes during the connect:\n" << during.join('\n').toStdString() << "\n";
-    EXPECT_NE(during, routesBefore);
+    EXPECT_TRUE(hostRouteTo(firstServer)) << net->routes().join('\n').toStdString();
 
     const CliRun status =
         test::runCli(env, {"--language", "en", "--helper-bus", bus.address(), "status"});
@@ -277,6 +314,51 @@ TEST_F(CliConnectThroughHelper, ConnectsHoldsTheHelperAndGivesEverythingBackOnSi
     const CliRun after =
         test::runCli(env, {"--language", "en", "--helper-bus", bus.address(), "status"});
     EXPECT_EQ(after.out, "Not connected\n") << after.err.toStdString();
+}
+
+// The running connect on the session bus: status tells its line, next dials the next line of
+// the area (the old line's host route goes, the new one's comes), a second connect finds the
+// name taken and is refused with 8, and disconnect ends the run with 0 and everything back.
+TEST_F(CliConnectThroughHelper, NextAndDisconnectReachTheConnectOnTheSessionBus) {
+    test::PrivateBus session;
+    ASSERT_TRUE(session.ok()) << session.error().toStdString();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", session.address());
+    RunningConnect connect(env, connectArgs("Shanghai Telecom 1"));
+    ASSERT_TRUE(connect.started());
+    ASSERT_TRUE(connect.saw("Connected")) << connect.output().toStdString();
+    ASSERT_TRUE(test::waitServing([this] { return hostRouteTo(firstServer); }))
+        << net->routes().join('\n').toStdString();
+
+    platform::ControlClient control(session.address());
+    platform::ControlStatus status;
+    ASSERT_EQ(control.status(&status), platform::ControlClient::Outcome::Answered)
+        << control.error().toStdString();
+    EXPECT_TRUE(status.connected);
+    EXPECT_EQ(status.line, "Shanghai Telecom 1");
+    EXPECT_EQ(status.interfaceName, "tunc0");
+    EXPECT_GT(status.upSince, 0);
+
+    const CliRun second = test::runCli(env, connectArgs("Shanghai Telecom 2"));
+    EXPECT_EQ(second.exitCode, 8) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("Another window or connect owns the connection"))
+        << second.err.toStdString();
+
+    ASSERT_EQ(control.nextLine(), platform::ControlClient::Outcome::Answered)
+        << control.error().toStdString();
+    EXPECT_TRUE(connect.saw("Line:Shanghai Telecom 2")) << connect.output().toStdString();
+    EXPECT_TRUE(test::waitServing([this] {
+        return hostRouteTo(secondServer) && !hostRouteTo(firstServer) && tunnelUp();
+    })) << net->routes().join('\n').toStdString();
+    ASSERT_EQ(control.status(&status), platform::ControlClient::Outcome::Answered);
+    EXPECT_EQ(status.line, "Shanghai Telecom 2");
+
+    ASSERT_EQ(control.disconnect(), platform::ControlClient::Outcome::Answered)
+        << control.error().toStdString();
+    EXPECT_EQ(connect.waitForExit(), 0) << connect.output().toStdString();
+    EXPECT_TRUE(test::waitServing([this] { return net->routes() == routesBefore; }))
+        << net->routes().join('\n').toStdString();
+    EXPECT_EQ(fileText(dir.filePath("resolv.conf")), resolverBefore);
+    EXPECT_EQ(control.status(&status), platform::ControlClient::Outcome::NoneRunning);
 }
 
 // A link that the helper cannot bring up ends the connect with the dial's code, nothing left.
