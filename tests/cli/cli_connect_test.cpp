@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -13,6 +14,7 @@
 #include "core/stored_names.h"
 #include "lines/stored_names.h"
 #include "platform/control/control_client.h"
+#include "platform/instance/single_instance.h"
 #include "platform/registry/hive_registry.h"
 #include "settings/preference_values.h"
 #include "settings/stored_preferences.h"
@@ -216,6 +218,22 @@ QString lineDataWithAddresses(const QString& folder, const QString& first, const
     QFile data(folder + "/demo-data.ini");
     if (!data.open(QIODevice::WriteOnly) || data.write(text) != text.size()) return {};
     return data.fileName();
+}
+
+// As root without a helper bus the connect changes the host itself, as the window does: while
+// another client holds the machine hive's lock it is refused with 8 before anything changes.
+TEST_F(CliConnect, AsRootAnotherClientHoldingTheMachineHiveRefusesTheConnect) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root changes the routes without the helper";
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    QDir().mkpath(dir.filePath("run"));
+    platform::SingleInstance window(dir.filePath("run"), dir.filePath("machine.reg"));
+    ASSERT_TRUE(window.claim()) << window.lockError().toStdString();
+    const QString routesBefore = hostRoutes();
+    const CliRun result = run({"--language", "en", "connect", "Shanghai Telecom 1"});
+    EXPECT_EQ(result.exitCode, 8) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("Another window or connect owns this machine's network"))
+        << result.err.toStdString();
+    EXPECT_EQ(hostRoutes(), routesBefore);
 }
 
 // connect through the helper in a client namespace, with the stand-in pppd's link coming up.
