@@ -7,6 +7,7 @@
 #include "app/catalogue_wiring.h"
 #include "app/client_session.h"
 #include "app/connection_wiring.h"
+#include "app/control_wiring.h"
 #include "app/hostnet_wiring.h"
 #include "app/latency_wiring.h"
 #include "app/login_wiring.h"
@@ -39,6 +40,7 @@ Subsystems wireSubsystems(MainWindow& frm, const HandlerLayers& layers) {
     built.accountChecks = checks.checks;
     built.addressQuery = checks.addressQuery;
     wireSettings(frm, *built.hostNetwork, *built.connection, *built.preferences);
+    wireControl(frm, *built.connection);
     makeAccessible(frm);
     return built;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "account/account_session.h"
+#include "cli/cli_control.h"
 #include "cli/cli_latency.h"
 #include "cli/cli_saved_login.h"
 #include "cli/cli_sign_in.h"
@@ -300,16 +301,29 @@ Exit runTest(const RunContext& run, const CommandLine& line) {
             if (showProgress) print(stderr, QStringLiteral("\r%1/%2").arg(done).arg(total));
         });
     if (showProgress) print(stderr, QStringLiteral("\r\x1b[K"));
-    if (!pass.empty() && !anyRequestSent(pass)) complain(noIcmpSocketText(run.language));
+    const bool noProbe = !pass.empty() && !anyRequestSent(pass);
+    if (noProbe) complain(noIcmpSocketText(run.language));
     if (line.json)
         printPassJson(area, pass);
     else
         printPassText(run, area, pass);
-    return Exit::Ok;
+    return noProbe ? Exit::NoProbe : Exit::Ok;
 }
 
 Exit runStatus(const RunContext& run, const CommandLine& line) {
     TunnelState state;
+    // The running window or connect knows its own tunnel best (a demo run's too); the helper
+    // is asked only when none runs.
+    platform::ControlClient owner;
+    platform::ControlStatus owned;
+    const platform::ControlClient::Outcome asked = owner.status(&owned);
+    if (asked == platform::ControlClient::Outcome::Answered) {
+        printState(run, {owned.connected, owned.line, owned.interfaceName, owned.upSince},
+                   line.json);
+        return Exit::Ok;
+    }
+    if (asked != platform::ControlClient::Outcome::NoneRunning)
+        return complainOfOwner(run, asked, owner.error());
     // A demo run dials in memory: no helper holds a tunnel of it.
     if (!line.demo) {
         platform::HelperClient helper(line.helperBus.isEmpty() ? QStringLiteral("system")

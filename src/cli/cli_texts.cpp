@@ -218,4 +218,31 @@ QString firewallRemadeText(Language language) {
                      QStringLiteral("另一个程序删除了防火墙表，已重新建立"));
 }
 
+QString noClientRunningText(Language language) {
+    return localized(language, QStringLiteral("No window and no connect is running"),
+                     QStringLiteral("没有正在运行的窗口或连接"));
+}
+
+QString clientRefusedText(Language language, const QString& why) {
+    return localized(language,
+                     QStringLiteral("The running window or connect refused the command: %1"),
+                     QStringLiteral("正在运行的窗口或连接拒绝了此命令：%1"))
+        .arg(why);
+}
+
+QString clientFailedText(Language language, const QString& why) {
+    return localized(language, QStringLiteral("The running window or connect did not answer: %1"),
+                     QStringLiteral("正在运行的窗口或连接没有应答：%1"))
+        .arg(why);
+}
+
+QString nextLineTakenText(Language language) {
+    return localized(language, QStringLiteral("Changing to the next line"),
+                     QStringLiteral("正在切换到下一条线路"));
+}
+
+QString disconnectTakenText(Language language) {
+    return localized(language, QStringLiteral("Disconnecting"), QStringLiteral("正在断开连接"));
+}
+
 }  // namespace vemo::cli

@@ -42,5 +42,11 @@ QString controlUnavailableText(Language language, const QString& why);
 QString unrecordedHostChangeText(Language language);
 QString ipv6UnprotectedText(Language language);
 QString firewallRemadeText(Language language);
+// next, disconnect and status asking the running window or connect.
+QString noClientRunningText(Language language);
+QString clientRefusedText(Language language, const QString& why);
+QString clientFailedText(Language language, const QString& why);
+QString nextLineTakenText(Language language);
+QString disconnectTakenText(Language language);
 
 }  // namespace vemo::cli
