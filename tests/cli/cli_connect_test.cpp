@@ -379,6 +379,37 @@ TEST_F(CliConnectThroughHelper, NextAndDisconnectReachTheConnectOnTheSessionBus)
     EXPECT_EQ(control.status(&status), platform::ControlClient::Outcome::NoneRunning);
 }
 
+// A link that drops is redialed when the stored preferences ask for it, as in the window, and
+// the connect stays; without the redial the connect ends with the dial's code, routes back.
+TEST_F(CliConnectThroughHelper, ADroppedLinkIsRedialedOnlyWhenTheSettingsSaySo) {
+    for (const bool redial : {false, true}) {
+        SCOPED_TRACE(redial ? "redial on" : "redial off");
+        {
+            platform::HiveRegistry registry(cliDir.filePath("user.reg"),
+                                            cliDir.filePath("machine.reg"));
+            PreferenceValues values;
+            values.cutOffLocalNetwork = true;
+            values.redialOn = redial;
+            StoredPreferences(&registry, nullptr, nullptr).store(values);
+        }
+        scenario.emplace(dir.path(),
+                         QStringList{"outcome=up", "interface=tunc0", "address=10.64.0.2",
+                                     "peer=10.64.0.1", "drop_after_ms=1500"});
+        RunningConnect connect(env, connectArgs("Shanghai Telecom 1"));
+        ASSERT_TRUE(connect.started());
+        ASSERT_TRUE(connect.saw("Connected\n")) << connect.output().toStdString();
+        if (redial) {
+            EXPECT_TRUE(connect.saw("Connected\nDisconnected\nConnecting...\nConnected\n"))
+                << connect.output().toStdString();
+            EXPECT_EQ(connect.endWith(SIGTERM), 0) << connect.output().toStdString();
+        } else {
+            EXPECT_EQ(connect.waitForExit(), 6) << connect.output().toStdString();
+        }
+        EXPECT_TRUE(test::waitServing([this] { return net->routes() == routesBefore; }))
+            << net->routes().join('\n').toStdString();
+    }
+}
+
 // A link that the helper cannot bring up ends the connect with the dial's code, nothing left.
 TEST_F(CliConnectThroughHelper, ADialThatFailsEndsWithTheDialsCode) {
     scenario.emplace(dir.path(), QStringList{"outcome=exit"});
