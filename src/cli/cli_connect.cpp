@@ -3,6 +3,8 @@
 // and route steps as the window picks them, the account checks and the stored preferences; the
 // event loop then runs until the tunnel ends for good or a signal (or disconnect) ends it.
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -94,18 +96,40 @@ Preferences storedPreferences(platform::Registry* registry) {
     return preferences;
 }
 
-// The machine hive as the other commands open it.
-QString machineHivePath(const CommandLine& line) {
-    return line.machineHive.isEmpty() ? platform::HiveRegistry::defaultMachineHivePath()
-                                      : line.machineHive;
+// Who makes this connect's host changes and where its machine-wide values live, as the window
+// decides for the same options (app/host_owner.cpp): --demo changes nothing; a process that may
+// change the routes does so itself unless it was given a helper bus; any other asks the helper,
+// on the system bus by default. The machine hive of /var/lib belongs to root changing the host
+// itself; any other run keeps the window's values (its last line, the L2TP mark) in the user's
+// own, where the window run the same way keeps them.
+struct ConnectOwner {
+    bool local = false;  // this process changes the host
+    QString helperBus;   // "" unless the helper makes the changes
+    QString machineHive;
+};
+
+ConnectOwner ownerFor(const CommandLine& line) {
+    ConnectOwner owner;
+    if (!line.demo) {
+        owner.local = line.helperBus.isEmpty() && platform::canChangeRoutes();
+        owner.helperBus = !line.helperBus.isEmpty() ? line.helperBus
+                          : owner.local             ? QString()
+                                                    : QStringLiteral("system");
+    }
+    owner.machineHive = !line.machineHive.isEmpty() ? line.machineHive
+                        : geteuid() == 0 && owner.helperBus.isEmpty()
+                            ? platform::HiveRegistry::defaultMachineHivePath()
+                            : platform::HiveRegistry::userMachineHivePath();
+    return owner;
 }
 
 // One connect in the foreground: everything the engine works on, owned for the run.
 class ForegroundConnect {
   public:
-    ForegroundConnect(const RunContext& run, const CommandLine& line, SignedIn signedIn,
-                      PickedLine picked)
+    ForegroundConnect(const RunContext& run, const CommandLine& line, ConnectOwner owner,
+                      SignedIn signedIn, PickedLine picked)
         : line_(line),
+          owner_(std::move(owner)),
           session_(std::move(signedIn.session)),
           view_(picked.choice, picked.shown, titleForLanguage(run.language)),
           preferences_(storedPreferences(run.registry)) {
@@ -177,16 +201,15 @@ class ForegroundConnect {
             return Exit::Ok;
         }
         QString why;
-        if (line_.helperBus.isEmpty() && platform::canChangeRoutes()) {
+        if (owner_.local) {
             const Exit built = host_.buildLocal(client_.env, readings,
                                                 platform::SingleInstance::defaultRuntimeDir(),
-                                                machineHivePath(line_), &why);
+                                                owner_.machineHive, &why);
             if (built == Exit::Busy) complain(clientRunningText(client_.ui.language, why));
             if (built == Exit::Usage) complain(why);
             return built;
         }
-        host_.buildHelper(line_.helperBus.isEmpty() ? QStringLiteral("system") : line_.helperBus,
-                          readings);
+        host_.buildHelper(owner_.helperBus, readings);
         const Exit claimed = host_.claim(&why);
         if (claimed == Exit::Busy) complain(helperBusyText(client_.ui.language, why));
         if (claimed == Exit::Helper)
@@ -288,6 +311,7 @@ class ForegroundConnect {
     }
 
     const CommandLine& line_;
+    const ConnectOwner owner_;
     AccountSession session_;
     LineCatalogue catalogue_;
     ConnectionState connection_;
@@ -309,23 +333,29 @@ class ForegroundConnect {
 
 // The registry views the window mounts at its start: the dial's L2TP parameters (whether L2TP
 // can be dialed here) and the system's own keys.
-void mountWindowViews(const RunContext& run, const CommandLine& line) {
-    if (auto* hives = dynamic_cast<platform::HiveRegistry*>(run.registry))
-        platform::installSystemViews(*hives);
-    platform::installRasManParametersView(*run.registry, platform::DialerSettings().xl2tpdProgram,
-                                          machineHivePath(line));
+void mountWindowViews(platform::HiveRegistry& hives, const QString& machineHive) {
+    platform::installSystemViews(hives);
+    platform::installRasManParametersView(hives, platform::DialerSettings().xl2tpdProgram,
+                                          machineHive);
 }
 
 }  // namespace
 
-Exit runConnect(const RunContext& run, const CommandLine& line) {
-    mountWindowViews(run, line);
+Exit runConnect(const RunContext& opened, const CommandLine& line) {
+    const ConnectOwner owner = ownerFor(line);
+    // The hives of the run with the machine hive the window would use for the same owner.
+    platform::HiveRegistry hives(
+        line.userHive.isEmpty() ? platform::HiveRegistry::defaultUserHivePath() : line.userHive,
+        owner.machineHive);
+    mountWindowViews(hives, owner.machineHive);
+    RunContext run = opened;
+    run.registry = &hives;
     Exit failure = Exit::Ok;
     std::optional<SignedIn> signedIn = signInWithLineList(run, &failure);
     if (!signedIn) return failure;
     std::optional<PickedLine> picked = pickLine(run, line, *signedIn->store, &failure);
     if (!picked) return failure;
-    ForegroundConnect connect(run, line, std::move(*signedIn), std::move(*picked));
+    ForegroundConnect connect(run, line, owner, std::move(*signedIn), std::move(*picked));
     return connect.run();
 }
 

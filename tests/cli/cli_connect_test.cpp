@@ -379,6 +379,29 @@ TEST_F(CliConnectThroughHelper, NextAndDisconnectReachTheConnectOnTheSessionBus)
     EXPECT_EQ(control.status(&status), platform::ControlClient::Outcome::NoneRunning);
 }
 
+// A window that leaves the host to the helper keeps its last line in the user's own machine
+// hive; a connect through the helper without a line reads it there.
+TEST_F(CliConnectThroughHelper, WithoutALineTheWindowsLastChoiceThroughTheHelperIsDialed) {
+    env.remove("VEMO_MACHINE_HIVE");
+    {
+        platform::HiveRegistry registry(cliDir.filePath("user.reg"),
+                                        cliDir.filePath("config/vemoipclient/machine.reg"));
+        ASSERT_TRUE(registry.openKey(stored::machineRoot, stored::machineKey, true));
+        ASSERT_TRUE(registry.writeValue(stored::machineRoot, stored::machineKey, stored::lastArea,
+                                        platform::RegValue::string("0")));
+        ASSERT_TRUE(registry.writeValue(stored::machineRoot, stored::machineKey, stored::lastLine,
+                                        platform::RegValue::string("1")));
+    }
+    RunningConnect connect(
+        env, {"--language", "en", "--helper-bus", bus.address(), "connect", "--protocol", "pptp"});
+    ASSERT_TRUE(connect.started());
+    EXPECT_TRUE(connect.saw("Line:Shanghai Telecom 2")) << connect.output().toStdString();
+    EXPECT_TRUE(connect.saw("Connected\n")) << connect.output().toStdString();
+    EXPECT_TRUE(test::waitServing([this] { return hostRouteTo(secondServer); }))
+        << net->routes().join('\n').toStdString();
+    EXPECT_EQ(connect.endWith(SIGINT), 0) << connect.output().toStdString();
+}
+
 // A link that drops is redialed when the stored preferences ask for it, as in the window, and
 // the connect stays; without the redial the connect ends with the dial's code, routes back.
 TEST_F(CliConnectThroughHelper, ADroppedLinkIsRedialedOnlyWhenTheSettingsSaySo) {
