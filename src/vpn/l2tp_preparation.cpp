@@ -1,7 +1,5 @@
 #include "vpn/l2tp_preparation.h"
 
-#include <QLabel>
-
 #include "core/client_context.h"
 #include "core/localization.h"
 #include "platform/clock/clock.h"
