@@ -5,15 +5,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include "cli_process.h"
 #include "core/stored_names.h"
 #include "lines/stored_names.h"
-#include "platform/control/control_client.h"
 #include "platform/instance/single_instance.h"
 #include "platform/registry/hive_registry.h"
 #include "settings/preference_values.h"
@@ -334,9 +336,10 @@ TEST_F(CliConnectThroughHelper, ConnectsHoldsTheHelperAndGivesEverythingBackOnSi
     EXPECT_EQ(after.out, "Not connected\n") << after.err.toStdString();
 }
 
-// The running connect on the session bus: status tells its line, next dials the next line of
-// the area (the old line's host route goes, the new one's comes), a second connect finds the
-// name taken and is refused with 8, and disconnect ends the run with 0 and everything back.
+// The running connect on the session bus, driven by the command line's own status, next and
+// disconnect: status tells its line and tunnel, next dials the next line of the area (the old
+// line's host route goes, the new one's comes), a second connect finds the name taken and is
+// refused with 8, and disconnect ends the run with 0 and everything back.
 TEST_F(CliConnectThroughHelper, NextAndDisconnectReachTheConnectOnTheSessionBus) {
     test::PrivateBus session;
     ASSERT_TRUE(session.ok()) << session.error().toStdString();
@@ -347,36 +350,41 @@ TEST_F(CliConnectThroughHelper, NextAndDisconnectReachTheConnectOnTheSessionBus)
     ASSERT_TRUE(test::waitServing([this] { return hostRouteTo(firstServer); }))
         << net->routes().join('\n').toStdString();
 
-    platform::ControlClient control(session.address());
-    platform::ControlStatus status;
-    ASSERT_EQ(control.status(&status), platform::ControlClient::Outcome::Answered)
-        << control.error().toStdString();
-    EXPECT_TRUE(status.connected);
-    EXPECT_EQ(status.line, "Shanghai Telecom 1");
-    EXPECT_EQ(status.interfaceName, "tunc0");
-    EXPECT_GT(status.upSince, 0);
+    const QStringList ask{"--language", "en", "--helper-bus", bus.address()};
+    const auto statusJson = [&] {
+        const CliRun status = test::runCli(env, ask + QStringList{"status", "--json"});
+        EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
+        return QJsonDocument::fromJson(status.out.toUtf8()).object();
+    };
+    QJsonObject state = statusJson();
+    EXPECT_EQ(state.value("connected"), QJsonValue(true))
+        << QJsonDocument(state).toJson().toStdString();
+    EXPECT_EQ(state.value("line").toString(), "Shanghai Telecom 1");
+    EXPECT_EQ(state.value("interface").toString(), "tunc0");
+    EXPECT_TRUE(QDateTime::fromString(state.value("upSince").toString(), Qt::ISODate).isValid());
 
     const CliRun second = test::runCli(env, connectArgs("Shanghai Telecom 2"));
     EXPECT_EQ(second.exitCode, 8) << second.err.toStdString();
     EXPECT_TRUE(second.err.contains("Another window or connect owns the connection"))
         << second.err.toStdString();
 
-    ASSERT_EQ(control.nextLine(), platform::ControlClient::Outcome::Answered)
-        << control.error().toStdString();
+    const CliRun next = test::runCli(env, ask + QStringList{"next"});
+    ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
     EXPECT_TRUE(connect.saw("Line:Shanghai Telecom 2")) << connect.output().toStdString();
     EXPECT_TRUE(test::waitServing([this] {
         return hostRouteTo(secondServer) && !hostRouteTo(firstServer) && tunnelUp();
     })) << net->routes().join('\n').toStdString();
-    ASSERT_EQ(control.status(&status), platform::ControlClient::Outcome::Answered);
-    EXPECT_EQ(status.line, "Shanghai Telecom 2");
+    state = statusJson();
+    EXPECT_EQ(state.value("line").toString(), "Shanghai Telecom 2");
 
-    ASSERT_EQ(control.disconnect(), platform::ControlClient::Outcome::Answered)
-        << control.error().toStdString();
+    const CliRun disconnect = test::runCli(env, ask + QStringList{"disconnect"});
+    ASSERT_EQ(disconnect.exitCode, 0) << disconnect.err.toStdString();
     EXPECT_EQ(connect.waitForExit(), 0) << connect.output().toStdString();
     EXPECT_TRUE(test::waitServing([this] { return net->routes() == routesBefore; }))
         << net->routes().join('\n').toStdString();
     EXPECT_EQ(fileText(dir.filePath("resolv.conf")), resolverBefore);
-    EXPECT_EQ(control.status(&status), platform::ControlClient::Outcome::NoneRunning);
+    const CliRun none = test::runCli(env, ask + QStringList{"next"});
+    EXPECT_EQ(none.exitCode, 7) << none.err.toStdString();
 }
 
 // A window that leaves the host to the helper keeps its last line in the user's own machine
