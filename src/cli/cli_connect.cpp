@@ -190,32 +190,28 @@ class ForegroundConnect {
     }
 
     Exit buildHost() {
+        QString why;
+        const Exit claimed = host_.claimInstance(platform::SingleInstance::defaultRuntimeDir(),
+                                                 owner_.machineHive, &why);
+        if (claimed != Exit::Ok) {
+            complain(claimed == Exit::Busy ? clientRunningText(client_.ui.language, why) : why);
+            return claimed;
+        }
         const RouteReadings readings{[this] { return session_.relayAddress; }, &preferences_,
                                      client_.ui.language, &prompts_};
-        if (line_.demo) {
-            QString error;
-            if (!host_.buildDemo(client_.env, readings, &error)) {
-                complain(error);
-                return Exit::Usage;
-            }
-            return Exit::Ok;
-        }
-        QString why;
-        if (owner_.local) {
-            const Exit built = host_.buildLocal(client_.env, readings,
-                                                platform::SingleInstance::defaultRuntimeDir(),
-                                                owner_.machineHive, &why);
-            if (built == Exit::Busy) complain(clientRunningText(client_.ui.language, why));
-            if (built == Exit::Usage) complain(why);
-            return built;
+        if (line_.demo || owner_.local) {
+            const bool built = line_.demo ? host_.buildDemo(client_.env, readings, &why)
+                                          : host_.buildLocal(client_.env, readings, &why);
+            if (!built) complain(why);
+            return built ? Exit::Ok : Exit::Usage;
         }
         host_.buildHelper(owner_.helperBus, readings);
-        const Exit claimed = host_.claim(&why);
-        if (claimed == Exit::Busy) complain(helperBusyText(client_.ui.language, why));
-        if (claimed == Exit::Helper)
+        const Exit helper = host_.claim(&why);
+        if (helper == Exit::Busy) complain(helperBusyText(client_.ui.language, why));
+        if (helper == Exit::Helper)
             complain(why.isEmpty() ? helperUnreachableText(client_.ui.language)
                                    : helperClaimRefusedText(client_.ui.language, why));
-        return claimed;
+        return helper;
     }
 
     void buildEngine() {

@@ -55,7 +55,6 @@ RouteManager::Inputs routeInputs(const RouteReadings& readings) {
 // The host layers of a run that changes the routes itself; for --demo the host's tables and
 // resolver are only read and copies in memory are changed.
 struct ConnectionHost::Layers {
-    std::unique_ptr<platform::SingleInstance> instance;
     std::unique_ptr<platform::NetTables> hostTables = platform::makeRtNetlinkTables();
     std::unique_ptr<platform::ResolverBackend> hostResolver;
     std::unique_ptr<platform::SimulatedNetTables> simulatedTables;
@@ -101,21 +100,24 @@ bool ConnectionHost::buildDemo(Env& env, const RouteReadings& readings, QString*
     return true;
 }
 
-Exit ConnectionHost::buildLocal(Env& env, const RouteReadings& readings, const QString& runtimeDir,
-                                const QString& machineHive, QString* why) {
-    layers_ = std::make_unique<Layers>();
-    layers_->instance = std::make_unique<platform::SingleInstance>(runtimeDir, machineHive);
-    if (!layers_->instance->claim()) {
-        *why = layers_->instance->lockError().isEmpty()
-                   ? QStringLiteral("%1 is held by %2")
-                         .arg(layers_->instance->takenLock(),
-                              layers_->instance->describeMachineLockHolder())
-                   : layers_->instance->lockError();
-        return layers_->instance->lockError().isEmpty() ? Exit::Busy : Exit::Usage;
+Exit ConnectionHost::claimInstance(const QString& runtimeDir, const QString& machineHive,
+                                   QString* why) {
+    instance_ = std::make_unique<platform::SingleInstance>(runtimeDir, machineHive);
+    if (instance_->claim()) return Exit::Ok;
+    if (!instance_->lockError().isEmpty()) {
+        *why = instance_->lockError();
+        return Exit::Usage;
     }
+    *why = QStringLiteral("%1 is held by %2")
+               .arg(instance_->takenLock(), instance_->describeMachineLockHolder());
+    return Exit::Busy;
+}
+
+bool ConnectionHost::buildLocal(Env& env, const RouteReadings& readings, QString* error) {
+    layers_ = std::make_unique<Layers>();
     layers_->hostResolver =
-        platform::makeResolverBackend(platform::resolverSettingFromEnvironment(), why);
-    if (!layers_->hostResolver) return Exit::Usage;
+        platform::makeResolverBackend(platform::resolverSettingFromEnvironment(), error);
+    if (!layers_->hostResolver) return false;
     layers_->firewall = platform::makeNftablesFirewall();
     if (env.registry) platform::installTcpipInterfaceView(*env.registry, *layers_->hostResolver);
     env.netTables = layers_->hostTables.get();
@@ -123,11 +125,11 @@ Exit ConnectionHost::buildLocal(Env& env, const RouteReadings& readings, const Q
     env.firewall = layers_->firewall.get();
     buildRouteManager(env, readings);
     // Only the holder of the machine hive's lock knows that no live client owns the journal.
-    if (layers_->instance->holdsJournal()) layers_->journal->undo();
+    if (instance_ && instance_->holdsJournal()) layers_->journal->undo();
     platform::DialerSettings settings;
     settings.journal = layers_->journal.get();
     dialer_ = platform::makeDialer(settings, env.clock);
-    return Exit::Ok;
+    return true;
 }
 
 void ConnectionHost::buildHelper(const QString& bus, const RouteReadings& readings) {

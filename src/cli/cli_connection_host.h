@@ -49,18 +49,22 @@ class ConnectionHost {
     ConnectionHost(const ConnectionHost&) = delete;
     ConnectionHost& operator=(const ConnectionHost&) = delete;
 
+    // The client's locks in runtimeDir and beside machineHive, as every window takes them: one
+    // window or connect of a user at a time, and one owner of the machine hive's journal.
+    // Held by another client: Exit::Busy, with why; a runtime folder that cannot hold the
+    // lock: Exit::Usage.
+    Exit claimInstance(const QString& runtimeDir, const QString& machineHive, QString* why);
     // The simulated dialer over tables and servers in memory that start as a copy of the
     // host's; env gets those tables and that resolver. False with *error when the resolver
     // setting (VEMO_RESOLVER) is not understood.
     bool buildDemo(Env& env, const RouteReadings& readings, QString* error);
     // The helper on bus ("system", "session" or an address) dials and takes the route steps.
     void buildHelper(const QString& bus, const RouteReadings& readings);
-    // This process changes the host: the client's locks in runtimeDir and beside machineHive
-    // (held by another client: Exit::Busy, with why), what a run that did not exit cleanly
-    // left changed undone, then the host's tables, resolver and firewall with the route
+    // This process changes the host (after claimInstance): what a run that did not exit
+    // cleanly left changed undone, then the host's tables, resolver and firewall with the route
     // manager on them and pppd dialing with every dial journalled. env gets those layers.
-    Exit buildLocal(Env& env, const RouteReadings& readings, const QString& runtimeDir,
-                    const QString& machineHive, QString* why);
+    // False with *error when the resolver setting is not understood.
+    bool buildLocal(Env& env, const RouteReadings& readings, QString* error);
 
     // Takes the connection for this run: the helper's claim (another owner: Exit::Busy; a
     // refusal or no helper: Exit::Helper, with the message in *why). Exit::Ok otherwise.
@@ -78,6 +82,7 @@ class ConnectionHost {
     struct Layers;
     void buildRouteManager(Env& env, const RouteReadings& readings);
 
+    std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<Layers> layers_;
     std::unique_ptr<platform::HelperClient> helper_;
     std::unique_ptr<platform::Dialer> dialer_;

@@ -111,6 +111,9 @@ class CliConnect : public CliTest {
         resolvConf.write("nameserver 10.53.0.1\n");
         resolvConf.close();
         env.insert("VEMO_RESOLVER", "resolvconf:" + dir.filePath("resolv.conf"));
+        // The client's per-user lock, in a folder of the test's own.
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("run")));
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
     }
 
     // The window's last choice, as its exit saves it: the combos' indexes.
@@ -222,12 +225,24 @@ QString lineDataWithAddresses(const QString& folder, const QString& first, const
     return data.fileName();
 }
 
+// One window or connect of a user at a time, as the window's own lock has it: a second demo
+// connect is refused with 8 while the first runs, and the first goes on.
+TEST_F(CliConnect, ASecondConnectWhileOneRunsIsRefused) {
+    RunningConnect first(env, {"--language", "en", "--demo", "connect", "Shanghai Telecom 1"});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.saw("Connected (simulated dial)")) << first.output().toStdString();
+    const CliRun second = run({"--language", "en", "--demo", "connect", "Shanghai Telecom 2"});
+    EXPECT_EQ(second.exitCode, 8) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("Another window or connect owns this machine's network"))
+        << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains("Connecting")) << second.out.toStdString();
+    EXPECT_EQ(first.endWith(SIGTERM), 0) << first.output().toStdString();
+}
+
 // As root without a helper bus the connect changes the host itself, as the window does: while
 // another client holds the machine hive's lock it is refused with 8 before anything changes.
 TEST_F(CliConnect, AsRootAnotherClientHoldingTheMachineHiveRefusesTheConnect) {
     if (geteuid() != 0) GTEST_SKIP() << "only root changes the routes without the helper";
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
-    QDir().mkpath(dir.filePath("run"));
     platform::SingleInstance window(dir.filePath("run"), dir.filePath("machine.reg"));
     ASSERT_TRUE(window.claim()) << window.lockError().toStdString();
     const QString routesBefore = hostRoutes();
@@ -248,6 +263,8 @@ class CliConnectThroughHelper : public test::HelperNamespaceTest {
                                                  "address=10.64.0.2", "peer=10.64.0.1"});
         ASSERT_TRUE(cliDir.isValid());
         env = test::cliEnvironment(cliDir);
+        ASSERT_TRUE(QDir().mkpath(cliDir.filePath("run")));
+        env.insert("XDG_RUNTIME_DIR", cliDir.filePath("run"));
         firstServer = QStringLiteral("10.%1.1.1").arg(net->subnet);
         secondServer = QStringLiteral("10.%1.1.2").arg(net->subnet);
         for (const QString& server : {firstServer, secondServer}) {
@@ -321,11 +338,21 @@ TEST_F(CliConnectThroughHelper, ConnectsHoldsTheHelperAndGivesEverythingBackOnSi
     EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
     EXPECT_TRUE(status.out.startsWith("Connected: line ")) << status.out.toStdString();
 
-    const CliRun second = test::runCli(env, connectArgs("Shanghai Telecom 2"));
+    // A second connect of the same user finds the client's lock taken; one of another session
+    // (its own runtime folder and hives) gets as far as the helper, which has its owner.
+    const CliRun sameUser = test::runCli(env, connectArgs("Shanghai Telecom 2"));
+    EXPECT_EQ(sameUser.exitCode, 8) << sameUser.err.toStdString();
+    QProcessEnvironment otherSession = env;
+    ASSERT_TRUE(QDir().mkpath(cliDir.filePath("other-run")));
+    otherSession.insert("XDG_RUNTIME_DIR", cliDir.filePath("other-run"));
+    otherSession.insert("VEMO_MACHINE_HIVE", cliDir.filePath("other-machine.reg"));
+    const CliRun second = test::runCli(otherSession, connectArgs("Shanghai Telecom 2"));
     EXPECT_EQ(second.exitCode, 8) << second.out.toStdString() << second.err.toStdString();
-    EXPECT_TRUE(second.err.contains("Another window or connect owns the connection"))
+    EXPECT_TRUE(
+        second.err.contains("Another window or connect owns the connection (another "
+                            "client is using the helper)"))
         << second.err.toStdString();
-    EXPECT_TRUE(tunnelUp()) << "the refused connect left the running one alone";
+    EXPECT_TRUE(tunnelUp()) << "the refused connects left the running one alone";
 
     EXPECT_EQ(connect.endWith(SIGTERM), 0) << connect.output().toStdString();
     EXPECT_TRUE(test::waitServing([this] { return net->routes() == routesBefore; }))
