@@ -1,13 +1,17 @@
 // The batch latency test through the real program without a display, against the demo service
 // on loopback, whose lines are loopback addresses that answer real ICMP echo requests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include "cli_process.h"
+#include "support/shared_copies.h"
 
 namespace vemo {
 namespace {
@@ -104,6 +108,47 @@ TEST_F(CliLatencyTest, JsonHasTheDocumentedShape) {
     ASSERT_TRUE(document.value("fastest").isString()) << result.out.toStdString();
     EXPECT_TRUE(measured.contains(document.value("fastest").toString()))
         << result.out.toStdString();
+}
+
+// Whether a user of group gid may open ping sockets (net.ipv4.ping_group_range).
+bool groupMayPing(gid_t gid) {
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/ping_group_range"));
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QList<QByteArray> range = file.readAll().simplified().split(' ');
+    return range.size() == 2 && range[0].toLongLong() <= gid && gid <= range[1].toLongLong();
+}
+
+// Without ping sockets for its group and without CAP_NET_RAW no echo request can leave: the
+// command says so, lists every line unmeasured and exits 9, for a script to tell it from a
+// pass whose lines did not answer.
+TEST_F(CliLatencyTest, NoEchoRequestAtAllExitsNine) {
+    if (HasFatalFailure()) return;
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    if (groupMayPing(kNobody)) GTEST_SKIP() << "nobody's group may open ping sockets here";
+    // The checkout may be out of nobody's reach; the run's own files become nobody's.
+    test::SharedCopies copies;
+    const QString program = copies.add(test::cliBinary());
+    ASSERT_FALSE(program.isEmpty()) << copies.error().toStdString();
+    ASSERT_EQ(::chown(dir.path().toLocal8Bit().constData(), kNobody, kNobody), 0);
+    QDirIterator files(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        ASSERT_EQ(::lchown(files.next().toLocal8Bit().constData(), kNobody, kNobody), 0);
+    QProcess nobody;
+    nobody.setProcessEnvironment(env);
+    nobody.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             program, "--language", "en", "test", "--json"});
+    ASSERT_TRUE(nobody.waitForFinished(90000)) << "the test did not end";
+    const QString out = QString::fromUtf8(nobody.readAllStandardOutput());
+    const QString err = QString::fromUtf8(nobody.readAllStandardError());
+    EXPECT_EQ(nobody.exitCode(), 9) << err.toStdString();
+    EXPECT_TRUE(cannotPing({nobody.exitCode(), out, err})) << err.toStdString();
+    const QJsonArray lines =
+        QJsonDocument::fromJson(out.toUtf8()).object().value("lines").toArray();
+    ASSERT_FALSE(lines.isEmpty()) << out.toStdString();
+    for (const QJsonValue& line : lines)
+        EXPECT_TRUE(line.toObject().value("delayMs").isNull()) << out.toStdString();
 }
 
 }  // namespace
