@@ -7,25 +7,13 @@
 #include "lines/line_fill.h"
 #include "lines/line_record.h"
 #include "lines/line_store.h"
+#include "lines/saved_choice.h"
 #include "lines/stored_names.h"
 #include "platform/registry/registry.h"
 
 namespace vemo::cli {
 
 namespace {
-
-// A combo index the window saved: 0 when missing or "-1" (the window then shows the first
-// item); none when it is not a decimal integer, which the window restores as no choice.
-std::optional<int> savedIndex(platform::Registry* registry, const QString& name) {
-    if (!registry) return 0;
-    const auto value = registry->readValue(stored::machineRoot, stored::machineKey, name);
-    if (!value) return 0;
-    if (value->type != platform::RegValue::Type::String) return std::nullopt;
-    if (value->text == QLatin1String("-1")) return 0;
-    bool isInteger = false;
-    const int index = value->text.toInt(&isInteger, 10);
-    return isInteger ? std::optional<int>(index) : std::nullopt;
-}
 
 struct AreaLine {
     QString area;
@@ -35,11 +23,11 @@ struct AreaLine {
 // The window's combos: every section name in order (a repeated one as often as it occurs), and
 // the keys of the chosen area.
 std::optional<AreaLine> savedChoice(const RunContext& run, const LineStore& store) {
-    const std::optional<int> area = savedIndex(run.registry, stored::lastArea);
+    const std::optional<int> area = savedComboIndex(run.registry, stored::lastArea);
     const QStringList areas = store.sectionNames();
     if (!area || *area < 0 || *area >= areas.size()) return std::nullopt;
     const QStringList lines = store.keys(areas[*area]);
-    const std::optional<int> line = savedIndex(run.registry, stored::lastLine);
+    const std::optional<int> line = savedComboIndex(run.registry, stored::lastLine);
     if (!line || *line < 0 || *line >= lines.size()) return std::nullopt;
     return AreaLine{areas[*area], lines[*line]};
 }

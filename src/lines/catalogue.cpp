@@ -19,6 +19,7 @@
 #include "lines/line_store.h"
 #include "lines/line_tree_model.h"
 #include "lines/line_tree_view.h"
+#include "lines/saved_choice.h"
 #include "lines/stored_names.h"
 #include "platform/prompts/prompts.h"
 #include "platform/registry/registry.h"
@@ -27,17 +28,10 @@ namespace vemo {
 
 namespace {
 
-// A saved combo index: 0 when missing or "-1"; nothing when it is not a decimal integer.
+// The window's own restore makes the key where a fresh hive has none.
 std::optional<int> savedIndex(platform::Registry* registry, const QString& name) {
-    if (!registry) return 0;
-    registry->openKey(stored::machineRoot, stored::machineKey, true);
-    const auto value = registry->readValue(stored::machineRoot, stored::machineKey, name);
-    if (!value) return 0;
-    if (value->type != platform::RegValue::Type::String) return std::nullopt;
-    if (value->text == QLatin1String("-1")) return 0;
-    bool isInteger = false;
-    const int index = value->text.toInt(&isInteger, 10);
-    return isInteger ? std::optional<int>(index) : std::nullopt;
+    if (registry) registry->openKey(stored::machineRoot, stored::machineKey, true);
+    return savedComboIndex(registry, name);
 }
 
 bool selects(const QComboBox* combo, int index) {
