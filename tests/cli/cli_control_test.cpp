@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cli_other_user.h"
 #include "cli_process.h"
 #include "platform/control/control_service.h"
 #include "support/echo_wait.h"
@@ -27,10 +28,11 @@ class CliControlTest : public test::CliTest {
     }
 
     // The program runs while this thread serves the owner's calls.
-    CliRun runServed(const QStringList& args) {
+    CliRun runServed(const QStringList& args) { return runServed(test::cliBinary(), args); }
+    CliRun runServed(const QString& program, const QStringList& args) {
         QProcess process;
         process.setProcessEnvironment(env);
-        process.start(test::cliBinary(), args);
+        process.start(program, args);
         CliRun result;
         if (!test::waitUntil([&process] { return process.state() == QProcess::NotRunning; })) {
             process.kill();
@@ -102,6 +104,35 @@ TEST_F(CliControlTest, TheRunningOwnerAnswers) {
         << "disconnect never reached the owner";
     EXPECT_EQ(next, 1);
     EXPECT_EQ(disconnect, 1);
+}
+
+// The session bus reaches further than its user (a shell of another user with this bus's
+// address): the owner refuses such a caller, and each command says so and exits 8.
+TEST_F(CliControlTest, AnOwnerOfAnotherUserRefusesAndTheCommandExitsEight) {
+    const QString skip = test::otherUserSkipReason();
+    if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
+    int commands = 0;
+    platform::ControlService owner({[] {
+                                        return platform::ControlStatus{true, "Tokyo 3", "ppp7", 1};
+                                    },
+                                    [&commands] { ++commands; }, [&commands] { ++commands; }},
+                                   bus.address());
+    ASSERT_EQ(owner.publish(), platform::ControlService::Publication::Published)
+        << owner.error().toStdString();
+    test::SharedCopies copies;
+    const QString program = copies.add(test::cliBinary());
+    ASSERT_FALSE(program.isEmpty()) << copies.error().toStdString();
+    ASSERT_TRUE(test::handToUser(dir.path(), test::kNobody));
+    for (const char* command : {"next", "disconnect", "status"}) {
+        SCOPED_TRACE(command);
+        const CliRun refused = runServed(QStringLiteral("setpriv"),
+                                         test::asNobody(program, {"--language", "en", command}));
+        EXPECT_EQ(refused.exitCode, 8) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains("The running window or connect refused the command"))
+            << refused.err.toStdString();
+        EXPECT_TRUE(refused.out.isEmpty()) << "told as if answered: " << refused.out.toStdString();
+    }
+    EXPECT_EQ(commands, 0);
 }
 
 }  // namespace

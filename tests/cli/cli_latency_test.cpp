@@ -1,17 +1,15 @@
 // The batch latency test through the real program without a display, against the demo service
 // on loopback, whose lines are loopback addresses that answer real ICMP echo requests.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "cli_other_user.h"
 #include "cli_process.h"
-#include "support/shared_copies.h"
 
 namespace vemo {
 namespace {
@@ -123,22 +121,17 @@ bool groupMayPing(gid_t gid) {
 // pass whose lines did not answer.
 TEST_F(CliLatencyTest, NoEchoRequestAtAllExitsNine) {
     if (HasFatalFailure()) return;
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
-    if (groupMayPing(kNobody)) GTEST_SKIP() << "nobody's group may open ping sockets here";
-    // The checkout may be out of nobody's reach; the run's own files become nobody's.
+    const QString skip = test::otherUserSkipReason();
+    if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
+    if (groupMayPing(test::kNobody)) GTEST_SKIP() << "nobody's group may open ping sockets here";
     test::SharedCopies copies;
     const QString program = copies.add(test::cliBinary());
     ASSERT_FALSE(program.isEmpty()) << copies.error().toStdString();
-    ASSERT_EQ(::chown(dir.path().toLocal8Bit().constData(), kNobody, kNobody), 0);
-    QDirIterator files(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext())
-        ASSERT_EQ(::lchown(files.next().toLocal8Bit().constData(), kNobody, kNobody), 0);
+    ASSERT_TRUE(test::handToUser(dir.path(), test::kNobody));
     QProcess nobody;
     nobody.setProcessEnvironment(env);
-    nobody.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                             program, "--language", "en", "test", "--json"});
+    nobody.start(QStringLiteral("setpriv"),
+                 test::asNobody(program, {"--language", "en", "test", "--json"}));
     ASSERT_TRUE(nobody.waitForFinished(90000)) << "the test did not end";
     const QString out = QString::fromUtf8(nobody.readAllStandardOutput());
     const QString err = QString::fromUtf8(nobody.readAllStandardError());
