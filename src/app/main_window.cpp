@@ -30,10 +30,10 @@
 #include "app/client_session.h"
 #include "app/elided_label.h"
 #include "app/hint_timing.h"
-#include "app/stored_names.h"
 #include "app/window_commands.h"
 #include "core/banner_view.h"
 #include "core/client_context.h"
+#include "core/dns_choice.h"
 #include "core/localization.h"
 #include "core/registry_cursor.h"
 #include "core/service_settings.h"
@@ -569,15 +569,7 @@ void MainWindow::setLineLabel() {
 }
 
 QString MainWindow::readDnsChoice() {
-    RegistryCursor reg(session_.context.env.registry);
-    reg.setRoot(stored::userRoot);
-    reg.openKey(stored::userKey, false);
-    reg.setName(stored::dnsChoiceIndex);
-    const QString index = reg.readString();
-    // Choice 1 (and none) keeps the adapters' own servers.
-    if (index.isEmpty() || index == QStringLiteral("1")) return {};
-    reg.setName(stored::dnsChoiceValue);
-    return reg.readString();
+    return storedDnsChoice(session_.context.env.registry);
 }
 
 void MainWindow::openBanners() {

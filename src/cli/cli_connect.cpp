@@ -24,6 +24,7 @@
 #include "cli/cli_texts.h"
 #include "core/client_context.h"
 #include "core/connection_state.h"
+#include "core/dns_choice.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
 #include "lines/line_catalogue.h"
@@ -150,6 +151,7 @@ class ForegroundConnect {
         buildEngine();
         watchEnds();
         host_.readLocalDns();
+        host_.chooseDnsServers(dnsChoice());
         engine_->connectLine(view_.chosenLine());
         settleLater();
         const int code = loop_.exec();
@@ -157,6 +159,15 @@ class ForegroundConnect {
     }
 
   private:
+    // A stored value of the wrong type counts as no choice, as a fresh hive does.
+    QString dnsChoice() const {
+        try {
+            return storedDnsChoice(client_.env.registry);
+        } catch (const platform::RegistryError&) {
+            return QString();
+        }
+    }
+
     // next, disconnect and status of the command line reach this connect on the session bus;
     // the name is the connection's: a window or connect that holds it owns the connection.
     Exit publishControl() {

@@ -173,6 +173,14 @@ void ConnectionHost::readLocalDns() {
     if (layers_ && layers_->dns->getLocalDns()) layers_->dns->setState(DnsServersState::Local);
 }
 
+void ConnectionHost::chooseDnsServers(const QString& servers) {
+    if (helper_) {
+        helper_->answer(helper_->owned().ChooseDnsServers(servers));
+        return;
+    }
+    if (layers_) layers_->dns->setChosenServers(servers);
+}
+
 void ConnectionHost::setTunnelAddressSource(const std::function<QString()>& tunnelAddress) {
     if (!layers_) return;  // the helper reads its own tunnel's address
     layers_->dns->setTunnelAddressSource(tunnelAddress);

@@ -71,6 +71,9 @@ class ConnectionHost {
     Exit claim(QString* why);
     // The local DNS servers as they are before the dial, so the exit can give them back.
     void readLocalDns();
+    // The DNS servers the user chose for connections ("" keeps the adapters' own), as the
+    // window applies its stored choice at start.
+    void chooseDnsServers(const QString& servers);
     // The client-side address of the current connection, for the DNS and mode routes.
     void setTunnelAddressSource(const std::function<QString()>& tunnelAddress);
 

@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include "cli_process.h"
+#include "core/dns_choice.h"
 #include "core/stored_names.h"
 #include "lines/stored_names.h"
 #include "platform/instance/single_instance.h"
@@ -435,6 +436,30 @@ TEST_F(CliConnectThroughHelper, WithoutALineTheWindowsLastChoiceThroughTheHelper
     EXPECT_TRUE(test::waitServing([this] { return hostRouteTo(secondServer); }))
         << net->routes().join('\n').toStdString();
     EXPECT_EQ(connect.endWith(SIGINT), 0) << connect.output().toStdString();
+}
+
+// The DNS servers chosen in the window's settings serve the tunnel while it is up, as in the
+// window; the interrupt's exit path gives the resolver its own servers back.
+TEST_F(CliConnectThroughHelper, TheStoredDnsChoiceServesTheTunnelUntilTheExit) {
+    {
+        platform::HiveRegistry registry(cliDir.filePath("user.reg"),
+                                        cliDir.filePath("machine.reg"));
+        ASSERT_TRUE(registry.openKey(stored::userRoot, stored::userKey, true));
+        ASSERT_TRUE(registry.writeValue(stored::userRoot, stored::userKey, stored::dnsChoiceIndex,
+                                        platform::RegValue::string("2")));
+        ASSERT_TRUE(registry.writeValue(stored::userRoot, stored::userKey, stored::dnsChoiceValue,
+                                        platform::RegValue::string("10.53.0.9")));
+    }
+    RunningConnect connect(env, connectArgs("Shanghai Telecom 1"));
+    ASSERT_TRUE(connect.started());
+    ASSERT_TRUE(connect.saw("Connected\n")) << connect.output().toStdString();
+    EXPECT_TRUE(test::waitServing([this] {
+        return fileText(dir.filePath("resolv.conf")).contains("nameserver 10.53.0.9");
+    })) << fileText(dir.filePath("resolv.conf")).toStdString();
+    EXPECT_EQ(connect.endWith(SIGTERM), 0) << connect.output().toStdString();
+    EXPECT_TRUE(test::waitServing([this] {
+        return fileText(dir.filePath("resolv.conf")) == resolverBefore;
+    })) << fileText(dir.filePath("resolv.conf")).toStdString();
 }
 
 // A link that drops is redialed when the stored preferences ask for it, as in the window, and
