@@ -34,7 +34,9 @@ void wireControl(MainWindow& frm, VpnEngine& engine) {
     const ConnectionState& connection = frm.session().connection;
     auto* service = new platform::ControlService(
         {[&connection, &engine] { return connectionStatus(connection, engine.context().dialer); },
-         [&engine] { engine.nextLine(); }, [&engine] { engine.disconnectByUser(); }},
+         [&engine] { engine.nextLine(); }, [&engine] { engine.disconnectByUser(); },
+         // Connected, or a dial (the user's, a redial, a line change) on its way.
+         [&connection] { return connection.connected || connection.handle != 0; }},
         QString(), &engine);
     switch (service->publish()) {
         case platform::ControlService::Publication::Published:

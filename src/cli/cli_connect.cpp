@@ -172,8 +172,11 @@ class ForegroundConnect {
     // the name is the connection's: a window or connect that holds it owns the connection.
     Exit publishControl() {
         control_ = std::make_unique<platform::ControlService>(platform::ControlService::Callbacks{
-            [this] { return controlStatus(); }, [this] { engine_->nextLine(); },
-            [this] { endForGood(Exit::Ok); }});
+            [this] { return controlStatus(); },
+            [this] { engine_->nextLine(); },
+            [this] { endForGood(Exit::Ok); },
+            // Dialing, up or redialing: while it runs a connect always has its line.
+            {}});
         switch (control_->publish()) {
             case platform::ControlService::Publication::Published:
                 return Exit::Ok;

@@ -31,6 +31,9 @@ Exit complainOfOwner(const RunContext& run, Outcome outcome, const QString& why)
         case Outcome::NoneRunning:
             complain(noClientRunningText(run.language));
             return Exit::NotRunning;
+        case Outcome::NoLine:
+            complain(noLineToChangeText(run.language));
+            return Exit::NotRunning;
         case Outcome::Refused:
             complain(clientRefusedText(run.language, why));
             return Exit::Busy;

@@ -12,7 +12,8 @@ constexpr ExitRow kExits[] = {
     {Exit::Helper, "the privileged helper refused the question or could not answer it"},
     {Exit::NotFound, "the area or line asked for is not in the line list"},
     {Exit::Dial, "the tunnel could not be brought up, or went down and was not redialed"},
-    {Exit::NotRunning, "no window and no connect is running to act on"},
+    {Exit::NotRunning,
+     "no window and no connect is running to act on, or none has a line to change"},
     {Exit::Busy, "another window or connect already owns the connection"},
     {Exit::NoProbe, "no echo request could be sent, so no line was measured"},
 };

@@ -14,7 +14,7 @@ enum class Exit {
     Helper = 4,       // the privileged helper refused the question or failed at it
     NotFound = 5,     // the area or line asked for is not in the line list
     Dial = 6,         // the tunnel could not be brought up, or went down for good
-    NotRunning = 7,   // next, disconnect: no window and no connect is running
+    NotRunning = 7,   // next, disconnect: no window and no connect is running, or (next) idle
     Busy = 8,         // another window or connect already owns the connection
     NoProbe = 9,      // test, connect --fastest: no echo request could be sent
 };

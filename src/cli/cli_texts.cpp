@@ -223,6 +223,11 @@ QString noClientRunningText(Language language) {
                      QStringLiteral("没有正在运行的窗口或连接"));
 }
 
+QString noLineToChangeText(Language language) {
+    return localized(language, QStringLiteral("The running client has no line up to change"),
+                     QStringLiteral("正在运行的客户端没有可更换的连接线路"));
+}
+
 QString clientRefusedText(Language language, const QString& why) {
     return localized(language,
                      QStringLiteral("The running window or connect refused the command: %1"),

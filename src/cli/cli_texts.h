@@ -44,6 +44,8 @@ QString ipv6UnprotectedText(Language language);
 QString firewallRemadeText(Language language);
 // next, disconnect and status asking the running window or connect.
 QString noClientRunningText(Language language);
+// next: the window is idle (neither connected nor dialing).
+QString noLineToChangeText(Language language);
 QString clientRefusedText(Language language, const QString& why);
 QString clientFailedText(Language language, const QString& why);
 QString nextLineTakenText(Language language);

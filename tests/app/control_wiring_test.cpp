@@ -151,6 +151,24 @@ TEST_F(ControlledWindow, NextStatusAndDisconnectDriveTheWindow) {
     EXPECT_EQ(statusJson().value("connected"), false);
 }
 
+// A window that is neither connected nor dialing is not connected from the command line: next
+// says there is no line to change and the window stays idle.
+TEST_F(ControlledWindow, NextLeavesAnIdleWindowIdle) {
+    ASSERT_NO_FATAL_FAILURE(connectFirstLineOfALongArea());
+    const CliRun disconnect = runCli({"disconnect"});
+    ASSERT_EQ(disconnect.exitCode, 0) << disconnect.err.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !connection.connected && connection.handle == 0; }))
+        << "the window stays connected";
+    const QString line = connection.line;
+    const CliRun next = runCli({"--language", "en", "next"});
+    EXPECT_EQ(next.exitCode, 7) << next.err.toStdString();
+    EXPECT_TRUE(next.err.contains("The running client has no line up to change"))
+        << next.err.toStdString();
+    clock.advance(3000);
+    EXPECT_EQ(connection.handle, 0u) << "a dial was started";
+    EXPECT_EQ(connection.line, line);
+}
+
 // What the window logs, while it is built.
 class WindowLog {
   public:
@@ -189,8 +207,8 @@ class SecondWindow : public ControlledWindow {
   protected:
     void beforeWindow() override {
         owner = std::make_unique<platform::ControlService>(
-            platform::ControlService::Callbacks{[] { return platform::ControlStatus{}; },
-                                                [this] { ++ownersNext; }, [] {}},
+            platform::ControlService::Callbacks{
+                [] { return platform::ControlStatus{}; }, [this] { ++ownersNext; }, [] {}, {}},
             bus.address());
         ASSERT_EQ(owner->publish(), platform::ControlService::Publication::Published)
             << owner->error().toStdString();

@@ -78,7 +78,9 @@ TEST_F(CliControlTest, TheRunningOwnerAnswers) {
                                             true, QStringLiteral("Tokyo 3"), QStringLiteral("ppp7"),
                                             upSince};
                                     },
-                                    [&next] { ++next; }, [&disconnect] { ++disconnect; }},
+                                    [&next] { ++next; },
+                                    [&disconnect] { ++disconnect; },
+                                    {}},
                                    bus.address());
     ASSERT_EQ(owner.publish(), platform::ControlService::Publication::Published)
         << owner.error().toStdString();
@@ -115,7 +117,9 @@ TEST_F(CliControlTest, AnOwnerOfAnotherUserRefusesAndTheCommandExitsEight) {
     platform::ControlService owner({[] {
                                         return platform::ControlStatus{true, "Tokyo 3", "ppp7", 1};
                                     },
-                                    [&commands] { ++commands; }, [&commands] { ++commands; }},
+                                    [&commands] { ++commands; },
+                                    [&commands] { ++commands; },
+                                    {}},
                                    bus.address());
     ASSERT_EQ(owner.publish(), platform::ControlService::Publication::Published)
         << owner.error().toStdString();

@@ -37,7 +37,9 @@ ControlService::Callbacks countingCallbacks(Calls& calls, ControlStatus answer =
                 ++calls.status;
                 return answer;
             },
-            [&calls] { ++calls.next; }, [&calls] { ++calls.disconnect; }};
+            [&calls] { ++calls.next; },
+            [&calls] { ++calls.disconnect; },
+            {}};
 }
 
 // The client blocks until its answer comes, and the service answers from this thread's event
@@ -111,7 +113,8 @@ TEST_F(ControlBus, NextLineAndDisconnectAnswerBeforeTheirWork) {
         const auto none = [] {};
         const auto service = published({[] { return ControlStatus{}; },
                                         command.next ? std::function<void()>(work) : none,
-                                        command.next ? std::function<void()>(none) : work});
+                                        command.next ? std::function<void()>(none) : work,
+                                        {}});
         const auto outcome = askFromAnotherThread([&] {
             ControlClient client(bus.address());
             const Outcome result = (client.*command.ask)();
@@ -124,6 +127,24 @@ TEST_F(ControlBus, NextLineAndDisconnectAnswerBeforeTheirWork) {
         EXPECT_TRUE(answeredBeforeWork) << "the caller waited for the work";
         EXPECT_EQ(worked, 1);
     }
+}
+
+// A client with no line up or being dialed has none to change from: NextLine is told so and
+// does no work; Disconnect is still taken.
+TEST_F(ControlBus, NextLineOfAnIdleClientIsRefusedAsNoLine) {
+    Calls calls;
+    ControlService::Callbacks callbacks = countingCallbacks(calls);
+    callbacks.lineActive = [] { return false; };
+    const auto service = published(std::move(callbacks));
+    const auto outcomes = askFromAnotherThread([&] {
+        ControlClient client(bus.address());
+        return std::pair{client.nextLine(), client.disconnect()};
+    });
+    ASSERT_TRUE(outcomes) << "no answer";
+    EXPECT_EQ(outcomes->first, Outcome::NoLine);
+    EXPECT_EQ(outcomes->second, Outcome::Answered);
+    ASSERT_TRUE(waitUntil([&calls] { return calls.disconnect > 0; })) << "no disconnect";
+    EXPECT_EQ(calls.next, 0);
 }
 
 TEST_F(ControlBus, NoneRunningIsToldApart) {

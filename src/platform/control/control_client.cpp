@@ -45,6 +45,7 @@ ControlClient::Outcome ControlClient::outcomeOf(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ReplyMessage) return Outcome::Answered;
     if (ownerGone(reply.errorName())) return Outcome::NoneRunning;
     error_ = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    if (reply.errorName() == kControlErrorNoLine) return Outcome::NoLine;
     return reply.errorName() == kControlErrorNotAuthorized ? Outcome::Refused : Outcome::Failed;
 }
 

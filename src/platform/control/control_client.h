@@ -29,6 +29,7 @@ class ControlClient {
         Answered,     // the running client took the call
         NoneRunning,  // no window or connect owns the connection (or no session bus at all)
         Refused,      // the owner refused this caller (another user's client)
+        NoLine,       // nextLine: the owner has no line up or being dialed to change from
         Failed,       // the owner did not answer or answered with an error
     };
     Outcome status(ControlStatus* status);

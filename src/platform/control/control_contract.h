@@ -13,6 +13,8 @@ inline const QString kControlInterface = QStringLiteral("org.vemoipclient.Client
 // A caller of another user than the client's.
 inline const QString kControlErrorNotAuthorized =
     QStringLiteral("org.vemoipclient.Client1.Error.NotAuthorized");
+// NextLine of a client with no line up or being dialed: there is no line to change from.
+inline const QString kControlErrorNoLine = QStringLiteral("org.vemoipclient.Client1.Error.NoLine");
 
 // The connection of the moment, as the helper's State tells it.
 struct ControlStatus {

@@ -85,17 +85,23 @@ bool ControlService::Status(QString& line, QString& interface, qlonglong& upSinc
 }
 
 void ControlService::NextLine() {
+    if (!admitCaller()) return;
+    // An idle client is not dialed from here: a script asking for a new address of a tunnel
+    // gets told there is none rather than a connect it did not ask for.
+    if (callbacks_.lineActive && !callbacks_.lineActive()) {
+        sendErrorReply(kControlErrorNoLine, QStringLiteral("no line is up or being dialed"));
+        return;
+    }
     runLater(callbacks_.nextLine);
 }
 
 void ControlService::Disconnect() {
-    runLater(callbacks_.disconnect);
+    if (admitCaller()) runLater(callbacks_.disconnect);
 }
 
 // Answered when this returns; the work runs on a later turn of the event loop.
 void ControlService::runLater(const std::function<void()>& work) {
-    if (!admitCaller() || !work) return;
-    QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
+    if (work) QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
 }
 
 }  // namespace vemo::platform

@@ -30,6 +30,8 @@ class ControlService : public QObject, protected QDBusContext {
         std::function<ControlStatus()> status;
         std::function<void()> nextLine;
         std::function<void()> disconnect;
+        // Whether a line is up or being dialed, for NextLine to change from; empty: always.
+        std::function<bool()> lineActive;
     };
     // busAddress: a D-Bus address; "" for the session bus of the environment
     // (DBUS_SESSION_BUS_ADDRESS).
@@ -58,7 +60,7 @@ class ControlService : public QObject, protected QDBusContext {
     // True for a caller of this process's user; any other is sent the refusal.
     bool admitCaller();
     void unpublish();
-    // Admits the caller and queues work for after the answer.
+    // Queues work for after the answer (of an admitted caller).
     void runLater(const std::function<void()>& work);
 
     Callbacks callbacks_;
