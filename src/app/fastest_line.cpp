@@ -60,6 +60,9 @@ bool FastestLine::usable() const {
 }
 
 void FastestLine::followBatchButton() {
+    // A dial of the user's own (or a refused one) locked the controls: whatever it came to,
+    // the pass no longer answers what was asked.
+    if (!usable()) pending_ = false;
     for (QAction* command : commands_) command->setEnabled(usable());
 }
 

@@ -90,6 +90,10 @@ void ConnectProcedure::showProtocol(platform::TunnelProtocol protocol) {
         protocolText(context_.language(), protocol == platform::TunnelProtocol::Pptp));
 }
 
+void ConnectProcedure::redial() {
+    run(context_.view->chosenLine(), true);
+}
+
 void ConnectProcedure::endWithMessage(const QString& text) {
     context_.view->tell(platform::PromptIcon::Information, text);
     disconnect_.disconnect();

@@ -32,8 +32,9 @@ class ConnectProcedure {
     void connect(const LineChoice& choice) { run(choice, true); }
     // The line changes' twin: dials an expired account and never arms the line-change timer.
     void connectForLineChange(const LineChoice& choice) { run(choice, false); }
-    // The redials: the line of the last connect, as the user's connect.
-    void redial() { run(last_, true); }
+    // The redials (after a drop, after a resume): the line the view shows chosen, as the user's
+    // connect; while the link was up the view kept the dialed line locked in.
+    void redial();
     // The line the last connect started from (an empty line before the first).
     const LineChoice& lastChoice() const { return last_; }
     // The protocol choice changed: the protocol text follows.

@@ -150,5 +150,27 @@ TEST_F(FastestLineTest, StoppingTheBatchTestCancelsTheConnect) {
     frm->batchTestButton->click();
 }
 
+// A dial of the user's own during the pass takes the command's place, even once it has ended:
+// the pass that completes after it dials nothing.
+TEST_F(FastestLineTest, TheUsersOwnDialDuringThePassCancelsTheConnect) {
+    icmp.script(QStringLiteral("127.0.0.4"), echoResult(platform::EchoStatus::Reply, 5));
+    signIn();
+    chooseLine(QStringLiteral("上海电信1"));
+    int passes = 0;
+    QObject::connect(&batch(), &BatchLatencyTest::passComplete, frm.get(), [&passes] { ++passes; });
+
+    command(CommandId::ConnectFastestLine)->trigger();
+    ASSERT_TRUE(batch().running());
+    frm->connectButton->click();
+    const std::uint64_t usersDial = connection.handle;
+    ASSERT_NE(usersDial, 0u);
+    frm->disconnectButton->click();
+    ASSERT_TRUE(waitUntil([&passes] { return passes > 0; })) << "no pass completed";
+    EXPECT_EQ(connection.handle, 0u) << "a dial followed the pass";
+    EXPECT_EQ(connection.line, QStringLiteral("上海电信1"));
+    if (batch().running()) frm->batchTestButton->click();
+    frm->hooks.exitRoutes();
+}
+
 }  // namespace
 }  // namespace vemo::test
