@@ -35,7 +35,7 @@ void bindControls(MainWindow& frm, VpnEngine& engine, const MainWindowConnection
         engine.connecter().connectForLineChange(view.chosenLine());
     });
     QObject::connect(frm.action(CommandId::OneKeyChange), &QAction::triggered, &engine,
-                     [&engine] { engine.lineChange().oneChangeLine(); });
+                     [&engine] { engine.oneChangeLine(); });
     for (QRadioButton* radio : {frm.pptpRadio, frm.l2tpRadio})
         QObject::connect(radio, &QRadioButton::clicked, &engine, [&engine, &view] {
             engine.connecter().showProtocol(view.chosenLine().protocol);

@@ -4,6 +4,7 @@
 
 #include "app/client_session.h"
 #include "app/main_window.h"
+#include "platform/clock/clock.h"
 #include "platform/control/control_service.h"
 #include "platform/dialer/dialer.h"
 #include "vpn/vpn_engine.h"
@@ -19,12 +20,12 @@ platform::ControlStatus connectionStatus(const ConnectionState& connection,
                                          platform::Dialer* dialer) {
     platform::ControlStatus status;
     status.connected = connection.connected;
-    status.line = connection.line;
     if (!connection.connected) return status;
+    status.line = connection.line;
     if (dialer)
         status.interfaceName =
             dialer->currentStatus(static_cast<quint32>(connection.handle)).interfaceName;
-    if (connection.since.isValid()) status.upSince = connection.since.toSecsSinceEpoch();
+    if (connection.upSince.isValid()) status.upSince = connection.upSince.toSecsSinceEpoch();
     return status;
 }
 
@@ -35,8 +36,13 @@ void wireControl(MainWindow& frm, VpnEngine& engine) {
     auto* service = new platform::ControlService(
         {[&connection, &engine] { return connectionStatus(connection, engine.context().dialer); },
          [&engine] { engine.nextLine(); }, [&engine] { engine.disconnectByUser(); },
-         // Connected, or a dial (the user's, a redial, a line change) on its way.
-         [&connection] { return connection.connected || connection.handle != 0; }},
+         // Connected, or a dial (the user's, a redial, a line change) on its way; a failed
+         // dial leaves its handle behind, so the handle says nothing here.
+         [&connection, &engine] {
+             const platform::Timer* dialing = engine.timers().dialStatus;
+             return connection.connected || (dialing && dialing->enabled()) ||
+                    engine.changingLine();
+         }},
         QString(), &engine);
     switch (service->publish()) {
         case platform::ControlService::Publication::Published:

@@ -173,10 +173,12 @@ class ForegroundConnect {
     Exit publishControl() {
         control_ = std::make_unique<platform::ControlService>(platform::ControlService::Callbacks{
             [this] { return controlStatus(); },
-            [this] { engine_->nextLine(); },
+            [this] {
+                if (!ending_) engine_->nextLine();
+            },
             [this] { endForGood(Exit::Ok); },
-            // Dialing, up or redialing: while it runs a connect always has its line.
-            {}});
+            // A connect whose dial failed for good ends with its code, not with a next line.
+            [this] { return !ending_ && tunnelGoesOn(); }});
         switch (control_->publish()) {
             case platform::ControlService::Publication::Published:
                 return Exit::Ok;
@@ -195,11 +197,11 @@ class ForegroundConnect {
     platform::ControlStatus controlStatus() {
         platform::ControlStatus status;
         status.connected = connection_.connected;
-        status.line = connection_.line;
         if (!connection_.connected) return status;
+        status.line = connection_.line;
         status.interfaceName =
             host_.dialer().currentStatus(static_cast<quint32>(connection_.handle)).interfaceName;
-        status.upSince = connection_.since.toSecsSinceEpoch();
+        status.upSince = connection_.upSince.toSecsSinceEpoch();
         return status;
     }
 

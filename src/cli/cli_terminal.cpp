@@ -122,8 +122,11 @@ std::optional<QString> readInputLine(const QString& prompt, bool hidden) {
 
 QString printable(const QString& text) {
     QString safe = text;
+    // Format characters (a right-to-left override among them) would reorder what the terminal
+    // shows around them as surely as an escape sequence would.
     for (QChar& c : safe)
-        if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QChar::ReplacementCharacter;
     return safe;
 }
 

@@ -14,7 +14,8 @@ struct ConnectionState {
     // Dialed with the account's own name and password, not with credentials the service issued.
     bool ownCredentials = true;
     std::uint64_t handle = 0;  // the dialer's handle of the dial; 0 when there is none
-    QDateTime since;           // when the link came up
+    QDateTime since;           // when the dial started: the online time counts from it
+    QDateTime upSince;         // when the link came up
     QString id;                // the connection's unique id, sent with every status report
     QString entryName;         // the dialer entry of the dial
     QString server;            // the dialed server's address

@@ -81,6 +81,7 @@ void ConnectionMonitor::failureStep(quint32 code) {
 
 void ConnectionMonitor::connectedStep(bool fromStatusPoll) {
     const ConnectionTimers& t = context_.timers;
+    if (!context_.connection->connected) context_.connection->upSince = context_.env().clock->now();
     context_.connection->connected = true;
     context_.view->showLook(ConnectionLook::Connected);
     context_.view->setHighlighted(ConnectionField::Status, true);

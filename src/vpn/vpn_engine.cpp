@@ -24,9 +24,10 @@ VpnEngine::VpnEngine(ConnectionContext context, platform::GlobalHotkey* hotkey, 
       disconnect_(context_),
       connect_(context_, disconnect_),
       lineChange_(context_, connect_, disconnect_),
-      monitor_(context_, disconnect_, [this] { lineChange_.autoChangeLine(); }),
+      monitor_(context_, disconnect_,
+               [this] { changeLine([this] { lineChange_.autoChangeLine(); }); }),
       dropDetection_(context_, connect_, disconnect_),
-      hotkey_(hotkey, [this] { lineChange_.oneChangeLine(); }),
+      hotkey_(hotkey, [this] { oneChangeLine(); }),
       sleep_(context_, connect_, disconnect_) {
     context_.commands.dialChanged = [this] { sleep_.followDial(); };
     QObject::connect(&gateway_, &GatewayWatch::mayBeBack, this,
@@ -68,13 +69,36 @@ void VpnEngine::connectLine(const LineChoice& choice) {
 }
 
 void VpnEngine::nextLine() {
-    sleep_.cancelRedial();
-    lineChange_.changeToNextLine();
+    changeLine([this] {
+        sleep_.cancelRedial();
+        lineChange_.changeToNextLine();
+    });
+}
+
+void VpnEngine::oneChangeLine() {
+    changeLine([this] { lineChange_.oneChangeLine(); });
 }
 
 void VpnEngine::disconnectByUser() {
+    if (changingLine_) {
+        disconnectAfterChange_ = true;
+        return;
+    }
     sleep_.cancelRedial();
     disconnect_.disconnect();
+}
+
+void VpnEngine::changeLine(const std::function<void()>& change) {
+    if (changingLine_) return;
+    changingLine_ = true;
+    try {
+        change();
+    } catch (...) {
+        changingLine_ = false;
+        throw;
+    }
+    changingLine_ = false;
+    if (std::exchange(disconnectAfterChange_, false)) disconnectByUser();
 }
 
 void VpnEngine::start() {
@@ -97,7 +121,7 @@ void VpnEngine::start() {
     attach(t.statusCheck, run(&ConnectionCommands::statusCheck));
     attach(t.dateCheck, run(&ConnectionCommands::dateCheck));
     attach(t.dropCheck, [this] { dropDetection_.autoDialStatus(); });
-    attach(t.lineChange, [this] { lineChange_.autoChangeLine(); });
+    attach(t.lineChange, [this] { changeLine([this] { lineChange_.autoChangeLine(); }); });
     attach(t.lineChangeThrottle, [this] { lineChange_.throttleElapsed(); });
     // Queued: the dialer reports from inside its own calls.
     if (context_.dialer)

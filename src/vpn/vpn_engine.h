@@ -57,10 +57,17 @@ class VpnEngine : public QObject {
     // the command line, the fastest line, an account check's disconnect): a redial after resume
     // that is still due is not made any more.
     void connectLine(const LineChoice& choice);
+    // During a line change (its steps wait with the event loop running) the disconnect comes
+    // once the change has dialed, so that the change cannot dial after it.
     void disconnectByUser();
     // The user's "next line" from outside the view (the command line, the session bus): the
-    // automatic line change's steps, whatever the preferences say.
+    // automatic line change's steps, whatever the preferences say. One line change at a time:
+    // a request during one is dropped, so a burst of them is one change.
     void nextLine();
+    // The one-key change (the hotkey, the menu command), one line change at a time as well.
+    void oneChangeLine();
+    // A line change (timed, one-key or next) is running its steps.
+    bool changingLine() const { return changingLine_; }
 
     // The timers run their handlers from now on; the stored hotkey is registered.
     void start();
@@ -69,6 +76,8 @@ class VpnEngine : public QObject {
 
   private:
     void dialStatusChanged(const platform::ConnectionStatus& status);
+    // Runs the line change unless one is running; a disconnect asked meanwhile follows it.
+    void changeLine(const std::function<void()>& change);
 
     ConnectionContext context_;
     DisconnectProcedure disconnect_;
@@ -80,6 +89,8 @@ class VpnEngine : public QObject {
     SleepHandling sleep_;
     GatewayWatch gateway_;
     platform::Timer* redialWindow_ = nullptr;  // the wait for the gateway after a resume
+    bool changingLine_ = false;
+    bool disconnectAfterChange_ = false;
     std::vector<QMetaObject::Connection> timerHandlers_;
     std::vector<QMetaObject::Connection> sleepHandlers_;
 };

@@ -129,7 +129,9 @@ TEST_F(ControlledWindow, NextStatusAndDisconnectDriveTheWindow) {
     EXPECT_EQ(up.value("line"), first);
     EXPECT_EQ(up.value("interface"),
               dialer->currentStatus(static_cast<quint32>(firstDial)).interfaceName);
-    EXPECT_TRUE(up.value("upSince").isString());
+    // The moment the link came up, not the dial's start the online time counts from.
+    ASSERT_TRUE(connection.upSince.isValid());
+    EXPECT_EQ(up.value("upSince").toString(), connection.upSince.toUTC().toString(Qt::ISODate));
 
     const CliRun next = runCli({"next"});
     ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
@@ -148,7 +150,9 @@ TEST_F(ControlledWindow, NextStatusAndDisconnectDriveTheWindow) {
     ASSERT_EQ(disconnect.exitCode, 0) << disconnect.err.toStdString();
     ASSERT_TRUE(waitUntil([&] { return !connection.connected; })) << "the window stays connected";
     EXPECT_EQ(frm->statusLabel->text(), QStringLiteral("连接已经断开"));
-    EXPECT_EQ(statusJson().value("connected"), false);
+    const QJsonObject down = statusJson();
+    EXPECT_EQ(down.value("connected"), false);
+    EXPECT_EQ(down.value("line"), QString()) << "a line while not connected";
 }
 
 // A window that is neither connected nor dialing is not connected from the command line: next

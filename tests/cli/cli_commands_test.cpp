@@ -203,11 +203,13 @@ TEST_F(CliTest, LinesTakesTheServersTextsAsText) {
     logInDemo();
     if (HasFatalFailure()) return;
     const QString script = QStringLiteral("/sysadmin/useradmin/vpnlistvemoip81_en.php");
-    ASSERT_TRUE(demo.fixed(script, "[Ev\x1b]0;owned\x07il]\n"));
+    // An escape sequence, a bell and a right-to-left override (U+202E) in an area's name.
+    ASSERT_TRUE(demo.fixed(script, "[Ev\x1b]0;owned\x07il\xe2\x80\xaetxt.exe]\n"));
     const CliRun escaped = run({"--language", "en", "lines"});
     EXPECT_EQ(escaped.exitCode, 0) << escaped.err.toStdString();
     EXPECT_FALSE(escaped.out.contains(QChar(0x1b))) << escaped.out.toStdString();
-    EXPECT_TRUE(escaped.out.contains(QStringLiteral("Ev\uFFFD]0;owned\uFFFDil\n")))
+    EXPECT_FALSE(escaped.out.contains(QChar(0x202e))) << escaped.out.toStdString();
+    EXPECT_TRUE(escaped.out.contains(QStringLiteral("Ev\uFFFD]0;owned\uFFFDil\uFFFDtxt.exe\n")))
         << escaped.out.toStdString();
 
     ASSERT_TRUE(demo.fixed(script, "<html>maintenance</html>"));

@@ -131,6 +131,36 @@ TEST_F(LineChangeTest, NextLineHangsUpAndDialsTheNextLineWhateverThePreferences)
     ASSERT_TRUE(serveUntil([this] { return connection.connected; })) << status().toStdString();
 }
 
+// Requests that come while a line change waits with the event loop running (a script's burst of
+// next, a disconnect from the bus or the button) neither nest nor get undone: the change in
+// progress is the only one, and the disconnect asked meanwhile comes once it has dialed.
+TEST_F(LineChangeTest, RequestsDuringALineChangeNeitherNestNorGetUndone) {
+    useScenario({"outcome=up", "interface=tunl2"});
+    signIn(linesAt({"192.0.2.1", "192.0.2.2", "192.0.2.3"}));
+    ASSERT_NO_FATAL_FAILURE(connectUp(QStringLiteral("192.0.2.1")));
+    QObject owner;
+    platform::Timer* request = clock.createTimer(&owner, QStringLiteral("request"), 500);
+    int requests = 0;
+    QObject::connect(request, &platform::Timer::timeout, &owner, [&] {
+        request->setEnabled(false);
+        ++requests;
+        engine->nextLine();
+        engine->nextLine();
+        engine->disconnectByUser();
+        EXPECT_TRUE(engine->changingLine());
+    });
+    request->setEnabled(true);
+    engine->nextLine();
+    EXPECT_EQ(requests, 1) << "the requests never came during the change";
+    EXPECT_FALSE(engine->changingLine());
+    EXPECT_EQ(connection.server, QStringLiteral("192.0.2.2")) << "the changes nested";
+    EXPECT_FALSE(connection.connected);
+    EXPECT_EQ(handle(), 0u) << "the change's dial outlived the disconnect";
+    EXPECT_EQ(view().look(), ConnectionLook::Idle);
+    clock.advance(3000);
+    EXPECT_EQ(handle(), 0u) << "something dialed after the disconnect";
+}
+
 TEST_F(LineChangeTest, ASecondOneKeyChangeWithinTheThrottleOnlyWarns) {
     signIn(linesAt({"192.0.2.1", "192.0.2.2", "192.0.2.3"}));
     preferences.hotkeyOn = true;
