@@ -18,17 +18,14 @@
 #include "support/demo_dial_fixture.h"
 #include "support/echo_wait.h"
 #include "support/private_bus.h"
+#include "support/served_process.h"
 #include "vpn/connection_view.h"
 #include "vpn/vpn_engine.h"
 
 namespace vemo::test {
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using CliRun = ServedRun;
 
 // The window's connection is claimed on the session bus of the environment: the fixture points
 // it at a bus of its own before the window is built, and gives the old one back afterwards.
@@ -88,21 +85,8 @@ class ControlledWindow : public DemoDial {
         env.insert("VEMO_USER_HIVE", dir.filePath("cli-user.reg"));
         env.insert("VEMO_MACHINE_HIVE", dir.filePath("cli-machine.reg"));
         env.insert("VEMO_SERVICE_CONFIG", DemoService::serviceConfigPath());
-        QProcess cli;
-        cli.setProcessEnvironment(env);
-        cli.start(program, QStringList{"--language", "en"} + args);
         // Never blocked here: the window answers the child from this thread's event loop.
-        if (!waitUntil([&cli] { return cli.state() == QProcess::NotRunning; })) {
-            cli.kill();
-            cli.waitForFinished(10000);
-            ADD_FAILURE() << "vemoipclient-cli " << args.join(' ').toStdString() << " did not end";
-            return result;
-        }
-        result.out = QString::fromUtf8(cli.readAllStandardOutput());
-        result.err = QString::fromUtf8(cli.readAllStandardError());
-        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit) << result.err.toStdString();
-        result.exitCode = cli.exitCode();
-        return result;
+        return runServed(program, QStringList{"--language", "en"} + args, env);
     }
 
     QJsonObject statusJson() {

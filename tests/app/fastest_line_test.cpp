@@ -42,6 +42,18 @@ class FastestLineTest : public DemoDial {
         return waitUntil([this] { return !batch().running(); });
     }
     QString lineChosenInTree() const { return frm->lineTree->currentIndex().data().toString(); }
+
+    // Signed in on 上海电信1 with 杭州电信 the one line that answers, and the command's pass
+    // running; passes counts the passes that complete from now on.
+    void startFastestLinePass(int& passes) {
+        icmp.script(QStringLiteral("127.0.0.4"), echoResult(platform::EchoStatus::Reply, 5));
+        signIn();
+        chooseLine(QStringLiteral("上海电信1"));
+        QObject::connect(&batch(), &BatchLatencyTest::passComplete, frm.get(),
+                         [&passes] { ++passes; });
+        command(CommandId::ConnectFastestLine)->trigger();
+        ASSERT_TRUE(batch().running());
+    }
 };
 
 TEST_F(FastestLineTest, DialsTheLineWithTheLowestDelayThatLostNothing) {
@@ -129,14 +141,8 @@ TEST(NoFastestLineText, ReadsInEachLanguage) {
 // The user's stop of the batch test drops the connect it was running for: a test started again
 // later measures without dialing anything.
 TEST_F(FastestLineTest, StoppingTheBatchTestCancelsTheConnect) {
-    icmp.script(QStringLiteral("127.0.0.4"), echoResult(platform::EchoStatus::Reply, 5));
-    signIn();
-    chooseLine(QStringLiteral("上海电信1"));
     int passes = 0;
-    QObject::connect(&batch(), &BatchLatencyTest::passComplete, frm.get(), [&passes] { ++passes; });
-
-    command(CommandId::ConnectFastestLine)->trigger();
-    ASSERT_TRUE(batch().running());
+    ASSERT_NO_FATAL_FAILURE(startFastestLinePass(passes));
     // No event was served since: no result of the pass can have come in.
     frm->batchTestButton->click();
     EXPECT_FALSE(batch().running());
@@ -153,14 +159,8 @@ TEST_F(FastestLineTest, StoppingTheBatchTestCancelsTheConnect) {
 // A dial of the user's own during the pass takes the command's place, even once it has ended:
 // the pass that completes after it dials nothing.
 TEST_F(FastestLineTest, TheUsersOwnDialDuringThePassCancelsTheConnect) {
-    icmp.script(QStringLiteral("127.0.0.4"), echoResult(platform::EchoStatus::Reply, 5));
-    signIn();
-    chooseLine(QStringLiteral("上海电信1"));
     int passes = 0;
-    QObject::connect(&batch(), &BatchLatencyTest::passComplete, frm.get(), [&passes] { ++passes; });
-
-    command(CommandId::ConnectFastestLine)->trigger();
-    ASSERT_TRUE(batch().running());
+    ASSERT_NO_FATAL_FAILURE(startFastestLinePass(passes));
     frm->connectButton->click();
     const std::uint64_t usersDial = connection.handle;
     ASSERT_NE(usersDial, 0u);

@@ -11,6 +11,7 @@
 #include "platform/control/control_service.h"
 #include "support/echo_wait.h"
 #include "support/private_bus.h"
+#include "support/served_process.h"
 
 namespace vemo {
 namespace {
@@ -30,21 +31,8 @@ class CliControlTest : public test::CliTest {
     // The program runs while this thread serves the owner's calls.
     CliRun runServed(const QStringList& args) { return runServed(test::cliBinary(), args); }
     CliRun runServed(const QString& program, const QStringList& args) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(program, args);
-        CliRun result;
-        if (!test::waitUntil([&process] { return process.state() == QProcess::NotRunning; })) {
-            process.kill();
-            process.waitForFinished(30000);
-            ADD_FAILURE() << "vemoipclient-cli " << args.join(' ').toStdString() << " did not end";
-            return result;
-        }
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << result.err.toStdString();
-        result.exitCode = process.exitCode();
-        return result;
+        const test::ServedRun run = test::runServed(program, args, env);
+        return {run.exitCode, run.out, run.err};
     }
 
     test::PrivateBus bus;
