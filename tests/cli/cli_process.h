@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "support/demo_service.h"
+#include "support/served_process.h"
 
 namespace vemo::test {
 
@@ -63,11 +64,8 @@ inline CliRun runCli(const QProcessEnvironment& env, const QStringList& args,
                       << " did not end within 90 s";
         return result;
     }
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << result.err.toStdString();
-    result.exitCode = process.exitCode();
-    return result;
+    const ServedRun ended = endedRun(process);
+    return {ended.exitCode, ended.out, ended.err};
 }
 
 class CliTest : public ::testing::Test {

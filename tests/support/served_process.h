@@ -19,6 +19,16 @@ struct ServedRun {
     QString err;
 };
 
+// What an ended child wrote and its exit code; a crash fails the test.
+inline ServedRun endedRun(QProcess& process) {
+    ServedRun result;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << result.err.toStdString();
+    result.exitCode = process.exitCode();
+    return result;
+}
+
 // A child that does not end within the wait is killed and the test fails; its run is then
 // empty with exit code -1.
 inline ServedRun runServed(const QString& program, const QStringList& args,
@@ -26,19 +36,14 @@ inline ServedRun runServed(const QString& program, const QStringList& args,
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, args);
-    ServedRun result;
     if (!waitUntil([&process] { return process.state() == QProcess::NotRunning; })) {
         process.kill();
         process.waitForFinished(30000);
         ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString()
                       << " did not end";
-        return result;
+        return {};
     }
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << result.err.toStdString();
-    result.exitCode = process.exitCode();
-    return result;
+    return endedRun(process);
 }
 
 }  // namespace vemo::test
