@@ -23,6 +23,7 @@
 
 #include "platform/helperbus/helper_client.h"
 #include "platform/helperbus/helper_dialer.h"
+#include "support/echo_wait.h"
 #include "support/helper_client.h"
 #include "support/helper_fixture.h"
 #include "support/helper_process.h"
@@ -213,6 +214,9 @@ TEST_F(HelperOnBus, AUserCannotPileUpCallsBehindAnOpenQuestion) {
     const QDBusMessage refused = callHelper(first, "ResetByteCounts");
     EXPECT_EQ(refused.errorName(), platform::kHelperErrorBusy)
         << refused.errorMessage().toStdString();
+    // The helper's question reaches the authority's thread in its own time.
+    EXPECT_TRUE(waitUntil([this] { return !authority.questions().isEmpty(); }))
+        << "the open question never reached the authority";
     EXPECT_EQ(authority.questions().size(), 1) << "one question at a time per user";
 }
 
