@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "core/location_options.h"
+
 namespace vemo {
 
 namespace {
@@ -10,15 +12,6 @@ const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("
                                QStringLiteral("Show this help and exit."));
 const QCommandLineOption kVersion(QStringLiteral("version"),
                                   QStringLiteral("Show the version and exit."));
-const QCommandLineOption kServiceConfig(QStringLiteral("service-config"),
-                                        QStringLiteral("Service settings file (INI)."),
-                                        QStringLiteral("FILE"));
-const QCommandLineOption kUserHive(QStringLiteral("user-hive"),
-                                   QStringLiteral("Per-user registry hive file."),
-                                   QStringLiteral("FILE"));
-const QCommandLineOption kMachineHive(QStringLiteral("machine-hive"),
-                                      QStringLiteral("Machine registry hive file."),
-                                      QStringLiteral("FILE"));
 const QCommandLineOption kRuntimeDir(
     QStringLiteral("runtime-dir"),
     QStringLiteral("Folder of the lock and socket that keep one client per machine."),
@@ -29,18 +22,9 @@ const QCommandLineOption kDemoFail(
     QStringLiteral("demo-fail"),
     QStringLiteral("With --demo: dials of the line with this server address fail with CODE."),
     QStringLiteral("ADDRESS=CODE"));
-const QCommandLineOption kHelperBus(
-    QStringLiteral("helper-bus"),
-    QStringLiteral("Have the privileged helper on this bus make every host change."),
-    QStringLiteral("BUS"));
 const QCommandLineOption kRestoreNetwork(
     QStringLiteral("restore-network"),
     QStringLiteral("Undo the routes and DNS servers an earlier run left changed, then exit."));
-
-QString pick(const QCommandLineParser& parser, const QCommandLineOption& option,
-             const QString& fromEnvironment) {
-    return parser.isSet(option) ? parser.value(option) : fromEnvironment;
-}
 
 // "ADDRESS=CODE" with a dial error code; false for anything else.
 bool addDemoFailure(const QString& text, QHash<QString, quint32>* failures) {
@@ -58,8 +42,8 @@ CliOptions parseCliOptions(const QStringList& args,
                            const std::function<QString(const char*)>& env) {
     CliOptions options;
     QCommandLineParser parser;
-    parser.addOptions({kHelp, kVersion, kServiceConfig, kUserHive, kMachineHive, kRuntimeDir, kDemo,
-                       kDemoFail, kHelperBus, kRestoreNetwork});
+    parser.addOptions({kHelp, kVersion, kRuntimeDir, kDemo, kDemoFail, kRestoreNetwork});
+    parser.addOptions(locationOptions());
     if (!parser.parse(args)) {
         options.error = parser.errorText();
         return options;
@@ -82,11 +66,13 @@ CliOptions parseCliOptions(const QStringList& args,
             return options;
         }
     }
-    options.serviceConfig = pick(parser, kServiceConfig, env("VEMO_SERVICE_CONFIG"));
-    options.userHive = pick(parser, kUserHive, env("VEMO_USER_HIVE"));
-    options.machineHive = pick(parser, kMachineHive, env("VEMO_MACHINE_HIVE"));
-    options.runtimeDir = pick(parser, kRuntimeDir, env("VEMO_RUNTIME_DIR"));
-    options.helperBus = pick(parser, kHelperBus, env("VEMO_HELPER_BUS"));
+    const Locations locations = readLocations(parser, env);
+    options.serviceConfig = locations.serviceConfig;
+    options.userHive = locations.userHive;
+    options.machineHive = locations.machineHive;
+    options.helperBus = locations.helperBus;
+    options.runtimeDir =
+        parser.isSet(kRuntimeDir) ? parser.value(kRuntimeDir) : env("VEMO_RUNTIME_DIR");
     return options;
 }
 

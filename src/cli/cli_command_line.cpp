@@ -3,29 +3,19 @@
 #include <QCommandLineParser>
 
 #include "cli/cli_tables.h"
+#include "core/location_options.h"
 
 namespace vemo::cli {
 
 namespace {
 
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-const QCommandLineOption kServiceConfig(QStringLiteral("service-config"), QString(),
-                                        QStringLiteral("FILE"));
-const QCommandLineOption kUserHive(QStringLiteral("user-hive"), QString(), QStringLiteral("FILE"));
-const QCommandLineOption kMachineHive(QStringLiteral("machine-hive"), QString(),
-                                      QStringLiteral("FILE"));
-const QCommandLineOption kHelperBus(QStringLiteral("helper-bus"), QString(), QStringLiteral("BUS"));
 const QCommandLineOption kDemo(QStringLiteral("demo"));
 const QCommandLineOption kLanguage(QStringLiteral("language"), QString(), QStringLiteral("LANG"));
 const QCommandLineOption kArea(QStringLiteral("area"), QString(), QStringLiteral("AREA"));
 const QCommandLineOption kJson(QStringLiteral("json"));
 const QCommandLineOption kFastest(QStringLiteral("fastest"));
 const QCommandLineOption kProtocol(QStringLiteral("protocol"), QString(), QStringLiteral("PROTO"));
-
-QString pick(const QCommandLineParser& parser, const QCommandLineOption& option,
-             const QString& fromEnvironment) {
-    return parser.isSet(option) ? parser.value(option) : fromEnvironment;
-}
 
 std::optional<Command> commandNamed(const QString& name) {
     if (name == QLatin1String("login")) return Command::Login;
@@ -108,8 +98,8 @@ CommandLine parseCommandLine(const QStringList& args,
                              const std::function<QString(const char*)>& env) {
     CommandLine line;
     QCommandLineParser parser;
-    parser.addOptions({kHelp, kServiceConfig, kUserHive, kMachineHive, kHelperBus, kDemo, kLanguage,
-                       kArea, kJson, kFastest, kProtocol});
+    parser.addOptions({kHelp, kDemo, kLanguage, kArea, kJson, kFastest, kProtocol});
+    parser.addOptions(locationOptions());
     if (!parser.parse(args)) {
         line.error = parser.errorText();
         return line;
@@ -125,10 +115,11 @@ CommandLine parseCommandLine(const QStringList& args,
         }
     }
     line.demo = parser.isSet(kDemo);
-    line.serviceConfig = pick(parser, kServiceConfig, env("VEMO_SERVICE_CONFIG"));
-    line.userHive = pick(parser, kUserHive, env("VEMO_USER_HIVE"));
-    line.machineHive = pick(parser, kMachineHive, env("VEMO_MACHINE_HIVE"));
-    line.helperBus = pick(parser, kHelperBus, env("VEMO_HELPER_BUS"));
+    const Locations locations = readLocations(parser, env);
+    line.serviceConfig = locations.serviceConfig;
+    line.userHive = locations.userHive;
+    line.machineHive = locations.machineHive;
+    line.helperBus = locations.helperBus;
     readCommand(line, parser);
     return line;
 }
