@@ -27,8 +27,8 @@
 #include "app/environment.h"
 #include "app/first_login_dialog.h"
 #include "app/group_frame_style.h"
-#include "app/host_owner.h"
 #include "core/client_context.h"
+#include "core/host_owner.h"
 #include "core/localization.h"
 #include "platform/fonts/font_config_warm_up.h"
 #include "platform/privileges/network_rights.h"
@@ -76,7 +76,8 @@ int clientChild(int argc, char** argv, bool printPhases) {
     options.machineHive = state.filePath(QStringLiteral("machine.reg"));
     RuntimeEnvironment runtime;
     QString error;
-    const HostOwner owner = hostOwnerFor(options, platform::canChangeRoutes(), geteuid() == 0);
+    const HostOwner owner = hostOwnerFor(options.demo, locationsOf(options),
+                                         platform::canChangeRoutes(), geteuid() == 0);
     if (!runtime.build(options, owner, QCoreApplication::applicationDirPath(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;

@@ -76,6 +76,10 @@ CliOptions parseCliOptions(const QStringList& args,
     return options;
 }
 
+Locations locationsOf(const CliOptions& options) {
+    return {options.serviceConfig, options.userHive, options.machineHive, options.helperBus};
+}
+
 QString usageText() {
     return QStringLiteral(
         "Usage: vemoipclient [options]\n"

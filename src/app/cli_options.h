@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/location_options.h"
 #include "core/service_location.h"
 
 namespace vemo {
@@ -27,6 +28,9 @@ struct CliOptions {
     QString helperBus;
     QString error;  // set when the arguments could not be used
 };
+
+// The service settings, hives and helper bus the options give.
+Locations locationsOf(const CliOptions& options);
 
 // args includes the program name first. env gives an environment variable ("" when unset).
 CliOptions parseCliOptions(const QStringList& args, const std::function<QString(const char*)>& env);

@@ -11,12 +11,12 @@
 #include "app/environment.h"
 #include "app/first_login_dialog.h"
 #include "app/group_frame_style.h"
-#include "app/host_owner.h"
 #include "app/main_window.h"
 #include "app/network_rights_notice.h"
 #include "app/restore_network.h"
 #include "app/wiring.h"
 #include "core/client_context.h"
+#include "core/host_owner.h"
 #include "core/localization.h"
 #include "core/program_arguments.h"
 #include "net/host_journal.h"
@@ -174,7 +174,8 @@ int clientMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Wayland docks find the window's desktop entry (icon, name) by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vemoipclient.client"));
-    const HostOwner owner = hostOwnerFor(options, platform::canChangeRoutes(), geteuid() == 0);
+    const HostOwner owner = hostOwnerFor(options.demo, locationsOf(options),
+                                         platform::canChangeRoutes(), geteuid() == 0);
     platform::SingleInstance instance(runtimeDir, owner.machineHive);
     if (!instance.claim()) return reportRunningClient(instance);
 

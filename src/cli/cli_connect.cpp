@@ -25,6 +25,7 @@
 #include "core/client_context.h"
 #include "core/connection_state.h"
 #include "core/dns_choice.h"
+#include "core/host_owner.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
 #include "lines/line_catalogue.h"
@@ -97,30 +98,18 @@ Preferences storedPreferences(platform::Registry* registry) {
     return preferences;
 }
 
-// Who makes this connect's host changes and where its machine-wide values live, as the window
-// decides for the same options (app/host_owner.cpp): --demo changes nothing; a process that may
-// change the routes does so itself unless it was given a helper bus; any other asks the helper,
-// on the system bus by default. The machine hive of /var/lib belongs to root changing the host
-// itself; any other run keeps the window's values (its last line, the L2TP mark) in the user's
-// own, where the window run the same way keeps them.
-struct ConnectOwner {
+// Who makes this connect's host changes and where its machine-wide values live, decided as the
+// window decides for the same options.
+struct ConnectOwner : HostOwner {
     bool local = false;  // this process changes the host
-    QString helperBus;   // "" unless the helper makes the changes
-    QString machineHive;
 };
 
 ConnectOwner ownerFor(const CommandLine& line) {
     ConnectOwner owner;
-    if (!line.demo) {
-        owner.local = line.helperBus.isEmpty() && platform::canChangeRoutes();
-        owner.helperBus = !line.helperBus.isEmpty() ? line.helperBus
-                          : owner.local             ? QString()
-                                                    : QStringLiteral("system");
-    }
-    owner.machineHive = !line.machineHive.isEmpty() ? line.machineHive
-                        : geteuid() == 0 && owner.helperBus.isEmpty()
-                            ? platform::HiveRegistry::defaultMachineHivePath()
-                            : platform::HiveRegistry::userMachineHivePath();
+    static_cast<HostOwner&>(owner) = hostOwnerFor(
+        line.demo, {line.serviceConfig, line.userHive, line.machineHive, line.helperBus},
+        platform::canChangeRoutes(), geteuid() == 0);
+    owner.local = !line.demo && owner.helperBus.isEmpty();
     return owner;
 }
 

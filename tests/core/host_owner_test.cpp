@@ -1,5 +1,5 @@
 // Which process makes the host changes, and which machine hive the window writes.
-#include "app/host_owner.h"
+#include "core/host_owner.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +47,9 @@ TEST_F(HostOwnerTest, OnlyARootProcessThatMakesTheChangesItselfSharesTheJournalH
         {"demo ignores a helper bus", true, "system", false, false, "", false},
     };
     for (const Case& c : cases) {
-        CliOptions options;
-        options.demo = c.demo;
-        options.helperBus = QString::fromLatin1(c.helperBus);
-        const HostOwner owner = hostOwnerFor(options, c.mayChangeRoutes, c.root);
+        Locations given;
+        given.helperBus = QString::fromLatin1(c.helperBus);
+        const HostOwner owner = hostOwnerFor(c.demo, given, c.mayChangeRoutes, c.root);
         EXPECT_EQ(owner.helperBus, QString::fromLatin1(c.wantBus)) << c.what;
         EXPECT_EQ(owner.machineHive,
                   c.wantSystemHive ? QString::fromLatin1(kSystemHive) : userHive())
@@ -59,11 +58,11 @@ TEST_F(HostOwnerTest, OnlyARootProcessThatMakesTheChangesItselfSharesTheJournalH
 }
 
 TEST_F(HostOwnerTest, AGivenMachineHiveIsKeptWhoeverMakesTheChanges) {
-    CliOptions options;
-    options.machineHive = QStringLiteral("/tmp/state/machine.reg");
+    Locations given;
+    given.machineHive = QStringLiteral("/tmp/state/machine.reg");
     for (bool root : {false, true}) {
-        EXPECT_EQ(hostOwnerFor(options, root, root).machineHive, options.machineHive);
-        EXPECT_EQ(hostOwnerFor(options, false, root).helperBus, "system");
+        EXPECT_EQ(hostOwnerFor(false, given, root, root).machineHive, given.machineHive);
+        EXPECT_EQ(hostOwnerFor(false, given, false, root).helperBus, "system");
     }
 }
 

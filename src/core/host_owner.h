@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/cli_options.h"
+#include "core/location_options.h"
 
 namespace vemo {
 
@@ -15,12 +15,14 @@ struct HostOwner {
     QString machineHive;
 };
 
-// --demo keeps everything in memory; a process that may change the routes does so itself unless
-// it was given a helper bus; any other asks the helper on the system bus. The machine hive is
+// The window and the command line decide alike, from --demo and the locations given (their
+// options and environment). --demo keeps everything in memory; a process that may change the
+// routes does so itself unless it was given a helper bus; any other asks the helper on the system
+// bus. The machine hive is
 // --machine-hive when given. Otherwise the one of /var/lib, which holds the host-change journal,
 // belongs to the process that makes the changes as root; a window that leaves them to the
 // helper, or runs as a user, keeps its values in the user's own
 // "$XDG_CONFIG_HOME/vemoipclient/machine.reg" instead of a file it cannot (or must not) write.
-HostOwner hostOwnerFor(const CliOptions& options, bool mayChangeRoutes, bool root);
+HostOwner hostOwnerFor(bool demo, const Locations& given, bool mayChangeRoutes, bool root);
 
 }  // namespace vemo

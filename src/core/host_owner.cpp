@@ -1,4 +1,4 @@
-#include "app/host_owner.h"
+#include "core/host_owner.h"
 
 #include "platform/registry/hive_registry.h"
 
@@ -6,16 +6,16 @@ namespace vemo {
 
 namespace {
 
-QString helperBusFor(const CliOptions& options, bool mayChangeRoutes) {
-    if (options.demo) return {};
-    if (!options.helperBus.isEmpty()) return options.helperBus;
+QString helperBusFor(bool demo, const Locations& given, bool mayChangeRoutes) {
+    if (demo) return {};
+    if (!given.helperBus.isEmpty()) return given.helperBus;
     return mayChangeRoutes ? QString() : QStringLiteral("system");
 }
 
 }  // namespace
 
-HostOwner hostOwnerFor(const CliOptions& options, bool mayChangeRoutes, bool root) {
-    HostOwner owner{helperBusFor(options, mayChangeRoutes), options.machineHive};
+HostOwner hostOwnerFor(bool demo, const Locations& given, bool mayChangeRoutes, bool root) {
+    HostOwner owner{helperBusFor(demo, given, mayChangeRoutes), given.machineHive};
     if (owner.machineHive.isEmpty())
         owner.machineHive = root && owner.helperBus.isEmpty()
                                 ? platform::HiveRegistry::defaultMachineHivePath()
