@@ -8,8 +8,8 @@
 
 #include "app/cli_options.h"
 #include "app/host_network_layers.h"
-#include "core/host_owner.h"
 #include "core/client_context.h"
+#include "core/host_owner.h"
 #include "core/service_settings.h"
 
 namespace vemo {
