@@ -29,10 +29,10 @@
 
 #include "account/tokens.h"
 #include "app/client_session.h"
-#include "app/host_network_layers.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "core/client_context.h"
+#include "core/host_network_layers.h"
 #include "core/service_settings.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/real_clock.h"

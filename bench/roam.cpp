@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "app/client_session.h"
-#include "app/host_network_layers.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "bench_timing.h"
 #include "core/client_context.h"
+#include "core/host_network_layers.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
 #include "platform/clock/real_clock.h"

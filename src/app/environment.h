@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/cli_options.h"
-#include "app/host_network_layers.h"
 #include "core/client_context.h"
+#include "core/host_network_layers.h"
 #include "core/host_owner.h"
 #include "core/service_settings.h"
 

@@ -1,7 +1,7 @@
 #include "app/restore_network.h"
 
-#include "app/host_network_layers.h"
 #include "core/client_context.h"
+#include "core/host_network_layers.h"
 #include "net/host_journal.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/resolver/resolver.h"

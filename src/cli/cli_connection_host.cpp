@@ -4,25 +4,21 @@
 
 #include "cli/cli_texts.h"
 #include "core/client_context.h"
+#include "core/host_network_layers.h"
 #include "core/preferences.h"
-#include "helper_methods.h"
 #include "net/dns_manager.h"
 #include "net/helper_route_steps.h"
 #include "net/host_journal.h"
 #include "net/host_tables.h"
 #include "net/route_manager.h"
 #include "platform/dialer/dialer.h"
-#include "platform/firewall/firewall.h"
 #include "platform/helperbus/helper_client.h"
 #include "platform/helperbus/helper_dialer.h"
 #include "platform/helperbus/helper_names.h"
 #include "platform/instance/single_instance.h"
-#include "platform/netlink/net_tables.h"
 #include "platform/netlink/net_watch.h"
 #include "platform/prompts/prompts.h"
 #include "platform/resolver/resolver.h"
-#include "platform/simulated/simulated_net_tables.h"
-#include "platform/simulated/simulated_resolver.h"
 
 namespace vemo::cli {
 
@@ -55,11 +51,7 @@ RouteManager::Inputs routeInputs(const RouteReadings& readings) {
 // The host layers of a run that changes the routes itself; for --demo the host's tables and
 // resolver are only read and copies in memory are changed.
 struct ConnectionHost::Layers {
-    std::unique_ptr<platform::NetTables> hostTables = platform::makeRtNetlinkTables();
-    std::unique_ptr<platform::ResolverBackend> hostResolver;
-    std::unique_ptr<platform::SimulatedNetTables> simulatedTables;
-    std::unique_ptr<platform::ResolverBackend> simulatedResolver;
-    std::unique_ptr<platform::Firewall> firewall;
+    HostNetworkLayers host;  // as the window installs them
     std::unique_ptr<HostTables> tables;
     std::unique_ptr<HostJournal> journal;
     std::unique_ptr<DnsManager> dns;
@@ -84,18 +76,12 @@ void ConnectionHost::buildRouteManager(Env& env, const RouteReadings& readings) 
 
 bool ConnectionHost::buildDemo(Env& env, const RouteReadings& readings, QString* error) {
     layers_ = std::make_unique<Layers>();
-    layers_->hostResolver =
-        platform::makeResolverBackend(platform::resolverSettingFromEnvironment(), error);
-    if (!layers_->hostResolver) return false;
-    layers_->simulatedTables = std::make_unique<platform::SimulatedNetTables>(*layers_->hostTables);
-    layers_->simulatedResolver =
-        std::make_unique<platform::SimulatedResolver>(*layers_->hostResolver);
-    env.netTables = layers_->simulatedTables.get();
-    env.resolver = layers_->simulatedResolver.get();
+    if (!layers_->host.installSimulated(env, platform::resolverSettingFromEnvironment(), error))
+        return false;
     buildRouteManager(env, readings);
     platform::DialerSettings settings;
     settings.simulated = true;
-    settings.simulatedTables = layers_->simulatedTables.get();
+    settings.simulatedTables = layers_->host.simulatedTables();
     dialer_ = platform::makeDialer(settings, env.clock);
     return true;
 }
@@ -115,14 +101,8 @@ Exit ConnectionHost::claimInstance(const QString& runtimeDir, const QString& mac
 
 bool ConnectionHost::buildLocal(Env& env, const RouteReadings& readings, QString* error) {
     layers_ = std::make_unique<Layers>();
-    layers_->hostResolver =
-        platform::makeResolverBackend(platform::resolverSettingFromEnvironment(), error);
-    if (!layers_->hostResolver) return false;
-    layers_->firewall = platform::makeNftablesFirewall();
-    if (env.registry) platform::installTcpipInterfaceView(*env.registry, *layers_->hostResolver);
-    env.netTables = layers_->hostTables.get();
-    env.resolver = layers_->hostResolver.get();
-    env.firewall = layers_->firewall.get();
+    if (!layers_->host.install(env, platform::resolverSettingFromEnvironment(), error))
+        return false;
     buildRouteManager(env, readings);
     // Only the holder of the machine hive's lock knows that no live client owns the journal.
     if (instance_ && instance_->holdsJournal()) layers_->journal->undo();
@@ -150,17 +130,9 @@ Exit ConnectionHost::claim(QString* why) {
         *why = helper_->lastError();
         return Exit::Helper;
     }
-    // The claim is the one call that may ask the user (polkit outside the active session); its
-    // error name tells another owner from a refusal.
-    QDBusMessage claim = QDBusMessage::createMethodCall(
-        platform::kHelperService, platform::kHelperPath, platform::kHelperInterface,
-        QLatin1String(platform::helpermethod::kClaim));
-    claim.setInteractiveAuthorizationAllowed(true);
-    const QDBusMessage reply = helper_->bus().call(claim, QDBus::Block, -1);
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        helper_->owned();  // the client's own mark: later calls claim nothing more
-        return Exit::Ok;
-    }
+    // The claim may ask the user (polkit outside the active session): no limit on the wait.
+    const QDBusMessage reply = helper_->claim(-1);
+    if (reply.type() == QDBusMessage::ReplyMessage) return Exit::Ok;
     *why = reply.errorMessage();
     return reply.errorName() == platform::kHelperErrorBusy ? Exit::Busy : Exit::Helper;
 }

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "app/client_session.h"
-#include "app/host_network_layers.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
+#include "core/host_network_layers.h"
 #include "core/service_settings.h"
 #include "net/iphelper.h"
 #include "platform/registry/hive_registry.h"

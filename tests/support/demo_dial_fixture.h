@@ -11,11 +11,11 @@
 
 #include "account/tokens.h"
 #include "app/client_session.h"
-#include "app/host_network_layers.h"
 #include "app/hostnet_wiring.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
 #include "core/client_context.h"
+#include "core/host_network_layers.h"
 #include "core/service_settings.h"
 #include "platform/dialer/dialer.h"
 #include "platform/registry/hive_registry.h"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/host_network_layers.h"
+#include "core/host_network_layers.h"
 #include "platform/dialer/dialer.h"
 #include "platform/registry/hive_registry.h"
 #include "platform/simulated/simulated_net_tables.h"

@@ -14,9 +14,9 @@
 #include <optional>
 
 #include "app/client_session.h"
-#include "app/host_network_layers.h"
 #include "app/main_window.h"
 #include "app/wiring.h"
+#include "core/host_network_layers.h"
 #include "core/preferences.h"
 #include "core/service_settings.h"
 #include "demo_encoders.h"

@@ -81,14 +81,18 @@ bool HelperClient::reachable() const {
 // The generated proxy cannot mark a call as allowing interactive authorisation, so the claim is
 // the one message built here, named from the same contract.
 HelperProxy& HelperClient::owned() {
-    if (claimed_) return *proxy_;
-    QDBusMessage claim = QDBusMessage::createMethodCall(
+    if (!claimed_) claim(kCallTimeoutMs);
+    return *proxy_;
+}
+
+QDBusMessage HelperClient::claim(int timeoutMs) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
         kHelperService, kHelperPath, kHelperInterface, QLatin1String(helpermethod::kClaim));
-    claim.setInteractiveAuthorizationAllowed(true);
-    const QDBusMessage reply = bus_.call(claim, QDBus::Block, kCallTimeoutMs);
+    call.setInteractiveAuthorizationAllowed(true);
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
     note(reply);
     claimed_ = reply.type() == QDBusMessage::ReplyMessage;
-    return *proxy_;
+    return reply;
 }
 
 // A refusal or a busy helper means this client does not (or no longer) own it: a helper that

@@ -28,6 +28,9 @@ class HelperClient {
     // it with a call that lets polkit ask the user (for an administrator's password outside
     // the active session); later calls never ask.
     HelperProxy& owned();
+    // The claim itself, made now: its reply tells another owner (kHelperErrorBusy) from a
+    // refusal. timeoutMs -1 waits as long as the user takes to answer polkit.
+    QDBusMessage claim(int timeoutMs);
     // The proxy as it is: for the read-only State call and the signals.
     HelperProxy& proxy() { return *proxy_; }
     // Waits for reply, notes how it ended (lastError()) and gives it back.

@@ -1,4 +1,4 @@
-#include "app/host_network_layers.h"
+#include "core/host_network_layers.h"
 
 #include <cstdio>
 
