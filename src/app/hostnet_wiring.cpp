@@ -131,11 +131,7 @@ HostNetHandlers* wireHostNetwork(MainWindow& frm, const Preferences* preferences
     auto* handlers = new HostNetHandlers(frm, preferences, helper);
     // The tables are reached through the layer the start-up installed; nothing to load.
     frm.hooks.loadIpHelper = [] {};
-    frm.hooks.getLocalDns = [handlers] {
-        if (!handlers->dns.getLocalDns()) return false;
-        handlers->dns.setState(DnsServersState::Local);
-        return true;
-    };
+    frm.hooks.getLocalDns = [handlers] { return handlers->dns.readLocalDns(); };
     frm.hooks.chooseDnsServers = [handlers](const QString& servers) {
         handlers->dns.setChosenServers(servers);
     };

@@ -142,7 +142,7 @@ void ConnectionHost::readLocalDns() {
         helper_->answer(helper_->owned().ReadLocalDns());
         return;
     }
-    if (layers_ && layers_->dns->getLocalDns()) layers_->dns->setState(DnsServersState::Local);
+    if (layers_) layers_->dns->readLocalDns();
 }
 
 void ConnectionHost::chooseDnsServers(const QString& servers) {

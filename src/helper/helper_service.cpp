@@ -171,9 +171,7 @@ QString HelperService::clientAddress(quint32 handle) {
 }
 
 bool HelperService::readLocalDns() {
-    if (!network_->dns.getLocalDns()) return false;
-    network_->dns.setState(DnsServersState::Local);
-    return true;
+    return network_->dns.readLocalDns();
 }
 
 void HelperService::chooseDnsServers(const QString& servers) {

@@ -75,6 +75,12 @@ std::optional<QString> DnsManager::readString(const QString& key, const QString&
     return v->text;
 }
 
+bool DnsManager::readLocalDns() {
+    if (!getLocalDns()) return false;
+    setState(DnsServersState::Local);
+    return true;
+}
+
 bool DnsManager::getLocalDns() {
     QStringList routes;
     tables_.routeLines(&routes);

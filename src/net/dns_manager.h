@@ -71,6 +71,9 @@ class DnsManager {
 
     // False when no default gateway can be read; then nothing is recorded.
     bool getLocalDns();
+    // getLocalDns, the servers then being the local ones, as a client reads them before its
+    // dial: false (and nothing changed) when no default gateway can be read.
+    bool readLocalDns();
     // servers: joined by ","; kNoList for the adapter's automatic servers. False when a
     // registry write failed; the state then stays as it was.
     bool setLocalDns(const QString& servers);

@@ -31,8 +31,7 @@ class CliControlTest : public test::CliTest {
     // The program runs while this thread serves the owner's calls.
     CliRun runServed(const QStringList& args) { return runServed(test::cliBinary(), args); }
     CliRun runServed(const QString& program, const QStringList& args) {
-        const test::ServedRun run = test::runServed(program, args, env);
-        return {run.exitCode, run.out, run.err};
+        return test::runServed(program, args, env);
     }
 
     test::PrivateBus bus;

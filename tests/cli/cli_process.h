@@ -18,11 +18,7 @@
 
 namespace vemo::test {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using CliRun = ServedRun;
 
 inline QString cliBinary() {
     return qEnvironmentVariable("VEMO_BINARY_DIR", QStringLiteral(VEMO_BINARY_DIR)) +
@@ -64,8 +60,7 @@ inline CliRun runCli(const QProcessEnvironment& env, const QStringList& args,
                       << " did not end within 90 s";
         return result;
     }
-    const ServedRun ended = endedRun(process);
-    return {ended.exitCode, ended.out, ended.err};
+    return endedRun(process);
 }
 
 class CliTest : public ::testing::Test {

@@ -63,8 +63,7 @@ class DnsManagerNetns : public HostNetTest {
 
     // The local servers read, as at a dial's start, and the user's choice for the tunnel.
     bool readLocalDnsAndChoose(const QString& servers) {
-        if (!dns->getLocalDns()) return false;
-        dns->setState(DnsServersState::Local);
+        if (!dns->readLocalDns()) return false;
         dns->setChosenServers(servers);
         return true;
     }

@@ -82,7 +82,7 @@ WindowFreeEngine::~WindowFreeEngine() {
 }
 
 void WindowFreeEngine::readLocalDns() {
-    if (dns.getLocalDns()) dns.setState(DnsServersState::Local);
+    dns.readLocalDns();
     dns.setChosenServers(QString());
 }
 
