@@ -100,7 +100,6 @@ void ConnectProcedure::endWithMessage(const QString& text) {
 }
 
 void ConnectProcedure::run(const LineChoice& choice, bool userConnect) {
-    last_ = choice;
     context_.connection->line = choice.line;
     if (choice.line.trimmed().isEmpty()) {
         context_.view->askForLine();

@@ -35,8 +35,6 @@ class ConnectProcedure {
     // The redials (after a drop, after a resume): the line the view shows chosen, as the user's
     // connect; while the link was up the view kept the dialed line locked in.
     void redial();
-    // The line the last connect started from (an empty line before the first).
-    const LineChoice& lastChoice() const { return last_; }
     // The protocol choice changed: the protocol text follows.
     void showProtocol(platform::TunnelProtocol protocol);
 
@@ -53,7 +51,6 @@ class ConnectProcedure {
 
     ConnectionContext& context_;
     DisconnectProcedure& disconnect_;
-    LineChoice last_;
 };
 
 }  // namespace vemo

@@ -1,5 +1,7 @@
 #include "vpn/vpn_engine.h"
 
+#include <QScopeGuard>
+
 #include "core/connection_state.h"
 #include "platform/clock/clock.h"
 #include "platform/dialer/dialer.h"
@@ -90,14 +92,11 @@ void VpnEngine::disconnectByUser() {
 
 void VpnEngine::changeLine(const std::function<void()>& change) {
     if (changingLine_) return;
-    changingLine_ = true;
-    try {
+    {
+        changingLine_ = true;
+        const auto changed = qScopeGuard([this] { changingLine_ = false; });
         change();
-    } catch (...) {
-        changingLine_ = false;
-        throw;
     }
-    changingLine_ = false;
     if (std::exchange(disconnectAfterChange_, false)) disconnectByUser();
 }
 

@@ -196,7 +196,7 @@ TEST_F(ConnectProcedureTest, AnExpiredAccountIsRefusedByTheUsersConnectButDialed
     connectChosen();
     EXPECT_EQ(handle(), 0u);
     EXPECT_EQ(prompts.texts().value(0), QStringLiteral("你的账户已过期，请充值后重新登录连接"));
-    engine->connecter().connectForLineChange(engine->connecter().lastChoice());
+    engine->connecter().connectForLineChange(view().chosenLine());
     EXPECT_NE(handle(), 0u);
 }
 
@@ -316,7 +316,7 @@ TEST_F(ConnectProcedureTest, OnlyTheUsersConnectArmsTheLineChangeFromThirtySecon
     EXPECT_FALSE(engine->timers().lineChange->enabled());
     engine->disconnectByUser();
     preferences.lineChangeInterval = std::chrono::seconds(30);
-    engine->connecter().connectForLineChange(engine->connecter().lastChoice());
+    engine->connecter().connectForLineChange(view().chosenLine());
     EXPECT_FALSE(engine->timers().lineChange->enabled()) << "the twin never arms it";
     engine->disconnectByUser();
     connectChosen();
